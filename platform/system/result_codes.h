@@ -45,9 +45,9 @@ enum ResultCode : int {
   kErrorSemTimeout = 640,  // a timed semaphore wait ran out
 };
 
-// Maps an errno value to the nearest result code above (unknown values
-// give kErrorAccessDenied's neighbour kErrorOpenFailed for opens and
-// kErrorWriteFault for writes; callers that care pass a default).
+// Maps an errno value to the nearest result code above. Values with no
+// counterpart (EIO among them) give `fallback`: callers pass the fault of
+// what they were doing (kErrorReadFault, kErrorWriteFault, kErrorOpenFailed).
 int ResultFromErrno(int err, int fallback);
 
 }  // namespace sys
