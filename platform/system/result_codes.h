@@ -31,17 +31,21 @@ enum ResultCode : int {
   kErrorTimeout = 121,  // a timed queue read ran out
   kErrorInvalidName = 123,
   kErrorNoChildProcess = 128,
+  kErrorSemNotFound = 187,  // no semaphore of that name exists
   kErrorFileNotExecutable = 191,
   kErrorFilenameExceedRange = 206,
   kErrorDuplicateName = 285,
   kErrorAlreadyPosted = 299,
   kErrorAlreadyReset = 300,
   kErrorSemBusy = 301,
-  kErrorQueueDuplicate = 332,
+  kErrorInvalidProcessId = 303,  // no live process holds that process id
+  kErrorQueueNotOwned = 330,  // only the queue's owner may read or count it
+  kErrorQueueDuplicate = 332,  // a live owner already holds the queue name
   kErrorQueueNoMemory = 334,
   kErrorQueueInvalidHandle = 337,
   kErrorQueueEmpty = 342,
   kErrorQueueNameNotExist = 343,
+  kErrorInvalidAddress = 487,  // not the start of a shared buffer view
   kErrorSemTimeout = 640,  // a timed semaphore wait ran out
 };
 

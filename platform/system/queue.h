@@ -1,0 +1,109 @@
+// Named queues: how the programs of the organizer send each other requests.
+//
+// A queue has one owner, the process that created it and alone reads it;
+// any process of the same user may open it by name and write elements to
+// it. An element carries a request id (the data word), a priority, a length
+// and optionally a shared buffer (shared_buffer.h), and the reader learns
+// the writer's process id.
+//
+// Under the name lies a Unix datagram socket and a lock file in the runtime
+// directory. The queue exists exactly while its owner holds the lock and
+// the socket: a socket left behind by a killed owner reads as "does not
+// exist" (kErrorQueueNameNotExist, 343), and the name can be created again
+// at once. The owner drains its socket on a thread of its own into an
+// unbounded list, so a writer never waits for a slow reader.
+//
+// Promises:
+//  - Elements are read first in, first out. Priorities travel with the
+//    elements and are given back to the reader, but do not reorder them:
+//    the programs create their queues first-in first-out.
+//  - Creating a name whose owner is alive gives kErrorQueueDuplicate (332).
+//  - A buffer written with an element reaches the reader as a view of the
+//    same memory (the writer keeps its own view until it frees it), with
+//    the real size of the view. An element whose length exceeds its
+//    buffer, or that carries anything but a sealed shared buffer, is
+//    dropped.
+//  - Elements written by a process of another user are dropped; every
+//    dropped element is counted and reported to the drop hook.
+//  - Reads: kWaitForever, 0 (kErrorQueueEmpty, 342, when empty) or a number
+//    of milliseconds (kErrorTimeout, 121, when nothing came). A read given
+//    an event semaphore attaches it to the queue: every later arrival posts
+//    it (see event_semaphore.h).
+//  - A write to a queue whose owner has gone gives kErrorQueueNameNotExist.
+//    Handles are checked: a closed handle gives kErrorQueueInvalidHandle
+//    and is never reused by this process.
+#ifndef PLATFORM_SYSTEM_QUEUE_H_
+#define PLATFORM_SYSTEM_QUEUE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/system/event_semaphore.h"
+#include "platform/system/process_id.h"
+
+namespace sys {
+
+using QueueHandle = uint32_t;
+constexpr QueueHandle kNoQueue = 0;
+
+struct QueueElement {
+  uint32_t requestId = 0;     // the data word
+  uint32_t length = 0;        // as the writer gave it; 0 for a bare code
+  uint8_t priority = 0;       // as the writer gave it (0..15)
+  void* buffer = nullptr;     // this process's view of the buffer, or null
+  size_t bufferSize = 0;      // real size of that view
+  ProcessId writerPid = 0;    // the writer's 16-bit process id
+  int32_t writerRealPid = 0;  // the writer's real pid, from the kernel
+};
+
+// Creates and owns a queue. Result 0, kErrorQueueDuplicate, or a result
+// code of the runtime directory or of the name.
+int CreateQueue(const std::string& name, QueueHandle* handle);
+
+// Opens a queue for writing; gives its owner's process id. Result 0 or
+// kErrorQueueNameNotExist.
+int OpenQueue(const std::string& name, QueueHandle* handle, ProcessId* ownerPid);
+
+// Writes an element. `buffer` is null for a bare code, else the start of a
+// shared buffer view of this process with `length` no larger than the
+// view. Result 0, kErrorQueueNameNotExist (the owner has gone),
+// kErrorInvalidAddress, kErrorInvalidParameter, or kErrorQueueNoMemory
+// when the owner took more than a few seconds to make room.
+int WriteQueue(QueueHandle handle, uint32_t requestId, uint32_t length, void* buffer, uint8_t priority);
+
+// Reads the first element (owner only: kErrorQueueNotOwned otherwise).
+// `waitMs`: kWaitForever, 0 for no wait, or milliseconds. `semaphore`, when
+// given, is attached to the queue (see above).
+int ReadQueue(QueueHandle handle, QueueElement* element, int64_t waitMs,
+              EventSemaphoreHandle semaphore = kNoSemaphore);
+
+// The number of elements waiting (owner only).
+int QueryQueue(QueueHandle handle, uint32_t* count);
+
+// The owner's process id.
+int QueueOwner(QueueHandle handle, ProcessId* ownerPid);
+
+// Closes a handle. Closing the owner's handle ends the queue: waiting
+// elements are dropped and their buffers released, and the name is free.
+int CloseQueue(QueueHandle handle);
+
+// Why an element was dropped.
+enum class QueueDropReason {
+  kForeignUser,  // written by a process of another user
+  kMalformed,    // not an element of this layer
+  kBadBuffer,    // the attachment is not a sealed shared buffer, or too small
+};
+
+// Called (on the queue's drain thread) for every dropped element. The hook
+// must not call back into this layer. nullptr removes it.
+using QueueDropHook = void (*)(const std::string& queueName, QueueDropReason reason, int32_t writerRealPid,
+                               uint32_t writerUid);
+void SetQueueDropHook(QueueDropHook hook);
+
+// Elements dropped on a queue since it was created (owner only).
+int QueryDroppedElements(QueueHandle handle, uint64_t* count);
+
+}  // namespace sys
+
+#endif  // PLATFORM_SYSTEM_QUEUE_H_
