@@ -45,6 +45,7 @@ enum ResultCode : int {
   kErrorQueueInvalidHandle = 337,
   kErrorQueueEmpty = 342,
   kErrorQueueNameNotExist = 343,
+  kErrorInvalidFrequency = 395,  // a tone outside the audible range
   kErrorInvalidAddress = 487,  // not the start of a shared buffer view
   kErrorSemTimeout = 640,  // a timed semaphore wait ran out
 };

@@ -1,0 +1,143 @@
+#include "platform/system/exit_list.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "platform/system/result_codes.h"
+
+namespace sys {
+namespace {
+
+constexpr int kExitSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// Routines in registration order. `g_listMutex` guards the list and the
+// `ran` flag; it is recursive so that a routine which calls exit() (and
+// thereby the atexit hook) on the running thread does not deadlock: it
+// finds the list already spent.
+struct ExitList {
+  std::recursive_mutex mutex;
+  std::vector<ExitRoutine> routines;
+  bool ran = false;
+  bool installed = false;
+};
+
+// Never destroyed: the atexit hook and the watcher may use it while static
+// objects are being torn down.
+ExitList& List() {
+  static ExitList* list = new ExitList;
+  return *list;
+}
+
+// The self-pipe of the signal handlers; written only by them.
+int g_signalPipe[2] = {-1, -1};
+volatile sig_atomic_t g_running = 0;  // routines are running on a signal's behalf
+
+void OnExitSignal(int sig) {
+  if (g_running) {
+    // The routines hang or take too long for the user: end now.
+    signal(sig, SIG_DFL);
+    raise(sig);
+    return;
+  }
+  const int saved = errno;
+  const unsigned char byte = static_cast<unsigned char>(sig);
+  ssize_t ignored = write(g_signalPipe[1], &byte, 1);
+  (void)ignored;
+  errno = saved;
+}
+
+void RunAtNormalExit() { RunExitRoutines(); }
+
+void WatcherMain() {
+  for (;;) {
+    unsigned char byte = 0;
+    const ssize_t n = read(g_signalPipe[0], &byte, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n != 1) return;
+    const int sig = byte;
+    g_running = 1;
+    RunExitRoutines();
+    // End the way the signal would have ended us, without running the
+    // routines again (they are spent) and without static destructors
+    // racing the other threads.
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+    _exit(128 + sig);  // only when the signal could not end us
+  }
+}
+
+// Called with the list's mutex held.
+int InstallLocked(ExitList& list) {
+  if (list.installed) return kOk;
+  if (pipe2(g_signalPipe, O_CLOEXEC) != 0) return ResultFromErrno(errno, kErrorNotEnoughMemory);
+  try {
+    std::thread(WatcherMain).detach();
+  } catch (const std::system_error&) {
+    close(g_signalPipe[0]);
+    close(g_signalPipe[1]);
+    g_signalPipe[0] = g_signalPipe[1] = -1;
+    return kErrorNotEnoughMemory;
+  }
+  if (atexit(RunAtNormalExit) != 0) return kErrorNotEnoughMemory;
+  struct sigaction action = {};
+  action.sa_handler = OnExitSignal;
+  sigemptyset(&action.sa_mask);
+  for (int sig : kExitSignals) sigaddset(&action.sa_mask, sig);
+  action.sa_flags = SA_RESTART;
+  for (int sig : kExitSignals) sigaction(sig, &action, nullptr);
+  list.installed = true;
+  return kOk;
+}
+
+}  // namespace
+
+int AddExitRoutine(ExitRoutine routine) {
+  if (routine == nullptr) return kErrorInvalidParameter;
+  ExitList& list = List();
+  std::lock_guard<std::recursive_mutex> lock(list.mutex);
+  if (int rc = InstallLocked(list); rc != kOk) return rc;
+  if (std::find(list.routines.begin(), list.routines.end(), routine) == list.routines.end()) {
+    list.routines.push_back(routine);
+  }
+  return kOk;
+}
+
+int RemoveExitRoutine(ExitRoutine routine) {
+  ExitList& list = List();
+  std::lock_guard<std::recursive_mutex> lock(list.mutex);
+  auto it = std::find(list.routines.begin(), list.routines.end(), routine);
+  if (it == list.routines.end()) return kErrorInvalidParameter;
+  list.routines.erase(it);
+  return kOk;
+}
+
+void RunExitRoutines() {
+  ExitList& list = List();
+  // A second caller (the main thread's exit() while a signal's run is
+  // under way) waits here until the first has finished.
+  std::lock_guard<std::recursive_mutex> lock(list.mutex);
+  if (list.ran) return;
+  list.ran = true;
+  // Routines may remove themselves or others while the list runs; each is
+  // taken off before it is called.
+  while (!list.routines.empty()) {
+    const ExitRoutine routine = list.routines.back();
+    list.routines.pop_back();
+    routine();
+  }
+}
+
+}  // namespace sys

@@ -1,0 +1,102 @@
+// A small program that the platform tests start, stop and signal.
+//
+//   exit N               ends with exit code N
+//   kill                 ends by SIGKILL
+//   args FILE ARG...     writes each ARG on a line of FILE
+//   session FILE         writes its session, standard streams and open handles to FILE
+//   wait DIR             creates DIR/ready and waits for a signal
+//   exitlist DIR MODE    registers routines that append to DIR/order, creates
+//                        DIR/ready, then MODE: "return" (normal exit), "wait"
+//                        (for a signal), "kill" (SIGKILL itself)
+#include <dirent.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "platform/system/exit_list.h"
+
+namespace {
+
+std::string g_directory;
+
+void Append(const char* text) {
+  std::ofstream out(g_directory + "/order", std::ios::app);
+  out << text;
+}
+void RoutineA() { Append("A"); }
+void RoutineB() { Append("B"); }
+void RoutineC() { Append("C"); }
+void RoutineD() { Append("D"); }
+
+void CreateReady(const std::string& directory) { std::ofstream(directory + "/ready") << "ready"; }
+
+[[noreturn]] void WaitForever() {
+  for (;;) pause();
+}
+
+std::string LinkTarget(const std::string& path) {
+  char buffer[4096];
+  const ssize_t n = readlink(path.c_str(), buffer, sizeof buffer - 1);
+  return n < 0 ? "" : std::string(buffer, static_cast<size_t>(n));
+}
+
+int WriteSessionFacts(const std::string& file) {
+  std::string handles;
+  // Collected before the output file is opened, so it does not count.
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    const int own = dirfd(dir);
+    while (dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] == '.' || atoi(entry->d_name) == own) continue;
+      handles += std::string(handles.empty() ? "" : ",") + entry->d_name;
+    }
+    closedir(dir);
+  }
+  std::ofstream out(file);
+  out << "leader=" << (getsid(0) == getpid() ? 1 : 0) << "\n";
+  out << "stdin=" << LinkTarget("/proc/self/fd/0") << "\n";
+  out << "stdout=" << LinkTarget("/proc/self/fd/1") << "\n";
+  out << "stderr=" << LinkTarget("/proc/self/fd/2") << "\n";
+  out << "handles=" << handles << "\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  const std::string command = argv[1];
+  if (command == "exit" && argc == 3) return atoi(argv[2]);
+  if (command == "kill") {
+    raise(SIGKILL);
+    return 3;
+  }
+  if (command == "args" && argc >= 3) {
+    std::ofstream out(argv[2]);
+    for (int i = 3; i < argc; ++i) out << argv[i] << "\n";
+    return 0;
+  }
+  if (command == "session" && argc == 3) return WriteSessionFacts(argv[2]);
+  if (command == "wait" && argc == 3) {
+    CreateReady(argv[2]);
+    WaitForever();
+  }
+  if (command == "exitlist" && argc == 4) {
+    g_directory = argv[2];
+    const std::string mode = argv[3];
+    for (sys::ExitRoutine r : {RoutineA, RoutineB, RoutineB, RoutineC, RoutineD}) {
+      if (sys::AddExitRoutine(r) != 0) return 4;
+    }
+    if (sys::RemoveExitRoutine(RoutineD) != 0) return 5;
+    CreateReady(g_directory);
+    if (mode == "return") return 0;
+    if (mode == "kill") raise(SIGKILL);
+    if (mode == "wait") WaitForever();
+    return 6;
+  }
+  return 2;
+}

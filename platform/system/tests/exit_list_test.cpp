@@ -1,0 +1,68 @@
+#include "platform/system/exit_list.h"
+
+#include <signal.h>
+
+#include <string>
+
+#include "gtest/gtest.h"
+#include "platform/system/file.h"
+#include "platform/system/process.h"
+#include "platform/system/result_codes.h"
+#include "platform/system/tests/scratch_directory.h"
+#include "platform/system/tests/test_child.h"
+
+namespace sys {
+namespace {
+
+using testing::FileText;
+using testing::PollUntil;
+using testing::ScratchDirectory;
+using testing::TestChildPath;
+
+// The child registers A, B, B (again), C and D, removes D, and appends each
+// routine's letter to DIR/order when it runs.
+struct Outcome {
+  int exitCode;
+  std::string order;
+};
+
+Outcome RunChild(const std::string& mode, int signal) {
+  ScratchDirectory dir;
+  ChildProcess child;
+  EXPECT_EQ(StartProgram(TestChildPath(), {"exitlist", dir.path(), mode}, &child), kOk);
+  EXPECT_TRUE(PollUntil([&] { return PathExists(dir / "ready"); }));
+  if (signal != 0) kill(child.pid(), signal);
+  int code = 99;
+  EXPECT_EQ(child.Wait(&code, 10000), kOk);
+  return {code, FileText(dir / "order")};
+}
+
+TEST(ExitListTest, RoutinesRunNewestFirstAtNormalExit) {
+  const Outcome o = RunChild("return", 0);
+  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_EQ(o.order, "CBA");
+}
+
+TEST(ExitListTest, RoutinesRunOnTerminatingSignalsAndTheSignalStillEndsTheProcess) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    const Outcome o = RunChild("wait", sig);
+    EXPECT_EQ(o.exitCode, kExitCodeKilled) << sig;
+    EXPECT_EQ(o.order, "CBA") << sig;
+  }
+}
+
+TEST(ExitListTest, SigkillSkipsTheRoutines) {
+  const Outcome viaSelf = RunChild("kill", 0);
+  EXPECT_EQ(viaSelf.exitCode, kExitCodeKilled);
+  EXPECT_EQ(viaSelf.order, "");
+  const Outcome viaOther = RunChild("wait", SIGKILL);
+  EXPECT_EQ(viaOther.order, "");
+}
+
+TEST(ExitListTest, RemovingAnUnknownRoutineFails) {
+  EXPECT_EQ(RemoveExitRoutine(+[] {}), kErrorInvalidParameter);
+  EXPECT_EQ(AddExitRoutine(nullptr), kErrorInvalidParameter);
+}
+
+}  // namespace
+}  // namespace sys
