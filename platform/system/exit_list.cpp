@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -79,6 +80,12 @@ void WatcherMain() {
   }
 }
 
+// A child made by fork without exec has no watcher thread: it gets the
+// default actions back, so that a terminating signal still ends it.
+void RestoreDefaultsInForkedChild() {
+  for (int sig : kExitSignals) signal(sig, SIG_DFL);
+}
+
 // Called with the list's mutex held.
 int InstallLocked(ExitList& list) {
   if (list.installed) return kOk;
@@ -92,6 +99,7 @@ int InstallLocked(ExitList& list) {
     return kErrorNotEnoughMemory;
   }
   if (atexit(RunAtNormalExit) != 0) return kErrorNotEnoughMemory;
+  pthread_atfork(nullptr, nullptr, RestoreDefaultsInForkedChild);
   struct sigaction action = {};
   action.sa_handler = OnExitSignal;
   sigemptyset(&action.sa_mask);

@@ -12,7 +12,8 @@
 //    what they would have closed (locks, queues, buffers).
 //  - Registering a routine again does not add it twice.
 //  - The signal handlers are installed with the first registration; a
-//    process that registers nothing keeps the default actions.
+//    process that registers nothing keeps the default actions, and so does
+//    a child made by fork without exec (its list does not run).
 #ifndef PLATFORM_SYSTEM_EXIT_LIST_H_
 #define PLATFORM_SYSTEM_EXIT_LIST_H_
 

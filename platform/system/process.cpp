@@ -151,7 +151,7 @@ void WatcherMain(std::shared_ptr<ChildProcess::State> state) {
     onEnd = std::move(state->onEnd);
   }
   state->changed.notify_all();
-  if (onEnd) onEnd(code);
+  if (onEnd) onEnd(static_cast<int>(pid), code);
 }
 
 int StartWatched(const std::string& program, const std::vector<std::string>& arguments, Placement placement,
@@ -186,8 +186,6 @@ int ExitCodeFromWaitStatus(int status) {
   if (WIFEXITED(status)) return static_cast<int8_t>(WEXITSTATUS(status));
   return kExitCodeKilled;
 }
-
-int CurrentProcessId() { return static_cast<int>(getpid()); }
 
 int RunProgram(const std::string& program, const std::vector<std::string>& arguments, int* exitCode) {
   if (exitCode) *exitCode = 0;

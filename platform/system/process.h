@@ -36,8 +36,8 @@ namespace sys {
 constexpr int kExitCodeKilled = -1;
 
 // Called once, on a thread of the layer's own, when a watched program has
-// ended, with its exit code. It must not block for long.
-using ProgramEndHook = std::function<void(int exitCode)>;
+// ended, with its pid and exit code. It must not block for long.
+using ProgramEndHook = std::function<void(int pid, int exitCode)>;
 
 // A started program that was not waited for at once. Copies share one
 // program. Destroying the last copy neither waits for nor stops it.
@@ -88,9 +88,6 @@ int StartSessionProgram(const std::string& program, const std::vector<std::strin
 
 // Exit code of a waitpid status, as the programs read it.
 int ExitCodeFromWaitStatus(int status);
-
-// This process's kernel process id.
-int CurrentProcessId();
 
 }  // namespace sys
 

@@ -68,7 +68,7 @@ TEST_F(ProcessTest, StartFailuresAreReported) {
   EXPECT_EQ(StartProgram("OLMSERVE.EXE", {}, &child), kErrorFileNotFound);
   EXPECT_FALSE(child.valid());
   EXPECT_EQ(child.Wait(&code), kErrorInvalidHandle);
-  EXPECT_EQ(StartSessionProgram("OLMSERVE.EXE", {}, [](int) { FAIL() << "no program, no end"; }, &child),
+  EXPECT_EQ(StartSessionProgram("OLMSERVE.EXE", {}, [](int, int) { FAIL() << "no program, no end"; }, &child),
             kErrorFileNotFound);
 }
 
@@ -162,7 +162,7 @@ TEST_F(ProcessTest, SessionEndIsReportedOnceWithTheExitCode) {
   InstallChildAs("scriban");
   std::mutex mutex;
   std::vector<int> ends;
-  auto record = [&](int code) {
+  auto record = [&](int, int code) {
     std::lock_guard<std::mutex> lock(mutex);
     ends.push_back(code);
   };

@@ -1,0 +1,33 @@
+#include "platform/system/session_end_notice.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "gtest/gtest.h"
+#include "platform/system/file.h"
+#include "platform/system/queue.h"
+#include "platform/system/result_codes.h"
+#include "platform/system/shared_buffer.h"
+#include "platform/system/tests/scratch_directory.h"
+#include "platform/system/tests/test_child.h"
+
+namespace sys {
+namespace {
+
+TEST(SessionEndNoticeTest, EncodingIsLittleEndianAndChecked) {
+  uint8_t bytes[kSessionEndNoticeSize];
+  EncodeSessionEndNotice({0x01020304, -99}, bytes);
+  const uint8_t expected[kSessionEndNoticeSize] = {0x04, 0x03, 0x02, 0x01, 0x9D, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(std::string(bytes, bytes + 8), std::string(expected, expected + 8));
+  SessionEndNotice notice;
+  ASSERT_TRUE(DecodeSessionEndNotice(bytes, sizeof bytes, &notice));
+  EXPECT_EQ(notice.pid, 0x01020304);
+  EXPECT_EQ(notice.exitCode, -99);
+  EXPECT_FALSE(DecodeSessionEndNotice(bytes, kSessionEndNoticeSize - 1, &notice));
+  EXPECT_FALSE(DecodeSessionEndNotice(nullptr, 8, &notice));
+}
+
+}  // namespace
+}  // namespace sys
