@@ -9,15 +9,16 @@
 #include "platform/system/result_codes.h"
 
 namespace sys {
-namespace {
 
-std::string ChooseRuntimeDirectory() {
+std::string RuntimeDirectoryChoice() {
   const char* explicitDir = getenv("ZORVEL_RUNTIME");
   if (explicitDir != nullptr && explicitDir[0] != '\0') return explicitDir;
   const char* xdg = getenv("XDG_RUNTIME_DIR");
   if (xdg != nullptr && xdg[0] != '\0') return std::string(xdg) + "/zorvel";
   return "/tmp/zorvel-" + std::to_string(static_cast<unsigned long>(geteuid()));
 }
+
+namespace {
 
 void Say(std::string* problem, const std::string& text) {
   if (problem != nullptr) *problem = text;
@@ -26,7 +27,7 @@ void Say(std::string* problem, const std::string& text) {
 }  // namespace
 
 int GetRuntimeDirectory(std::string* path, std::string* problem) {
-  std::string dir = ChooseRuntimeDirectory();
+  std::string dir = RuntimeDirectoryChoice();
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
 
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {

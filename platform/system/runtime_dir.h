@@ -31,6 +31,10 @@ namespace sys {
 // what is wrong (for the caller's log or message).
 int GetRuntimeDirectory(std::string* path, std::string* problem = nullptr);
 
+// The directory the environment names now, neither created nor checked;
+// for callers that only need to notice that it changed.
+std::string RuntimeDirectoryChoice();
+
 // `\QUEUES\OLMSERVE\NET` -> "QUEUES.OLMSERVE.NET". Result 0 or
 // kErrorInvalidName.
 int FlattenObjectName(const std::string& name, std::string* fileName);

@@ -1,12 +1,154 @@
 #include "platform/system/shared_buffer.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <mutex>
+#include <utility>
+
 #include "platform/system/result_codes.h"
+#include "platform/system/shared_buffer_transfer.h"
 
 namespace sys {
+namespace {
 
-int AllocateSharedBuffer(size_t, void** address) { *address = nullptr; return kErrorNotEnoughMemory; }
-int FreeSharedBuffer(void*) { return kErrorInvalidAddress; }
-int SharedBufferSize(const void*, size_t* size) { *size = 0; return kErrorInvalidAddress; }
-size_t SharedBufferViewCount() { return 0; }
+// A view: one mapping of one memfd, and the descriptor that keeps it
+// sendable. At most one view per memory object (device, inode) per process.
+struct View {
+  int fd;
+  size_t size;
+  dev_t device;
+  ino_t inode;
+};
+
+struct Views {
+  std::mutex mutex;
+  std::map<uintptr_t, View> byAddress;
+  std::map<std::pair<dev_t, ino_t>, uintptr_t> byObject;
+};
+
+Views& AllViews() {
+  static Views* views = new Views;  // outlives exit-time users
+  return *views;
+}
+
+constexpr unsigned kSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
+
+// Maps `fd` and records the view; the caller holds views.mutex.
+int MapAndRegisterLocked(Views& views, int fd, size_t size, const struct stat& st, void** address) {
+  void* view = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (view == MAP_FAILED) return kErrorNotEnoughMemory;
+  const uintptr_t key = reinterpret_cast<uintptr_t>(view);
+  views.byAddress[key] = View{fd, size, st.st_dev, st.st_ino};
+  views.byObject[{st.st_dev, st.st_ino}] = key;
+  *address = view;
+  return kOk;
+}
+
+}  // namespace
+
+int AllocateSharedBuffer(size_t size, void** address) {
+  *address = nullptr;
+  if (size == 0 || size > static_cast<size_t>(INT64_MAX)) return kErrorInvalidParameter;
+  const int fd = memfd_create("zorvel-buffer", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return errno == EMFILE || errno == ENFILE ? kErrorTooManyOpenFiles : kErrorNotEnoughMemory;
+  // Sealed at its size: a receiver's view can never lose pages under it.
+  struct stat st;
+  if (ftruncate(fd, static_cast<off_t>(size)) != 0 || fcntl(fd, F_ADD_SEALS, kSeals) != 0 || fstat(fd, &st) != 0) {
+    close(fd);
+    return kErrorNotEnoughMemory;
+  }
+  Views& views = AllViews();
+  std::lock_guard<std::mutex> hold(views.mutex);
+  const int rc = MapAndRegisterLocked(views, fd, size, st, address);
+  if (rc != kOk) close(fd);
+  return rc;
+}
+
+int FreeSharedBuffer(void* address) {
+  View view;
+  {
+    Views& views = AllViews();
+    std::lock_guard<std::mutex> hold(views.mutex);
+    auto it = views.byAddress.find(reinterpret_cast<uintptr_t>(address));
+    if (it == views.byAddress.end()) return kErrorInvalidAddress;
+    view = it->second;
+    views.byObject.erase({view.device, view.inode});
+    views.byAddress.erase(it);
+  }
+  munmap(address, view.size);
+  close(view.fd);
+  return kOk;
+}
+
+int SharedBufferSize(const void* address, size_t* size) {
+  *size = 0;
+  Views& views = AllViews();
+  std::lock_guard<std::mutex> hold(views.mutex);
+  auto it = views.byAddress.find(reinterpret_cast<uintptr_t>(address));
+  if (it == views.byAddress.end()) return kErrorInvalidAddress;
+  *size = it->second.size;
+  return kOk;
+}
+
+size_t SharedBufferViewCount() {
+  Views& views = AllViews();
+  std::lock_guard<std::mutex> hold(views.mutex);
+  return views.byAddress.size();
+}
+
+int SharedBufferDescriptor(const void* address, int* fd, size_t* size) {
+  *fd = -1;
+  *size = 0;
+  Views& views = AllViews();
+  std::lock_guard<std::mutex> hold(views.mutex);
+  auto it = views.byAddress.find(reinterpret_cast<uintptr_t>(address));
+  if (it == views.byAddress.end()) return kErrorInvalidAddress;
+  *fd = it->second.fd;
+  *size = it->second.size;
+  return kOk;
+}
+
+bool IsSealedSharedBuffer(int fd, size_t* size) {
+  *size = 0;
+  const int seals = fcntl(fd, F_GET_SEALS);
+  if (seals < 0 || (seals & F_SEAL_SHRINK) == 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return false;
+  *size = static_cast<size_t>(st.st_size);
+  return true;
+}
+
+int AdoptSharedBuffer(int fd, void** address, size_t* size) {
+  *address = nullptr;
+  *size = 0;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_size <= 0) {
+    close(fd);
+    return kErrorInvalidParameter;
+  }
+  // Looking up and mapping under one lock: two readers adopting the same
+  // memory at once must end with one view.
+  Views& views = AllViews();
+  std::lock_guard<std::mutex> hold(views.mutex);
+  auto it = views.byObject.find({st.st_dev, st.st_ino});
+  if (it != views.byObject.end()) {
+    close(fd);
+    *address = reinterpret_cast<void*>(it->second);
+    *size = views.byAddress[it->second].size;
+    return kOk;
+  }
+  const int rc = MapAndRegisterLocked(views, fd, static_cast<size_t>(st.st_size), st, address);
+  if (rc != kOk) {
+    close(fd);
+    return rc;
+  }
+  *size = static_cast<size_t>(st.st_size);
+  return kOk;
+}
 
 }  // namespace sys

@@ -1,0 +1,37 @@
+// Lock files: how this layer makes a name belong to one live process.
+//
+// Queues, named semaphores, markers and process ids are each held through a
+// file in the runtime directory locked with an open-file-description lock
+// (fcntl F_OFD_SETLK). Like flock, such a lock belongs to the open file, is
+// freed by the kernel when the holder dies, and conflicts between two opens
+// in the same process too. Unlike flock it can be tested without being
+// taken (F_OFD_GETLK), so asking "is this name held?" never makes a
+// concurrent creator fail.
+//
+// Promises:
+//  - AcquireLockFile succeeds for at most one holder of a path at a time,
+//    and only on the file that the path names when it returns (a holder
+//    that removes its file on release cannot leave a later holder locking
+//    an unlinked file).
+//  - IsLockFileHeld never takes the lock.
+#ifndef PLATFORM_SYSTEM_LOCK_FILE_H_
+#define PLATFORM_SYSTEM_LOCK_FILE_H_
+
+#include <string>
+
+namespace sys {
+
+// Creates (mode 0600) or opens `path` and locks it. Result 0 with the
+// descriptor in *fd, kErrorSharingViolation while another holder has it,
+// or the error of the open.
+int AcquireLockFile(const std::string& path, int* fd);
+
+// Removes the file and gives up the lock.
+void ReleaseLockFile(const std::string& path, int fd);
+
+// True while a live holder has the file locked (a missing file is not held).
+bool IsLockFileHeld(const std::string& path);
+
+}  // namespace sys
+
+#endif  // PLATFORM_SYSTEM_LOCK_FILE_H_

@@ -1,0 +1,27 @@
+// How the queue layer hands shared buffers from process to process: the
+// descriptor behind a view goes out with an element, and a descriptor that
+// comes in becomes a view. Only queue.cpp uses this; the programs know
+// buffers by address (shared_buffer.h).
+#ifndef PLATFORM_SYSTEM_SHARED_BUFFER_TRANSFER_H_
+#define PLATFORM_SYSTEM_SHARED_BUFFER_TRANSFER_H_
+
+#include <cstddef>
+
+namespace sys {
+
+// The descriptor and size of the view starting at `address`. The
+// descriptor stays the view's: the caller only sends it (or dups it).
+int SharedBufferDescriptor(const void* address, int* fd, size_t* size);
+
+// Checks a received descriptor: a memfd sealed against shrinking, of a
+// size above 0. Gives its size. Does not take the descriptor.
+bool IsSealedSharedBuffer(int fd, size_t* size);
+
+// Makes a received (and checked) descriptor a view of this process and
+// takes the descriptor: the existing view when this process already maps
+// the same memory (the descriptor is then closed), else a new one.
+int AdoptSharedBuffer(int fd, void** address, size_t* size);
+
+}  // namespace sys
+
+#endif  // PLATFORM_SYSTEM_SHARED_BUFFER_TRANSFER_H_

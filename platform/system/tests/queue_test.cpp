@@ -1,0 +1,466 @@
+#include "platform/system/queue.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/system/clock.h"
+#include "platform/system/process_id.h"
+#include "platform/system/shared_buffer.h"
+#include "platform/system/tests/ipc_fixture.h"
+#include "platform/system/tests/peer/ipc_test_peer.h"
+#include "platform/system/tests/test_child.h"
+
+namespace sys::testing {
+namespace {
+
+class QueueTest : public IpcTest {};
+
+TEST_F(QueueTest, ElementsComeOutInWriteOrderWithTheirPriorities) {
+  QueueHandle owner = Listen("\\QUEUES\\ORDER");
+  QueueHandle writer = kNoQueue;
+  ProcessId ownerPid = 0;
+  ASSERT_EQ(OpenQueue("\\QUEUES\\ORDER", &writer, &ownerPid), kOk);
+  EXPECT_EQ(ownerPid, OwnProcessId());
+  // Bare codes go at 15 and buffers at 0: the higher priority must not
+  // overtake, the queues are first-in first-out.
+  const struct {
+    uint32_t id;
+    uint8_t priority;
+  } writes[] = {{5, 0}, {6, 15}, {7, 7}, {8, 15}, {9, 0}};
+  for (const auto& w : writes) ASSERT_EQ(WriteQueue(writer, w.id, 0, nullptr, w.priority), kOk);
+  uint32_t count = 0;
+  ASSERT_EQ(QueryQueue(owner, &count), kOk);
+  EXPECT_EQ(count, 5u);
+  for (const auto& w : writes) {
+    QueueElement e = Next(owner);
+    EXPECT_EQ(e.requestId, w.id);
+    EXPECT_EQ(e.priority, w.priority);
+    EXPECT_EQ(e.length, 0u);
+    EXPECT_EQ(e.buffer, nullptr);
+    EXPECT_EQ(e.writerPid, OwnProcessId());
+    EXPECT_EQ(e.writerRealPid, OwnRealPid());
+  }
+  ASSERT_EQ(QueryQueue(owner, &count), kOk);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(CloseQueue(writer), kOk);
+  EXPECT_EQ(CloseQueue(owner), kOk);
+}
+
+TEST_F(QueueTest, NoWaitReadOfEmptyQueueGives342) {
+  QueueHandle owner = Listen("\\QUEUES\\EMPTY");
+  QueueElement e;
+  EXPECT_EQ(ReadQueue(owner, &e, 0), kErrorQueueEmpty);
+  EXPECT_EQ(e.buffer, nullptr);
+  CloseQueue(owner);
+}
+
+TEST_F(QueueTest, TimedReadGives121AfterItsWait) {
+  QueueHandle owner = Listen("\\QUEUES\\TIMED");
+  QueueElement e;
+  const int64_t start = MonotonicMilliseconds();
+  EXPECT_EQ(ReadQueue(owner, &e, 300), kErrorTimeout);
+  const int64_t waited = MonotonicMilliseconds() - start;
+  EXPECT_GE(waited, 300);
+  EXPECT_LT(waited, 5000);
+  CloseQueue(owner);
+}
+
+TEST_F(QueueTest, TimedReadReturnsAnElementThatArrivesDuringTheWait) {
+  QueueHandle owner = Listen("\\QUEUES\\LATE");
+  std::thread writer([] {
+    SleepMilliseconds(50);
+    QueueHandle q = kNoQueue;
+    ASSERT_EQ(OpenQueue("\\QUEUES\\LATE", &q, nullptr), kOk);
+    ASSERT_EQ(WriteQueue(q, 44, 0, nullptr, 15), kOk);
+    CloseQueue(q);
+  });
+  QueueElement e;
+  EXPECT_EQ(ReadQueue(owner, &e, 10000), kOk);
+  EXPECT_EQ(e.requestId, 44u);
+  writer.join();
+  CloseQueue(owner);
+}
+
+TEST_F(QueueTest, OnlyTheOwnerReadsAndCounts) {
+  QueueHandle owner = Listen("\\QUEUES\\MINE");
+  QueueHandle writer = kNoQueue;
+  ASSERT_EQ(OpenQueue("\\QUEUES\\MINE", &writer, nullptr), kOk);
+  QueueElement e;
+  uint32_t count = 0;
+  EXPECT_EQ(ReadQueue(writer, &e, 0), kErrorQueueNotOwned);
+  EXPECT_EQ(QueryQueue(writer, &count), kErrorQueueNotOwned);
+  ProcessId pid = 0;
+  EXPECT_EQ(QueueOwner(writer, &pid), kOk);
+  EXPECT_EQ(pid, OwnProcessId());
+  CloseQueue(writer);
+  CloseQueue(owner);
+}
+
+TEST_F(QueueTest, ClosedHandlesAreRefused) {
+  QueueHandle owner = Listen("\\QUEUES\\CLOSED");
+  QueueHandle writer = kNoQueue;
+  ASSERT_EQ(OpenQueue("\\QUEUES\\CLOSED", &writer, nullptr), kOk);
+  ASSERT_EQ(CloseQueue(owner), kOk);
+  // The owner has gone: the writer's handle now writes into nothing.
+  EXPECT_EQ(WriteQueue(writer, 1, 0, nullptr, 15), kErrorQueueNameNotExist);
+  QueueElement e;
+  EXPECT_EQ(ReadQueue(owner, &e, 0), kErrorQueueInvalidHandle);
+  EXPECT_EQ(CloseQueue(owner), kErrorQueueInvalidHandle);
+  EXPECT_EQ(WriteQueue(kNoQueue, 1, 0, nullptr, 15), kErrorQueueInvalidHandle);
+  QueueHandle again = kNoQueue;
+  EXPECT_EQ(OpenQueue("\\QUEUES\\CLOSED", &again, nullptr), kErrorQueueNameNotExist);
+  // A new queue never gets the number of a closed handle.
+  QueueHandle fresh = Listen("\\QUEUES\\CLOSED");
+  EXPECT_NE(fresh, owner);
+  CloseQueue(writer);
+  CloseQueue(fresh);
+}
+
+TEST_F(QueueTest, SecondCreatorFailsUntilTheOwnerCloses) {
+  QueueHandle owner = Listen("\\QUEUES\\TWICE");
+  QueueHandle second = kNoQueue;
+  EXPECT_EQ(CreateQueue("\\QUEUES\\TWICE", &second), kErrorQueueDuplicate);
+  EXPECT_EQ(second, kNoQueue);
+  {
+    Peer peer({"try-create", "\\QUEUES\\TWICE", std::to_string(kErrorQueueDuplicate)});
+    EXPECT_EQ(peer.Wait(), 0);
+  }
+  ASSERT_EQ(CloseQueue(owner), kOk);
+  Peer peer({"try-create", "\\QUEUES\\TWICE", "0"});
+  EXPECT_EQ(peer.Wait(), 0);
+  EXPECT_EQ(CreateQueue("\\QUEUES\\TWICE", &second), kOk);
+  CloseQueue(second);
+}
+
+TEST_F(QueueTest, BadNamesAreRefused) {
+  const char* names[] = {"", "QUEUES\\X", "\\", "\\QUEUES\\", "\\QUEUES\\\\X", "\\QUEUES\\A.B", "\\QUEUES\\A/B",
+                         "\\QUEUES\\A\nB"};
+  for (const char* name : names) {
+    QueueHandle q = kNoQueue;
+    EXPECT_EQ(CreateQueue(name, &q), kErrorInvalidName) << name;
+    EXPECT_EQ(OpenQueue(name, &q, nullptr), kErrorInvalidName) << name;
+  }
+  QueueHandle q = kNoQueue;
+  EXPECT_EQ(CreateQueue("\\QUEUES\\" + std::string(120, 'L'), &q), kErrorFilenameExceedRange);
+}
+
+TEST_F(QueueTest, NestedNamesAreSeparateQueues) {
+  QueueHandle plain = Listen("\\QUEUES\\OLMSERVE");
+  QueueHandle net = Listen("\\QUEUES\\OLMSERVE\\NET");
+  QueueHandle w = kNoQueue;
+  ASSERT_EQ(OpenQueue("\\QUEUES\\OLMSERVE\\NET", &w, nullptr), kOk);
+  ASSERT_EQ(WriteQueue(w, 27, 0, nullptr, 15), kOk);
+  CloseQueue(w);
+  QueueElement e;
+  EXPECT_EQ(ReadQueue(plain, &e, 0), kErrorQueueEmpty);
+  EXPECT_EQ(Next(net).requestId, 27u);
+  CloseQueue(plain);
+  CloseQueue(net);
+}
+
+TEST_F(QueueTest, WritesWithBadArgumentsAreRefused) {
+  QueueHandle owner = Listen("\\QUEUES\\ARGS");
+  void* buffer = nullptr;
+  ASSERT_EQ(AllocateSharedBuffer(520, &buffer), kOk);
+  char notShared[16];
+  EXPECT_EQ(WriteQueue(owner, 1, 0, nullptr, 16), kErrorInvalidParameter);    // priority above 15
+  EXPECT_EQ(WriteQueue(owner, 1, 40, nullptr, 0), kErrorInvalidParameter);    // length without buffer
+  EXPECT_EQ(WriteQueue(owner, 1, 521, buffer, 0), kErrorInvalidParameter);    // longer than the buffer
+  EXPECT_EQ(WriteQueue(owner, 1, 16, notShared, 0), kErrorInvalidAddress);    // not a shared buffer
+  EXPECT_EQ(WriteQueue(owner, 1, 8, static_cast<char*>(buffer) + 8, 0), kErrorInvalidAddress);
+  uint32_t count = 9;
+  ASSERT_EQ(QueryQueue(owner, &count), kOk);
+  EXPECT_EQ(count, 0u);
+  FreeSharedBuffer(buffer);
+  CloseQueue(owner);
+}
+
+TEST_F(QueueTest, BufferWrittenToOwnQueueComesBackAsTheSameView) {
+  QueueHandle owner = Listen("\\QUEUES\\SELF");
+  void* buffer = nullptr;
+  ASSERT_EQ(AllocateSharedBuffer(520, &buffer), kOk);
+  FillPattern(static_cast<uint8_t*>(buffer), 520, 3);
+  ASSERT_EQ(WriteQueue(owner, 3, 520, buffer, 0), kOk);
+  QueueElement e = Next(owner);
+  EXPECT_EQ(e.buffer, buffer);
+  EXPECT_EQ(e.bufferSize, 520u);
+  EXPECT_EQ(e.length, 520u);
+  EXPECT_EQ(SharedBufferViewCount(), 1u);
+  EXPECT_EQ(FreeSharedBuffer(buffer), kOk);
+  CloseQueue(owner);
+}
+
+TEST_F(QueueTest, ClosingTheOwnerReleasesWaitingBuffers) {
+  QueueHandle owner = Listen("\\QUEUES\\LEFT");
+  for (int i = 0; i < 3; ++i) {
+    void* buffer = nullptr;
+    ASSERT_EQ(AllocateSharedBuffer(4096, &buffer), kOk);
+    ASSERT_EQ(WriteQueue(owner, 1, 4096, buffer, 0), kOk);
+    ASSERT_EQ(FreeSharedBuffer(buffer), kOk);
+  }
+  EXPECT_EQ(CloseQueue(owner), kOk);
+  EXPECT_EQ(SharedBufferViewCount(), 0u);
+}
+
+// ---- Elements the layer must not accept --------------------------------
+
+struct DropLog {
+  std::mutex mutex;
+  std::vector<QueueDropReason> reasons;
+  std::vector<uint32_t> uids;
+};
+DropLog g_drops;
+
+void ClearDrops() {
+  std::lock_guard<std::mutex> hold(g_drops.mutex);
+  g_drops.reasons.clear();
+  g_drops.uids.clear();
+}
+
+void RecordDrop(const std::string&, QueueDropReason reason, int32_t, uint32_t uid) {
+  std::lock_guard<std::mutex> hold(g_drops.mutex);
+  g_drops.reasons.push_back(reason);
+  g_drops.uids.push_back(uid);
+}
+
+// The datagram a writer of this layer sends, spelled out byte by byte.
+std::vector<uint8_t> Wire(uint32_t requestId, uint32_t length, uint8_t priority, uint32_t magic = 0x31455A51) {
+  std::vector<uint8_t> d(16, 0);
+  for (int i = 0; i < 4; ++i) {
+    d[0 + i] = static_cast<uint8_t>(magic >> (8 * i));
+    d[4 + i] = static_cast<uint8_t>(requestId >> (8 * i));
+    d[8 + i] = static_cast<uint8_t>(length >> (8 * i));
+  }
+  d[12] = 1;  // writer's process id 1
+  d[14] = priority;
+  return d;
+}
+
+int ConnectTo(const std::string& path) {
+  const int s = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_un a = {};
+  a.sun_family = AF_UNIX;
+  strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+  EXPECT_EQ(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << strerror(errno);
+  return s;
+}
+
+void SendRaw(int s, const std::vector<uint8_t>& data, int fd = -1) {
+  iovec iov = {const_cast<uint8_t*>(data.data()), data.size()};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+  msghdr msg = {};
+  msg.msg_iov = &iov;
+  msg.msg_iovlen = 1;
+  if (fd >= 0) {
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&msg);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    memcpy(CMSG_DATA(c), &fd, sizeof fd);
+  }
+  ASSERT_EQ(sendmsg(s, &msg, 0), static_cast<ssize_t>(data.size())) << strerror(errno);
+}
+
+TEST_F(QueueTest, MalformedElementsAreDroppedAndCounted) {
+  ClearDrops();
+  SetQueueDropHook(RecordDrop);
+  QueueHandle owner = Listen("\\QUEUES\\DROPS");
+  const int s = ConnectTo(RuntimePath() + "/QUEUES.DROPS.queue");
+
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const int unsealed = memfd_create("unsealed", MFD_CLOEXEC);
+  ASSERT_EQ(ftruncate(unsealed, 4096), 0);
+  const int small = memfd_create("small", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  ASSERT_EQ(ftruncate(small, 100), 0);
+  ASSERT_EQ(fcntl(small, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW), 0);
+
+  SendRaw(s, {1, 2, 3});                             // too short
+  SendRaw(s, Wire(1, 0, 0, 0xdeadbeef));             // not our magic
+  SendRaw(s, Wire(1, 0, 16));                        // priority out of range
+  SendRaw(s, Wire(1, 40, 0));                        // a length but no buffer
+  SendRaw(s, Wire(1, 16, 0), pipeFds[0]);            // a pipe is no buffer
+  SendRaw(s, Wire(1, 16, 0), unsealed);              // could shrink under its reader
+  SendRaw(s, Wire(1, 520, 0), small);                // longer than its buffer
+  SendRaw(s, Wire(99, 100, 0), small);               // and finally a good one
+  close(pipeFds[0]);
+  close(pipeFds[1]);
+  close(unsealed);
+  close(small);
+
+  QueueElement e = Next(owner);
+  EXPECT_EQ(e.requestId, 99u);
+  EXPECT_EQ(e.bufferSize, 100u);
+  FreeSharedBuffer(e.buffer);
+  uint64_t dropped = 0;
+  ASSERT_EQ(QueryDroppedElements(owner, &dropped), kOk);
+  EXPECT_EQ(dropped, 7u);
+  {
+    std::lock_guard<std::mutex> hold(g_drops.mutex);
+    const std::vector<QueueDropReason> expected = {
+        QueueDropReason::kMalformed, QueueDropReason::kMalformed, QueueDropReason::kMalformed,
+        QueueDropReason::kMalformed, QueueDropReason::kBadBuffer, QueueDropReason::kBadBuffer,
+        QueueDropReason::kBadBuffer};
+    EXPECT_EQ(g_drops.reasons, expected);
+  }
+  SetQueueDropHook(nullptr);
+  close(s);
+  CloseQueue(owner);
+}
+
+TEST_F(QueueTest, ElementsOfAnotherUserAreDropped) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to write as another user";
+  ClearDrops();
+  SetQueueDropHook(RecordDrop);
+  QueueHandle owner = Listen("\\QUEUES\\FOREIGN");
+  // The socket is connected while still this user; the child then becomes
+  // another user and writes through it, as a descriptor passed across
+  // users would.
+  const int s = ConnectTo(RuntimePath() + "/QUEUES.FOREIGN.queue");
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(2);
+    const std::vector<uint8_t> d = Wire(66, 0, 15);
+    _exit(send(s, d.data(), d.size(), 0) == 16 ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  SendRaw(s, Wire(67, 0, 15));  // this user's element comes through
+  EXPECT_EQ(Next(owner).requestId, 67u);
+  uint64_t dropped = 0;
+  ASSERT_EQ(QueryDroppedElements(owner, &dropped), kOk);
+  EXPECT_EQ(dropped, 1u);
+  {
+    std::lock_guard<std::mutex> hold(g_drops.mutex);
+    ASSERT_EQ(g_drops.reasons.size(), 1u);
+    EXPECT_EQ(g_drops.reasons[0], QueueDropReason::kForeignUser);
+    EXPECT_EQ(g_drops.uids[0], 65534u);
+  }
+  SetQueueDropHook(nullptr);
+  close(s);
+  CloseQueue(owner);
+}
+
+// ---- Between processes ---------------------------------------------------
+
+TEST_F(QueueTest, TwoProcessesExchangeTenThousandElementsWithBuffersAndLoseNone) {
+  constexpr uint32_t kCount = 10000;
+  QueueHandle replies = Listen("\\QUEUES\\REPLIES");
+  Peer peer({"serve-echo", "\\QUEUES\\ECHO", "\\QUEUES\\REPLIES", std::to_string(kCount)});
+  QueueHandle echo = kNoQueue;
+  ASSERT_TRUE(PollUntil([&] { return OpenQueue("\\QUEUES\\ECHO", &echo, nullptr) == kOk; }));
+
+  // Everything is written before anything is read: neither side's
+  // writes may block on the other's reader, and nothing may be lost.
+  for (uint32_t i = 0; i < kCount; ++i) {
+    void* buffer = nullptr;
+    ASSERT_EQ(AllocateSharedBuffer(kEchoSize, &buffer), kOk);
+    FillPattern(static_cast<uint8_t*>(buffer), kEchoSize, i);
+    ASSERT_EQ(WriteQueue(echo, i, kEchoSize, buffer, 0), kOk) << i;
+    ASSERT_EQ(FreeSharedBuffer(buffer), kOk);
+  }
+  uint32_t bad = 0;
+  for (uint32_t i = 0; i < kCount; ++i) {
+    QueueElement e;
+    ASSERT_EQ(ReadQueue(replies, &e, 20000), kOk) << i;
+    EXPECT_EQ(e.requestId, i);
+    EXPECT_EQ(e.writerRealPid, peer.pid());
+    if (e.buffer == nullptr || e.length != kEchoSize ||
+        !HasPattern(static_cast<uint8_t*>(e.buffer), kEchoSize, ~i))
+      ++bad;
+    if (e.buffer != nullptr) FreeSharedBuffer(e.buffer);
+  }
+  EXPECT_EQ(bad, 0u);
+  QueueElement done = Next(replies);
+  EXPECT_EQ(done.requestId, kEchoDone | 0u) << "the peer found bad elements";
+  EXPECT_EQ(peer.Wait(), 0);
+  EXPECT_EQ(SharedBufferViewCount(), 0u);
+  uint64_t dropped = 0;
+  ASSERT_EQ(QueryDroppedElements(replies, &dropped), kOk);
+  EXPECT_EQ(dropped, 0u);
+  CloseQueue(echo);
+  CloseQueue(replies);
+}
+
+TEST_F(QueueTest, QueueOfAKilledOwnerReadsAsMissingAndCanBeCreatedAtOnce) {
+  QueueHandle tell = Listen("\\QUEUES\\TELL");
+  Peer peer({"hold-queue", "\\QUEUES\\HELD", "\\QUEUES\\TELL"});
+  QueueElement ready = Next(tell);
+  ASSERT_EQ(ready.requestId, kReady);
+  QueueHandle held = kNoQueue;
+  ProcessId ownerPid = 0;
+  ASSERT_EQ(OpenQueue("\\QUEUES\\HELD", &held, &ownerPid), kOk);
+  EXPECT_EQ(ownerPid, ready.writerPid);
+  EXPECT_NE(ownerPid, OwnProcessId());
+
+  peer.Kill();
+  // The socket file is still there, but nobody is behind it.
+  struct stat st;
+  ASSERT_EQ(stat((RuntimePath() + "/QUEUES.HELD.queue").c_str(), &st), 0);
+  EXPECT_EQ(WriteQueue(held, 1, 0, nullptr, 15), kErrorQueueNameNotExist);
+  QueueHandle again = kNoQueue;
+  EXPECT_EQ(OpenQueue("\\QUEUES\\HELD", &again, nullptr), kErrorQueueNameNotExist);
+  QueueHandle mine = kNoQueue;
+  ASSERT_EQ(CreateQueue("\\QUEUES\\HELD", &mine), kOk);
+  // The old writer handle still leads nowhere; a new one reaches the new owner.
+  EXPECT_EQ(WriteQueue(held, 1, 0, nullptr, 15), kErrorQueueNameNotExist);
+  ASSERT_EQ(OpenQueue("\\QUEUES\\HELD", &again, &ownerPid), kOk);
+  EXPECT_EQ(ownerPid, OwnProcessId());
+  CloseQueue(again);
+  CloseQueue(held);
+  CloseQueue(mine);
+  CloseQueue(tell);
+}
+
+TEST_F(QueueTest, BufferWrittenByOneProcessIsReadIntactByAThirdAfterPassingASecond) {
+  QueueHandle tell = Listen("\\QUEUES\\TELL");
+  Peer checker({"check-pattern", "\\QUEUES\\LAST", "\\QUEUES\\TELL"});
+  Peer relay({"relay", "\\QUEUES\\FIRST", "\\QUEUES\\LAST", "\\QUEUES\\TELL"});
+  ASSERT_EQ(Next(tell).requestId, kReady);
+  ASSERT_EQ(Next(tell).requestId, kReady);
+
+  constexpr size_t kSize = 33160;  // a large buffer, not a whole number of pages
+  void* buffer = nullptr;
+  ASSERT_EQ(AllocateSharedBuffer(kSize, &buffer), kOk);
+  FillPattern(static_cast<uint8_t*>(buffer), kSize, 77);
+  QueueHandle first = kNoQueue;
+  ASSERT_EQ(OpenQueue("\\QUEUES\\FIRST", &first, nullptr), kOk);
+  ASSERT_EQ(WriteQueue(first, 77, kSize, buffer, 0), kOk);
+  // The writer lets go at once: the memory must live on in flight.
+  ASSERT_EQ(FreeSharedBuffer(buffer), kOk);
+
+  QueueElement verdict = Next(tell);
+  EXPECT_EQ(verdict.requestId, kPatternGood);
+  EXPECT_EQ(verdict.writerRealPid, checker.pid());
+  EXPECT_EQ(relay.Wait(), 0);
+  EXPECT_EQ(checker.Wait(), 0);
+  CloseQueue(first);
+  CloseQueue(tell);
+}
+
+TEST_F(QueueTest, RuntimeDirectoriesKeepSameNamedQueuesApart) {
+  QueueHandle here = Listen("\\QUEUES\\OLMSERVE");
+  ScratchDirectory other;
+  setenv("ZORVEL_RUNTIME", other.path().c_str(), 1);
+  QueueHandle there = kNoQueue;
+  EXPECT_EQ(CreateQueue("\\QUEUES\\OLMSERVE", &there), kOk);
+  CloseQueue(there);
+  CloseQueue(here);
+}
+
+}  // namespace
+}  // namespace sys::testing
