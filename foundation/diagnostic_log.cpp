@@ -1,0 +1,191 @@
+#include "foundation/diagnostic_log.h"
+
+#include <cstdio>
+
+#include "foundation/port_paths.h"
+#include "foundation/time_arithmetic.h"
+#include "platform/system/clock.h"
+#include "platform/system/critical_section.h"
+#include "platform/system/exit_list.h"
+#include "platform/system/file.h"
+#include "platform/system/process_id.h"
+#include "platform/system/result_codes.h"
+
+namespace olm {
+namespace {
+
+// Process-wide log state, guarded by the critical section.
+sys::FileHandle g_file = sys::kNoFile;
+uint32_t g_options = 0;
+int g_role = kLogRoleUnset;
+
+struct RoleName {
+  int role;
+  const char* prefix;
+  const char* word;
+};
+
+constexpr RoleName kRoleNames[] = {
+    {1, "OLM", "Serve"},  {27, "Net", "Serve"}, {2, "OLM", "Keep"},    {28, "Net", "Keep"},
+    {3, "OLM", "Build"},  {29, "Net", "Build"}, {4, "OLM", "Post"},    {6, "OLM", "Start"},
+    {7, "OLM", "Shut"},   {8, "OLM", "Inst"},   {10, "OLM", "Print"},  {14, "OLM", "Agent"},
+    {40, "Net", "Agent"}, {21, "Tosk", "Kobs"}, {52, "Net", "Ping"},
+};
+
+// Closes the file; the caller holds the critical section.
+void CloseFileLocked() {
+  if (g_file != sys::kNoFile) {
+    sys::CloseFile(g_file);
+    g_file = sys::kNoFile;
+  }
+}
+
+int WriteLocked(std::string_view text) {
+  if (g_file == sys::kNoFile) return 0;
+  return sys::Write(g_file, text.data(), text.size());
+}
+
+std::string Timestamp() {
+  const int64_t now = sys::Now();
+  return FormatLogTimestamp(now < 0 ? 0 : static_cast<uint32_t>(now)) + " ";
+}
+
+int WriteEntry(const std::string& value, std::string_view text) {
+  sys::CriticalSection lock;
+  if (g_file == sys::kNoFile) return 0;
+  std::string entry = Timestamp();
+  entry += value;
+  entry += ' ';
+  entry += text;
+  entry += "\n\r";
+  return WriteLocked(entry);
+}
+
+}  // namespace
+
+std::string LogFileName(int role, unsigned pid) {
+  for (const RoleName& name : kRoleNames) {
+    if (name.role == role) return std::string(name.prefix) + name.word + ".LOG";
+  }
+  return "OLM" + std::to_string(pid) + ".LOG";
+}
+
+std::string FormatLogTimestamp(uint32_t t) {
+  static constexpr const char* kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  BrokenDownTime bt;
+  BreakDownTime(t, &bt);
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3s %.3s%3d %.2d:%.2d:%.2d %d", kWeekdays[bt.weekday % 7], kMonths[bt.month % 12],
+                bt.day, bt.hour, bt.minute, bt.second, bt.year + 1900);
+  return text;
+}
+
+int OpenLog(int role) {
+  {
+    sys::CriticalSection lock;
+    g_role = role;
+    CloseFileLocked();
+    const std::string name = LogFileName(role, sys::OwnProcessId());
+    std::string path;
+    if (g_options & kLogNoDirectory) {
+      path = name;
+    } else {
+      // Without a log directory there is no log: never fall back to the
+      // current directory.
+      const std::string directory = LogDirectoryPath();
+      if (!directory.empty()) path = sys::JoinPath(directory, name);
+    }
+    if (!path.empty()) {
+      unsigned flags = sys::kOpenReadWrite | sys::kOpenCreate | sys::kOpenDenyWrite;
+      if (!(g_options & kLogAppend)) flags |= sys::kOpenTruncate;
+      if (g_options & kLogWriteThrough) flags |= sys::kOpenWriteThrough;
+      sys::FileHandle file = sys::kNoFile;
+      if (sys::OpenFile(path, flags, &file) == sys::kOk) {
+        g_file = file;
+        if (g_options & kLogAppend) sys::Seek(g_file, 0, sys::kSeekEnd, nullptr);
+      }
+    }
+  }
+  return sys::AddExitRoutine(&CloseLogOnExit);
+}
+
+int CloseLog() {
+  {
+    sys::CriticalSection lock;
+    CloseFileLocked();
+  }
+  sys::RemoveExitRoutine(&CloseLogOnExit);
+  return 0;
+}
+
+// The exit routines run on the layer's watcher thread while other threads
+// may still log, so closing takes the critical section too: a write must
+// never reach a descriptor number that a later open has reused.
+void CloseLogOnExit() {
+  sys::CriticalSection lock;
+  CloseFileLocked();
+}
+
+bool IsLogOpen() {
+  sys::CriticalSection lock;
+  return g_file != sys::kNoFile;
+}
+
+uint32_t GetLogOptions() {
+  sys::CriticalSection lock;
+  return g_options;
+}
+
+int SetLogOptions(uint32_t options) {
+  bool close = false;
+  bool open = false;
+  int role = 0;
+  {
+    sys::CriticalSection lock;
+    const uint32_t old = g_options;
+    g_options = options;
+    if (g_file != sys::kNoFile) {
+      close = !(options & kLogWanted) && (old & kLogOpenedByOptions);
+    } else if (options & kLogWanted) {
+      g_options |= kLogNoDirectory | kLogOpenedByOptions;
+      open = true;
+      role = g_role;
+    }
+  }
+  if (close) CloseLog();
+  if (open) OpenLog(role);
+  return 0;
+}
+
+int WriteLogText(std::string_view text) {
+  sys::CriticalSection lock;
+  return WriteLocked(text);
+}
+
+int WriteLogTimestamp() {
+  sys::CriticalSection lock;
+  if (g_file == sys::kNoFile) return 0;
+  return WriteLocked(Timestamp());
+}
+
+int LogWithValue(std::string_view text, int32_t value) { return WriteEntry(std::to_string(value), text); }
+
+int LogMessage(std::string_view text, int32_t value) { return LogWithValue(text, value); }
+
+int LogWithUnsigned(std::string_view text, uint32_t value) { return WriteEntry(std::to_string(value), text); }
+
+int LogPair(std::string_view first, std::string_view second) {
+  sys::CriticalSection lock;
+  if (g_file == sys::kNoFile) return 0;
+  std::string entry = Timestamp();
+  entry += "--> ";
+  entry += first;
+  entry += ' ';
+  entry += second;
+  entry += "\n\r";
+  return WriteLocked(entry);
+}
+
+}  // namespace olm

@@ -1,0 +1,93 @@
+// The diagnostic log: one text file per process, named after the process's
+// role, into which failures and events are written as one-line entries of a
+// time stamp, one number and a fixed message text.
+//
+// Promises:
+//  - Logging is off until OpenLog (or SetLogOptions) opens the file; every
+//    write while it is off does nothing and returns 0. A missing log
+//    directory (port_paths.h) simply leaves it off: the directory is never
+//    created here.
+//  - An entry is the 24-character time stamp of now and a blank, the value
+//    in decimal, a blank, the text exactly as given (a "%d" in it is
+//    written as it stands) and "\n\r". Message texts are fixed texts, never
+//    formats.
+//  - Every entry, and every record dump (record_dumps.h), is written whole
+//    inside the process's critical section, so entries of different threads
+//    never interleave.
+//  - Log files are created with mode 0600: they hold personal texts.
+#ifndef FOUNDATION_DIAGNOSTIC_LOG_H_
+#define FOUNDATION_DIAGNOSTIC_LOG_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace olm {
+
+// Bits of the log options word.
+enum LogOption : uint32_t {
+  kLogWanted = 0x01,           // used by SetLogOptions
+  kLogWriteThrough = 0x10,     // every write reaches the disk
+  kLogAppend = 0x40,           // append to an existing file, else replace it
+  kLogNoDirectory = 0x80,      // the file is created in the current directory
+  kLogOpenedByOptions = 0x100, // the log was opened through SetLogOptions
+};
+
+// The role the log is named after before any OpenLog: no role word, so the
+// file is named after the process id.
+constexpr int kLogRoleUnset = 53;
+
+// The file name of the log of `role` for a process with id `pid`, without
+// directory: a prefix ("OLM", "Net" for network roles, "Tosk"), the role's
+// word or the process id in decimal, and ".LOG" ("OLMServe.LOG",
+// "NetKeep.LOG", "OLM123.LOG").
+std::string LogFileName(int role, unsigned pid);
+
+// Opens the log of `role` (in the log directory, or the current directory
+// with kLogNoDirectory), replacing the file or appending to it as the
+// options say, and registers CloseLogOnExit in the exit list. A log that is
+// open is closed first. Result: the result of registering; a failed open is
+// not reported, it only leaves logging off.
+int OpenLog(int role);
+
+// Closes the file, marks the log closed and removes CloseLogOnExit from the
+// exit list. Result 0.
+int CloseLog();
+
+// Exit-list routine: closes the file and marks the log closed.
+void CloseLogOnExit();
+
+bool IsLogOpen();
+
+uint32_t GetLogOptions();
+
+// Stores the options word. An open log is closed when the new word lacks
+// kLogWanted and the old one had kLogOpenedByOptions; a closed log is
+// opened (with kLogNoDirectory and kLogOpenedByOptions added to the stored
+// word, for the role last given to OpenLog) when the new word has
+// kLogWanted. Result 0.
+int SetLogOptions(uint32_t options);
+
+// Writes the text alone (no stamp, no line end). Result: the write's result
+// code, 0 when the log is off.
+int WriteLogText(std::string_view text);
+
+// Writes the time stamp of now and a blank.
+int WriteLogTimestamp();
+
+// One entry each: stamp, value (signed or unsigned decimal), blank, text,
+// "\n\r". LogMessage is LogWithValue under the name most callers use.
+int LogWithValue(std::string_view text, int32_t value);
+int LogMessage(std::string_view text, int32_t value = 0);
+int LogWithUnsigned(std::string_view text, uint32_t value);
+
+// Stamp, "--> ", the first text, a blank, the second text, "\n\r".
+int LogPair(std::string_view first, std::string_view second);
+
+// The 24-character date and time text of `t` ("Mon Jan  5 09:03:07 1998"),
+// without the blank that follows it in the log.
+std::string FormatLogTimestamp(uint32_t t);
+
+}  // namespace olm
+
+#endif  // FOUNDATION_DIAGNOSTIC_LOG_H_
