@@ -1,0 +1,167 @@
+#include "foundation/context_record.h"
+
+#include <cstring>
+
+#include "foundation/field_text.h"
+#include "foundation/little_endian.h"
+
+namespace olm {
+namespace {
+
+template <size_t N>
+void PutText(uint8_t* out, size_t offset, const char (&field)[N]) {
+  std::memcpy(out + offset, field, N);
+}
+
+template <size_t N>
+void GetText(const uint8_t* in, size_t offset, char (&field)[N]) {
+  std::memcpy(field, in + offset, N);
+}
+
+}  // namespace
+
+void EncodeContextRecord(const ContextRecord& c, uint8_t* out) {
+  StoreI16(out, kContextVersionOffset, c.version);
+  StoreU16(out, kContextServiceLevelOffset, c.serviceLevel);
+  StoreU16(out, kContextFlagsOffset, c.flags);
+  StoreU16(out, kContextDateTimeFormatOffset, c.dateTimeFormat);
+  StoreU16(out, kContextDateFormatOffset, c.dateFormat);
+  StoreU16(out, kContextTimeDisplayFormatOffset, c.timeDisplayFormat);
+  StoreU16(out, kContextTimeDisplayUnitOffset, c.timeDisplayUnit);
+  StoreU16(out, kContextChimeRepeatMinutesOffset, c.chimeRepeatMinutes);
+  StoreU32(out, kContextWorkdayStartOffset, c.workdayStart);
+  StoreU32(out, kContextWorkdayEndOffset, c.workdayEnd);
+  PutText(out, kContextTimeChimeOffset, c.timeChime);
+  PutText(out, kContextAlarmChimeOffset, c.alarmChime);
+  PutText(out, kContextDeferChimeOffset, c.deferChime);
+  PutText(out, kContextErrorChimeOffset, c.errorChime);
+  PutText(out, kContextWarningChimeOffset, c.warningChime);
+  StoreU16(out, kContextFlags2Offset, c.flags2);
+  StoreU16(out, kContextPrinterConnectionOffset, c.printerConnection);
+  PutText(out, kContextPrinterNameOffset, c.printerName);
+  StoreU16(out, kContextLinesPerPageOffset, c.linesPerPage);
+  StoreU16(out, kContextColumnsPerPageOffset, c.columnsPerPage);
+  StoreU16(out, kContextDialerPortOffset, c.dialerPort);
+  PutText(out, kContextDialerPortNameOffset, c.dialerPortName);
+  StoreU16(out, kContextDialerFlagsOffset, c.dialerFlags);
+  StoreU16(out, kContextDialerSettingOffset, c.dialerSetting);
+  PutText(out, kContextDialPrefixOffset, c.dialPrefix);
+  PutText(out, kContextDialSuffixOffset, c.dialSuffix);
+  StoreU32(out, kContextPurgeIntervalOffset, c.purgeInterval);
+  StoreU32(out, kContextPurgeAgeOffset, c.purgeAge);
+  StoreU32(out, kContextLastPurgeOffset, c.lastPurge);
+  StoreU32(out, kContextLastPurgeFromOffset, c.lastPurgeFrom);
+  StoreU32(out, kContextLastPurgeCutoffOffset, c.lastPurgeCutoff);
+  StoreU16(out, kContextDefaultPostTypeOffset, c.defaultPostType);
+  StoreU16(out, kContextSetting398Offset, c.setting398);
+  StoreU32(out, kContextHoldUntilOffset, c.holdUntil);
+  StoreU32(out, kContextSpare404Offset, c.spare404);
+  PutText(out, kContextTextSettingOffset, c.textSetting);
+  PutText(out, kContextAreaCodeOffset, c.areaCode);
+  PutText(out, kContextMemoEditorProgramOffset, c.memoEditorProgram);
+  StoreU16(out, kContextMemoEditorChoiceOffset, c.memoEditorChoice);
+  StoreU16(out, kContextSpare462Offset, c.spare462);
+  StoreU16(out, kContextDisplayFlagsOffset, c.displayFlags);
+  StoreU16(out, kContextSpare466Offset, c.spare466);
+  StoreU32(out, kContextSpare468Offset, c.spare468);
+  StoreU32(out, kContextSpare472Offset, c.spare472);
+  StoreU32(out, kContextSpare476Offset, c.spare476);
+}
+
+ContextRecord DecodeContextRecord(const uint8_t* in) {
+  ContextRecord c;
+  c.version = LoadI16(in, kContextVersionOffset);
+  c.serviceLevel = LoadU16(in, kContextServiceLevelOffset);
+  c.flags = LoadU16(in, kContextFlagsOffset);
+  c.dateTimeFormat = LoadU16(in, kContextDateTimeFormatOffset);
+  c.dateFormat = LoadU16(in, kContextDateFormatOffset);
+  c.timeDisplayFormat = LoadU16(in, kContextTimeDisplayFormatOffset);
+  c.timeDisplayUnit = LoadU16(in, kContextTimeDisplayUnitOffset);
+  c.chimeRepeatMinutes = LoadU16(in, kContextChimeRepeatMinutesOffset);
+  c.workdayStart = LoadU32(in, kContextWorkdayStartOffset);
+  c.workdayEnd = LoadU32(in, kContextWorkdayEndOffset);
+  GetText(in, kContextTimeChimeOffset, c.timeChime);
+  GetText(in, kContextAlarmChimeOffset, c.alarmChime);
+  GetText(in, kContextDeferChimeOffset, c.deferChime);
+  GetText(in, kContextErrorChimeOffset, c.errorChime);
+  GetText(in, kContextWarningChimeOffset, c.warningChime);
+  c.flags2 = LoadU16(in, kContextFlags2Offset);
+  c.printerConnection = LoadU16(in, kContextPrinterConnectionOffset);
+  GetText(in, kContextPrinterNameOffset, c.printerName);
+  c.linesPerPage = LoadU16(in, kContextLinesPerPageOffset);
+  c.columnsPerPage = LoadU16(in, kContextColumnsPerPageOffset);
+  c.dialerPort = LoadU16(in, kContextDialerPortOffset);
+  GetText(in, kContextDialerPortNameOffset, c.dialerPortName);
+  c.dialerFlags = LoadU16(in, kContextDialerFlagsOffset);
+  c.dialerSetting = LoadU16(in, kContextDialerSettingOffset);
+  GetText(in, kContextDialPrefixOffset, c.dialPrefix);
+  GetText(in, kContextDialSuffixOffset, c.dialSuffix);
+  c.purgeInterval = LoadU32(in, kContextPurgeIntervalOffset);
+  c.purgeAge = LoadU32(in, kContextPurgeAgeOffset);
+  c.lastPurge = LoadU32(in, kContextLastPurgeOffset);
+  c.lastPurgeFrom = LoadU32(in, kContextLastPurgeFromOffset);
+  c.lastPurgeCutoff = LoadU32(in, kContextLastPurgeCutoffOffset);
+  c.defaultPostType = LoadU16(in, kContextDefaultPostTypeOffset);
+  c.setting398 = LoadU16(in, kContextSetting398Offset);
+  c.holdUntil = LoadU32(in, kContextHoldUntilOffset);
+  c.spare404 = LoadU32(in, kContextSpare404Offset);
+  GetText(in, kContextTextSettingOffset, c.textSetting);
+  GetText(in, kContextAreaCodeOffset, c.areaCode);
+  GetText(in, kContextMemoEditorProgramOffset, c.memoEditorProgram);
+  c.memoEditorChoice = LoadU16(in, kContextMemoEditorChoiceOffset);
+  c.spare462 = LoadU16(in, kContextSpare462Offset);
+  c.displayFlags = LoadU16(in, kContextDisplayFlagsOffset);
+  c.spare466 = LoadU16(in, kContextSpare466Offset);
+  c.spare468 = LoadU32(in, kContextSpare468Offset);
+  c.spare472 = LoadU32(in, kContextSpare472Offset);
+  c.spare476 = LoadU32(in, kContextSpare476Offset);
+  return c;
+}
+
+ContextRecord MakeDefaultContextRecord() {
+  ContextRecord c;
+  c.version = kContextRecordVersion;
+  c.flags = 0x011A;
+  c.dateTimeFormat = 0x6015;
+  c.dateFormat = 0x6015;
+  c.timeDisplayFormat = 0x6075;
+  c.timeDisplayUnit = 4;
+  c.chimeRepeatMinutes = 5;
+  c.workdayStart = 28800;
+  c.workdayEnd = 61200;
+  SetFieldText(c.timeChime, "T1500<FGGPGABPPFGGPGBA");
+  SetFieldText(c.alarmChime, "T3000EEEPPEEEPPEEEPPPPPPEEEPPEEEPPEEE");
+  SetFieldText(c.deferChime, "T1500<<<FGGPGABPPFGGPGBA");
+  SetFieldText(c.errorChime, "T1800<CAB");
+  SetFieldText(c.warningChime, "T1800<A.A.");
+  c.flags2 = 0x6201;
+  c.printerConnection = 2;
+  c.linesPerPage = 60;
+  c.columnsPerPage = 80;
+  c.dialerPort = 4;
+  c.dialerFlags = 1;
+  c.dialerSetting = 300;
+  c.purgeInterval = 86400;
+  c.purgeAge = 5184000;
+  c.defaultPostType = 1;
+  c.setting398 = 90;
+  c.memoEditorChoice = 3;
+  c.displayFlags = 0x0410;
+  return c;
+}
+
+int UpgradeContextRecord(ContextRecord* c) {
+  const int v = c->version;
+  if (v < 105) c->serviceLevel = 0;
+  if (v < 106) c->chimeRepeatMinutes = 5;
+  if (v < 105) c->flags2 = 0x6201;
+  if (v < 106) {
+    c->memoEditorProgram[0] = 0;
+    c->memoEditorChoice = 3;
+  }
+  if (v < kContextRecordVersion) c->flags2 |= kContext2MenuStyle;
+  c->version = kContextRecordVersion;
+  return 0;
+}
+
+}  // namespace olm
