@@ -29,5 +29,31 @@ TEST(SessionEndNoticeTest, EncodingIsLittleEndianAndChecked) {
   EXPECT_FALSE(DecodeSessionEndNotice(nullptr, 8, &notice));
 }
 
+// The end of a session reaches the starter's termination queue.
+TEST(SessionEndNoticeTest, SessionEndArrivesOnTheTerminationQueue) {
+  testing::ScratchDirectory runtime;
+  setenv("ZORVEL_RUNTIME", runtime.path().c_str(), 1);
+  const std::string name = "\\QUEUES\\TERMQ" + std::to_string(getpid() % 1000);
+  QueueHandle queue = kNoQueue;
+  ASSERT_EQ(CreateQueue(name, &queue), kOk);
+
+  ChildProcess child;
+  ASSERT_EQ(StartSessionProgram(testing::TestChildPath(), {"exit", "-99"}, NotifyQueueOnEnd(name), &child), kOk);
+  QueueElement element;
+  ASSERT_EQ(ReadQueue(queue, &element, 10000), kOk);
+  EXPECT_EQ(element.requestId, kSessionEndedRequest);
+  EXPECT_EQ(element.length, kSessionEndNoticeSize);
+  SessionEndNotice notice;
+  ASSERT_TRUE(DecodeSessionEndNotice(element.buffer, element.bufferSize, &notice));
+  EXPECT_EQ(notice.pid, child.pid());
+  EXPECT_EQ(notice.exitCode, -99);
+  EXPECT_EQ(FreeSharedBuffer(element.buffer), kOk);
+
+  // A queue that has gone by the time the session ends is no failure of the starter.
+  ASSERT_EQ(CloseQueue(queue), kOk);
+  EXPECT_EQ(SendSessionEndNotice(name, notice), kErrorQueueNameNotExist);
+  unsetenv("ZORVEL_RUNTIME");
+}
+
 }  // namespace
 }  // namespace sys
