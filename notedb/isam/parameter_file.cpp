@@ -1,0 +1,322 @@
+#include "notedb/isam/parameter_file.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "notedb/isam/engine.h"
+#include "notedb/isam/engine_state.h"
+#include "notedb/isam/file_layer.h"
+#include "notedb/isam/isam_errors.h"
+
+namespace isam {
+namespace {
+
+constexpr size_t kLongestName = 63;
+constexpr size_t kLargestParameterFile = 1 << 20;
+
+// The items of the parameter file, in order. A missing, short or
+// unreadable item reads as missing.
+class ItemReader {
+ public:
+  bool Load(const std::string& path) {
+    FileLayer* layer = GetIsamFileLayer();
+    sys::FileHandle handle = sys::kNoFile;
+    if (layer->Open(path, sys::kOpenRead, &handle) != 0) return false;
+    bool ok = true;
+    char chunk[4096];
+    for (uint64_t offset = 0;;) {
+      size_t done = 0;
+      if (layer->ReadAt(handle, offset, chunk, sizeof chunk, &done) != 0) {
+        ok = false;
+        break;
+      }
+      text_.append(chunk, done);
+      offset += done;
+      if (done < sizeof chunk) break;
+      if (text_.size() > kLargestParameterFile) {
+        ok = false;
+        break;
+      }
+    }
+    layer->Close(handle);
+    // A Ctrl+Z ends the text.
+    const size_t end = text_.find('\x1A');
+    if (end != std::string::npos) text_.resize(end);
+    return ok;
+  }
+
+  bool Number(int* out) {
+    std::string_view item;
+    if (!Next(&item)) return false;
+    size_t i = 0;
+    bool negative = false;
+    if (i < item.size() && (item[i] == '-' || item[i] == '+')) negative = item[i++] == '-';
+    if (i == item.size()) return false;
+    long value = 0;
+    for (; i < item.size(); ++i) {
+      if (item[i] < '0' || item[i] > '9') return false;
+      value = value * 10 + (item[i] - '0');
+      if (value > 32768) return false;
+    }
+    if (negative) value = -value;
+    if (value < INT16_MIN || value > INT16_MAX) return false;
+    *out = static_cast<int>(value);
+    return true;
+  }
+
+  bool Name(std::string* out) {
+    std::string_view item;
+    if (!Next(&item) || item.size() > kLongestName) return false;
+    out->assign(item);
+    return true;
+  }
+
+ private:
+  static bool IsSeparator(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+  }
+  bool Next(std::string_view* item) {
+    while (at_ < text_.size() && IsSeparator(text_[at_])) ++at_;
+    if (at_ >= text_.size()) return false;
+    const size_t start = at_;
+    while (at_ < text_.size() && !IsSeparator(text_[at_])) ++at_;
+    *item = std::string_view(text_).substr(start, at_ - start);
+    return true;
+  }
+
+  std::string text_;
+  size_t at_ = 0;
+};
+
+// A name that stays in the parameter file's directory.
+bool IsPlainFileName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find('/') == std::string::npos && name.find('\\') == std::string::npos;
+}
+
+class ParameterFileReader {
+ public:
+  ParameterFileReader(const std::string& path, DatabaseFileVisitor* visitor)
+      : path_(path), visitor_(visitor), directory_(sys::DirectoryOf(path)) {}
+
+  int Read() {
+    ClearIsamError();
+    if (!items_.Load(path_)) return SetIsamError(kNoParameterFile, 0);
+    int buffers, indexNumbers, sectors, dataFiles;
+    if (!items_.Number(&buffers) || !items_.Number(&indexNumbers) || !items_.Number(&sectors) ||
+        !items_.Number(&dataFiles)) {
+      return SetIsamError(kShortHeaderLine, 0);
+    }
+    if (indexNumbers + dataFiles > kMaxFileSlots) return SetIsamError(kTooManyFileSlots, 0);
+    if (INMORVANE(buffers, indexNumbers + dataFiles, sectors) != 0) return SetIsamError(EngineError(), 0);
+    for (int d = 0; d < dataFiles; ++d) {
+      if (const int rc = ReadDataFile()) return Abandon(rc);
+    }
+    for (auto& slot : TheEngine().locks) slot = LockSlot{};
+    return 0;
+  }
+
+ private:
+  // Closes what was opened, frees the engine and returns the error.
+  int Abandon(int rc) {
+    const int file = IsamErrorFile();
+    Engine& e = TheEngine();
+    for (int n = 0; n < e.fileSlotCount; ++n) {
+      if (e.reserved[n] == 0) continue;
+      CloseIsamFile(n, 0);
+      e.reserved[n] = 0;
+    }
+    FreeEngine();
+    return SetIsamError(rc, file);
+  }
+
+  int Reserve(int number) {
+    Engine& e = TheEngine();
+    if (number < 0 || number >= e.fileSlotCount) return SetIsamError(kBadFileNumber, number);
+    if (e.reserved[number] != 0) return SetIsamError(kSlotInUse, number);
+    e.reserved[number] = 1;
+    return 0;
+  }
+
+  int ReadDataFile() {
+    DataFileLine line;
+    line.number = 0;
+    int extension = 0;
+    const bool complete = items_.Number(&line.number) && items_.Name(&line.name) &&
+                          items_.Number(&line.recordLength) && items_.Number(&extension) &&
+                          items_.Number(&line.mode) && items_.Number(&line.indexNumbers);
+    if (!complete) return SetIsamError(kShortDataFileLine, line.number);
+    line.extensionSize = static_cast<uint16_t>(extension);
+    if (line.indexNumbers > kIndexListSize) return SetIsamError(kTooManyIndexNumbers, line.number);
+    if (const int rc = Reserve(line.number)) return rc;
+    if (!IsPlainFileName(line.name)) return SetIsamError(kCannotOpenFile, line.number);
+    line.path = sys::JoinPath(directory_, line.name);
+    if (const int rc = visitor_->DataFile(line)) return SetIsamError(rc, line.number);
+
+    int16_t* list = TheEngine().dataFiles[line.number].indexList;
+    int slot = 0;
+    while (slot < line.indexNumbers) {
+      IndexLine index;
+      int extensionSize = 0, nullKeyFlag = 0, emptyCharacter = 0, segments = 0;
+      const bool full = items_.Number(&index.number) && items_.Name(&index.name) &&
+                        items_.Number(&index.keyLength) && items_.Number(&index.keyType) &&
+                        items_.Number(&index.duplicates) && items_.Number(&index.members) &&
+                        items_.Number(&extensionSize) && items_.Number(&index.mode) &&
+                        items_.Number(&nullKeyFlag) && items_.Number(&emptyCharacter) && items_.Number(&segments);
+      if (!full) return SetIsamError(kShortIndexLine, slot);
+      index.extensionSize = static_cast<uint16_t>(extensionSize);
+      if (segments > kMaxSegments) return SetIsamError(kTooManySegments, index.number);
+      if (const int rc = Reserve(index.number)) return rc;
+      if (!IsPlainFileName(index.name)) return SetIsamError(kCannotOpenFile, index.number);
+      const int members = index.members > 0 ? index.members : 0;
+      // Members take the list slots after their host: they must fit the
+      // data file's count and the list.
+      if (slot + 1 + members > line.indexNumbers) return SetIsamError(kTooManyIndexNumbers, line.number);
+      index.path = sys::JoinPath(directory_, index.name);
+      list[slot] = static_cast<int16_t>(index.number);
+      Describe(index.number, line.number, nullKeyFlag, emptyCharacter);
+      if (const int rc = ReadSegments(index.number, segments, index.keyLength, index.duplicates, line.recordLength)) {
+        return rc;
+      }
+      if (const int rc = visitor_->Index(index)) return SetIsamError(rc, index.number);
+
+      for (int j = 1; j <= members; ++j) {
+        const int expected = index.number + j;
+        int number = 0, memberSegments = 0;
+        MemberLine member;
+        member.hostNumber = index.number;
+        member.memberNumber = j;
+        const bool memberFull = items_.Number(&number) && items_.Number(&member.keyLength) &&
+                                items_.Number(&member.keyType) && items_.Number(&member.duplicates) &&
+                                items_.Number(&nullKeyFlag) && items_.Number(&emptyCharacter) &&
+                                items_.Number(&memberSegments);
+        if (!memberFull) return SetIsamError(kShortMemberLine, expected);
+        if (number != expected) return SetIsamError(kUnexpectedMemberNumber, expected);
+        if (memberSegments > kMaxSegments) return SetIsamError(kTooManySegments, expected);
+        if (expected >= TheEngine().fileSlotCount) return SetIsamError(kBadFileNumber, expected);
+        list[slot + j] = static_cast<int16_t>(expected);
+        Describe(expected, line.number, nullKeyFlag, emptyCharacter);
+        if (const int rc =
+                ReadSegments(expected, memberSegments, member.keyLength, member.duplicates, line.recordLength)) {
+          return rc;
+        }
+        if (const int rc = visitor_->Member(member)) return SetIsamError(rc, expected);
+      }
+      slot += 1 + members;
+    }
+    if (slot < kIndexListSize) list[slot] = -1;
+    return 0;
+  }
+
+  void Describe(int number, int dataFile, int nullKeyFlag, int emptyCharacter) {
+    KeyDescription& key = TheEngine().keys[number];
+    key.dataFile = static_cast<int16_t>(dataFile);
+    key.nullKeyFlag = static_cast<int16_t>(nullKeyFlag);
+    key.emptyCharacter = static_cast<uint8_t>(emptyCharacter);
+  }
+
+  // Reads the segment lines of an index or member and checks that the key
+  // they make fits: the key length is their sum (+ 4 with duplicates), at
+  // most 64 bytes, and every segment lies inside the record.
+  int ReadSegments(int number, int count, int keyLength, int duplicates, int recordLength) {
+    KeyDescription& key = TheEngine().keys[number];
+    for (auto& segment : key.segments) segment = KeySegment{};
+    int sum = 0;
+    for (int s = 0; s < count; ++s) {
+      int offset, length, mode;
+      if (!items_.Number(&offset) || !items_.Number(&length) || !items_.Number(&mode)) {
+        return SetIsamError(kShortSegmentLine, number);
+      }
+      key.segments[s] = KeySegment{static_cast<int16_t>(offset), static_cast<int16_t>(length),
+                                   static_cast<int16_t>(mode)};
+      sum += length;
+    }
+    if (keyLength - sum != (duplicates == 1 ? 4 : 0)) return SetIsamError(kKeyLengthMismatch, number);
+    if (keyLength > kMaxKeyLength || keyLength < 1) return SetIsamError(kKeyTooLong, number);
+    for (int s = 0; s < count; ++s) {
+      const KeySegment& segment = key.segments[s];
+      const bool raw = segment.mode >= 0 && segment.mode <= 3;
+      const bool text = segment.mode == 4 || segment.mode == 5;
+      if ((!raw && !text) || segment.length < 0 || segment.offset < 0 ||
+          (raw && segment.offset + segment.length > recordLength)) {
+        return SetIsamError(kSegmentOutsideRecord, number);
+      }
+    }
+    return 0;
+  }
+
+  std::string path_;
+  DatabaseFileVisitor* visitor_;
+  std::string directory_;
+  ItemReader items_;
+};
+
+// Opens each file and checks that its header agrees with the parameter
+// file where a disagreement would lead reads or keys astray.
+class OpeningVisitor : public DatabaseFileVisitor {
+ public:
+  int DataFile(const DataFileLine& line) override {
+    if (const int rc = OpenIsamFile(line.number, line.path, line.mode)) return rc;
+    if (FileSlot(line.number)->header.RecordLength != line.recordLength) return kRecordLengthMismatch;
+    return 0;
+  }
+  int Index(const IndexLine& line) override {
+    if (const int rc = OpenIsamFile(line.number, line.path, line.mode)) return rc;
+    return CheckKeyHeader(*FileSlot(line.number), line.keyLength, line.duplicates);
+  }
+  int Member(const MemberLine& line) override {
+    const FileControlBlock* member = FileSlot(line.hostNumber + line.memberNumber);
+    const FileControlBlock* host = FileSlot(line.hostNumber);
+    if (member == nullptr || host == nullptr || line.memberNumber > MembersOf(*host) ||
+        member->state != FileState::kOpen) {
+      return kBadMember;
+    }
+    return CheckKeyHeader(*member, line.keyLength, line.duplicates);
+  }
+
+ private:
+  static int CheckKeyHeader(const FileControlBlock& block, int keyLength, int duplicates) {
+    if (block.header.KeyLength != keyLength || block.header.DuplicateFlag != (duplicates == 1 ? 1 : 0)) {
+      return kKeyLengthMismatch;
+    }
+    return 0;
+  }
+};
+
+}  // namespace
+
+int ReadParameterFile(const std::string& parameterFile, DatabaseFileVisitor* visitor) {
+  ParameterFileReader reader(parameterFile, visitor);
+  return reader.Read();
+}
+
+int OpenIsamDatabase(const std::string& parameterFile) {
+  OpeningVisitor visitor;
+  return ReadParameterFile(parameterFile, &visitor);
+}
+
+int CloseAllIsamFiles() {
+  ClearIsamError();
+  Engine& e = TheEngine();
+  if (!e.initialised) return 0;
+  int first = 0;
+  auto close = [&](int n) {
+    if (CloseIsamFile(n, e.blocks[n].header.FileMode) != 0 && first == 0) first = SetIsamError(EngineError(), n);
+  };
+  for (int n = 0; n < e.fileSlotCount; ++n) {
+    if (e.reserved[n] == 0) continue;
+    e.reserved[n] = 0;
+    const FileState state = e.blocks[n].state;
+    if (state == FileState::kOpen || state == FileState::kTemporarilyClosed) close(n);
+  }
+  // Files opened one by one (not named by the parameter file) close too.
+  for (int n = 0; n < e.fileSlotCount; ++n) {
+    const FileControlBlock& block = e.blocks[n];
+    const bool member = block.header.FileType == kIndexFile && block.header.MemberNumber > 0;
+    if (!member && (block.state == FileState::kOpen || block.state == FileState::kTemporarilyClosed)) close(n);
+  }
+  FreeEngine();
+  return first;
+}
+
+}  // namespace isam

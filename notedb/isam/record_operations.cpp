@@ -1,0 +1,593 @@
+#include "notedb/isam/record_operations.h"
+
+#include <cstring>
+#include <vector>
+
+#include "notedb/isam/data_files.h"
+#include "notedb/isam/engine.h"
+#include "notedb/isam/engine_state.h"
+#include "notedb/isam/index_operations.h"
+#include "notedb/isam/isam_errors.h"
+#include "notedb/isam/keys.h"
+
+namespace isam {
+namespace {
+
+constexpr uint8_t kDeletedMark = 0xFF;
+
+struct BuiltKey {
+  int length = 0;  // 0 = null key, not indexed
+  uint8_t bytes[kMaxKeyLength] = {};
+};
+
+// The keys of one record for every index of its data file, in list order.
+struct RecordKeys {
+  int count = 0;
+  int16_t index[kIndexListSize] = {};
+  BuiltKey key[kIndexListSize];
+};
+
+int IsamFailure(int file) { return SetIsamError(EngineError() != 0 ? EngineError() : kWriteFailed, file); }
+
+CurrentRecord& CurrentOf(int dataFile) { return TheEngine().dataFiles[dataFile].current; }
+
+void SetCurrent(int dataFile, uint32_t position, const void* record, size_t length, bool whole) {
+  CurrentRecord& current = CurrentOf(dataFile);
+  const auto* bytes = static_cast<const uint8_t*>(record);
+  current.position = position;
+  current.image.assign(bytes, bytes + length);
+  current.whole = whole;
+}
+
+void BuildRecordKeys(int dataFile, const void* record, size_t length, uint32_t position, RecordKeys* keys) {
+  const int16_t* list = TheEngine().dataFiles[dataFile].indexList;
+  keys->count = 0;
+  for (int slot = 0; slot < kIndexListSize && list[slot] >= 0; ++slot) {
+    keys->index[slot] = list[slot];
+    keys->key[slot].length = BuildKey(list[slot], record, length, keys->key[slot].bytes, position);
+    keys->count = slot + 1;
+  }
+}
+
+bool SameKey(int index, const BuiltKey& a, const BuiltKey& b) {
+  if (a.length != b.length) return false;
+  if (a.length == 0) return true;
+  return CompareKeys(a.bytes, b.bytes, index) == 0;
+}
+
+// Removes the keys of slots [0, upTo) again, last first (rollback of an add).
+void RemoveKeys(const RecordKeys& keys, int upTo, uint32_t position) {
+  for (int slot = upTo - 1; slot >= 0; --slot) {
+    if (keys.key[slot].length != 0) DeleteKey(keys.index[slot], keys.key[slot].bytes, position);
+  }
+}
+
+// Adds the keys of slots [0, upTo) back, last first (rollback of a delete).
+void RestoreKeys(const RecordKeys& keys, int upTo, uint32_t position) {
+  for (int slot = upTo - 1; slot >= 0; --slot) {
+    if (keys.key[slot].length != 0) ADDKEY(keys.index[slot], keys.key[slot].bytes, position, 0);
+  }
+}
+
+// Undoes the key changes of a rewrite for slots [0, upTo), last first:
+// where a key changed, the new one goes and the old one comes back.
+void UndoKeyChanges(const RecordKeys& oldKeys, uint32_t oldPosition, const RecordKeys& newKeys,
+                    uint32_t newPosition, int upTo) {
+  for (int slot = upTo - 1; slot >= 0; --slot) {
+    const int index = oldKeys.index[slot];
+    if (oldPosition == newPosition && SameKey(index, oldKeys.key[slot], newKeys.key[slot])) continue;
+    if (newKeys.key[slot].length != 0) DeleteKey(index, newKeys.key[slot].bytes, newPosition);
+    if (oldKeys.key[slot].length != 0) ADDKEY(index, oldKeys.key[slot].bytes, oldPosition, 0);
+  }
+}
+
+// Replaces the keys of a record whose image or position changes. Returns
+// 0, or the ISAM error after undoing what it had done.
+int ChangeKeys(const RecordKeys& oldKeys, uint32_t oldPosition, const RecordKeys& newKeys, uint32_t newPosition) {
+  for (int slot = 0; slot < oldKeys.count; ++slot) {
+    const int index = oldKeys.index[slot];
+    const BuiltKey& oldKey = oldKeys.key[slot];
+    const BuiltKey& newKey = newKeys.key[slot];
+    if (oldPosition == newPosition && SameKey(index, oldKey, newKey)) continue;
+    if (oldKey.length != 0) {
+      if (const int rc = DeleteKey(index, oldKey.bytes, oldPosition)) {
+        UndoKeyChanges(oldKeys, oldPosition, newKeys, newPosition, slot);
+        return SetIsamError(rc, index);
+      }
+    }
+    if (newKey.length != 0) {
+      if (const int rc = ADDKEY(index, newKey.bytes, newPosition, 0)) {
+        if (oldKey.length != 0) ADDKEY(index, oldKey.bytes, oldPosition, 0);
+        UndoKeyChanges(oldKeys, oldPosition, newKeys, newPosition, slot);
+        return SetIsamError(rc, index);
+      }
+    }
+  }
+  return 0;
+}
+
+// Every change ends here: the flush-after-write step. A failed flush turns
+// a success into 37: the change was made but may not be on the disk.
+int Finish(int dataFile, int result) {
+  const int saved = IsamError();
+  const int savedFile = IsamErrorFile();
+  const int rc = FlushAfterWrite(dataFile);
+  if (result != 0) {
+    SetIsamError(saved, savedFile);
+    return result;
+  }
+  if (rc != 0) return SetIsamError(kWriteFailed, dataFile);
+  return 0;
+}
+
+// The record-lock step: always succeeds while locking is off or suspended.
+int LockStep(int file, uint32_t position) {
+  Engine& e = TheEngine();
+  const bool newRecord = e.newRecordMark;
+  e.newRecordMark = false;
+  if (TheSettings().lockMode != 1) return 0;
+  LockSlot* free = nullptr;
+  for (auto& slot : e.locks) {
+    if (slot.file == file && slot.position == position) return 0;
+    if (slot.file == -1 && free == nullptr) free = &slot;
+  }
+  if (free == nullptr) return SetIsamError(kLockTableFull, file);
+  (void)newRecord;  // the lock hook agrees to every lock in this system
+  free->file = static_cast<int16_t>(file);
+  free->position = position;
+  return 0;
+}
+
+// The block of a data file of the given kind, or null with IsamError set.
+FileControlBlock* DataFileOf(int file, int16_t type) {
+  FileControlBlock* block = GetFileControlBlock(file);
+  if (block == nullptr) {
+    SetIsamError(EngineError(), file);
+    return nullptr;
+  }
+  if (block->header.FileType != type) {
+    SetIsamError(kWrongFileKind, file);
+    return nullptr;
+  }
+  return block;
+}
+
+// The index block and its data file, or -1 with IsamError set.
+int DataFileOfIndex(int index) {
+  FileControlBlock* block = GetFileControlBlock(index);
+  if (block == nullptr) {
+    SetIsamError(EngineError(), index);
+    return -1;
+  }
+  if (block->header.FileType != kIndexFile) {
+    SetIsamError(kWrongFileKind, index);
+    return -1;
+  }
+  const KeyDescription* description = GetKeyDescription(index);
+  if (description == nullptr || FileSlot(description->dataFile) == nullptr) {
+    SetIsamError(kBadFileNumber, index);
+    return -1;
+  }
+  return description->dataFile;
+}
+
+// Makes the engine's copy of a variable-length current record whole (a
+// read by key fills only the fixed part), so that keys built from it see
+// its text fields.
+int LoadWholeCurrent(int dataFile) {
+  CurrentRecord& current = CurrentOf(dataFile);
+  if (current.whole) return 0;
+  const uint32_t length = GetVariableRecordLength(dataFile, current.position);
+  if (length == 0) return EngineError();
+  std::vector<uint8_t> image(length);
+  if (const int rc = ReadVariableRecord(dataFile, current.position, image.data(), image.size())) return rc;
+  current.image = std::move(image);
+  current.whole = true;
+  return 0;
+}
+
+// Reads the record an index led to into the caller's buffer and makes it
+// current.
+int Fetch(int index, int dataFile, uint32_t position, void* record) {
+  if (position == 0) return SetIsamError(EngineError() != 0 ? EngineError() : kEndOfFile, index);
+  FileControlBlock* data = GetFileControlBlock(dataFile);
+  if (data == nullptr) return SetIsamError(EngineError(), dataFile);
+  if (const int rc = LockStep(dataFile, position)) return rc;
+  if (const int rc = ReadDataRecord(dataFile, position, record)) return SetIsamError(rc, dataFile);
+  const bool fixed = data->header.FileType == kFixedDataFile;
+  if (fixed && static_cast<const uint8_t*>(record)[0] == kDeletedMark) return SetIsamError(kDeletedRecord, index);
+  SetCurrent(dataFile, position, record, data->header.RecordLength, fixed);
+  return 0;
+}
+
+// Reads the record at a position found by a physical scan.
+int FetchScanned(FileControlBlock* data, uint32_t position, void* record) {
+  const int file = data->number;
+  if (position == 0) {
+    const int rc = EngineError();
+    return SetIsamError(rc == 0 || rc == kRecordPositionBeyondEnd || rc == kReadFailed ? kEndOfFile : rc, file);
+  }
+  if (const int rc = LockStep(file, position)) return rc;
+  if (const int rc = ReadDataRecord(file, position, record)) return SetIsamError(rc, file);
+  SetCurrent(file, position, record, data->header.RecordLength, data->header.FileType == kFixedDataFile);
+  return 0;
+}
+
+uint32_t FirstScanPosition(const FileControlBlock& data) {
+  if (data.header.FileType == kFixedDataFile) return FirstRecordPosition(data.header.RecordLength);
+  return static_cast<uint32_t>(data.header.NodeSize) + static_cast<uint32_t>(kSlotHeaderSize);
+}
+
+// Keyed walk step from the current record through an index.
+int StepThroughIndex(int index, void* record, bool forward) {
+  const int dataFile = DataFileOfIndex(index);
+  if (dataFile < 0) return IsamError();
+  CurrentRecord& current = CurrentOf(dataFile);
+  if (current.position == 0) return SetIsamError(kNoCurrentRecord, dataFile);
+  FileControlBlock* data = FileSlot(dataFile);
+  if (data->header.FileType == kVariableDataFile) {
+    if (const int rc = LoadWholeCurrent(dataFile)) return SetIsamError(rc, dataFile);
+  }
+  uint8_t key[kMaxKeyLength];
+  uint8_t found[kMaxKeyLength];
+  if (BuildKey(index, current.image.data(), current.image.size(), key, current.position) == 0) {
+    return SetIsamError(kEndOfFile, index);
+  }
+  const uint32_t position = forward ? FindKeyGreater(index, key, found) : FindKeyLess(index, key, found);
+  return Fetch(index, dataFile, position, record);
+}
+
+}  // namespace
+
+// --- Fixed-length records ------------------------------------------------
+
+int AddRecord(int file, const void* record) {
+  ClearIsamError();
+  FileControlBlock* data = DataFileOf(file, kFixedDataFile);
+  if (data == nullptr) return IsamError();
+  if (record == nullptr) return SetIsamError(kNoRecordBuffer, file);
+  if (static_cast<const uint8_t*>(record)[0] == kDeletedMark) return SetIsamError(kDeletedRecord, file);
+  const size_t length = data->header.RecordLength;
+  const uint32_t position = AllocateDataRecord(file);
+  if (position == 0) return Finish(file, IsamFailure(file));
+  TheEngine().newRecordMark = true;
+  if (const int rc = LockStep(file, position)) {
+    ReleaseDataRecord(file, position);
+    return Finish(file, rc);
+  }
+  if (const int rc = WriteDataRecord(file, position, record)) {
+    ReleaseDataRecord(file, position);
+    return Finish(file, SetIsamError(rc, file));
+  }
+  RecordKeys keys;
+  BuildRecordKeys(file, record, length, 0, &keys);
+  for (int slot = 0; slot < keys.count; ++slot) {
+    if (keys.key[slot].length == 0) continue;
+    if (const int rc = ADDKEY(keys.index[slot], keys.key[slot].bytes, position, 0)) {
+      ReleaseDataRecord(file, position);
+      RemoveKeys(keys, slot, position);
+      return Finish(file, SetIsamError(rc, keys.index[slot]));
+    }
+  }
+  SetCurrent(file, position, record, length, true);
+  return Finish(file, 0);
+}
+
+int RewriteRecord(int file, const void* newRecord) {
+  ClearIsamError();
+  FileControlBlock* data = DataFileOf(file, kFixedDataFile);
+  if (data == nullptr) return IsamError();
+  CurrentRecord& current = CurrentOf(file);
+  if (current.position == 0) return SetIsamError(kNoCurrentRecord, file);
+  if (newRecord == nullptr) return SetIsamError(kNoRecordBuffer, file);
+  if (static_cast<const uint8_t*>(newRecord)[0] == kDeletedMark) return SetIsamError(kDeletedRecord, file);
+  const size_t length = data->header.RecordLength;
+  const uint32_t position = current.position;
+  if (const int rc = LockStep(file, position)) return rc;
+  RecordKeys oldKeys;
+  RecordKeys newKeys;
+  BuildRecordKeys(file, current.image.data(), current.image.size(), position, &oldKeys);
+  BuildRecordKeys(file, newRecord, length, position, &newKeys);
+  if (const int rc = ChangeKeys(oldKeys, position, newKeys, position)) return Finish(file, rc);
+  if (const int rc = WriteDataRecord(file, position, newRecord)) {
+    UndoKeyChanges(oldKeys, position, newKeys, position, oldKeys.count);
+    return Finish(file, SetIsamError(rc, file));
+  }
+  SetCurrent(file, position, newRecord, length, true);
+  return Finish(file, 0);
+}
+
+int DeleteRecord(int file) {
+  ClearIsamError();
+  FileControlBlock* data = DataFileOf(file, kFixedDataFile);
+  if (data == nullptr) return IsamError();
+  CurrentRecord& current = CurrentOf(file);
+  if (current.position == 0) return SetIsamError(kNoCurrentRecord, file);
+  const uint32_t position = current.position;
+  if (const int rc = LockStep(file, position)) return rc;
+  RecordKeys keys;
+  BuildRecordKeys(file, current.image.data(), current.image.size(), position, &keys);
+  for (int slot = 0; slot < keys.count; ++slot) {
+    if (keys.key[slot].length == 0) continue;
+    if (const int rc = DeleteKey(keys.index[slot], keys.key[slot].bytes, position)) {
+      RestoreKeys(keys, slot, position);
+      return Finish(file, SetIsamError(rc, keys.index[slot]));
+    }
+  }
+  if (const int rc = ReleaseDataRecord(file, position)) {
+    RestoreKeys(keys, keys.count, position);
+    return Finish(file, SetIsamError(rc, file));
+  }
+  return Finish(file, 0);
+}
+
+// --- Reads ---------------------------------------------------------------
+
+int GetRecordByKey(int index, const uint8_t* key, void* record) {
+  ClearIsamError();
+  const int dataFile = DataFileOfIndex(index);
+  if (dataFile < 0) return IsamError();
+  return Fetch(index, dataFile, FindKey(index, key), record);
+}
+
+int GetRecordAtOrAfter(int index, const uint8_t* key, void* record) {
+  ClearIsamError();
+  const int dataFile = DataFileOfIndex(index);
+  if (dataFile < 0) return IsamError();
+  uint8_t found[kMaxKeyLength];
+  return Fetch(index, dataFile, FindKeyAtOrAfter(index, key, found), record);
+}
+
+int GetRecordAtOrBefore(int index, const uint8_t* key, void* record) {
+  ClearIsamError();
+  const int dataFile = DataFileOfIndex(index);
+  if (dataFile < 0) return IsamError();
+  uint8_t found[kMaxKeyLength];
+  return Fetch(index, dataFile, FindKeyAtOrBefore(index, key, found), record);
+}
+
+int GetFirstRecord(int file, void* record) {
+  ClearIsamError();
+  FileControlBlock* block = GetFileControlBlock(file);
+  if (block == nullptr) return SetIsamError(EngineError(), file);
+  if (block->header.FileType == kIndexFile) {
+    const int dataFile = DataFileOfIndex(file);
+    if (dataFile < 0) return IsamError();
+    uint8_t found[kMaxKeyLength];
+    return Fetch(file, dataFile, FirstKey(file, found), record);
+  }
+  if (record == nullptr) return SetIsamError(kNoRecordBuffer, file);
+  ClearEngineError();
+  return FetchScanned(block, ScanForRecord(block, FirstScanPosition(*block)), record);
+}
+
+int GetLastRecord(int index, void* record) {
+  ClearIsamError();
+  const int dataFile = DataFileOfIndex(index);
+  if (dataFile < 0) return IsamError();
+  uint8_t found[kMaxKeyLength];
+  return Fetch(index, dataFile, LastKey(index, found), record);
+}
+
+int GetNextRecord(int file, void* record) {
+  ClearIsamError();
+  FileControlBlock* block = GetFileControlBlock(file);
+  if (block == nullptr) return SetIsamError(EngineError(), file);
+  if (block->header.FileType == kIndexFile) return StepThroughIndex(file, record, true);
+  CurrentRecord& current = CurrentOf(file);
+  if (current.position == 0) return SetIsamError(kNoCurrentRecord, file);
+  if (record == nullptr) return SetIsamError(kNoRecordBuffer, file);
+  uint32_t from;
+  if (block->header.FileType == kFixedDataFile) {
+    from = current.position + block->header.RecordLength;
+  } else {
+    uint8_t raw[kSlotHeaderSize];
+    if (const int rc = ReadWriteAt(block, current.position - static_cast<uint32_t>(kSlotHeaderSize), raw,
+                                   sizeof raw, false)) {
+      return SetIsamError(rc, file);
+    }
+    from = current.position + DecodeSlotHeader(raw).SlotLength + static_cast<uint32_t>(kSlotHeaderSize);
+  }
+  ClearEngineError();
+  return FetchScanned(block, ScanForRecord(block, from), record);
+}
+
+int GetPreviousRecord(int index, void* record) {
+  ClearIsamError();
+  return StepThroughIndex(index, record, false);
+}
+
+int RereadCurrentRecord(int file, void* record) {
+  ClearIsamError();
+  FileControlBlock* block = GetFileControlBlock(file);
+  if (block == nullptr) return SetIsamError(EngineError(), file);
+  if (block->header.FileType == kIndexFile) return SetIsamError(kWrongFileKind, file);
+  CurrentRecord& current = CurrentOf(file);
+  if (current.position == 0) return SetIsamError(kNoCurrentRecord, file);
+  if (const int rc = ReadDataRecord(file, current.position, record)) return SetIsamError(rc, file);
+  SetCurrent(file, current.position, record, block->header.RecordLength,
+             block->header.FileType == kFixedDataFile);
+  return 0;
+}
+
+uint32_t GetCurrentPosition(int file) {
+  ClearIsamError();
+  if (DataFileOf(file, kFixedDataFile) == nullptr) return 0;
+  const uint32_t position = CurrentOf(file).position;
+  if (position == 0) SetIsamError(kNoCurrentRecord, file);
+  return position;
+}
+
+// --- Variable-length records ---------------------------------------------
+
+int AddVariableRecord(int file, const void* record, uint32_t length) {
+  ClearIsamError();
+  FileControlBlock* data = DataFileOf(file, kVariableDataFile);
+  if (data == nullptr) return IsamError();
+  if (length < data->header.RecordLength) return SetIsamError(kRecordShorterThanFixedPart, file);
+  if (record == nullptr) return SetIsamError(kNoRecordBuffer, file);
+  const uint32_t position = AllocateVariableSpace(file, length);
+  if (position == 0) return Finish(file, IsamFailure(file));
+  TheEngine().newRecordMark = true;
+  if (const int rc = LockStep(file, position)) {
+    ReleaseVariableSpace(file, position);
+    return Finish(file, rc);
+  }
+  if (const int rc = WriteVariableRecord(file, position, record, length)) {
+    ReleaseVariableSpace(file, position);
+    return Finish(file, SetIsamError(rc, file));
+  }
+  RecordKeys keys;
+  BuildRecordKeys(file, record, length, 0, &keys);
+  for (int slot = 0; slot < keys.count; ++slot) {
+    if (keys.key[slot].length == 0) continue;
+    if (const int rc = ADDKEY(keys.index[slot], keys.key[slot].bytes, position, 0)) {
+      ReleaseVariableSpace(file, position);
+      RemoveKeys(keys, slot, position);
+      return Finish(file, SetIsamError(rc, keys.index[slot]));
+    }
+  }
+  SetCurrent(file, position, record, length, true);
+  return Finish(file, 0);
+}
+
+int RewriteVariableRecord(int file, const void* record, uint32_t length) {
+  ClearIsamError();
+  FileControlBlock* data = DataFileOf(file, kVariableDataFile);
+  if (data == nullptr) return IsamError();
+  CurrentRecord& current = CurrentOf(file);
+  if (current.position == 0) return SetIsamError(kNoCurrentRecord, file);
+  if (record == nullptr) return SetIsamError(kNoRecordBuffer, file);
+  // A shorter record would leave the fixed part reading into the next slot.
+  if (length < data->header.RecordLength) return SetIsamError(kRecordShorterThanFixedPart, file);
+  if (length + kSlotHeaderSize > 65535) return SetIsamError(kRecordTooLong, file);
+  if (const int rc = LoadWholeCurrent(file)) return SetIsamError(rc, file);
+  const uint32_t oldPosition = current.position;
+  if (const int rc = LockStep(file, oldPosition)) return rc;
+  const std::vector<uint8_t> oldImage = current.image;
+  const std::vector<uint8_t> newImage(static_cast<const uint8_t*>(record),
+                                      static_cast<const uint8_t*>(record) + length);
+
+  uint8_t raw[kSlotHeaderSize];
+  if (const int rc = ReadWriteAt(data, oldPosition - static_cast<uint32_t>(kSlotHeaderSize), raw, sizeof raw, false)) {
+    return SetIsamError(rc, file);
+  }
+  SlotHeader slot = DecodeSlotHeader(raw);
+  uint32_t newPosition = oldPosition;
+  if (slot.SlotLength < length) {
+    const uint32_t next = oldPosition + slot.SlotLength + static_cast<uint32_t>(kSlotHeaderSize);
+    SlotHeader follower;
+    bool absorbed = false;
+    if (next - 1 <= data->header.NUMREC &&
+        ReadWriteAt(data, next - static_cast<uint32_t>(kSlotHeaderSize), raw, sizeof raw, false) == 0) {
+      follower = DecodeSlotHeader(raw);
+      const uint32_t joined = static_cast<uint32_t>(slot.SlotLength) + kSlotHeaderSize + follower.SlotLength;
+      if (follower.SlotMark == kSlotFree && joined <= 65535 && joined >= length) {
+        // The follower's key goes first, so that a failure never leaves a
+        // slot both absorbed and listed as free.
+        uint8_t key[6] = {static_cast<uint8_t>(follower.SlotLength >> 8), static_cast<uint8_t>(follower.SlotLength)};
+        key[2] = static_cast<uint8_t>(next >> 24);
+        key[3] = static_cast<uint8_t>(next >> 16);
+        key[4] = static_cast<uint8_t>(next >> 8);
+        key[5] = static_cast<uint8_t>(next);
+        if (DeleteKey(file, key, next) != 0) return Finish(file, SetIsamError(kFreeSpaceIndexFailed, file));
+        SlotHeader enlarged{slot.SlotMark, static_cast<uint16_t>(joined), slot.DataLength};
+        EncodeSlotHeader(enlarged, raw);
+        if (ReadWriteAt(data, oldPosition - static_cast<uint32_t>(kSlotHeaderSize), raw, sizeof raw, true) != 0) {
+          ADDKEY(file, key, next, 0);
+          return Finish(file, SetIsamError(kFreeSpaceIndexFailed, file));
+        }
+        absorbed = true;
+      }
+    }
+    ClearEngineError();
+    if (!absorbed) {
+      newPosition = AllocateVariableSpace(file, length);
+      if (newPosition == 0) return Finish(file, IsamFailure(file));
+    }
+  }
+  const bool moved = newPosition != oldPosition;
+
+  RecordKeys oldKeys;
+  RecordKeys newKeys;
+  BuildRecordKeys(file, oldImage.data(), oldImage.size(), oldPosition, &oldKeys);
+  BuildRecordKeys(file, newImage.data(), newImage.size(), newPosition, &newKeys);
+  if (const int rc = ChangeKeys(oldKeys, oldPosition, newKeys, newPosition)) {
+    if (moved) ReleaseVariableSpace(file, newPosition);
+    return Finish(file, rc);
+  }
+  if (const int rc = WriteVariableRecord(file, newPosition, newImage.data(), length)) {
+    if (moved) ReleaseVariableSpace(file, newPosition);
+    UndoKeyChanges(oldKeys, oldPosition, newKeys, newPosition, oldKeys.count);
+    return Finish(file, SetIsamError(rc, file));
+  }
+  SetCurrent(file, newPosition, newImage.data(), newImage.size(), true);
+  int result = 0;
+  if (moved) {
+    if (const int rc = ReleaseVariableSpace(file, oldPosition)) result = SetIsamError(rc, file);
+  }
+  return Finish(file, result);
+}
+
+int DeleteVariableRecord(int file) {
+  ClearIsamError();
+  FileControlBlock* data = DataFileOf(file, kVariableDataFile);
+  if (data == nullptr) return IsamError();
+  CurrentRecord& current = CurrentOf(file);
+  if (current.position == 0) return SetIsamError(kNoCurrentRecord, file);
+  if (const int rc = LoadWholeCurrent(file)) return SetIsamError(rc, file);
+  const uint32_t position = current.position;
+  if (const int rc = LockStep(file, position)) return rc;
+  RecordKeys keys;
+  BuildRecordKeys(file, current.image.data(), current.image.size(), position, &keys);
+  for (int slot = 0; slot < keys.count; ++slot) {
+    if (keys.key[slot].length == 0) continue;
+    if (const int rc = DeleteKey(keys.index[slot], keys.key[slot].bytes, position)) {
+      RestoreKeys(keys, slot, position);
+      return Finish(file, SetIsamError(rc, keys.index[slot]));
+    }
+  }
+  if (const int rc = ReleaseVariableSpace(file, position)) {
+    RestoreKeys(keys, keys.count, position);
+    return Finish(file, SetIsamError(rc, file));
+  }
+  return Finish(file, 0);
+}
+
+uint32_t CurrentVariableLength(int file) {
+  ClearIsamError();
+  if (DataFileOf(file, kVariableDataFile) == nullptr) return 0;
+  const uint32_t position = CurrentOf(file).position;
+  if (position == 0) {
+    SetIsamError(kNoCurrentRecord, file);
+    return 0;
+  }
+  const uint32_t length = GetVariableRecordLength(file, position);
+  if (length == 0) SetIsamError(EngineError(), file);
+  return length;
+}
+
+int ReadCurrentVariableRecord(int file, void* buffer, size_t bufferSize) {
+  ClearIsamError();
+  if (DataFileOf(file, kVariableDataFile) == nullptr) return IsamError();
+  const uint32_t position = CurrentOf(file).position;
+  if (position == 0) return SetIsamError(kNoCurrentRecord, file);
+  if (const int rc = LockStep(file, position)) return rc;
+  const uint32_t length = GetVariableRecordLength(file, position);
+  if (length == 0) return SetIsamError(EngineError(), file);
+  if (buffer == nullptr) return SetIsamError(kNoRecordBuffer, file);
+  if (bufferSize < length) return SetIsamError(kBufferTooSmall, file);
+  if (const int rc = ReadVariableRecord(file, position, buffer, bufferSize)) return SetIsamError(rc, file);
+  SetCurrent(file, position, buffer, length, true);
+  return 0;
+}
+
+uint32_t GetCurrentVariablePosition(int file) {
+  ClearIsamError();
+  if (DataFileOf(file, kVariableDataFile) == nullptr) return 0;
+  const uint32_t position = CurrentOf(file).position;
+  if (position == 0) SetIsamError(kNoCurrentRecord, file);
+  return position;
+}
+
+}  // namespace isam
