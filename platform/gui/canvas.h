@@ -13,8 +13,9 @@
 //   shape drawn twice with CanvasMix::kXor or kInvert restores every pixel.
 // - Every operation is clipped to the clip rectangle and to the surface, and
 //   reports the changed area to the damage listener.
-// - Operations may be called from any one thread at a time; the backend locks
-//   around them so the screen can copy the image out while another thread draws.
+// - Every operation takes the canvas's lock; a caller that needs several
+//   operations to go together (a clip and the drawing under it, or the screen
+//   copying the image out) holds Lock() around them. The lock is recursive.
 #ifndef PLATFORM_GUI_CANVAS_H_
 #define PLATFORM_GUI_CANVAS_H_
 
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -150,10 +152,18 @@ class Canvas {
   // 0xRRGGBB of one pixel; 0 outside the surface.
   virtual uint32_t PixelAt(int x, int y) const = 0;
 
-  // Called after every change with the changed area (already clipped).
-  void SetDamageListener(std::function<void(const DeviceRect&)> listener) { damage_ = std::move(listener); }
+  // Called after every change with the changed area (already clipped), with
+  // the canvas lock held.
+  void SetDamageListener(std::function<void(const DeviceRect&)> listener) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    damage_ = std::move(listener);
+  }
+
+  std::unique_lock<std::recursive_mutex> Lock() { return std::unique_lock<std::recursive_mutex>(mutex_); }
 
  protected:
+  std::recursive_mutex mutex_;
+
   void ReportDamage(const DeviceRect& rect) {
     if (damage_ && !rect.IsEmpty()) damage_(rect);
   }
@@ -163,8 +173,9 @@ class Canvas {
 };
 
 // The backend installs the factory that makes canvases (the Qt backend does
-// so when it starts). Without a factory CreateCanvas returns nullptr and
-// drawing calls fail with the platform's error for a missing presentation space.
+// so when it starts). Without a factory CreateCanvas returns nullptr: windows
+// then have no image, drawing calls succeed without drawing and text is
+// measured with fixed metrics, so the core runs headless without Qt.
 using CanvasFactory = std::function<std::unique_ptr<Canvas>(int width, int height)>;
 void SetCanvasFactory(CanvasFactory factory);
 std::unique_ptr<Canvas> CreateCanvas(int width, int height);

@@ -1,8 +1,11 @@
 #include "platform/gui/resource.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <vector>
+
+#include "platform/gui/pm_error.h"
 
 namespace gui {
 namespace {
@@ -104,3 +107,24 @@ const char* FindString(ResourceModuleHandle module, uint32_t id) {
 }
 
 }  // namespace gui
+
+LONG WinLoadString(HAB, HMODULE module, ULONG id, LONG max, PSZ buffer) {
+  if (buffer == nullptr || max <= 0) {
+    gui::SetLastError(PMERR_PARAMETER_OUT_OF_RANGE);
+    return 0;
+  }
+  buffer[0] = '\0';
+  const char* text = gui::FindString(module, id);
+  if (text == nullptr) {
+    gui::SetLastError(PMERR_RESOURCE_NOT_FOUND);
+    return 0;
+  }
+  const size_t n = std::min<size_t>(std::strlen(text), static_cast<size_t>(max) - 1);
+  std::memcpy(buffer, text, n);
+  buffer[n] = '\0';
+  return static_cast<LONG>(n);
+}
+
+LONG WinLoadMessage(HAB hab, HMODULE module, ULONG id, LONG max, PSZ buffer) {
+  return WinLoadString(hab, module, id, max, buffer);
+}

@@ -15,7 +15,15 @@
 
 #include <cstdint>
 
+#include "platform/gui/pm_types.h"
 #include "platform/gui/resource_types.h"
+
+// Copies string `id` of `module` (0: the program's resources) into `buffer`,
+// at most `max` - 1 characters and a zero; returns the characters copied,
+// 0 with an empty buffer when there is no such string
+// (PMERR_RESOURCE_NOT_FOUND). WinLoadMessage reads the same table.
+LONG WinLoadString(HAB hab, HMODULE module, ULONG id, LONG max, PSZ buffer);
+LONG WinLoadMessage(HAB hab, HMODULE module, ULONG id, LONG max, PSZ buffer);
 
 namespace gui {
 

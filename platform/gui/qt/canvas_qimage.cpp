@@ -1,0 +1,387 @@
+#include "platform/gui/qt/canvas_qimage.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "platform/gui/qt/codepage_qt.h"
+#include "platform/gui/qt/font_qt.h"
+
+namespace gui::qt {
+namespace {
+
+// On/off run lengths of the line patterns, starting with "on".
+const std::vector<int>& Pattern(CanvasLineStyle style) {
+  static const std::vector<int> kSolid{1};
+  static const std::vector<int> kDot{1, 2};
+  static const std::vector<int> kShortDash{4, 4};
+  static const std::vector<int> kDashDot{6, 2, 1, 2};
+  static const std::vector<int> kDoubleDot{1, 1, 1, 4};
+  static const std::vector<int> kLongDash{9, 3};
+  static const std::vector<int> kDashDoubleDot{6, 2, 1, 2, 1, 2};
+  static const std::vector<int> kAlternate{1, 1};
+  switch (style) {
+    case CanvasLineStyle::kDot: return kDot;
+    case CanvasLineStyle::kShortDash: return kShortDash;
+    case CanvasLineStyle::kDashDot: return kDashDot;
+    case CanvasLineStyle::kDoubleDot: return kDoubleDot;
+    case CanvasLineStyle::kLongDash: return kLongDash;
+    case CanvasLineStyle::kDashDoubleDot: return kDashDoubleDot;
+    case CanvasLineStyle::kAlternate: return kAlternate;
+    default: return kSolid;
+  }
+}
+
+// Whether step `n` of a line in `style` is drawn.
+bool PatternOn(CanvasLineStyle style, int n) {
+  if (style == CanvasLineStyle::kInvisible) return false;
+  const auto& p = Pattern(style);
+  int total = 0;
+  for (int run : p) total += run;
+  int k = n % total;
+  for (size_t i = 0; i < p.size(); ++i) {
+    if (k < p[i]) return i % 2 == 0;
+    k -= p[i];
+  }
+  return true;
+}
+
+uint32_t Mix(uint32_t src, uint32_t dst, CanvasMix mix) {
+  switch (mix) {
+    case CanvasMix::kOverpaint: return src;
+    case CanvasMix::kOr: return src | dst;
+    case CanvasMix::kAnd: return src & dst;
+    case CanvasMix::kXor: return src ^ dst;
+    case CanvasMix::kInvert: return ~dst;
+    case CanvasMix::kLeaveAlone: return dst;
+    case CanvasMix::kZero: return 0;
+    case CanvasMix::kOne: return 0xFFFFFF;
+    case CanvasMix::kNotCopySource: return ~src;
+    case CanvasMix::kNotXorSource: return ~(src ^ dst);
+    case CanvasMix::kSubtract: return ~src & dst;
+    case CanvasMix::kMaskSourceNot: return src & ~dst;
+    case CanvasMix::kNotMergeSource: return ~(src | dst);
+    case CanvasMix::kMergeSourceNot: return src | ~dst;
+    case CanvasMix::kMergeNotSource: return ~src | dst;
+    case CanvasMix::kNotMaskSource: return ~(src & dst);
+  }
+  return src;
+}
+
+DeviceRect Intersect(const DeviceRect& a, const DeviceRect& b) {
+  DeviceRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+               std::min(a.bottom, b.bottom)};
+  if (r.IsEmpty()) return DeviceRect{};
+  return r;
+}
+
+// Rows of a box with rounded corners: the first and last column of each row.
+struct Span {
+  int left, right;  // inclusive
+};
+
+std::vector<Span> BoxSpans(const DeviceRect& r, int rx, int ry) {
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  rx = std::clamp(rx, 0, w / 2);
+  ry = std::clamp(ry, 0, h / 2);
+  std::vector<Span> spans(static_cast<size_t>(std::max(0, h)));
+  for (int j = 0; j < h; ++j) {
+    int inset = 0;
+    if (rx > 0 && ry > 0 && (j < ry || j >= h - ry)) {
+      const double dy = j < ry ? ry - j - 0.5 : j - (h - ry) + 0.5;
+      const double t = std::max(0.0, 1.0 - (dy * dy) / (static_cast<double>(ry) * ry));
+      inset = static_cast<int>(std::lround(rx - rx * std::sqrt(t)));
+    }
+    spans[j] = {r.left + inset, r.right - 1 - inset};
+  }
+  return spans;
+}
+
+class QImageCanvas final : public Canvas {
+ public:
+  QImageCanvas(int width, int height) : image_(std::max(width, 0), std::max(height, 0), QImage::Format_RGB32) {
+    image_.fill(0xFFFFFFFFu);
+  }
+
+  const QImage& image() const { return image_; }
+
+  int Width() const override { return image_.width(); }
+  int Height() const override { return image_.height(); }
+
+  void Resize(int width, int height) override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (width == image_.width() && height == image_.height()) return;
+    QImage next(width, height, QImage::Format_RGB32);
+    next.fill(0xFFFFFFFFu);
+    const int shift = height - image_.height();  // rows move with the lower-left origin
+    for (int y = 0; y < image_.height(); ++y) {
+      const int ny = y + shift;
+      if (ny < 0 || ny >= height) continue;
+      const auto* src = reinterpret_cast<const uint32_t*>(image_.constScanLine(y));
+      auto* dst = reinterpret_cast<uint32_t*>(next.scanLine(ny));
+      std::copy(src, src + std::min(width, image_.width()), dst);
+    }
+    image_ = std::move(next);
+    ReportDamage({0, 0, width, height});
+  }
+
+  void SetClip(const DeviceRect* clip) override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    has_clip_ = clip != nullptr;
+    if (clip) clip_ = *clip;
+  }
+
+  void FillRect(const DeviceRect& rect, uint32_t rgb, CanvasMix mix) override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const DeviceRect r = Intersect(rect, Bounds());
+    for (int y = r.top; y < r.bottom; ++y) {
+      auto* row = Row(y);
+      for (int x = r.left; x < r.right; ++x) row[x] = 0xFF000000u | (Mix(rgb, row[x] & 0xFFFFFF, mix) & 0xFFFFFF);
+    }
+    ReportDamage(r);
+  }
+
+  void DrawLine(DevicePoint from, DevicePoint to, const CanvasPen& pen) override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    int x = from.x, y = from.y;
+    const int dx = std::abs(to.x - x), dy = -std::abs(to.y - y);
+    const int sx = x < to.x ? 1 : -1, sy = y < to.y ? 1 : -1;
+    int err = dx + dy;
+    for (int n = 0;; ++n) {
+      if (PatternOn(pen.style, n)) Plot(x, y, pen.rgb, pen.mix);
+      if (x == to.x && y == to.y) break;
+      const int e2 = 2 * err;
+      if (e2 >= dy) {
+        err += dy;
+        x += sx;
+      }
+      if (e2 <= dx) {
+        err += dx;
+        y += sy;
+      }
+    }
+    ReportDamage(Intersect({std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x) + 1,
+                            std::max(from.y, to.y) + 1},
+                           Bounds()));
+  }
+
+  void DrawBoxOutline(const DeviceRect& rect, int rx, int ry, const CanvasPen& pen) override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (rect.IsEmpty()) return;
+    const std::vector<Span> spans = BoxSpans(rect, rx, ry);
+    const int h = static_cast<int>(spans.size());
+    // A pel is on the outline when it is inside the box and a neighbour above,
+    // below, left or right is outside. Each is visited once (XOR-safe).
+    auto inside = [&](int j, int x) { return j >= 0 && j < h && x >= spans[j].left && x <= spans[j].right; };
+    for (int j = 0; j < h; ++j) {
+      for (int x = spans[j].left; x <= spans[j].right; ++x) {
+        const bool edge = !inside(j - 1, x) || !inside(j + 1, x) || x == spans[j].left || x == spans[j].right;
+        if (edge && PatternOn(pen.style, x + j)) Plot(x, rect.top + j, pen.rgb, pen.mix);
+      }
+    }
+    ReportDamage(Intersect(rect, Bounds()));
+  }
+
+  void FillBox(const DeviceRect& rect, int rx, int ry, uint32_t rgb, CanvasMix mix) override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (rect.IsEmpty()) return;
+    const std::vector<Span> spans = BoxSpans(rect, rx, ry);
+    for (size_t j = 0; j < spans.size(); ++j)
+      for (int x = spans[j].left; x <= spans[j].right; ++x) Plot(x, rect.top + static_cast<int>(j), rgb, mix);
+    ReportDamage(Intersect(rect, Bounds()));
+  }
+
+  void FillPolygon(const DevicePoint* points, size_t count, uint32_t rgb, CanvasMix mix) override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (points == nullptr || count < 3) return;
+    int top = points[0].y, bottom = points[0].y, left = points[0].x, right = points[0].x;
+    for (size_t i = 1; i < count; ++i) {
+      top = std::min(top, points[i].y);
+      bottom = std::max(bottom, points[i].y);
+      left = std::min(left, points[i].x);
+      right = std::max(right, points[i].x);
+    }
+    // Vertices are pel centres; a pel is filled when its centre lies within
+    // the polygon, edges included (even-odd rule).
+    for (int y = top; y <= bottom; ++y) {
+      std::vector<double> xs;
+      for (size_t i = 0; i < count; ++i) {
+        const DevicePoint a = points[i], b = points[(i + 1) % count];
+        if (a.y == b.y) continue;
+        const int lo = std::min(a.y, b.y), hi = std::max(a.y, b.y);
+        if (y < lo || y > hi || (y == hi && hi != bottom)) continue;
+        xs.push_back(a.x + static_cast<double>(y - a.y) * (b.x - a.x) / (b.y - a.y));
+      }
+      std::sort(xs.begin(), xs.end());
+      for (size_t k = 0; k + 1 < xs.size(); k += 2) {
+        const int x0 = static_cast<int>(std::ceil(xs[k] - 1e-9)), x1 = static_cast<int>(std::floor(xs[k + 1] + 1e-9));
+        for (int x = x0; x <= x1; ++x) Plot(x, y, rgb, mix);
+      }
+      if (xs.size() == 1) Plot(static_cast<int>(std::lround(xs[0])), y, rgb, mix);  // a lone apex
+    }
+    ReportDamage(Intersect({left, top, right + 1, bottom + 1}, Bounds()));
+  }
+
+  void DrawText(DevicePoint origin, std::string_view cp437, const FontSpec& font, uint32_t rgb,
+                CanvasMix mix) override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (cp437.empty() || mix == CanvasMix::kLeaveAlone) return;
+    const QFont& qfont = Font(font);
+    const QFontMetrics metrics(qfont);
+    const QString text = FromCp437(cp437, Cp437Controls::kAllGlyphs);
+    const int width = metrics.horizontalAdvance(text) + 2 * metrics.maxWidth();
+    const int height = metrics.ascent() + metrics.descent() + 4;
+    if (width <= 0 || height <= 0) return;
+    // The glyphs go into a mask first; the mask's pels then take the mix,
+    // so text inverts and XORs exactly like lines and boxes.
+    QImage mask(width, height, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+      QPainter painter(&mask);
+      painter.setFont(qfont);
+      painter.setPen(Qt::white);
+      painter.drawText(QPoint(metrics.maxWidth(), metrics.ascent() + 2), text);
+    }
+    const int left = origin.x - metrics.maxWidth();
+    const int top = origin.y - metrics.ascent() - 2;
+    for (int y = 0; y < height; ++y) {
+      const auto* m = reinterpret_cast<const uint32_t*>(mask.constScanLine(y));
+      for (int x = 0; x < width; ++x)
+        if (qAlpha(m[x]) >= 128) Plot(left + x, top + y, rgb, mix);
+    }
+    ReportDamage(Intersect({left, top, left + width, top + height}, Bounds()));
+  }
+
+  int TextWidth(std::string_view cp437, const FontSpec& font) override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return QFontMetrics(Font(font)).horizontalAdvance(FromCp437(cp437, Cp437Controls::kAllGlyphs));
+  }
+
+  FontMetricsInfo QueryFontMetrics(const FontSpec& font) override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const QFont& qfont = Font(font);
+    const QFontMetrics m(qfont);
+    FontMetricsInfo info;
+    info.ascent = m.ascent();
+    info.descent = m.descent();
+    info.external_leading = std::max(0, m.leading());
+    info.average_char_width = m.averageCharWidth();
+    info.max_char_width = m.maxWidth();
+    info.em_height = font.pixel_size;
+    info.underscore_position = std::max(1, m.underlinePos());
+    info.underscore_size = std::max(1, m.lineWidth());
+    info.strikeout_position = m.strikeOutPos();
+    info.strikeout_size = std::max(1, m.lineWidth());
+    info.family = QFontInfo(qfont).family().toStdString();
+    return info;
+  }
+
+  void DrawImage(const DeviceRect& dest, int width, int height, const uint32_t* argb,
+                 const uint8_t* invert) override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (argb == nullptr || width <= 0 || height <= 0 || dest.IsEmpty()) return;
+    const int dw = dest.right - dest.left, dh = dest.bottom - dest.top;
+    for (int y = 0; y < dh; ++y) {
+      const int sy = y * height / dh;
+      for (int x = 0; x < dw; ++x) {
+        const int sx = x * width / dw;
+        const size_t i = static_cast<size_t>(sy) * width + sx;
+        if (invert != nullptr && invert[i]) {
+          Plot(dest.left + x, dest.top + y, 0, CanvasMix::kInvert);
+          continue;
+        }
+        const uint32_t alpha = argb[i] >> 24;
+        if (alpha == 0) continue;
+        if (alpha == 255) {
+          Plot(dest.left + x, dest.top + y, argb[i] & 0xFFFFFF, CanvasMix::kOverpaint);
+        } else if (Visible(dest.left + x, dest.top + y)) {
+          auto* p = &Row(dest.top + y)[dest.left + x];
+          const uint32_t s = argb[i], d = *p;
+          auto channel = [&](int shift) {
+            return ((((s >> shift) & 0xFF) * alpha + ((d >> shift) & 0xFF) * (255 - alpha)) / 255) << shift;
+          };
+          *p = 0xFF000000u | channel(16) | channel(8) | channel(0);
+        }
+      }
+    }
+    ReportDamage(Intersect(dest, Bounds()));
+  }
+
+  void CopyArea(const DeviceRect& rect, int dx, int dy) override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const DeviceRect whole{0, 0, image_.width(), image_.height()};
+    const DeviceRect src = Intersect(rect, whole);
+    if (src.IsEmpty()) return;
+    const QImage copy = image_.copy(src.left, src.top, src.right - src.left, src.bottom - src.top);
+    for (int y = 0; y < copy.height(); ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(copy.constScanLine(y));
+      for (int x = 0; x < copy.width(); ++x)
+        Plot(src.left + x + dx, src.top + y + dy, row[x] & 0xFFFFFF, CanvasMix::kOverpaint);
+    }
+    ReportDamage(Intersect({src.left + dx, src.top + dy, src.right + dx, src.bottom + dy}, Bounds()));
+  }
+
+  uint32_t PixelAt(int x, int y) const override {
+    std::lock_guard<std::recursive_mutex> lock(const_cast<std::recursive_mutex&>(mutex_));
+    if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) return 0;
+    return reinterpret_cast<const uint32_t*>(image_.constScanLine(y))[x] & 0xFFFFFF;
+  }
+
+ private:
+  DeviceRect Bounds() const {
+    const DeviceRect whole{0, 0, image_.width(), image_.height()};
+    return has_clip_ ? Intersect(clip_, whole) : whole;
+  }
+  bool Visible(int x, int y) const {
+    const DeviceRect b = Bounds();
+    return x >= b.left && x < b.right && y >= b.top && y < b.bottom;
+  }
+  uint32_t* Row(int y) { return reinterpret_cast<uint32_t*>(image_.scanLine(y)); }
+  void Plot(int x, int y, uint32_t rgb, CanvasMix mix) {
+    if (!Visible(x, y)) return;
+    uint32_t& p = Row(y)[x];
+    p = 0xFF000000u | (Mix(rgb & 0xFFFFFF, p & 0xFFFFFF, mix) & 0xFFFFFF);
+  }
+  const QFont& Font(const FontSpec& spec) {
+    for (auto& [key, font] : fonts_)
+      if (key == spec) return font;
+    if (fonts_.size() > 64) fonts_.clear();
+    fonts_.emplace_back(spec, QFontFromSpec(spec));
+    return fonts_.back().second;
+  }
+
+  QImage image_;
+  bool has_clip_ = false;
+  DeviceRect clip_{};
+  std::vector<std::pair<FontSpec, QFont>> fonts_;
+};
+
+}  // namespace
+
+const QImage* CanvasImage(gui::Canvas* canvas) {
+  auto* c = dynamic_cast<QImageCanvas*>(canvas);
+  return c ? &c->image() : nullptr;
+}
+
+std::unique_lock<std::recursive_mutex> CanvasLock(gui::Canvas* canvas) { return canvas->Lock(); }
+
+std::unique_ptr<gui::Canvas> MakeQImageCanvas(int width, int height) {
+  return std::make_unique<QImageCanvas>(width, height);
+}
+
+void InstallCanvasFactory() { gui::SetCanvasFactory(&MakeQImageCanvas); }
+
+bool SaveCanvasPng(gui::Canvas* canvas, const QString& path) {
+  const QImage* image = CanvasImage(canvas);
+  if (image == nullptr) return false;
+  auto lock = CanvasLock(canvas);
+  return image->save(path, "PNG");
+}
+
+}  // namespace gui::qt

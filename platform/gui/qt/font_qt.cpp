@@ -1,0 +1,29 @@
+#include "platform/gui/qt/font_qt.h"
+
+#include "platform/gui/font_map.h"
+#include "platform/gui/presparam.h"
+
+namespace gui::qt {
+
+QFont QFontFromSpec(const gui::FontSpec& spec) {
+  QFont font(QString::fromStdString(spec.family));
+  font.setPixelSize(std::max(1, spec.pixel_size));
+  font.setBold(spec.bold);
+  font.setItalic(spec.italic);
+  font.setUnderline(spec.underline);
+  font.setStrikeOut(spec.strikeout);
+  font.setStyleHint(spec.fixed_pitch ? QFont::TypeWriter : QFont::SansSerif);
+  font.setFixedPitch(spec.fixed_pitch);
+  font.setKerning(false);
+  font.setStyleStrategy(QFont::NoAntialias);
+  font.setHintingPreference(QFont::PreferFullHinting);
+  return font;
+}
+
+QFont QFontFromPresParam(HWND hwnd) {
+  std::string name = gui::QueryPresParamFont(hwnd);
+  if (name.empty()) name = gui::kDefaultFontName;
+  return QFontFromSpec(gui::ResolveFontName(name));
+}
+
+}  // namespace gui::qt

@@ -1,0 +1,20 @@
+// Real fonts for the platform's font names, as Qt fonts: for the Qt
+// controls of the backend and for drawing text on canvases.
+#ifndef PLATFORM_GUI_QT_FONT_QT_H_
+#define PLATFORM_GUI_QT_FONT_QT_H_
+
+#include <QFont>
+
+#include "platform/gui/canvas.h"
+#include "platform/gui/pm_types.h"
+
+namespace gui::qt {
+
+// Unantialiased, like the platform's screen fonts, so drawings are exact.
+QFont QFontFromSpec(const gui::FontSpec& spec);
+// The window's font presentation parameter (inherited), or the default font.
+QFont QFontFromPresParam(HWND hwnd);
+
+}  // namespace gui::qt
+
+#endif  // PLATFORM_GUI_QT_FONT_QT_H_
