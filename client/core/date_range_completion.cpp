@@ -191,7 +191,10 @@ class RangeCompleter {
         dateLent = lastLent;
       }
     }
-    s_.dateCarry = datesEqual ? (dateLent == -1 ? kFieldDay : dateLent) : -1;
+    // A lent weekday carries like a day: in "friday 9 to 5" the end's
+    // am/pm still follows the start's half of the day (17:00, not 05:00
+    // the next morning).
+    s_.dateCarry = datesEqual ? (IsDateField(dateLent) ? dateLent : kFieldDay) : -1;
   }
 
   void LowerStartField(int f) {

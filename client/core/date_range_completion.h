@@ -21,6 +21,9 @@
 //    week, "next monday" one day).
 //  - A record with a part of the day of its own (and no hour) takes no time
 //    from the other: "9 am to friday evening" ends when Friday evening ends.
+//  - Where only a weekday (or nothing) was lent and the dates agree, the
+//    end's am/pm follows the start's half of the day as for a lent day:
+//    "friday 9 to 5" ends at 17:00 on that Friday.
 //  - An end with nothing typed for it, after a start with a typed time, is
 //    that start: "midnight" alone starts and ends at the same instant.
 //  - Looking back with only a bound end typed ("before june"), the start is

@@ -178,6 +178,11 @@ TEST_F(DateParserTest, RangeCompletionExamples) {
       {"9:30 to 5", F, at8, T(1998, 6, 10, 9, 30), T(1998, 6, 10, 17, 0), 4},
       {"June 5 5 pm to 3 pm", F, march, T(1998, 6, 5, 17, 0), T(1998, 6, 6, 15, 0), 5},
       {"1 pm to June 5 3 pm", F, march, T(1998, 6, 5, 13, 0), T(1998, 6, 5, 15, 0), 5},
+      // A start that would come out after the end moves back a day.
+      {"5 pm to June 5 3 pm", F, march, T(1998, 6, 4, 17, 0), T(1998, 6, 5, 15, 0), 5},
+      {"9 pm to June 5 3 am", F, march, T(1998, 6, 4, 21, 0), T(1998, 6, 5, 3, 0), 5},
+      {"june 3 to 5", F, march, T(1998, 6, 3), T(1998, 6, 5, 23, 59, 59), 6},
+      {"dec 31 to jan 2", F, march, T(1998, 12, 31), T(1999, 1, 2, 23, 59, 59), 6},
       {"after June", F, march, T(1998, 7, 1), T(2029, 12, 31, 23, 59, 59), 8},
       {"before June", F, march, T(1998, 3, 1), T(1998, 5, 31, 23, 59, 59), 8},
       {"tomorrow morning", F, at8, T(1998, 6, 11, 0, 0), T(1998, 6, 11, 12, 0), 5},
@@ -185,7 +190,6 @@ TEST_F(DateParserTest, RangeCompletionExamples) {
       // The start takes the end's part of the day; its minutes (23:59, the
       // evening's start with the workday times off) make the unit a minute.
       {"monday to friday evening", F, at8, T(1998, 6, 15, 23, 59), T(1998, 6, 20), 4},
-      {"9 am to friday evening", F, at8, T(1998, 6, 12, 9, 0), T(1998, 6, 13), 5},
       // Inference of am and pm.
       {"9", F | I, T(1998, 6, 10, 10, 0), T(1998, 6, 10, 21, 0), T(1998, 6, 10, 21, 0), 5},
       {"9", F | I, T(1998, 6, 10, 8, 0), T(1998, 6, 10, 9, 0), T(1998, 6, 10, 9, 0), 5},
@@ -293,6 +297,11 @@ TEST_F(DateParserTest, Mends) {
       {"9 to 5", B, kNow, T(1998, 6, 10, 9, 0), T(1998, 6, 10, 17, 0), 5},
       {"9 pm to 2", B, kNow, T(1998, 6, 9, 21, 0), T(1998, 6, 10, 2, 0), 5},
       {"monday to friday", B, kNow, T(1998, 6, 8), T(1998, 6, 12, 23, 59, 59), 6},
+      // A lent weekday: the end's half of the day follows the start's.
+      {"friday 9 to 5", F, at8, T(1998, 6, 12, 9, 0), T(1998, 6, 12, 17, 0), 5},
+      {"friday 9 pm to 2", F, at8, T(1998, 6, 12, 21, 0), T(1998, 6, 13, 2, 0), 5},
+      // A part of the day keeps its own time against the other record's hour.
+      {"9 am to friday evening", F, at8, T(1998, 6, 12, 9, 0), T(1998, 6, 13), 5},
       // The ordinal at the very end of the text.
       {"june 5th through the 9th", F, T(1998, 3, 1), T(1998, 6, 5), T(1998, 6, 9, 23, 59, 59), 6},
       {"the 9th", F, kNow, T(1998, 7, 9), T(1998, 7, 9), 6},
