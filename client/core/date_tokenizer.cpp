@@ -77,11 +77,14 @@ class Tokenizer {
     const unsigned char first = static_cast<unsigned char>(wordLength_ > 0 ? word_[0] : c);
     if (first >= 128) return -1;
     const int from = pendingRow_ < 0 ? 0 : pendingRow_;
-    for (int k = 0; k < index_.count[first]; ++k) {
-      const int r = index_.rows[first][k];
+    for (int b = 0; b < index_.count[first]; ++b) {
+      const int r = index_.rows[first][b];
       if (r < from) continue;
       const char* w = table_[r].word;
-      if (w[wordLength_] == c && std::memcmp(w, word_, static_cast<size_t>(wordLength_)) == 0) return r;
+      if (w[wordLength_] != c) continue;
+      int k = 1;  // the first character is the bucket's
+      while (k < wordLength_ && w[k] == word_[k]) ++k;
+      if (k >= wordLength_) return r;
     }
     return -1;
   }
