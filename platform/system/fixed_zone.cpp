@@ -1,5 +1,7 @@
 #include "platform/system/fixed_zone.h"
 
+#include <climits>
+
 namespace sys {
 namespace {
 
@@ -49,13 +51,27 @@ int WeekdayFromDays(int64_t days) {  // 1970-01-01 was a Thursday (4)
 // Daylight time, in seconds of local standard time, runs from the first
 // Sunday of April 01:00 to the last Sunday of October 01:00 (which is 02:00
 // daylight time).
-void DstBoundsInStandardSeconds(int64_t year, int64_t* start, int64_t* end) {
+void ComputeDstBounds(int64_t year, int64_t* start, int64_t* end) {
   const int64_t april1 = DaysFromCivil(year, 4, 1);
   const int64_t firstSunday = april1 + (7 - WeekdayFromDays(april1)) % 7;
   const int64_t oct31 = DaysFromCivil(year, 10, 31);
   const int64_t lastSunday = oct31 - WeekdayFromDays(oct31);
   *start = firstSunday * kDay + 3600;
   *end = lastSunday * kDay + 3600;
+}
+
+// Every conversion asks for the bounds of a year, usually the same year
+// again: remember the last one per thread.
+void DstBoundsInStandardSeconds(int64_t year, int64_t* start, int64_t* end) {
+  thread_local int64_t cachedYear = INT64_MIN;
+  thread_local int64_t cachedStart = 0;
+  thread_local int64_t cachedEnd = 0;
+  if (year != cachedYear) {
+    ComputeDstBounds(year, &cachedStart, &cachedEnd);
+    cachedYear = year;
+  }
+  *start = cachedStart;
+  *end = cachedEnd;
 }
 
 }  // namespace
