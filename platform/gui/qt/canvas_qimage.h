@@ -22,8 +22,8 @@ std::unique_lock<std::recursive_mutex> CanvasLock(gui::Canvas* canvas);
 
 // Makes a canvas of this backend (the factory InstallCanvasFactory installs).
 std::unique_ptr<gui::Canvas> MakeQImageCanvas(int width, int height);
-// Installs MakeQImageCanvas as gui::CreateCanvas's factory and the fonts of
-// the desktop's style as the system fonts. Needs a QGuiApplication.
+// Installs MakeQImageCanvas as gui::CreateCanvas's factory. Text drawing
+// needs a QGuiApplication.
 void InstallCanvasFactory();
 
 // Saves the canvas as a PNG file (tests and the demonstration).
