@@ -275,8 +275,10 @@ uint32_t AllocateVariableSpace(int file, uint32_t length) {
     return 0;
   }
   const uint32_t position = slot + static_cast<uint32_t>(kSlotHeaderSize);
-  if (WriteFileHeaders(block) != 0 ||
-      WriteSlotHeader(block, position, SlotHeader{kSlotActive, static_cast<uint16_t>(length), 0}) != 0) {
+  // The slot header goes first: when the disk has no room for it, the file
+  // header on disk still says what it said before.
+  if (WriteSlotHeader(block, position, SlotHeader{kSlotActive, static_cast<uint16_t>(length), 0}) != 0 ||
+      WriteFileHeaders(block) != 0) {
     block->header.NUMREC = saved.NUMREC;
     block->header.PhysicalEnd = saved.PhysicalEnd;
     return 0;

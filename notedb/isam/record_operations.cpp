@@ -248,6 +248,7 @@ int AddRecord(int file, const void* record) {
   if (record == nullptr) return SetIsamError(kNoRecordBuffer, file);
   if (static_cast<const uint8_t*>(record)[0] == kDeletedMark) return SetIsamError(kDeletedRecord, file);
   const size_t length = data->header.RecordLength;
+  const FileHeader beforeAllocation = data->header;
   const uint32_t position = AllocateDataRecord(file);
   if (position == 0) return Finish(file, IsamFailure(file));
   TheEngine().newRecordMark = true;
@@ -256,7 +257,11 @@ int AddRecord(int file, const void* record) {
     return Finish(file, rc);
   }
   if (const int rc = WriteDataRecord(file, position, record)) {
-    ReleaseDataRecord(file, position);
+    // Nothing was written to the slot: putting the header back undoes the
+    // allocation exactly, even where a release would need space a full
+    // disk no longer has.
+    data->header = beforeAllocation;
+    WriteFileHeaders(data);
     return Finish(file, SetIsamError(rc, file));
   }
   RecordKeys keys;
