@@ -97,9 +97,10 @@ bool IsProgramOnRemoteDrive() {
   return !directory.empty() && sys::IsOnRemoteFileSystem(directory);
 }
 
-std::string MakePidSuffixedName(const std::string& base) {
-  const unsigned id = GetOwnPid();
-  return base + std::to_string(id >= 1000 ? id % 1000 : id);
+std::string MakePidSuffixedName(const std::string& base) { return MakePidSuffixedName(base, GetOwnPid()); }
+
+std::string MakePidSuffixedName(const std::string& base, unsigned pid) {
+  return base + std::to_string(pid >= 1000 ? pid % 1000 : pid);
 }
 
 }  // namespace olm

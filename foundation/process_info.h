@@ -67,6 +67,8 @@ bool IsProgramOnRemoteDrive();
 // `base` followed by the own process id in decimal, modulo 1000 when the id
 // is 1000 or more: "OLM" with id 1234 gives "OLM234", with id 77 "OLM77".
 std::string MakePidSuffixedName(const std::string& base);
+// The same for a given process id.
+std::string MakePidSuffixedName(const std::string& base, unsigned pid);
 
 }  // namespace olm
 

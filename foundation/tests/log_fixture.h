@@ -1,5 +1,6 @@
-// A test fixture with a private log directory (ZORVEL_LOGDIR), a frozen
-// "now" and the log closed before and after each test.
+// A test fixture with a private log directory (ZORVEL_LOGDIR) and runtime
+// directory (ZORVEL_RUNTIME), a frozen "now", and the log closed before
+// and after each test.
 #ifndef FOUNDATION_TESTS_LOG_FIXTURE_H_
 #define FOUNDATION_TESTS_LOG_FIXTURE_H_
 
@@ -30,6 +31,7 @@ class LogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("ZORVEL_LOGDIR", dir_.path().c_str(), 1);
+    setenv("ZORVEL_RUNTIME", (dir_ / "run").c_str(), 1);
     CloseLog();
     SetLogOptions(0);
     sys::SetFixedNow(LogTestNow());
@@ -39,6 +41,7 @@ class LogTest : public ::testing::Test {
     SetLogOptions(0);
     sys::SetNowSource(nullptr);
     unsetenv("ZORVEL_LOGDIR");
+    unsetenv("ZORVEL_RUNTIME");
   }
   std::string LogPath(const std::string& name) const { return dir_ / name; }
 
