@@ -28,6 +28,7 @@ using BOOL = uint32_t;
 using PSZ = char*;
 using PCSZ = const char*;
 using PCH = char*;
+using PCHAR = char*;
 using PVOID = void*;
 using PBYTE = BYTE*;
 using PLONG = LONG*;

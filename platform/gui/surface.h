@@ -1,0 +1,20 @@
+// Top-level windows on the screen: each top-level window made on the
+// backend's thread gets a backend surface and a retained image (canvas) of
+// its size; the core keeps both in step with the window.
+#ifndef PLATFORM_GUI_SURFACE_H_
+#define PLATFORM_GUI_SURFACE_H_
+
+#include "platform/gui/pm_types.h"
+
+namespace gui {
+
+void AttachSurfaceIfTopLevel(HWND hwnd);
+void DetachSurface(HWND hwnd);
+// Sends the window's rectangle, visibility, state and title to the backend.
+void SyncSurface(HWND hwnd);
+// Makes or resizes the canvas of a top-level window to the window's size.
+void SyncCanvasSize(HWND hwnd);
+
+}  // namespace gui
+
+#endif  // PLATFORM_GUI_SURFACE_H_
