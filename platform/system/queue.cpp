@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -102,43 +103,74 @@ struct Pending {
   uint8_t priority = 0;
   ProcessId writerPid = 0;
   int32_t writerRealPid = 0;
-  int fd = -1;
+  ReceivedBuffer buffer;  // fd -1 for a bare code
 };
 
 // A queue this process owns.
-struct OwnedQueue {
+//
+// Who takes datagrams off the socket: the thread that waits for the queue
+// (a reader in ReadQueue, or a waiter on the attached semaphore) receives
+// from the socket itself, so that a write wakes one thread, as on a bare
+// socket. The kernel holds only a few datagrams, though, and the reader may
+// be busy; a writer that finds the socket full rings the queue's bell (a
+// second socket), and the drain thread, woken by the bell, empties the
+// socket into the list. So a writer never waits for a slow reader, and
+// costs nothing extra while the reader keeps up.
+//
+// Invariant: everything in the list arrived before anything still on the
+// socket. Receiving and appending to the list happen together under
+// receiveMutex, and a receiver that finds the list empty may hand out
+// the socket's next datagram directly.
+struct OwnedQueue : ArrivalWaiter {
   std::string name;
   std::string socketPath;
+  std::string bellPath;
   std::string lockPath;
   int lockFd = -1;
   int socket = -1;
+  int bell = -1;
+  uid_t ownUid = 0;
   ProcessId ownerPid = 0;
   std::thread drainThread;
 
+  // Held while receiving from the socket. Lock order: receiveMutex, then
+  // mutex.
+  std::timed_mutex receiveMutex;
+
   std::mutex mutex;  // guards what follows
-  std::condition_variable arrived;
   std::deque<Pending> elements;
   std::shared_ptr<EventState> semaphore;  // posted by every arrival
   uint64_t dropped = 0;
   bool closed = false;
 
-  ~OwnedQueue() {
+  ~OwnedQueue() override {
     for (Pending& p : elements)
-      if (p.fd >= 0) close(p.fd);
+      if (p.buffer.fd >= 0) close(p.buffer.fd);
+    if (socket >= 0) close(socket);
+    if (bell >= 0) close(bell);
   }
+
+  bool IsClosed() {
+    std::lock_guard<std::mutex> hold(mutex);
+    return closed;
+  }
+
+  int WaitForPost(EventState& state, int64_t timeoutMs) override;
 };
 
-// What a handle stands for: the owner's end (read and write), a writer's
-// end in this process of a queue owned here (local), or a writer's
-// connected socket to another process's queue.
+// What a handle stands for: the owner's end (reads and writes), or a
+// writer's socket connected to the queue (of this process or another).
 struct QueueRef {
-  bool owner = false;
-  std::shared_ptr<OwnedQueue> local;
-  int socket = -1;
+  std::shared_ptr<OwnedQueue> owned;  // set for the owner's handle only
+  int socket = -1;                    // the writer's end
+  int bell = -1;                      // connected on first need
+  std::string bellPath;
   ProcessId ownerPid = 0;
-  std::string name;
+  ProcessId writerPid = 0;  // this process's id, sent with each element
+  std::mutex bellMutex;
   ~QueueRef() {
     if (socket >= 0) close(socket);
+    if (bell >= 0) close(bell);
   }
 };
 
@@ -150,7 +182,7 @@ HandleTable<QueueRef>& Queues() {
 }
 
 // Queues owned here, by socket path (the name within its runtime
-// directory), for opens of one's own queue and for pairing.
+// directory), for pairing with semaphores.
 struct OwnedRegistry {
   std::mutex mutex;
   std::map<std::string, std::weak_ptr<OwnedQueue>> byPath;
@@ -173,126 +205,161 @@ std::shared_ptr<OwnedQueue> FindOwned(const std::string& socketPath) {
 
 std::atomic<QueueDropHook> g_dropHook{nullptr};
 
-void Drop(OwnedQueue& q, QueueDropReason reason, int32_t pid, uint32_t uid) {
-  {
-    std::lock_guard<std::mutex> hold(q.mutex);
-    ++q.dropped;
-  }
-  if (QueueDropHook hook = g_dropHook.load()) hook(q.name, reason, pid, uid);
-}
+enum class Received { kNothing, kTaken, kShutDown };
 
-void Append(OwnedQueue& q, Pending&& p) {
-  std::shared_ptr<EventState> semaphore;
-  {
-    std::lock_guard<std::mutex> hold(q.mutex);
-    if (q.closed) {
-      if (p.fd >= 0) close(p.fd);
-      return;
-    }
-    q.elements.push_back(std::move(p));
-    semaphore = q.semaphore;
-  }
-  q.arrived.notify_one();
-  if (semaphore != nullptr) semaphore->Post();
-}
+// Takes one datagram off the socket (waiting for it when `wait`), checks
+// it, and appends an element to the list. The caller holds
+// q.receiveMutex.
+Received ReceiveOne(OwnedQueue& q, bool wait) {
+  uint8_t data[kWireSize + 1];
+  struct iovec iov = {data, sizeof data};
+  // Room for the credentials and a few descriptors: an element that
+  // carries more than one gets all of them closed and is dropped.
+  alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(struct ucred)) + CMSG_SPACE(4 * sizeof(int))];
+  struct msghdr msg = {};
+  msg.msg_iov = &iov;
+  msg.msg_iovlen = 1;
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof control;
+  ssize_t n;
+  do {
+    n = recvmsg(q.socket, &msg, MSG_CMSG_CLOEXEC | (wait ? 0 : MSG_DONTWAIT));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return Received::kNothing;
+  if (n == 0 && msg.msg_controllen == 0) return Received::kShutDown;
 
-// Receives datagrams until the queue is shut down. Each one is checked
-// (sender's user, shape, attachment) before it joins the list.
-void Drain(OwnedQueue* q) {
-  const uid_t ownUid = geteuid();
-  for (;;) {
-    uint8_t data[kWireSize + 1];
-    struct iovec iov = {data, sizeof data};
-    // Room for the credentials and a few descriptors: a sender that
-    // attaches more than one gets all of them closed and its element
-    // dropped.
-    alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(struct ucred)) + CMSG_SPACE(4 * sizeof(int))];
-    struct msghdr msg = {};
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    const ssize_t n = recvmsg(q->socket, &msg, MSG_CMSG_CLOEXEC);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      std::lock_guard<std::mutex> hold(q->mutex);
-      if (q->closed) return;
-      continue;  // ENOBUFS and the like: nothing was taken
-    }
-    if (n == 0 && (msg.msg_flags & MSG_CTRUNC) == 0 && msg.msg_controllen == 0) {
-      std::lock_guard<std::mutex> hold(q->mutex);
-      if (q->closed) return;  // shut down by CloseQueue
-    }
-
-    bool haveCredentials = false;
-    struct ucred cred = {};
-    int fds[8];
-    int fdCount = 0;
-    for (struct cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
-      if (c->cmsg_level != SOL_SOCKET) continue;
-      if (c->cmsg_type == SCM_CREDENTIALS && c->cmsg_len == CMSG_LEN(sizeof cred)) {
-        memcpy(&cred, CMSG_DATA(c), sizeof cred);
-        haveCredentials = true;
-      } else if (c->cmsg_type == SCM_RIGHTS) {
-        const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-        for (size_t i = 0; i < count; ++i) {
-          int fd;
-          memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
-          if (fdCount < 8) {
-            fds[fdCount++] = fd;
-          } else {
-            close(fd);
-          }
+  bool haveCredentials = false;
+  struct ucred cred = {};
+  int fds[8];
+  int fdCount = 0;
+  for (struct cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+    if (c->cmsg_level != SOL_SOCKET) continue;
+    if (c->cmsg_type == SCM_CREDENTIALS && c->cmsg_len == CMSG_LEN(sizeof cred)) {
+      memcpy(&cred, CMSG_DATA(c), sizeof cred);
+      haveCredentials = true;
+    } else if (c->cmsg_type == SCM_RIGHTS) {
+      const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+      for (size_t i = 0; i < count; ++i) {
+        int fd;
+        memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
+        if (fdCount < 8) {
+          fds[fdCount++] = fd;
+        } else {
+          close(fd);
         }
       }
     }
-    auto closeAll = [&] {
-      for (int i = 0; i < fdCount; ++i) close(fds[i]);
-    };
+  }
+  auto drop = [&](QueueDropReason reason) {
+    for (int i = 0; i < fdCount; ++i) close(fds[i]);
+    {
+      std::lock_guard<std::mutex> hold(q.mutex);
+      ++q.dropped;
+    }
+    if (QueueDropHook hook = g_dropHook.load())
+      hook(q.name, reason, haveCredentials ? cred.pid : 0, haveCredentials ? cred.uid : ~0u);
+    return Received::kTaken;
+  };
 
-    if (!haveCredentials || cred.uid != ownUid) {
-      closeAll();
-      Drop(*q, QueueDropReason::kForeignUser, haveCredentials ? cred.pid : 0, haveCredentials ? cred.uid : ~0u);
-      continue;
+  if (!haveCredentials || cred.uid != q.ownUid) return drop(QueueDropReason::kForeignUser);
+  const WireElement w = DecodeWire(data);
+  if (n != static_cast<ssize_t>(kWireSize) || (msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0 ||
+      w.magic != kWireMagic || w.priority > kMaxPriority || fdCount > 1 ||
+      (w.kind != kWireElement && w.kind != kWirePostSemaphore) || (fdCount == 0 && w.length != 0)) {
+    return drop(QueueDropReason::kMalformed);
+  }
+  Pending p;
+  if (fdCount == 1 && (!ExamineReceivedBuffer(fds[0], &p.buffer) || w.length > p.buffer.size))
+    return drop(QueueDropReason::kBadBuffer);
+  std::shared_ptr<EventState> semaphore;
+  {
+    std::lock_guard<std::mutex> hold(q.mutex);
+    semaphore = q.semaphore;
+    if (w.kind == kWireElement) {
+      p.requestId = w.requestId;
+      p.length = w.length;
+      p.priority = w.priority;
+      p.writerPid = w.writerPid;
+      p.writerRealPid = cred.pid;
+      q.elements.push_back(p);
+      p.buffer.fd = -1;  // the list has it now
     }
-    const WireElement w = DecodeWire(data);
-    if (n != static_cast<ssize_t>(kWireSize) || (msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0 ||
-        w.magic != kWireMagic || w.priority > kMaxPriority || fdCount > 1 ||
-        (w.kind != kWireElement && w.kind != kWirePostSemaphore)) {
-      closeAll();
-      Drop(*q, QueueDropReason::kMalformed, cred.pid, cred.uid);
-      continue;
+  }
+  if (p.buffer.fd >= 0) close(p.buffer.fd);
+  if (semaphore != nullptr) semaphore->Post();
+  return Received::kTaken;
+}
+
+// Receives everything waiting on the socket into the list. The caller
+// holds q.receiveMutex.
+void ReceiveAll(OwnedQueue& q) {
+  while (ReceiveOne(q, false) == Received::kTaken) {
+  }
+}
+
+// Milliseconds left until `deadline` (-1: none, stays kWaitForever).
+int64_t Left(int64_t deadline) {
+  if (deadline < 0) return kWaitForever;
+  const int64_t left = deadline - MonotonicMilliseconds();
+  return left > 0 ? left : 0;
+}
+
+bool LockUntil(std::timed_mutex& mutex, int64_t deadline) {
+  if (deadline < 0) {
+    mutex.lock();
+    return true;
+  }
+  return mutex.try_lock_for(std::chrono::milliseconds(Left(deadline)));
+}
+
+int PollFor(struct pollfd* fds, int count, int64_t deadline) {
+  const int64_t left = Left(deadline);
+  const int wait = left < 0 ? -1 : static_cast<int>(std::min<int64_t>(left, 0x7fffffff));
+  int n;
+  do {
+    n = poll(fds, static_cast<nfds_t>(count), wait);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+int OwnedQueue::WaitForPost(EventState& state, int64_t timeoutMs) {
+  const int wakeFd = state.WakeDescriptor();
+  if (wakeFd < 0) return kErrorInvalidHandle;
+  const int64_t deadline = timeoutMs < 0 ? -1 : MonotonicMilliseconds() + timeoutMs;
+  if (!LockUntil(receiveMutex, deadline)) return state.PostCount() > 0 ? kOk : kErrorSemTimeout;
+  std::lock_guard<std::timed_mutex> receiving(receiveMutex, std::adopt_lock);
+  state.AddPoller();
+  int rc = kOk;
+  for (;;) {
+    ReceiveAll(*this);
+    if (state.PostCount() > 0) break;
+    if (IsClosed()) {
+      rc = kErrorInvalidHandle;  // the caller waits the plain way
+      break;
     }
-    if (w.kind == kWirePostSemaphore) {
-      closeAll();
-      std::shared_ptr<EventState> semaphore;
-      {
-        std::lock_guard<std::mutex> hold(q->mutex);
-        semaphore = q->semaphore;
-      }
-      if (semaphore != nullptr) semaphore->Post();
-      continue;
+    if (Left(deadline) == 0) {
+      rc = kErrorSemTimeout;
+      break;
     }
-    if (fdCount == 0 && w.length != 0) {
-      Drop(*q, QueueDropReason::kMalformed, cred.pid, cred.uid);
-      continue;
-    }
-    if (fdCount == 1) {
-      size_t size = 0;
-      if (!IsSealedSharedBuffer(fds[0], &size) || w.length > size) {
-        closeAll();
-        Drop(*q, QueueDropReason::kBadBuffer, cred.pid, cred.uid);
-        continue;
-      }
-    }
-    Pending p;
-    p.requestId = w.requestId;
-    p.length = w.length;
-    p.priority = w.priority;
-    p.writerPid = w.writerPid;
-    p.writerRealPid = cred.pid;
-    p.fd = fdCount == 1 ? fds[0] : -1;
-    Append(*q, std::move(p));
+    struct pollfd fds[2] = {{socket, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    PollFor(fds, 2, deadline);
+    state.ClearWake();
+  }
+  state.RemovePoller();
+  return rc;
+}
+
+// Empties the socket into the list whenever a writer rings the bell, until
+// the queue is shut down.
+void Drain(OwnedQueue* q) {
+  for (;;) {
+    char ring[8];
+    const ssize_t n = recv(q->bell, ring, sizeof ring, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (q->IsClosed()) return;
+    if (n < 0) continue;
+    std::lock_guard<std::timed_mutex> receiving(q->receiveMutex);
+    ReceiveAll(*q);
   }
 }
 
@@ -304,12 +371,50 @@ int MakeAddress(const std::string& path, struct sockaddr_un* address) {
   return kOk;
 }
 
-// Queue names live in the runtime directory as two files: the socket and
-// the owner's lock file, which also tells openers the owner's ids.
-int QueuePaths(const std::string& name, std::string* socketPath, std::string* lockPath) {
+// Queue names live in the runtime directory as three files: the socket,
+// the bell, and the owner's lock file, which also tells openers the
+// owner's ids.
+int QueuePaths(const std::string& name, std::string* socketPath, std::string* bellPath, std::string* lockPath) {
   int rc = RuntimeObjectPath(name, ".queue", socketPath);
   if (rc != kOk) return rc;
+  rc = RuntimeObjectPath(name, ".qbell", bellPath);
+  if (rc != kOk) return rc;
   return RuntimeObjectPath(name, ".qlock", lockPath);
+}
+
+// A datagram socket bound to `path` (a stale file of a dead owner is
+// replaced).
+int BindSocket(const std::string& path, int* fd) {
+  struct sockaddr_un address;
+  int rc = MakeAddress(path, &address);
+  if (rc != kOk) return rc;
+  unlink(path.c_str());
+  *fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (*fd < 0) return ResultFromErrno(errno, kErrorOpenFailed);
+  if (bind(*fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address) != 0)
+    return ResultFromErrno(errno, kErrorOpenFailed);
+  return kOk;
+}
+
+// A datagram socket connected to `path`: kErrorQueueNameNotExist when no
+// live socket is bound there.
+int ConnectSocket(const std::string& path, int* fd) {
+  *fd = -1;
+  struct sockaddr_un address;
+  int rc = MakeAddress(path, &address);
+  if (rc != kOk) return rc;
+  const int s = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return ResultFromErrno(errno, kErrorOpenFailed);
+  // Only a live owner's socket accepts a connection: the kernel closed the
+  // socket of a dead one, whose file reads as refused.
+  if (connect(s, reinterpret_cast<struct sockaddr*>(&address), sizeof address) != 0) {
+    const int err = errno;
+    close(s);
+    if (err == ENOENT || err == ECONNREFUSED) return kErrorQueueNameNotExist;
+    return ResultFromErrno(err, kErrorOpenFailed);
+  }
+  *fd = s;
+  return kOk;
 }
 
 // Reads "<process id> <real pid>\n" from an owner's lock file; false while
@@ -354,14 +459,16 @@ void ShutDown(const std::shared_ptr<OwnedQueue>& q) {
     auto it = registry.byPath.find(q->socketPath);
     if (it != registry.byPath.end() && it->second.lock() == q) registry.byPath.erase(it);
   }
-  shutdown(q->socket, SHUT_RDWR);  // wakes the drain thread
+  // Wakes the drain thread and every waiter, and refuses writers. The
+  // descriptors themselves stay open until the last user of the queue
+  // object lets go, so that no waiter uses a number reused for another file.
+  shutdown(q->socket, SHUT_RDWR);
+  shutdown(q->bell, SHUT_RDWR);
   if (q->drainThread.joinable()) q->drainThread.join();
-  q->arrived.notify_all();
-  // The socket file goes before the lock: the name's next owner finds no
+  // The socket files go before the lock: the name's next owner finds no
   // file of ours to trip over.
   unlink(q->socketPath.c_str());
-  close(q->socket);
-  q->socket = -1;
+  unlink(q->bellPath.c_str());
   ReleaseLockFile(q->lockPath, q->lockFd);
   q->lockFd = -1;
   std::deque<Pending> left;
@@ -370,10 +477,19 @@ void ShutDown(const std::shared_ptr<OwnedQueue>& q) {
     left.swap(q->elements);
   }
   for (Pending& p : left)
-    if (p.fd >= 0) close(p.fd);
+    if (p.buffer.fd >= 0) close(p.buffer.fd);
 }
 
-int SendWire(int socket, const WireElement& w, int fd) {
+// Rings the owner's bell: its drain thread then empties the socket.
+void RingBell(QueueRef& ref) {
+  std::lock_guard<std::mutex> hold(ref.bellMutex);
+  if (ref.bell < 0 && ConnectSocket(ref.bellPath, &ref.bell) != kOk) return;
+  const char ring = 1;
+  // A full bell is ringing already.
+  send(ref.bell, &ring, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+int SendWire(QueueRef& ref, const WireElement& w, int fd) {
   uint8_t data[kWireSize];
   EncodeWire(w, data);
   struct iovec iov = {data, sizeof data};
@@ -392,16 +508,17 @@ int SendWire(int socket, const WireElement& w, int fd) {
   }
   const int64_t deadline = MonotonicMilliseconds() + kWriteRoomWaitMs;
   for (;;) {
-    if (sendmsg(socket, &msg, MSG_DONTWAIT | MSG_NOSIGNAL) == static_cast<ssize_t>(kWireSize)) return kOk;
+    if (sendmsg(ref.socket, &msg, MSG_DONTWAIT | MSG_NOSIGNAL) == static_cast<ssize_t>(kWireSize)) return kOk;
     const int err = errno;
     if (err == EINTR) continue;
     if (err == EAGAIN) {
-      // The owner's socket is full for a moment: its drain thread empties
-      // it. Wait for room, but not forever (a stopped owner).
-      const int64_t left = deadline - MonotonicMilliseconds();
-      if (left <= 0) return kErrorQueueNoMemory;
-      struct pollfd p = {socket, POLLOUT, 0};
-      poll(&p, 1, static_cast<int>(left));
+      // The owner's socket is full: its reader is busy. The drain thread
+      // makes room once the bell rings. Wait for room, but not forever (an
+      // owner that is stopped).
+      RingBell(ref);
+      if (Left(deadline) == 0) return kErrorQueueNoMemory;
+      struct pollfd p = {ref.socket, POLLOUT, 0};
+      PollFor(&p, 1, std::min(deadline, MonotonicMilliseconds() + 100));
       continue;
     }
     if (err == ECONNREFUSED || err == ENOTCONN || err == EPIPE || err == ECONNRESET) return kErrorQueueNameNotExist;
@@ -410,17 +527,24 @@ int SendWire(int socket, const WireElement& w, int fd) {
   }
 }
 
+// Attaches `state` to `q`: arrivals post it, and its waits go through q.
+void AttachLocked(const std::shared_ptr<OwnedQueue>& q, const std::shared_ptr<EventState>& state) {
+  q->semaphore = state;
+  if (state != nullptr) state->SetArrivalWaiter(q);
+}
+
 }  // namespace
 
 int CreateQueue(const std::string& name, QueueHandle* handle) {
   *handle = kNoQueue;
   auto q = std::make_shared<OwnedQueue>();
   q->name = name;
-  int rc = QueuePaths(name, &q->socketPath, &q->lockPath);
+  q->ownUid = geteuid();
+  int rc = QueuePaths(name, &q->socketPath, &q->bellPath, &q->lockPath);
   if (rc != kOk) return rc;
   struct sockaddr_un address;
-  rc = MakeAddress(q->socketPath, &address);
-  if (rc != kOk) return rc;
+  if ((rc = MakeAddress(q->socketPath, &address)) != kOk || (rc = MakeAddress(q->bellPath, &address)) != kOk)
+    return rc;
   rc = AcquireProcessId(&q->ownerPid);
   if (rc != kOk) return rc;
   RaiseDescriptorLimit();
@@ -436,21 +560,16 @@ int CreateQueue(const std::string& name, QueueHandle* handle) {
   if (rc != kOk) return rc;
 
   auto fail = [&](int code) {
-    if (q->socket >= 0) close(q->socket);
-    q->socket = -1;
     unlink(q->socketPath.c_str());
+    unlink(q->bellPath.c_str());
     ReleaseLockFile(q->lockPath, q->lockFd);
     q->lockFd = -1;
-    return code;
+    return code;  // the descriptors go with q
   };
-  // A socket file of a dead owner may be in the way.
-  unlink(q->socketPath.c_str());
-  q->socket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (q->socket < 0) return fail(ResultFromErrno(errno, kErrorOpenFailed));
+  if ((rc = BindSocket(q->bellPath, &q->bell)) != kOk) return fail(rc);
+  if ((rc = BindSocket(q->socketPath, &q->socket)) != kOk) return fail(rc);
   const int on = 1;
   if (setsockopt(q->socket, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0)
-    return fail(ResultFromErrno(errno, kErrorOpenFailed));
-  if (bind(q->socket, reinterpret_cast<struct sockaddr*>(&address), sizeof address) != 0)
     return fail(ResultFromErrno(errno, kErrorOpenFailed));
 
   // The owner's ids go into the lock file last: an opener that can connect
@@ -460,7 +579,10 @@ int CreateQueue(const std::string& name, QueueHandle* handle) {
       pwrite(q->lockFd, owner.data(), owner.size(), 0) != static_cast<ssize_t>(owner.size()))
     return fail(ResultFromErrno(errno, kErrorWriteFault));
 
-  q->semaphore = FindPairedSemaphore(name);
+  {
+    std::lock_guard<std::mutex> attach(q->mutex);
+    AttachLocked(q, FindPairedSemaphore(name));
+  }
   try {
     q->drainThread = std::thread(Drain, q.get());
   } catch (...) {
@@ -470,10 +592,10 @@ int CreateQueue(const std::string& name, QueueHandle* handle) {
   hold.unlock();
 
   auto ref = std::make_shared<QueueRef>();
-  ref->owner = true;
-  ref->local = q;
+  ref->owned = q;
   ref->ownerPid = q->ownerPid;
-  ref->name = name;
+  ref->writerPid = q->ownerPid;
+  ref->bellPath = q->bellPath;
   *handle = Queues().Add(std::move(ref));
   return kOk;
 }
@@ -482,28 +604,15 @@ int OpenQueue(const std::string& name, QueueHandle* handle, ProcessId* ownerPid)
   *handle = kNoQueue;
   if (ownerPid != nullptr) *ownerPid = 0;
   auto ref = std::make_shared<QueueRef>();
-  ref->name = name;
   std::string socketPath, lockPath;
-  int rc = QueuePaths(name, &socketPath, &lockPath);
+  int rc = QueuePaths(name, &socketPath, &ref->bellPath, &lockPath);
   if (rc != kOk) return rc;
-  if (std::shared_ptr<OwnedQueue> own = FindOwned(socketPath)) {
-    ref->local = own;
-    ref->ownerPid = own->ownerPid;
-  } else {
-    struct sockaddr_un address;
-    rc = MakeAddress(socketPath, &address);
-    if (rc != kOk) return rc;
-    ref->socket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (ref->socket < 0) return ResultFromErrno(errno, kErrorOpenFailed);
-    // Only a live owner's socket accepts a connection: the kernel closed
-    // the socket of a dead one, whose file reads as refused.
-    if (connect(ref->socket, reinterpret_cast<struct sockaddr*>(&address), sizeof address) != 0) {
-      const int err = errno;
-      if (err == ENOENT || err == ECONNREFUSED) return kErrorQueueNameNotExist;
-      return ResultFromErrno(err, kErrorOpenFailed);
-    }
-    if (!ReadOwner(lockPath, &ref->ownerPid)) return kErrorQueueNameNotExist;
-  }
+  // Writes to a queue of this process go through its socket as well: its
+  // waiting reader listens there.
+  rc = ConnectSocket(socketPath, &ref->socket);
+  if (rc != kOk) return rc;
+  if (!ReadOwner(lockPath, &ref->ownerPid)) return kErrorQueueNameNotExist;
+  ref->writerPid = OwnProcessId();
   if (ownerPid != nullptr) *ownerPid = ref->ownerPid;
   *handle = Queues().Add(std::move(ref));
   return kOk;
@@ -522,66 +631,80 @@ int WriteQueue(QueueHandle handle, uint32_t requestId, uint32_t length, void* bu
   } else if (length != 0) {
     return kErrorInvalidParameter;
   }
-
-  if (ref->local != nullptr) {
-    // A write to a queue of this process: straight into its list.
-    Pending p;
-    p.requestId = requestId;
-    p.length = length;
-    p.priority = priority;
-    p.writerPid = OwnProcessId();
-    p.writerRealPid = OwnRealPid();
-    if (fd >= 0) {
-      p.fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-      if (p.fd < 0) return kErrorTooManyOpenFiles;
+  if (ref->owned != nullptr) {
+    // The owner writes to its own queue through a socket of its own, made
+    // on first use (a reader may be waiting on the queue's socket).
+    if (ref->owned->IsClosed()) return kErrorQueueNameNotExist;
+    std::lock_guard<std::mutex> hold(ref->bellMutex);
+    if (ref->socket < 0) {
+      const int rc = ConnectSocket(ref->owned->socketPath, &ref->socket);
+      if (rc != kOk) return rc;
     }
-    {
-      std::lock_guard<std::mutex> hold(ref->local->mutex);
-      if (ref->local->closed) {
-        if (p.fd >= 0) close(p.fd);
-        return kErrorQueueNameNotExist;
-      }
-    }
-    Append(*ref->local, std::move(p));
-    return kOk;
   }
-
   WireElement w = {};
   w.magic = kWireMagic;
   w.requestId = requestId;
   w.length = length;
-  w.writerPid = OwnProcessId();
+  w.writerPid = ref->writerPid;
   w.priority = priority;
   w.kind = kWireElement;
-  return SendWire(ref->socket, w, fd);
+  return SendWire(*ref, w, fd);
 }
 
 int ReadQueue(QueueHandle handle, QueueElement* element, int64_t waitMs, EventSemaphoreHandle semaphore) {
   *element = QueueElement();
   std::shared_ptr<QueueRef> ref = Queues().Get(handle);
   if (ref == nullptr) return kErrorQueueInvalidHandle;
-  if (!ref->owner) return kErrorQueueNotOwned;
-  OwnedQueue& q = *ref->local;
-  std::shared_ptr<EventState> state;
+  if (ref->owned == nullptr) return kErrorQueueNotOwned;
+  OwnedQueue& q = *ref->owned;
   if (semaphore != kNoSemaphore) {
-    state = EventStateOfHandle(semaphore);
+    std::shared_ptr<EventState> state = EventStateOfHandle(semaphore);
     if (state == nullptr) return kErrorInvalidHandle;
+    std::lock_guard<std::mutex> hold(q.mutex);
+    AttachLocked(ref->owned, state);
   }
 
-  Pending p;
-  {
-    std::unique_lock<std::mutex> hold(q.mutex);
-    if (state != nullptr) q.semaphore = state;
-    auto ready = [&q] { return !q.elements.empty() || q.closed; };
-    if (waitMs < 0) {
-      q.arrived.wait(hold, ready);
-    } else if (waitMs > 0) {
-      q.arrived.wait_for(hold, std::chrono::milliseconds(waitMs), ready);
-    }
-    if (q.closed) return kErrorQueueInvalidHandle;
-    if (q.elements.empty()) return waitMs == 0 ? kErrorQueueEmpty : kErrorTimeout;
-    p = std::move(q.elements.front());
+  const int64_t deadline = waitMs < 0 ? -1 : MonotonicMilliseconds() + waitMs;
+  auto takeFirst = [&q](Pending* p) {
+    std::lock_guard<std::mutex> hold(q.mutex);
+    if (q.elements.empty()) return false;
+    *p = q.elements.front();
     q.elements.pop_front();
+    return true;
+  };
+  Pending p;
+  if (!takeFirst(&p)) {
+    // Nothing in the list: receive from the socket. Another thread may be
+    // receiving already (then the socket is empty, or soon in the list).
+    bool locked;
+    if (waitMs == 0) {
+      locked = q.receiveMutex.try_lock();
+    } else {
+      locked = LockUntil(q.receiveMutex, deadline);
+    }
+    if (!locked) {
+      if (!takeFirst(&p)) return q.IsClosed() ? kErrorQueueInvalidHandle : waitMs == 0 ? kErrorQueueEmpty : kErrorTimeout;
+    } else {
+      std::lock_guard<std::timed_mutex> receiving(q.receiveMutex, std::adopt_lock);
+      for (;;) {
+        if (takeFirst(&p)) break;
+        if (q.IsClosed()) return kErrorQueueInvalidHandle;
+        if (waitMs == 0) {
+          if (ReceiveOne(q, false) == Received::kTaken) continue;
+          return kErrorQueueEmpty;
+        }
+        if (waitMs < 0) {
+          ReceiveOne(q, true);  // blocks; shutting the queue down ends it
+          continue;
+        }
+        // A timed wait: poll first (it returns at once when something is
+        // there), then take it.
+        struct pollfd fds = {q.socket, POLLIN, 0};
+        PollFor(&fds, 1, deadline);
+        if (ReceiveOne(q, false) == Received::kTaken) continue;
+        if (Left(deadline) == 0) return kErrorTimeout;
+      }
+    }
   }
 
   element->requestId = p.requestId;
@@ -589,8 +712,8 @@ int ReadQueue(QueueHandle handle, QueueElement* element, int64_t waitMs, EventSe
   element->priority = p.priority;
   element->writerPid = p.writerPid;
   element->writerRealPid = p.writerRealPid;
-  if (p.fd >= 0) {
-    const int rc = AdoptSharedBuffer(p.fd, &element->buffer, &element->bufferSize);
+  if (p.buffer.fd >= 0) {
+    const int rc = AdoptSharedBuffer(p.buffer, &element->buffer, &element->bufferSize);
     if (rc != kOk) {
       *element = QueueElement();
       return rc;
@@ -599,13 +722,22 @@ int ReadQueue(QueueHandle handle, QueueElement* element, int64_t waitMs, EventSe
   return kOk;
 }
 
+// Takes what waits on the socket into the list, unless another thread is
+// receiving (then the socket is empty or soon in the list).
+void CatchUp(OwnedQueue& q) {
+  if (!q.receiveMutex.try_lock()) return;
+  std::lock_guard<std::timed_mutex> receiving(q.receiveMutex, std::adopt_lock);
+  ReceiveAll(q);
+}
+
 int QueryQueue(QueueHandle handle, uint32_t* count) {
   *count = 0;
   std::shared_ptr<QueueRef> ref = Queues().Get(handle);
   if (ref == nullptr) return kErrorQueueInvalidHandle;
-  if (!ref->owner) return kErrorQueueNotOwned;
-  std::lock_guard<std::mutex> hold(ref->local->mutex);
-  *count = static_cast<uint32_t>(ref->local->elements.size());
+  if (ref->owned == nullptr) return kErrorQueueNotOwned;
+  CatchUp(*ref->owned);
+  std::lock_guard<std::mutex> hold(ref->owned->mutex);
+  *count = static_cast<uint32_t>(ref->owned->elements.size());
   return kOk;
 }
 
@@ -620,7 +752,7 @@ int QueueOwner(QueueHandle handle, ProcessId* ownerPid) {
 int CloseQueue(QueueHandle handle) {
   std::shared_ptr<QueueRef> ref = Queues().Remove(handle);
   if (ref == nullptr) return kErrorQueueInvalidHandle;
-  if (ref->owner) ShutDown(ref->local);
+  if (ref->owned != nullptr) ShutDown(ref->owned);
   return kOk;
 }
 
@@ -630,20 +762,21 @@ int QueryDroppedElements(QueueHandle handle, uint64_t* count) {
   *count = 0;
   std::shared_ptr<QueueRef> ref = Queues().Get(handle);
   if (ref == nullptr) return kErrorQueueInvalidHandle;
-  if (!ref->owner) return kErrorQueueNotOwned;
-  std::lock_guard<std::mutex> hold(ref->local->mutex);
-  *count = ref->local->dropped;
+  if (ref->owned == nullptr) return kErrorQueueNotOwned;
+  CatchUp(*ref->owned);
+  std::lock_guard<std::mutex> hold(ref->owned->mutex);
+  *count = ref->owned->dropped;
   return kOk;
 }
 
 void PairWithOwnedQueue(const std::string& semaphoreName, const std::shared_ptr<EventState>& state) {
   const std::string prefix = kSemaphorePrefix;
   if (semaphoreName.compare(0, prefix.size(), prefix) != 0) return;
-  std::string socketPath, lockPath;
-  if (QueuePaths(semaphoreName.substr(prefix.size()), &socketPath, &lockPath) != kOk) return;
+  std::string socketPath, bellPath, lockPath;
+  if (QueuePaths(semaphoreName.substr(prefix.size()), &socketPath, &bellPath, &lockPath) != kOk) return;
   if (std::shared_ptr<OwnedQueue> q = FindOwned(socketPath)) {
     std::lock_guard<std::mutex> hold(q->mutex);
-    q->semaphore = state;
+    AttachLocked(q, state);
   }
 }
 
@@ -654,20 +787,11 @@ int PostThroughQueue(const std::string& semaphoreName) {
   int rc = OpenQueue(semaphoreName.substr(prefix.size()), &queue, nullptr);
   if (rc != kOk) return kErrorInvalidHandle;
   std::shared_ptr<QueueRef> ref = Queues().Get(queue);
-  if (ref->local != nullptr) {
-    std::shared_ptr<EventState> semaphore;
-    {
-      std::lock_guard<std::mutex> hold(ref->local->mutex);
-      semaphore = ref->local->semaphore;
-    }
-    rc = semaphore != nullptr ? semaphore->Post() : kErrorInvalidHandle;
-  } else {
-    WireElement w = {};
-    w.magic = kWireMagic;
-    w.writerPid = OwnProcessId();
-    w.kind = kWirePostSemaphore;
-    rc = SendWire(ref->socket, w, -1);
-  }
+  WireElement w = {};
+  w.magic = kWireMagic;
+  w.writerPid = ref->writerPid;
+  w.kind = kWirePostSemaphore;
+  rc = SendWire(*ref, w, -1);
   CloseQueue(queue);
   return rc;
 }

@@ -10,8 +10,10 @@
 // directory. The queue exists exactly while its owner holds the lock and
 // the socket: a socket left behind by a killed owner reads as "does not
 // exist" (kErrorQueueNameNotExist, 343), and the name can be created again
-// at once. The owner drains its socket on a thread of its own into an
-// unbounded list, so a writer never waits for a slow reader.
+// at once. A waiting reader takes elements straight off the socket; when
+// the reader is busy and the socket fills, the owner's drain thread moves
+// what waits there into an unbounded list, so a writer never waits for a
+// slow reader.
 //
 // Promises:
 //  - Elements are read first in, first out. Priorities travel with the

@@ -36,11 +36,15 @@ Views& AllViews() {
   return *views;
 }
 
+constexpr size_t kPopulateLimit = 64 * 1024;
 constexpr unsigned kSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
 
 // Maps `fd` and records the view; the caller holds views.mutex.
 int MapAndRegisterLocked(Views& views, int fd, size_t size, const struct stat& st, void** address) {
-  void* view = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  // Small buffers (the usual one-note buffer) are mapped with their pages
+  // present: cheaper than faulting them in one by one when read.
+  const int populate = size <= kPopulateLimit ? MAP_POPULATE : 0;
+  void* view = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | populate, fd, 0);
   if (view == MAP_FAILED) return kErrorNotEnoughMemory;
   const uintptr_t key = reinterpret_cast<uintptr_t>(view);
   views.byAddress[key] = View{fd, size, st.st_dev, st.st_ino};
@@ -113,41 +117,47 @@ int SharedBufferDescriptor(const void* address, int* fd, size_t* size) {
   return kOk;
 }
 
-bool IsSealedSharedBuffer(int fd, size_t* size) {
-  *size = 0;
-  const int seals = fcntl(fd, F_GET_SEALS);
-  if (seals < 0 || (seals & F_SEAL_SHRINK) == 0) return false;
+bool ExamineReceivedBuffer(int fd, ReceivedBuffer* buffer) {
+  *buffer = ReceivedBuffer();
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return false;
-  *size = static_cast<size_t>(st.st_size);
-  return true;
+  buffer->fd = fd;
+  buffer->size = static_cast<size_t>(st.st_size);
+  buffer->device = st.st_dev;
+  buffer->inode = st.st_ino;
+  {
+    Views& views = AllViews();
+    std::lock_guard<std::mutex> hold(views.mutex);
+    if (views.byObject.count({st.st_dev, st.st_ino}) != 0) return true;
+  }
+  const int seals = fcntl(fd, F_GET_SEALS);
+  return seals >= 0 && (seals & F_SEAL_SHRINK) != 0;
 }
 
-int AdoptSharedBuffer(int fd, void** address, size_t* size) {
+int AdoptSharedBuffer(const ReceivedBuffer& buffer, void** address, size_t* size) {
   *address = nullptr;
   *size = 0;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || st.st_size <= 0) {
-    close(fd);
-    return kErrorInvalidParameter;
-  }
+  const std::pair<dev_t, ino_t> object{static_cast<dev_t>(buffer.device), static_cast<ino_t>(buffer.inode)};
   // Looking up and mapping under one lock: two readers adopting the same
   // memory at once must end with one view.
   Views& views = AllViews();
   std::lock_guard<std::mutex> hold(views.mutex);
-  auto it = views.byObject.find({st.st_dev, st.st_ino});
+  auto it = views.byObject.find(object);
   if (it != views.byObject.end()) {
-    close(fd);
+    close(buffer.fd);
     *address = reinterpret_cast<void*>(it->second);
     *size = views.byAddress[it->second].size;
     return kOk;
   }
-  const int rc = MapAndRegisterLocked(views, fd, static_cast<size_t>(st.st_size), st, address);
+  struct stat st = {};
+  st.st_dev = object.first;
+  st.st_ino = object.second;
+  const int rc = MapAndRegisterLocked(views, buffer.fd, buffer.size, st, address);
   if (rc != kOk) {
-    close(fd);
+    close(buffer.fd);
     return rc;
   }
-  *size = static_cast<size_t>(st.st_size);
+  *size = buffer.size;
   return kOk;
 }
 

@@ -6,6 +6,7 @@
 #define PLATFORM_SYSTEM_SHARED_BUFFER_TRANSFER_H_
 
 #include <cstddef>
+#include <cstdint>
 
 namespace sys {
 
@@ -13,14 +14,24 @@ namespace sys {
 // descriptor stays the view's: the caller only sends it (or dups it).
 int SharedBufferDescriptor(const void* address, int* fd, size_t* size);
 
-// Checks a received descriptor: a memfd sealed against shrinking, of a
-// size above 0. Gives its size. Does not take the descriptor.
-bool IsSealedSharedBuffer(int fd, size_t* size);
+// What a received descriptor was found to be.
+struct ReceivedBuffer {
+  int fd = -1;
+  size_t size = 0;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+};
 
-// Makes a received (and checked) descriptor a view of this process and
-// takes the descriptor: the existing view when this process already maps
-// the same memory (the descriptor is then closed), else a new one.
-int AdoptSharedBuffer(int fd, void** address, size_t* size);
+// Checks a received descriptor: memory this process already has a view of
+// (it was checked when first mapped), or else a memfd sealed against
+// shrinking, of a size above 0. Fills *buffer; does not take the
+// descriptor.
+bool ExamineReceivedBuffer(int fd, ReceivedBuffer* buffer);
+
+// Makes an examined descriptor a view of this process and takes the
+// descriptor: the existing view when this process already maps the same
+// memory (the descriptor is then closed), else a new one.
+int AdoptSharedBuffer(const ReceivedBuffer& buffer, void** address, size_t* size);
 
 }  // namespace sys
 

@@ -201,6 +201,37 @@ TEST_F(QueueTest, BufferWrittenToOwnQueueComesBackAsTheSameView) {
   CloseQueue(owner);
 }
 
+TEST_F(QueueTest, WritersNeverWaitForAnOwnerThatDoesNotRead) {
+  // Far more than the kernel holds for a socket: the drain thread must
+  // take them into the list while nobody reads.
+  constexpr uint32_t kCount = 2000;
+  QueueHandle owner = Listen("\\QUEUES\\IDLE");
+  QueueHandle writer = kNoQueue;
+  ASSERT_EQ(OpenQueue("\\QUEUES\\IDLE", &writer, nullptr), kOk);
+  const int64_t start = MonotonicMilliseconds();
+  for (uint32_t i = 0; i < kCount; ++i) ASSERT_EQ(WriteQueue(writer, i, 0, nullptr, 15), kOk) << i;
+  EXPECT_LT(MonotonicMilliseconds() - start, 4000) << "writers waited for the reader";
+  uint32_t count = 0;
+  ASSERT_EQ(QueryQueue(owner, &count), kOk);
+  EXPECT_EQ(count, kCount);
+  for (uint32_t i = 0; i < kCount; ++i) ASSERT_EQ(Next(owner).requestId, i);
+  CloseQueue(writer);
+  CloseQueue(owner);
+}
+
+TEST_F(QueueTest, ClosingTheOwnerWakesItsWaitingReader) {
+  QueueHandle owner = Listen("\\QUEUES\\WAKE");
+  std::atomic<int> result{-1};
+  std::thread reader([&] {
+    QueueElement e;
+    result = ReadQueue(owner, &e, kWaitForever);
+  });
+  SleepMilliseconds(50);  // lets the reader block; the result is the same if it has not
+  ASSERT_EQ(CloseQueue(owner), kOk);
+  reader.join();
+  EXPECT_EQ(result.load(), kErrorQueueInvalidHandle);
+}
+
 TEST_F(QueueTest, ClosingTheOwnerReleasesWaitingBuffers) {
   QueueHandle owner = Listen("\\QUEUES\\LEFT");
   for (int i = 0; i < 3; ++i) {
