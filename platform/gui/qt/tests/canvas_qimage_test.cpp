@@ -9,6 +9,11 @@
 
 #include "platform/gui/font_map.h"
 
+// The font library keeps caches for the life of the process; under the leak
+// checker of sanitizer builds they are not this program's leaks. (One
+// definition serves the whole Qt test program.)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace gui::qt {
 namespace {
 
