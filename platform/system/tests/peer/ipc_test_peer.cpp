@@ -17,6 +17,7 @@
 //   check-pattern IN T    owns IN, tells T, reads one element and tells T
 //                         kPatternGood or kPatternBad
 //   post-semaphore S      opens semaphore S and posts it
+//   try-semaphore S RC    exits 0 when creating semaphore S gives RC
 #include <unistd.h>
 
 #include <cstdio>
@@ -153,6 +154,11 @@ int main(int argc, char** argv) {
     if (rc != kOk) return Fail("open semaphore", rc);
     rc = PostEventSemaphore(semaphore);
     return rc == kOk ? 0 : Fail("post", rc);
+  }
+  if (command == "try-semaphore" && argc == 4) {
+    EventSemaphoreHandle semaphore = kNoSemaphore;
+    const int rc = CreateEventSemaphore(arg(2), false, &semaphore);
+    return rc == atoi(argv[3]) ? 0 : Fail("create semaphore gave", rc);
   }
   fprintf(stderr, "ipc_test_peer: unknown command or wrong arguments\n");
   return 2;
