@@ -142,6 +142,7 @@ struct OwnedQueue : ArrivalWaiter {
   std::shared_ptr<EventState> semaphore;  // posted by every arrival
   uint64_t dropped = 0;
   bool closed = false;
+  bool readerBlocked = false;  // a reader waits in recv: the socket is empty
 
   ~OwnedQueue() override {
     for (Pending& p : elements)
@@ -651,6 +652,21 @@ int WriteQueue(QueueHandle handle, uint32_t requestId, uint32_t length, void* bu
   return SendWire(*ref, w, fd);
 }
 
+// Takes what waits on the socket into the list. Another thread may be
+// receiving: the drain thread lets go in a moment, and a reader blocked in
+// recv proves the socket empty.
+void CatchUp(OwnedQueue& q) {
+  for (;;) {
+    if (q.receiveMutex.try_lock_for(std::chrono::milliseconds(1))) {
+      std::lock_guard<std::timed_mutex> receiving(q.receiveMutex, std::adopt_lock);
+      ReceiveAll(q);
+      return;
+    }
+    std::lock_guard<std::mutex> hold(q.mutex);
+    if (q.readerBlocked || q.closed) return;
+  }
+}
+
 int ReadQueue(QueueHandle handle, QueueElement* element, int64_t waitMs, EventSemaphoreHandle semaphore) {
   *element = QueueElement();
   std::shared_ptr<QueueRef> ref = Queues().Get(handle);
@@ -674,27 +690,26 @@ int ReadQueue(QueueHandle handle, QueueElement* element, int64_t waitMs, EventSe
   };
   Pending p;
   if (!takeFirst(&p)) {
-    // Nothing in the list: receive from the socket. Another thread may be
-    // receiving already (then the socket is empty, or soon in the list).
-    bool locked;
+    // Nothing in the list: receive from the socket.
     if (waitMs == 0) {
-      locked = q.receiveMutex.try_lock();
-    } else {
-      locked = LockUntil(q.receiveMutex, deadline);
-    }
-    if (!locked) {
-      if (!takeFirst(&p)) return q.IsClosed() ? kErrorQueueInvalidHandle : waitMs == 0 ? kErrorQueueEmpty : kErrorTimeout;
+      CatchUp(q);
+      if (!takeFirst(&p)) return q.IsClosed() ? kErrorQueueInvalidHandle : kErrorQueueEmpty;
+    } else if (!LockUntil(q.receiveMutex, deadline)) {
+      // Another thread kept receiving for the whole wait.
+      if (!takeFirst(&p)) return q.IsClosed() ? kErrorQueueInvalidHandle : kErrorTimeout;
     } else {
       std::lock_guard<std::timed_mutex> receiving(q.receiveMutex, std::adopt_lock);
       for (;;) {
         if (takeFirst(&p)) break;
         if (q.IsClosed()) return kErrorQueueInvalidHandle;
-        if (waitMs == 0) {
-          if (ReceiveOne(q, false) == Received::kTaken) continue;
-          return kErrorQueueEmpty;
-        }
         if (waitMs < 0) {
+          {
+            std::lock_guard<std::mutex> hold(q.mutex);
+            q.readerBlocked = true;
+          }
           ReceiveOne(q, true);  // blocks; shutting the queue down ends it
+          std::lock_guard<std::mutex> hold(q.mutex);
+          q.readerBlocked = false;
           continue;
         }
         // A timed wait: poll first (it returns at once when something is
@@ -720,14 +735,6 @@ int ReadQueue(QueueHandle handle, QueueElement* element, int64_t waitMs, EventSe
     }
   }
   return kOk;
-}
-
-// Takes what waits on the socket into the list, unless another thread is
-// receiving (then the socket is empty or soon in the list).
-void CatchUp(OwnedQueue& q) {
-  if (!q.receiveMutex.try_lock()) return;
-  std::lock_guard<std::timed_mutex> receiving(q.receiveMutex, std::adopt_lock);
-  ReceiveAll(q);
 }
 
 int QueryQueue(QueueHandle handle, uint32_t* count) {
