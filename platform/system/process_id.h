@@ -10,7 +10,10 @@
 // Promises:
 //  - OwnProcessId() takes the id on first use and returns the same id for
 //    the life of the process (a child made by fork without exec takes its
-//    own). Two live processes of one runtime directory never share an id.
+//    own, and so does a process whose ZORVEL_RUNTIME changed, as tests
+//    do). Two live processes of one runtime directory never share an id.
+//    Programs take theirs at start-up with AcquireProcessId, so that a
+//    failure shows there and not in the middle of a request.
 //  - A "PID.<n>" file that nobody holds means no such process, whatever it
 //    contains: looking it up gives kErrorInvalidProcessId.
 //  - A ProcessWatch refers to one process instance (a pidfd): a real pid
