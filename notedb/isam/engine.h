@@ -116,9 +116,14 @@ void FreeEngine();
 // null when none is left. Freeing null is allowed.
 void* AllocateEngineMemory(size_t count, size_t size);
 void FreeEngineMemory(void* block);
-// Bytes currently held through AllocateEngineMemory and by the engine's
-// tables: what the engine costs in memory.
+// Bytes currently held through AllocateEngineMemory, by the engine's
+// tables and by its node cache: what the engine costs in memory.
 size_t EngineMemoryInUse();
+
+// The bytes of node copies the engine may keep beside its node buffers
+// (node_cache.h); taken at the next INMORVANE. 0 turns the cache off.
+constexpr size_t kDefaultNodeCacheBudget = 8u << 20;
+void SetNodeCacheBudget(size_t bytes);
 
 // Key description tables (filled from the parameter file; null / -1 for a
 // number outside the slots).

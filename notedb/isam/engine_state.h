@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "notedb/isam/engine.h"
+#include "notedb/isam/node_cache.h"
 
 namespace isam {
 
@@ -74,6 +75,8 @@ struct Engine {
 
   LockSlot locks[kLockSlots];
   bool newRecordMark = false;
+
+  NodeCache nodeCache;
 };
 
 // Settings that outlive INMORVANE and FreeEngine.
@@ -81,6 +84,7 @@ struct EngineSettings {
   bool commitMode = true;
   int lockMode = 0;  // 0 off, 1 on, 3 suspended
   FlushHook flushHook = nullptr;
+  size_t nodeCacheBudget = kDefaultNodeCacheBudget;
 };
 
 Engine& TheEngine();
@@ -93,6 +97,9 @@ int OpenOperatingSystemFile(FileControlBlock* block, int mode, bool create);
 // changed ones when `write`); returns the first write failure.
 int ReleaseNodeBuffersOf(FileControlBlock* host, bool write);
 bool IsPermanent(const FileControlBlock& block);
+// ReadWriteAt on a host file without touching the node cache: for node
+// writes, whose caller puts the new image into the cache itself.
+int TransferAt(FileControlBlock* host, uint32_t position, void* buffer, size_t n, bool write);
 
 // Node buffers (node_buffers.cpp).
 // Takes the least recently used buffer for a new node of the index, set up

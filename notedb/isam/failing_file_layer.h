@@ -54,6 +54,8 @@ class FailingFileLayer : public FileLayer {
   int ReadAt(sys::FileHandle handle, uint64_t offset, void* buffer, size_t size, size_t* done) override;
   int WriteAt(sys::FileHandle handle, uint64_t offset, const void* buffer, size_t size) override;
   int Flush(sys::FileHandle handle) override;
+  // In turn, on the calling thread, so that the counts and rules apply in order.
+  int FlushFiles(const sys::FileHandle* handles, size_t count) override { return FlushFilesInTurn(handles, count); }
 
  private:
   struct Rule {

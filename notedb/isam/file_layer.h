@@ -33,8 +33,14 @@ class FileLayer {
   // Makes everything written to the file durable.
   virtual int Flush(sys::FileHandle handle);
   // Makes everything written to each of the files durable; the first
-  // failure is returned, and every file is attempted.
+  // failure is returned, and every file is attempted. The platform's layer
+  // flushes the files at the same time, on a few threads of its own, so
+  // that their waits for the disk overlap.
   virtual int FlushFiles(const sys::FileHandle* handles, size_t count);
+
+ protected:
+  // FlushFiles one file after the other, on the calling thread.
+  int FlushFilesInTurn(const sys::FileHandle* handles, size_t count);
 };
 
 // The layer in use, never null.

@@ -109,7 +109,11 @@ NodeBuffer* GetNodeBuffer(uint32_t position, FileControlBlock* index) {
   if (b == nullptr) return nullptr;
   FileControlBlock* host = HostOf(index);
   const uint16_t nodeSize = host->header.NodeSize;
-  if (ReadWriteAt(host, position, b->image, nodeSize, false) != 0) return nullptr;
+  NodeCache& cache = TheEngine().nodeCache;
+  if (!cache.Lookup(host->number, position, b->image)) {
+    if (TransferAt(host, position, b->image, nodeSize, false) != 0) return nullptr;
+    cache.Store(host->number, position, b->image, b->image[node_offsets::kLeafFlag] != 0);
+  }
   CopyHeaderFromImage(b);
   if (b->NodeMember != index->header.MemberNumber) EngineFatalError(kFatalWrongMemberRead);
   SetBufferLayout(b, *index, b->LeafFlag != 0);
@@ -155,13 +159,15 @@ int FlushNodeBuffer(NodeBuffer* b) {
     return SetEngineError(kWriteFailed);
   }
   CopyHeaderToImage(b);
-  if (const int rc = ReadWriteAt(host, b->position, b->image, host->header.NodeSize, true)) {
+  if (const int rc = TransferAt(host, b->position, b->image, host->header.NodeSize, true)) {
+    TheEngine().nodeCache.ForgetRange(host->number, b->position, host->header.NodeSize);
     // The file no longer holds what the image says, and the image must not
     // be taken for the file's contents either: drop it, so the node is
     // read again and nothing is left marked changed.
     DropNodeBuffer(b);
     return rc;
   }
+  TheEngine().nodeCache.Store(host->number, b->position, b->image, b->LeafFlag != 0);
   b->changed = false;
   return 0;
 }

@@ -121,6 +121,8 @@ int CloseHostHandle(FileControlBlock* host) {
   if (layer->Close(host->handle) != 0 && result == 0) result = kCannotCloseFile;
   if (!IsPermanent(*host) && e.openNonPermanent > 0) --e.openNonPermanent;
   host->handle = sys::kNoFile;
+  // Closed, the file may change under other hands: forget its nodes.
+  e.nodeCache.ForgetFile(host->number);
   return result;
 }
 
@@ -246,7 +248,7 @@ size_t EngineMemoryInUse() {
            e.reserved.capacity() + e.dataFiles.capacity() * sizeof(DataFileTables);
   for (const auto& block : e.blocks) bytes += block.name.capacity();
   for (const auto& data : e.dataFiles) bytes += data.current.image.capacity();
-  return bytes;
+  return bytes + e.nodeCache.MemoryInUse();
 }
 
 // --- Set-up --------------------------------------------------------------
@@ -301,11 +303,14 @@ int INMORVANE(int buffers, int files, int sectors) {
   }
   e.buffers = bufferArray;
   e.images = images;
+  e.nodeCache.Configure(nodeSize, g_settings.nodeCacheBudget);
   e.initialised = true;
   return 0;
 }
 
 bool IsEngineInitialised() { return g_engine.initialised; }
+
+void SetNodeCacheBudget(size_t bytes) { g_settings.nodeCacheBudget = bytes; }
 int FileSlotCount() { return g_engine.initialised ? g_engine.fileSlotCount : 0; }
 int NodeSectors() { return g_engine.nodeSectors; }
 uint32_t EngineNodeSize() { return g_engine.nodeSize; }
@@ -325,6 +330,7 @@ void FreeEngine() {
   e.nodeBufferCount = 0;
   e.fileSlotCount = 0;
   e.openNonPermanent = 0;
+  e.nodeCache.Configure(0, 0);
   e.initialised = false;
 }
 
@@ -596,6 +602,13 @@ int ReadWriteAt(FileControlBlock* block, uint32_t position, void* buffer, size_t
   FileControlBlock* host = HostOf(block);
   if (host == nullptr || host->handle == sys::kNoFile) return SetEngineError(write ? kWriteFailed : kReadFailed);
   if (n == 0) n = block->header.RecordLength;
+  // Whatever this write covers is no longer what a cached node says.
+  if (write) g_engine.nodeCache.ForgetRange(host->number, position, n);
+  return TransferAt(host, position, buffer, n, write);
+}
+
+int TransferAt(FileControlBlock* host, uint32_t position, void* buffer, size_t n, bool write) {
+  if (host == nullptr || host->handle == sys::kNoFile) return SetEngineError(write ? kWriteFailed : kReadFailed);
   FileLayer* layer = GetIsamFileLayer();
   if (write) {
     host->unflushed = true;

@@ -262,7 +262,9 @@ class ModelTest : public EngineTest {
       EXPECT_EQ(r, want);
       rc = isam::GetNextRecord(which, r.data());
     }
-    if (expected.size() < 8) EXPECT_EQ(rc, 101);
+    if (expected.size() < 8) {
+      EXPECT_EQ(rc, 101);
+    }
   }
 
   void ItemOperation() {

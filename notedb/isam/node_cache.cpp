@@ -1,0 +1,148 @@
+#include "notedb/isam/node_cache.h"
+
+#include <cstring>
+
+namespace isam {
+
+void NodeCache::Configure(size_t nodeSize, size_t budget) {
+  Clear();
+  nodeSize_ = nodeSize;
+  capacity_ = nodeSize == 0 ? 0 : budget / nodeSize;
+  images_ = {};
+  slots_ = {};
+  free_ = {};
+}
+
+void NodeCache::Clear() {
+  index_.clear();
+  positions_.clear();
+  leaves_ = branches_ = List{};
+  free_.clear();
+  for (uint32_t i = 0; i < slots_.size(); ++i) {
+    slots_[i] = Slot{};
+    free_.push_back(i);
+  }
+}
+
+size_t NodeCache::MemoryInUse() const {
+  // Hash entries, set nodes and slots, roughly as the standard library
+  // lays them out.
+  return images_.capacity() + slots_.capacity() * sizeof(Slot) + free_.capacity() * sizeof(uint32_t) +
+         index_.size() * (sizeof(uint64_t) + sizeof(uint32_t) + 2 * sizeof(void*)) +
+         index_.bucket_count() * sizeof(void*) + index_.size() * (sizeof(uint32_t) + 4 * sizeof(void*));
+}
+
+void NodeCache::Unlink(uint32_t s) {
+  Slot& slot = slots_[s];
+  List& list = ListOf(slot);
+  if (slot.previous != kNone) {
+    slots_[slot.previous].next = slot.next;
+  } else {
+    list.head = slot.next;
+  }
+  if (slot.next != kNone) {
+    slots_[slot.next].previous = slot.previous;
+  } else {
+    list.tail = slot.previous;
+  }
+  slot.previous = slot.next = kNone;
+}
+
+void NodeCache::PushFront(uint32_t s) {
+  Slot& slot = slots_[s];
+  List& list = ListOf(slot);
+  slot.previous = kNone;
+  slot.next = list.head;
+  if (list.head != kNone) slots_[list.head].previous = s;
+  list.head = s;
+  if (list.tail == kNone) list.tail = s;
+}
+
+void NodeCache::Release(uint32_t s) {
+  Slot& slot = slots_[s];
+  Unlink(s);
+  index_.erase(slot.key);
+  const int file = static_cast<int>(slot.key >> 32);
+  auto it = positions_.find(file);
+  if (it != positions_.end()) {
+    it->second.erase(static_cast<uint32_t>(slot.key));
+    if (it->second.empty()) positions_.erase(it);
+  }
+  slot = Slot{};
+  free_.push_back(s);
+}
+
+uint32_t NodeCache::TakeSlot() {
+  if (!free_.empty()) {
+    const uint32_t s = free_.back();
+    free_.pop_back();
+    return s;
+  }
+  if (slots_.size() < capacity_) {
+    slots_.push_back(Slot{});
+    images_.resize(slots_.size() * nodeSize_);
+    return static_cast<uint32_t>(slots_.size() - 1);
+  }
+  const uint32_t victim = leaves_.tail != kNone ? leaves_.tail : branches_.tail;
+  Release(victim);
+  free_.pop_back();
+  return victim;
+}
+
+bool NodeCache::Lookup(int file, uint32_t position, uint8_t* out) {
+  if (capacity_ == 0) return false;
+  auto it = index_.find(KeyOf(file, position));
+  if (it == index_.end()) return false;
+  const uint32_t s = it->second;
+  std::memcpy(out, images_.data() + static_cast<size_t>(s) * nodeSize_, nodeSize_);
+  Unlink(s);
+  PushFront(s);
+  return true;
+}
+
+void NodeCache::Store(int file, uint32_t position, const uint8_t* image, bool leaf) {
+  if (capacity_ == 0) return;
+  const uint64_t key = KeyOf(file, position);
+  uint32_t s;
+  auto it = index_.find(key);
+  if (it != index_.end()) {
+    s = it->second;
+    Unlink(s);
+  } else {
+    s = TakeSlot();
+    slots_[s].key = key;
+    slots_[s].used = true;
+    index_[key] = s;
+    positions_[file].insert(position);
+  }
+  slots_[s].leaf = leaf;
+  std::memcpy(images_.data() + static_cast<size_t>(s) * nodeSize_, image, nodeSize_);
+  PushFront(s);
+}
+
+void NodeCache::ForgetRange(int file, uint64_t position, uint64_t length) {
+  auto it = positions_.find(file);
+  if (it == positions_.end() || length == 0) return;
+  std::set<uint32_t>& cached = it->second;
+  const uint64_t from = position >= nodeSize_ ? position - nodeSize_ + 1 : 0;
+  std::vector<uint32_t> overlapping;
+  for (auto p = cached.lower_bound(static_cast<uint32_t>(from)); p != cached.end() && *p < position + length; ++p) {
+    overlapping.push_back(*p);
+  }
+  for (uint32_t p : overlapping) {
+    auto found = index_.find(KeyOf(file, p));
+    if (found != index_.end()) Release(found->second);
+  }
+}
+
+void NodeCache::ForgetFile(int file) {
+  auto it = positions_.find(file);
+  if (it == positions_.end()) return;
+  std::vector<uint32_t> all(it->second.begin(), it->second.end());
+  for (uint32_t p : all) {
+    auto found = index_.find(KeyOf(file, p));
+    if (found != index_.end()) Release(found->second);
+  }
+}
+
+}  // namespace isam
