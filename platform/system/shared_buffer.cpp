@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <deque>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -23,12 +24,25 @@ struct View {
   size_t size;
   dev_t device;
   ino_t inode;
+  bool received;  // adopted from another process rather than allocated here
 };
+
+// Views of received buffers that this process has freed, kept mapped for a
+// while: the same buffer usually comes back soon (the service lends from a
+// pool), and mapping it afresh costs more than the rest of a round trip.
+// A kept view is not a view of the program's: no call accepts its address
+// until the buffer is received again.
+struct KeptView {
+  uintptr_t address;
+  View view;
+};
+constexpr size_t kKeptViewLimit = 16;
 
 struct Views {
   std::mutex mutex;
   std::map<uintptr_t, View> byAddress;
   std::map<std::pair<dev_t, ino_t>, uintptr_t> byObject;
+  std::deque<KeptView> kept;  // oldest first
 };
 
 Views& AllViews() {
@@ -47,7 +61,7 @@ int MapAndRegisterLocked(Views& views, int fd, size_t size, const struct stat& s
   void* view = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | populate, fd, 0);
   if (view == MAP_FAILED) return kErrorNotEnoughMemory;
   const uintptr_t key = reinterpret_cast<uintptr_t>(view);
-  views.byAddress[key] = View{fd, size, st.st_dev, st.st_ino};
+  views.byAddress[key] = View{fd, size, st.st_dev, st.st_ino, false};
   views.byObject[{st.st_dev, st.st_ino}] = key;
   *address = view;
   return kOk;
@@ -74,18 +88,24 @@ int AllocateSharedBuffer(size_t size, void** address) {
 }
 
 int FreeSharedBuffer(void* address) {
-  View view;
+  KeptView dropped{reinterpret_cast<uintptr_t>(address), {}};
   {
     Views& views = AllViews();
     std::lock_guard<std::mutex> hold(views.mutex);
     auto it = views.byAddress.find(reinterpret_cast<uintptr_t>(address));
     if (it == views.byAddress.end()) return kErrorInvalidAddress;
-    view = it->second;
-    views.byObject.erase({view.device, view.inode});
+    dropped.view = it->second;
+    views.byObject.erase({dropped.view.device, dropped.view.inode});
     views.byAddress.erase(it);
+    if (dropped.view.received) {
+      views.kept.push_back(dropped);
+      if (views.kept.size() <= kKeptViewLimit) return kOk;
+      dropped = views.kept.front();
+      views.kept.pop_front();
+    }
   }
-  munmap(address, view.size);
-  close(view.fd);
+  munmap(reinterpret_cast<void*>(dropped.address), dropped.view.size);
+  close(dropped.view.fd);
   return kOk;
 }
 
@@ -129,6 +149,8 @@ bool ExamineReceivedBuffer(int fd, ReceivedBuffer* buffer) {
     Views& views = AllViews();
     std::lock_guard<std::mutex> hold(views.mutex);
     if (views.byObject.count({st.st_dev, st.st_ino}) != 0) return true;
+    for (const KeptView& k : views.kept)
+      if (k.view.device == st.st_dev && k.view.inode == st.st_ino) return true;
   }
   const int seals = fcntl(fd, F_GET_SEALS);
   return seals >= 0 && (seals & F_SEAL_SHRINK) != 0;
@@ -149,6 +171,16 @@ int AdoptSharedBuffer(const ReceivedBuffer& buffer, void** address, size_t* size
     *size = views.byAddress[it->second].size;
     return kOk;
   }
+  for (auto k = views.kept.begin(); k != views.kept.end(); ++k) {
+    if (k->view.device != object.first || k->view.inode != object.second) continue;
+    views.byAddress[k->address] = k->view;
+    views.byObject[object] = k->address;
+    *address = reinterpret_cast<void*>(k->address);
+    *size = k->view.size;
+    views.kept.erase(k);
+    close(buffer.fd);
+    return kOk;
+  }
   struct stat st = {};
   st.st_dev = object.first;
   st.st_ino = object.second;
@@ -157,6 +189,7 @@ int AdoptSharedBuffer(const ReceivedBuffer& buffer, void** address, size_t* size
     close(buffer.fd);
     return rc;
   }
+  views.byAddress[reinterpret_cast<uintptr_t>(*address)].received = true;
   *size = buffer.size;
   return kOk;
 }

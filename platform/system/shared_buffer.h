@@ -14,7 +14,10 @@
 //    the counts and sizes written inside the buffer against it before
 //    reading records.
 //  - FreeSharedBuffer drops this process's view; the memory lives on while
-//    any other process (or a queue element in flight) still holds it.
+//    any other process (or a queue element in flight) still holds it. A
+//    freed view of a buffer received from another process may stay mapped
+//    (a few of them, oldest unmapped first) so that the same buffer coming
+//    back is not mapped again; no call accepts the freed address meanwhile.
 //  - Every call is thread-safe.
 #ifndef PLATFORM_SYSTEM_SHARED_BUFFER_H_
 #define PLATFORM_SYSTEM_SHARED_BUFFER_H_

@@ -427,6 +427,35 @@ TEST_F(QueueTest, TwoProcessesExchangeTenThousandElementsWithBuffersAndLoseNone)
   CloseQueue(replies);
 }
 
+TEST_F(QueueTest, BuffersLentAgainAndAgainArriveIntactAtAReceiverThatFreedThem) {
+  // The lender keeps its views, as the service keeps its pool; the
+  // receiver frees each buffer after answering, and gets the same few
+  // buffers back again and again with new contents, which it checks.
+  constexpr uint32_t kBuffers = 3;
+  constexpr uint32_t kCount = 60;
+  QueueHandle replies = Listen("\\QUEUES\\REPLIES");
+  Peer peer({"serve-echo", "\\QUEUES\\ECHO", "\\QUEUES\\REPLIES", std::to_string(kCount)});
+  QueueHandle echo = kNoQueue;
+  ASSERT_TRUE(PollUntil([&] { return OpenQueue("\\QUEUES\\ECHO", &echo, nullptr) == kOk; }));
+  void* pool[kBuffers];
+  for (void*& buffer : pool) ASSERT_EQ(AllocateSharedBuffer(kEchoSize, &buffer), kOk);
+  for (uint32_t i = 0; i < kCount; ++i) {
+    void* buffer = pool[i % kBuffers];
+    FillPattern(static_cast<uint8_t*>(buffer), kEchoSize, i);
+    ASSERT_EQ(WriteQueue(echo, i, kEchoSize, buffer, 0), kOk) << i;
+    QueueElement e;
+    ASSERT_EQ(ReadQueue(replies, &e, 20000), kOk) << i;
+    ASSERT_TRUE(e.buffer != nullptr && HasPattern(static_cast<uint8_t*>(e.buffer), kEchoSize, ~i)) << i;
+    FreeSharedBuffer(e.buffer);
+  }
+  QueueElement done = Next(replies);
+  EXPECT_EQ(done.requestId, kEchoDone | 0u) << "the peer found bad elements";
+  EXPECT_EQ(peer.Wait(), 0);
+  for (void* buffer : pool) EXPECT_EQ(FreeSharedBuffer(buffer), kOk);
+  CloseQueue(echo);
+  CloseQueue(replies);
+}
+
 TEST_F(QueueTest, QueueOfAKilledOwnerReadsAsMissingAndCanBeCreatedAtOnce) {
   QueueHandle tell = Listen("\\QUEUES\\TELL");
   Peer peer({"hold-queue", "\\QUEUES\\HELD", "\\QUEUES\\TELL"});
