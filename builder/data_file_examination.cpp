@@ -1,0 +1,364 @@
+#include "builder/data_file_examination.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "builder/build_state.h"
+#include "builder/file_access.h"
+#include "builder/slot_search.h"
+#include "foundation/diagnostic_log.h"
+#include "notedb/isam/engine.h"
+#include "notedb/isam/file_layer.h"
+#include "notedb/isam/index_operations.h"
+#include "notedb/isam/isam_errors.h"
+#include "notedb/isam/little_endian.h"
+#include "platform/system/file.h"
+
+namespace builder {
+namespace {
+
+constexpr uint32_t kHeader = static_cast<uint32_t>(isam::kSlotHeaderSize);
+constexpr uint32_t kLargestSlot = 65535;
+constexpr uint8_t kDeletedMark = 0xFF;
+constexpr int kCurrentVersion = isam::kHeaderVersion;
+
+int ReadSlotHeader(isam::FileControlBlock* file, uint64_t position, isam::SlotHeader* slot) {
+  uint8_t raw[kHeader];
+  if (const int rc = isam::ReadWriteAt(file, static_cast<uint32_t>(position - kHeader), raw, sizeof raw, false)) {
+    return rc;
+  }
+  *slot = isam::DecodeSlotHeader(raw);
+  return 0;
+}
+
+int WriteSlotHeader(isam::FileControlBlock* file, uint64_t position, const isam::SlotHeader& slot) {
+  uint8_t raw[kHeader];
+  isam::EncodeSlotHeader(slot, raw);
+  return isam::ReadWriteAt(file, static_cast<uint32_t>(position - kHeader), raw, sizeof raw, true);
+}
+
+// Writes the headers; a file whose flag on disk is 99 keeps it there while
+// its in-memory flag is clear (its indexes are still to be rebuilt).
+int WriteHeadersKeeping(isam::FileControlBlock* file, uint8_t diskFlag) {
+  const uint8_t flag = file->header.UpdateFlag;
+  if (flag == isam::kUpdateClean) file->header.UpdateFlag = diskFlag;
+  const int rc = isam::WriteFileHeaders(file);
+  file->header.UpdateFlag = flag;
+  return rc;
+}
+
+// Turns the bytes from `headerOffset` on (at least 6) into free slots, as
+// many as the 16-bit slot length needs.
+int MarkStretchFree(isam::FileControlBlock* file, uint64_t headerOffset, uint64_t length) {
+  while (length > 0) {
+    uint64_t piece = length;
+    if (piece > kLargestSlot + kHeader) {
+      piece = kLargestSlot + kHeader;
+      if (length - piece < kHeader) piece = length - kHeader;
+    }
+    const isam::SlotHeader free{isam::kSlotFree, static_cast<uint16_t>(piece - kHeader), 0};
+    if (const int rc = WriteSlotHeader(file, headerOffset + kHeader, free)) return rc;
+    headerOffset += piece;
+    length -= piece;
+  }
+  return 0;
+}
+
+int RebuildFixedFile(isam::FileControlBlock* file) {
+  isam::FileHeader& h = file->header;
+  const uint32_t length = h.RecordLength;
+  if (!GrowRecordBuffer(length)) return isam::SetEngineError(isam::kNoEngineMemory);
+  uint8_t* record = TheBuild().recordBuffer;
+  uint64_t fileSize = 0;
+  if (sys::GetFileSize(file->handle, &fileSize) != 0) return isam::SetEngineError(isam::kReadFailed);
+  uint64_t position = isam::FirstRecordPosition(length);
+  h.DeletedHead = 0;
+  // The read that comes up short at the end of the file ends the scan: what
+  // the file holds, not what its header says, decides. A read that fails
+  // inside the file is a failure, never taken for the end.
+  while (position + length - 1 <= UINT32_MAX) {
+    if (isam::ReadWriteAt(file, static_cast<uint32_t>(position), record, length, false) != 0) {
+      if (position + length <= fileSize) return isam::EngineError();
+      break;
+    }
+    if (record[0] == kDeletedMark) {
+      isam::StoreU32(record + 1, h.DeletedHead);
+      if (const int rc = isam::ReadWriteAt(file, static_cast<uint32_t>(position), record, length, true)) return rc;
+      h.DeletedHead = static_cast<uint32_t>(position);
+    } else {
+      ++h.ActiveCount;
+    }
+    position += length;
+  }
+  isam::ClearEngineError();
+  h.NUMREC = static_cast<uint32_t>(position - 1);
+  h.PhysicalEnd = h.NUMREC;
+  return 0;
+}
+
+// The first walk of a variable-length file: frees index nodes and empty
+// records, merges neighbouring free slots, passes over damage, and ends at
+// the last slot that the file holds whole. Returns the data position at
+// which the walk ended, or 0 with EngineError set.
+uint64_t WalkAndMergeSlots(isam::FileControlBlock* file, uint64_t fileSize) {
+  const isam::FileHeader& h = file->header;
+  uint64_t position = static_cast<uint64_t>(h.NodeSize) + kHeader;
+  uint64_t runStart = 0;  // the free slot the next free slot joins; 0 = none
+  uint64_t previous = 0;  // the slot before this one; 0 = none
+  while (position <= UINT32_MAX) {
+    isam::SlotHeader slot;
+    if (ReadSlotHeader(file, position, &slot) != 0) {
+      // Past the end of the file the walk is over; inside it, a read that
+      // fails must not be taken for the end.
+      if (position <= fileSize) return 0;
+      break;
+    }
+    bool damaged = position + slot.SlotLength > fileSize;
+    bool free = false;
+    switch (slot.SlotMark) {
+      case isam::kSlotNode:
+        olm::LogMessage("Free space record: %d\n", slot.SlotLength);
+        // A node slot of another length is damage like any other.
+        if (slot.SlotLength != h.NodeSize) damaged = true;
+        free = true;
+        break;
+      case isam::kSlotActive:
+        olm::LogMessage("Active record: %d\n", slot.SlotLength);
+        // A record of no length, or one longer than its slot, holds
+        // nothing that can be read.
+        free = slot.DataLength == 0 || slot.DataLength > slot.SlotLength;
+        break;
+      case isam::kSlotFree:
+        olm::LogMessage("Deleted record: %d\n", slot.SlotLength);
+        free = true;
+        break;
+      default:
+        olm::LogMessage("No record at: %d\n", static_cast<int32_t>(position));
+        damaged = true;
+        break;
+    }
+    if (damaged) {
+      const uint64_t bad = position - kHeader;
+      SlotSearch search;
+      search.from = static_cast<uint32_t>(bad + 1);
+      search.end = fileSize;
+      search.zerosEndTheFile = true;
+      uint32_t found = FindSoundSlot(file, search);
+      if (found != 0 && found - bad < kHeader) {
+        // Too short for a slot of its own: the slot before takes it in.
+        isam::SlotHeader before;
+        if (previous != 0 && ReadSlotHeader(file, previous, &before) == 0 &&
+            before.SlotLength + (found - bad) <= kLargestSlot) {
+          before.SlotLength = static_cast<uint16_t>(before.SlotLength + (found - bad));
+          if (WriteSlotHeader(file, previous, before) != 0) return 0;
+          olm::LogWithUnsigned("Good recmrk acquired at offset %lx\n", found);
+          position = static_cast<uint64_t>(found) + kHeader;
+          continue;
+        }
+        search.from = static_cast<uint32_t>(bad + kHeader);
+        found = FindSoundSlot(file, search);
+      }
+      if (found == 0) break;  // nothing sound behind it: the file ends here
+      if (MarkStretchFree(file, bad, found - bad) != 0) return 0;
+      olm::LogWithUnsigned("Good recmrk acquired at offset %lx\n", found);
+      continue;  // the stretch now reads as free slots
+    }
+    if (free && slot.SlotMark != isam::kSlotFree) {
+      slot = isam::SlotHeader{isam::kSlotFree, slot.SlotLength, 0};
+      if (WriteSlotHeader(file, position, slot) != 0) return 0;
+    }
+    if (free && runStart != 0) {
+      isam::SlotHeader first;
+      if (ReadSlotHeader(file, runStart, &first) != 0) return 0;
+      if (first.SlotMark != isam::kSlotFree) isam::EngineFatalError(isam::kFatalFreeSlotNotFree);
+      const uint32_t merged = static_cast<uint32_t>(first.SlotLength) + kHeader + slot.SlotLength;
+      if (merged <= kLargestSlot) {
+        first.SlotLength = static_cast<uint16_t>(merged);
+        if (WriteSlotHeader(file, runStart, first) != 0) return 0;
+        previous = runStart;
+        position = runStart + merged + kHeader;
+        continue;
+      }
+      // Too long together: this slot begins a new run of free space.
+    }
+    runStart = free ? position : 0;
+    previous = position;
+    position += static_cast<uint64_t>(slot.SlotLength) + kHeader;
+  }
+  isam::ClearEngineError();
+  return position;
+}
+
+int RebuildVariableFile(isam::FileControlBlock* file) {
+  isam::FileHeader& h = file->header;
+  h.RootNode = 0;
+  std::memset(h.reserved44, 0, 4);
+  h.KeyLength = 6;
+  h.DuplicateFlag = 1;
+  h.KeyType = 0;
+  h.ActiveCount = 0;
+  if (h.NodeSize > isam::EngineNodeSize()) return isam::SetEngineError(isam::kNodeTooLarge);
+  ComputeNodeCapacity(&h);
+
+  uint64_t fileSize = 0;
+  if (sys::GetFileSize(file->handle, &fileSize) != 0) return isam::SetEngineError(isam::kReadFailed);
+  const uint64_t end = WalkAndMergeSlots(file, fileSize);
+  if (end == 0) return isam::EngineError() != 0 ? isam::EngineError() : isam::SetEngineError(isam::kWriteFailed);
+  h.NUMREC = static_cast<uint32_t>(end - kHeader - 1);
+  h.PhysicalEnd = h.NUMREC;
+  olm::LogMessage("NUMREC value %d\n", static_cast<int32_t>(h.NUMREC));
+
+  // Every free slot goes into the new free-space index.
+  uint64_t position = static_cast<uint64_t>(h.NodeSize) + kHeader;
+  while (position < h.NUMREC) {
+    isam::SlotHeader slot;
+    if (ReadSlotHeader(file, position, &slot) != 0) {
+      olm::LogMessage("Getting header at %d\n", static_cast<int32_t>(position));
+      olm::LogMessage("Error getting header: \n", isam::EngineError());
+      return isam::EngineError();
+    }
+    if (slot.SlotMark == isam::kSlotFree) {
+      uint8_t key[6];
+      key[0] = static_cast<uint8_t>(slot.SlotLength >> 8);
+      key[1] = static_cast<uint8_t>(slot.SlotLength);
+      isam::StoreU32BigEndian(key + 2, static_cast<uint32_t>(position));
+      if (isam::ADDKEY(file->number, key, static_cast<uint32_t>(position), 0) != 0) return isam::EngineError();
+    }
+    position += static_cast<uint64_t>(slot.SlotLength) + kHeader;
+  }
+  return 0;
+}
+
+// Closes a data file at the end of its examination. A file whose indexes
+// are rebuilt next keeps UpdateFlag 99 on disk until they are done.
+int CloseExaminedFile(int slot, bool indexesFollow) {
+  const BuildState& b = TheBuild();
+  const bool indexesPending = indexesFollow && (b.dataFileRebuilt || b.indexesMustBeRebuilt);
+  return CloseWithUpdateFlag(slot, indexesPending ? isam::kUpdateCompacted : isam::kUpdateClean);
+}
+
+}  // namespace
+
+int CheckHeaderShort(uint16_t* field, int value, const char* label) {
+  (void)label;
+  if (*field == static_cast<uint16_t>(value)) return 1;
+  *field = static_cast<uint16_t>(value);
+  return 0;
+}
+
+int CheckHeaderShort(int16_t* field, int value, const char* label) {
+  (void)label;
+  if (*field == static_cast<int16_t>(value)) return 1;
+  *field = static_cast<int16_t>(value);
+  return 0;
+}
+
+int CheckHeaderByte(uint8_t* field, int value, const char* label) {
+  (void)label;
+  if (*field == static_cast<uint8_t>(value)) return 1;
+  *field = static_cast<uint8_t>(value);
+  return 0;
+}
+
+void ComputeNodeCapacity(isam::FileHeader* h) {
+  const int branchBytes = static_cast<int>(h->NodeSize) - static_cast<int>(isam::kNodeHeaderSize);
+  const int keyLength = h->KeyLength;
+  const int branchEntries = keyLength + 4 > 0 ? branchBytes / (keyLength + 4) : -1;
+  if (branchEntries < 3 || keyLength <= 0) {
+    olm::LogMessage("FATAL error: key length to long.\n");
+    std::exit(-99);
+  }
+  h->BranchMaxBytes = static_cast<uint16_t>(branchBytes);
+  h->BranchMaxEntries = static_cast<int16_t>(branchEntries);
+  h->LeafMaxEntries = static_cast<int16_t>(branchBytes / keyLength);
+  h->LeafMaxBytes = static_cast<uint16_t>(keyLength * (h->LeafMaxEntries - 1));
+}
+
+int RebuildDataFile(int slot) {
+  isam::ClearEngineError();
+  isam::FileControlBlock* file = isam::GetFileControlBlock(slot);
+  if (file == nullptr) return isam::EngineError();
+  if (file->header.FileType == isam::kVariableDataFile) return RebuildVariableFile(file);
+  return RebuildFixedFile(file);
+}
+
+int ExamineDataFile(const DataFileParameters& parameters, bool* rebuilt) {
+  BuildState& b = TheBuild();
+  const int number = parameters.number;
+  olm::LogMessage("Examining data file number: %d\n", number);
+  isam::ClearEngineError();
+  if (const int rc = OpenFileUnchecked(number, parameters.path)) return SetBuildError(rc);
+  isam::FileControlBlock* file = isam::FileSlot(number);
+  isam::FileHeader& h = file->header;
+  const uint8_t diskFlag = h.UpdateFlag == isam::kUpdateCompacted ? isam::kUpdateCompacted : isam::kUpdateClean;
+
+  b.headerChanged = false;
+  b.indexesMustBeRebuilt = false;
+  b.membersMustBeRebuilt = false;
+
+  if (h.Version < 80) {
+    h.FileMode = 0;
+    h.MemberNumber = 0;
+    h.MemberCount = 0;
+    h.NodeSize = 0;
+    h.KeyLength = 0;
+  }
+  if (h.Version < 96 && (h.FileMode & isam::kModeVariable) != 0) {
+    h.BranchMaxBytes = static_cast<uint16_t>(h.NodeSize - isam::kNodeHeaderSize);
+    h.LeafMaxBytes = static_cast<uint16_t>((h.LeafMaxEntries - 1) * 6);
+  }
+  if (!b.rebuildData && h.Version != kCurrentVersion) {
+    olm::LogMessage("Data file version incompatibility.\n");
+    b.rebuildData = true;
+  }
+  if (h.UpdateFlag == isam::kUpdateCompacted) {
+    olm::LogMessage("File compacted; indicies must be rebuilt.\n");
+    h.UpdateFlag = isam::kUpdateClean;
+    b.headerChanged = true;
+    b.indexesMustBeRebuilt = true;
+    b.membersMustBeRebuilt = true;
+  } else if (h.UpdateFlag != isam::kUpdateClean) {
+    olm::LogMessage("Data File is corrupt (flag = %d).\n", h.UpdateFlag);
+  }
+  if (CheckHeaderShort(&h.RecordLength, parameters.recordLength, "Record length") == 0) b.rebuildData = true;
+  if (CheckHeaderShort(&h.ExtensionSize, static_cast<int>(parameters.extensionSize), "Extension size") == 0) {
+    b.headerChanged = true;
+  }
+  const bool variable = (parameters.mode & isam::kModeVariable) != 0;
+  if (((h.FileMode & isam::kModeVariable) != 0) != variable) return SetBuildError(122);
+  const int16_t type = variable ? isam::kVariableDataFile : isam::kFixedDataFile;
+  if (h.FileType != type) {
+    h.FileType = type;
+    b.headerChanged = true;
+  }
+  if (b.headerChanged) {
+    if (WriteHeadersKeeping(file, diskFlag) != 0) return SetBuildError(isam::EngineError());
+  }
+
+  if (h.UpdateFlag != isam::kUpdateClean || b.rebuildData) {
+    olm::LogMessage("Rebuilding data file.\n");
+    h.Version = kCurrentVersion;
+    b.dataFileRebuilt = true;
+    h.UpdateFlag = isam::kUpdateBuilderChanging;
+    h.ActiveCount = 0;
+    if (isam::WriteFileHeaders(file) != 0 ||
+        isam::GetIsamFileLayer()->Flush(file->handle) != 0) {
+      return SetBuildError(isam::kWriteFailed);
+    }
+    if (const int rc = RebuildDataFile(number)) {
+      // A file whose rebuild did not finish stays marked for the next run.
+      CloseWithUpdateFlag(number, isam::kUpdateBuilderChanging);
+      return SetBuildError(rc);
+    }
+    olm::LogWithUnsigned("Data file rebuild complete (%ld bytes)\n", h.NUMREC + 1);
+    if (h.FileType == isam::kFixedDataFile) olm::LogWithUnsigned("Total of %ld active records.\n", h.ActiveCount);
+    *rebuilt = true;
+  } else {
+    olm::LogMessage("No data file rebuild necessary.\n");
+    if (number != b.lastExaminedDataFile) b.dataFileRebuilt = false;
+  }
+  b.lastExaminedDataFile = number;
+  return SetBuildError(CloseExaminedFile(number, parameters.hasIndexes));
+}
+
+}  // namespace builder
