@@ -675,8 +675,10 @@ class Parser {
   }
   bool IsString() const { return !AtEnd() && t_[pos_].kind == Tok::kString; }
 
-  // Style: terms joined by '|', a term preceded by NOT clears its bits.
+  // Style: terms joined by '|', a term preceded by NOT clears its bits. An
+  // empty field (", ,") keeps `base`.
   uint32_t Style(uint32_t base) {
+    if (IsPunct(",")) return base;
     uint32_t set = 0, clear = 0;
     do {
       const bool negate = AcceptIdent("NOT");
@@ -965,10 +967,11 @@ class Parser {
       item.class_name = "#" + std::to_string(s->class_number);
       if (std::string(s->keyword) == "ICON") {
         item.text = "#" + std::to_string(Id("icon id"));
-      } else {
+        ExpectComma();
+      } else if (IsString()) {  // LISTBOX, CONTAINER and the like are written without a text
         item.text = StringLiteral();
+        ExpectComma();
       }
-      ExpectComma();
       item.id = static_cast<uint16_t>(Id("window id"));
       ExpectComma();
       Geometry(&item);

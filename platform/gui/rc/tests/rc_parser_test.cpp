@@ -76,16 +76,22 @@ TEST(RcParser, AcceleratorDefaultsFollowTheKeyForm) {
 TEST(RcParser, DialogShorthandsCarryTheirStylesAndNotClearsBits) {
   const ResourceFile f = ParseOk(
       "DLGTEMPLATE 1\nBEGIN\n"
-      "  DIALOG \"T\", 1, 0, 0, 100, 50\n"
+      "  DIALOG \"T\", 1, 0, 0, 100, 50, , FCF_TITLEBAR\n"
       "  BEGIN\n"
       "    PUSHBUTTON \"A\", 2, 1, 2, 3, 4, NOT WS_TABSTOP | BS_NOPOINTERFOCUS\n"
       "    CONTROL \"B\", 3, 0, 0, 1, 1, WC_BUTTON, BS_USERBUTTON\n"
+      "    LISTBOX 4, 0, 0, 9, 9\n"
       "  END\n"
       "END\n");
   ASSERT_EQ(f.dialogs.size(), 1u);
   const DialogItem& frame = f.dialogs[0].frame;
   EXPECT_EQ(frame.class_name, "#1");
-  ASSERT_EQ(frame.children.size(), 2u);
+  EXPECT_EQ(frame.style, 0x10000000u | 0x04000000u | 0x0080u | 0x0010u);  // an empty style keeps the default
+  EXPECT_EQ(frame.frame_flags, 0x0001u);
+  ASSERT_EQ(frame.children.size(), 3u);
+  EXPECT_EQ(frame.children[2].class_name, "#7");
+  EXPECT_EQ(frame.children[2].text, "");
+  EXPECT_EQ(frame.children[2].cx, 9);
   EXPECT_EQ(frame.children[0].style, 0x80000000u | 0x0800u);
   EXPECT_EQ(frame.children[0].cy, 4);
   EXPECT_EQ(frame.children[1].class_name, "#3");
