@@ -65,7 +65,9 @@ std::vector<HWND> Items(HWND dlg) {
   return out;
 }
 
-bool Usable(HWND h) { return WinIsWindowVisible(h) && WinIsWindowEnabled(h); }
+// An item that can take the focus: shown (by its own style: the dialog may
+// still be hidden) and enabled.
+bool Usable(HWND h) { return (WinQueryWindowULong(h, QWL_STYLE) & WS_VISIBLE) && WinIsWindowEnabled(h); }
 
 bool IsTabStop(HWND h) { return (WinQueryWindowULong(h, QWL_STYLE) & WS_TABSTOP) && Usable(h); }
 

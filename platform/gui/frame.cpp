@@ -32,6 +32,7 @@ namespace {
 class FrameState : public ClassState {
  public:
   ULONG fcf = 0;
+  int minmax_state = -1;  // the state the min/max buttons were built for
   HMODULE hmod = 0;
   ULONG id_resources = 0;
 };
@@ -93,7 +94,7 @@ void FormatFrame(HWND frame) {
     if (title) WinSetWindowPos(title, 0, left, y, std::max<LONG>(0, right - left), th, flags);
     in.yTop = y;
   }
-  if (menu && WinIsWindowVisible(menu)) {
+  if (menu && (WinQueryWindowULong(menu, QWL_STYLE) & WS_VISIBLE)) {
     const LONG mh = ActionBarHeight(menu);
     WinSetWindowPos(menu, 0, in.xLeft, in.yTop - mh, in.xRight - in.xLeft, mh, flags);
     in.yTop -= mh;
@@ -119,31 +120,27 @@ void FormatFrame(HWND frame) {
 }
 
 // The minimise and maximise buttons show restore in place of the state the
-// frame is in.
+// frame is in. They are rebuilt only when that state changes, so a program
+// that trimmed them keeps its trimming otherwise.
+void InsertSysItem(HWND menu, USHORT id, USHORT style, const char* text);
+
 void UpdateMinMax(HWND frame) {
   const HWND mm = WinWindowFromID(frame, FID_MINMAX);
-  if (!mm) return;
-  const ULONG style = Style(frame);
-  auto set = [&](USHORT from, USHORT to) {
-    MENUITEM mi{};
-    if (WinSendMsg(mm, MM_QUERYITEM, MPFROM2SHORT(from, FALSE), &mi)) {
-      const SHORT pos = mi.iPosition;
-      WinSendMsg(mm, MM_REMOVEITEM, MPFROM2SHORT(from, FALSE), nullptr);
-      mi.id = to;
-      mi.iPosition = pos;
-      WinSendMsg(mm, MM_INSERTITEM, &mi, const_cast<char*>(""));
-    }
-  };
   auto s = StateOf(frame);
-  const ULONG fcf = s ? s->fcf : 0;
-  // Put back the plain buttons, then swap in restore where it applies.
-  set(SC_RESTORE, SC_MAXIMIZE);
-  if ((fcf & FCF_MINBUTTON) && !WinSendMsg(mm, MM_QUERYITEM, MPFROM2SHORT(SC_MINIMIZE, FALSE), nullptr)) {
-    MENUITEM mi{0, MIS_SYSCOMMAND, 0, SC_MINIMIZE, 0, 0};
-    WinSendMsg(mm, MM_INSERTITEM, &mi, const_cast<char*>(""));
+  if (!mm || !s) return;
+  const ULONG style = Style(frame);
+  const int state = (style & WS_MINIMIZED) ? 1 : ((style & WS_MAXIMIZED) ? 2 : 0);
+  if (state == s->minmax_state) return;
+  s->minmax_state = state;
+  while (LONGFROMMR(WinSendMsg(mm, MM_QUERYITEMCOUNT, nullptr, nullptr)) > 0) {
+    const USHORT id = SHORT1FROMMR(WinSendMsg(mm, MM_ITEMIDFROMPOSITION, MPFROMSHORT(0), nullptr));
+    WinSendMsg(mm, MM_DELETEITEM, MPFROM2SHORT(id, FALSE), nullptr);
   }
-  if (style & WS_MAXIMIZED) set(SC_MAXIMIZE, SC_RESTORE);
-  if (style & WS_MINIMIZED) set(SC_MINIMIZE, SC_RESTORE);
+  const USHORT st = MIS_SYSCOMMAND;
+  if (s->fcf & FCF_HIDEBUTTON) InsertSysItem(mm, SC_HIDE, st, "");
+  if (s->fcf & FCF_MINBUTTON) InsertSysItem(mm, state == 1 ? SC_RESTORE : SC_MINIMIZE, st, "");
+  if (s->fcf & FCF_MAXBUTTON) InsertSysItem(mm, state == 2 ? SC_RESTORE : SC_MAXIMIZE, st, "");
+  FormatFrame(frame);
 }
 
 void InsertSysItem(HWND menu, USHORT id, USHORT style, const char* text) {
@@ -303,7 +300,7 @@ MRESULT SysCommand(HWND frame, USHORT cmd) {
       return nullptr;
     case SC_APPMENU: {
       HWND menu = WinWindowFromID(frame, FID_MENU);
-      if (menu && WinIsWindowVisible(menu)) {
+      if (menu && (WinQueryWindowULong(menu, QWL_STYLE) & WS_VISIBLE)) {
         StartMenuMode(menu, false);
       } else if (HWND sys = WinWindowFromID(frame, FID_SYSMENU)) {
         StartMenuMode(sys, true);
@@ -502,11 +499,8 @@ BOOL WinCreateFrameControls(HWND hwndFrame, PFRAMECDATA pfcdata, PCSZ pszTitle) 
                     FID_TITLEBAR, nullptr, nullptr);
   }
   if ((fcf & (FCF_MINBUTTON | FCF_MAXBUTTON | FCF_HIDEBUTTON)) && !WinWindowFromID(hwndFrame, FID_MINMAX)) {
-    HWND mm = gui::CreateEmptyMenu(hwndFrame, hwndFrame, FID_MINMAX, MS_TITLEBUTTON | WS_VISIBLE);
-    const USHORT st = MIS_SYSCOMMAND;
-    if (fcf & FCF_HIDEBUTTON) gui::InsertSysItem(mm, SC_HIDE, st, "");
-    if (fcf & FCF_MINBUTTON) gui::InsertSysItem(mm, SC_MINIMIZE, st, "");
-    if (fcf & FCF_MAXBUTTON) gui::InsertSysItem(mm, SC_MAXIMIZE, st, "");
+    gui::CreateEmptyMenu(hwndFrame, hwndFrame, FID_MINMAX, MS_TITLEBUTTON | WS_VISIBLE);
+    gui::UpdateMinMax(hwndFrame);
   }
   if (fcf & FCF_VERTSCROLL) {
     WinCreateWindow(hwndFrame, WC_SCROLLBAR, "", WS_VISIBLE | 1 /* SBS_VERT */, 0, 0, 0, 0, hwndFrame, HWND_TOP,

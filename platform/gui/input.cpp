@@ -93,6 +93,13 @@ bool IsDisabled(HWND hwnd) {
 
 }  // namespace
 
+HWND KeyboardTarget() {
+  HWND target = MenuModeWindow();
+  if (!target) target = WinQueryFocus(HWND_DESKTOP);
+  if (!target) target = WinQueryActiveWindow(HWND_DESKTOP);
+  return target;
+}
+
 void QueryPointerPosition(POINTL* out) {
   InputState& s = State();
   std::lock_guard<std::mutex> lk(s.mu);
@@ -137,16 +144,16 @@ void InjectKey(const KeyEvent& e) {
       }
     }
   }
-  // A menu in menu mode has the keyboard.
-  HWND target = MenuModeWindow();
-  if (!target) target = WinQueryFocus(HWND_DESKTOP);
-  if (!target) target = WinQueryActiveWindow(HWND_DESKTOP);
+  // A menu in menu mode has the keyboard. The target is looked up again
+  // when the key is taken from the queue, since keys typed ahead must reach
+  // the window that has the keyboard by then.
+  const HWND target = KeyboardTarget();
   if (!target) return;
   const ULONG mp1 = fs | (1u << 16) | (static_cast<ULONG>(e.scancode) << 24);
   const ULONG mp2 = static_cast<ULONG>(e.ch) | (static_cast<ULONG>(e.vk) << 16);
-  WinPostMsg(target, WM_CHAR, MPFROMLONG(mp1), MPFROMLONG(mp2));
+  PostKeyMessage(target, WM_CHAR, MPFROMLONG(mp1), MPFROMLONG(mp2));
   if (e.down && e.vk == VK_F10 && e.shift && !e.ctrl && !e.alt) {
-    WinPostMsg(target, WM_CONTEXTMENU, MPFROM2SHORT(0, 0), MPFROMSHORT(FALSE));
+    PostKeyMessage(target, WM_CONTEXTMENU, MPFROM2SHORT(0, 0), MPFROMSHORT(FALSE));
   }
 }
 

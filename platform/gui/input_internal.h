@@ -11,6 +11,13 @@ void QueryPointerPosition(POINTL* out);
 HWND CaptureWindow();
 // Forgets a dead capture window.
 void ForgetCaptureIfDead();
+// The window that has the keyboard now: a menu in menu mode, the focus
+// window, or the active window.
+HWND KeyboardTarget();
+// Posts a keyboard message whose window is decided again when it is taken
+// from the queue (QMSG.reserved marks it).
+void PostKeyMessage(HWND target, ULONG msg, MPARAM mp1, MPARAM mp2);
+inline constexpr ULONG kRouteWhenTaken = 0x4B455953;
 
 }  // namespace gui
 

@@ -265,6 +265,16 @@ void MoveSelection(HWND menu, int delta) {
   }
 }
 
+// Opened from the keyboard, a pull-down starts with its first item selected.
+void OpenFromKeyboard(HWND menu, int index) {
+  ShowSubmenu(menu, index);
+  auto s = StateOf(menu);
+  if (s && s->open_sub) {
+    auto ss = StateOf(s->open_sub);
+    if (ss && ss->selected < 0) MoveSelection(s->open_sub, 1);
+  }
+}
+
 void KeyInMenuMode(HWND root, USHORT fs, UCHAR ch, USHORT vk) {
   if (fs & KC_KEYUP) return;
   HWND deep = Deepest(root);
@@ -296,9 +306,9 @@ void KeyInMenuMode(HWND root, USHORT fs, UCHAR ch, USHORT vk) {
         } else if (root_is_bar && ParentMenu(deep) == root) {
           MoveSelection(root, d);
           auto rs = StateOf(root);
-          if (rs && rs->selected >= 0) ShowSubmenu(root, rs->selected);
+          if (rs && rs->selected >= 0) OpenFromKeyboard(root, rs->selected);
         } else if (vk == VK_RIGHT && ds->selected >= 0 && ds->items[ds->selected].mi.hwndSubMenu) {
-          ShowSubmenu(deep, ds->selected);
+          OpenFromKeyboard(deep, ds->selected);
         } else if (vk == VK_LEFT && ParentMenu(deep)) {
           HideSubmenu(ParentMenu(deep));
         }
@@ -307,7 +317,7 @@ void KeyInMenuMode(HWND root, USHORT fs, UCHAR ch, USHORT vk) {
       case VK_UP:
       case VK_DOWN:
         if (deep_is_bar) {
-          if (vk == VK_DOWN && ds->selected >= 0) ShowSubmenu(deep, ds->selected);
+          if (vk == VK_DOWN && ds->selected >= 0) OpenFromKeyboard(deep, ds->selected);
         } else {
           MoveSelection(deep, vk == VK_DOWN ? 1 : -1);
         }
@@ -411,7 +421,12 @@ void Execute(HWND menu, int index, bool pointer) {
   const Item it = s->items[index];
   if (!Selectable(it)) return;
   if (it.mi.hwndSubMenu) {
-    Select(menu, index, true);
+    Select(menu, index, false);
+    if (pointer) {
+      ShowSubmenu(menu, index);
+    } else {
+      OpenFromKeyboard(menu, index);
+    }
     return;
   }
   if (it.mi.afAttribute & MIA_DISABLED) {

@@ -91,6 +91,14 @@ bool TakeMessage(const std::shared_ptr<MessageQueue>& q, QMSG* out, HWND hwndFil
       if (hwndFilter && !allowed.count(it->hwnd)) continue;
       *out = *it;
       if (remove) q->posted.erase(it);
+      if (out->reserved == kRouteWhenTaken) {
+        out->reserved = 0;
+        if (remove) {
+          // Keys go to the window that has the keyboard when they are taken.
+          const HWND now = KeyboardTarget();
+          if (now) out->hwnd = now;
+        }
+      }
       return true;
     }
   }
@@ -470,6 +478,28 @@ BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   q->Wake();
   return TRUE;
 }
+
+namespace gui {
+
+void PostKeyMessage(HWND target, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  std::shared_ptr<MessageQueue> q;
+  {
+    TreeGuard g;
+    WindowPtr w = FindWindowLocked(target);
+    if (!w || !w->queue) return;
+    target = w->hwnd;
+    q = w->queue;
+  }
+  QMSG m{target, msg, mp1, mp2, static_cast<ULONG>(MessageClockNow()), CurrentPointer(), kRouteWhenTaken};
+  {
+    std::lock_guard<std::mutex> lk(q->mu);
+    if (q->destroyed) return;
+    q->posted.push_back(m);
+  }
+  q->Wake();
+}
+
+}  // namespace gui
 
 BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2) {
   auto q = gui::FindQueue(hmq);

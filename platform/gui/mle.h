@@ -1,16 +1,19 @@
 // The multi-line editor (WC_MLE).
 //
-// The text is held with single line feeds (MLFIE_NOTRANS and MLFIE_CFTEXT
-// import and export keep it as it is; MLFIE_CFTEXT turns CR LF into LF on
-// import and LF into CR LF on export). The layer enforces the text limit
-// (MLM_SETTEXTLIMIT, at most 32766 characters; the default is 32766): an
-// edit that would pass it is refused and the owner gets MLN_OVERFLOW.
-// Positions count characters from 0, a line feed counting one. Undo is one
-// level deep, as on the platform: MLM_UNDO undoes the last change, a second
-// MLM_UNDO redoes it. MLM_SEARCH finds a text (case-blind unless
-// MLFSEARCH_CASESENSITIVE) from MLE_SEARCHDATA.iptStart and, with
-// MLFSEARCH_SELECTMATCH, selects it. Lines for MLM_QUERYLINECOUNT and
-// friends are the lines as shown (word wrapped with MLS_WORDWRAP).
+// The text is held with single line feeds. Import and export with
+// MLFIE_NOTRANS keep it as it is; MLFIE_CFTEXT (the default) turns CR LF
+// into LF on import and LF into CR LF on export. The layer enforces the
+// text limit (MLM_SETTEXTLIMIT, at most 32766 characters, the default):
+// typing, pasting and MLM_INSERT that would pass it are refused whole;
+// MLM_IMPORT and WinSetWindowText take what fits; either way the owner gets
+// MLN_OVERFLOW. Positions count characters from 0, a line feed counting one.
+// Undo is one level deep, as on the platform: MLM_UNDO undoes the last
+// change (a run of typing counts as one), a second MLM_UNDO redoes it.
+// MLM_SEARCH finds a text (case-blind unless MLFSEARCH_CASESENSITIVE) from
+// MLE_SEARCHDATA.iptStart (-1: the cursor) and, with MLFSEARCH_SELECTMATCH,
+// selects it. The line messages (MLM_QUERYLINECOUNT, MLM_CHARFROMLINE,
+// MLM_LINEFROMCHAR, MLM_QUERYLINELENGTH) count lines by line feeds, not by
+// the rows that word wrapping shows; a last line feed starts no new line.
 //
 // Notifications (WM_CONTROL, id | code<<16): MLN_CHANGE, MLN_SETFOCUS,
 // MLN_KILLFOCUS, MLN_OVERFLOW, MLN_VSCROLL.

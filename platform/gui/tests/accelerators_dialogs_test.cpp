@@ -1,0 +1,282 @@
+// Accelerators, dialogs and message boxes: keys reaching the frame before
+// the focused control, a dialog from a resource template run modally with a
+// scripted answer, the default dialog procedure, and message boxes answered
+// by the test hook and by a scripted click.
+#include <cstring>
+
+#include "platform/gui/accelerator.h"
+#include "platform/gui/backend.h"
+#include "platform/gui/backend_events.h"
+#include "platform/gui/button.h"
+#include "platform/gui/dialog.h"
+#include "platform/gui/entry_field.h"
+#include "platform/gui/focus.h"
+#include "platform/gui/frame.h"
+#include "platform/gui/help.h"
+#include "platform/gui/input.h"
+#include "platform/gui/menu.h"
+#include "platform/gui/message_box.h"
+#include "platform/gui/shell.h"
+#include "platform/gui/tests/gui_core_test_ids.h"
+#include "platform/gui/tests/gui_test_support.h"
+
+namespace {
+
+using gui_test::NameWindow;
+using gui_test::Recorder;
+
+std::vector<std::string> g_events;
+
+MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_COMMAND) g_events.push_back("command " + std::to_string(SHORT1FROMMP(mp1)));
+  if (msg == WM_HELP) g_events.push_back("help");
+  if (msg == WM_SUBSTITUTESTRING) return MRFROMP(SHORT1FROMMP(mp1) == 1 ? "Ann" : "?");
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+MRESULT FieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_CHAR && !(SHORT1FROMMP(mp1) & KC_KEYUP)) {
+    const USHORT vk = SHORT2FROMMP(mp2);
+    g_events.push_back(vk ? "key vk " + std::to_string(vk)
+                          : "key char " + std::string(1, static_cast<char>(SHORT1FROMMP(mp2))));
+    return MRFROMSHORT(TRUE);
+  }
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+class AcceleratorsDialogsTest : public gui_test::GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    g_events.clear();
+    ASSERT_TRUE(WinRegisterClass(hab_, "Test.Client", &ClientProc, 0, 0));
+    ASSERT_TRUE(WinRegisterClass(hab_, "Test.Field", &FieldProc, 0, 0));
+  }
+};
+
+TEST_F(AcceleratorsDialogsTest, AcceleratorsReachTheFrameBeforeTheFocusedControl) {
+  ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_ACCELTABLE | FCF_SIZEBORDER;
+  HWND client = 0;
+  HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "Test.Client", "Keys", 0, 0, IDM_CORE_MAIN, &client);
+  ASSERT_NE(frame, 0u);
+  ASSERT_NE(WinQueryAccelTable(hab_, frame), 0u);
+  ASSERT_TRUE(WinSetWindowPos(frame, HWND_TOP, 0, 0, 300, 200, SWP_SIZE | SWP_SHOW | SWP_ACTIVATE));
+  HWND field = WinCreateWindow(client, "Test.Field", "", WS_VISIBLE, 10, 10, 100, 20, client, HWND_TOP, 7, nullptr,
+                               nullptr);
+  ASSERT_TRUE(WinSetFocus(HWND_DESKTOP, field));
+  gui::InjectVirtualKey(VK_F5);                  // Open: translated
+  gui::InjectChar('x');                          // no accelerator: the field's
+  gui::InjectChar('s', /*ctrl=*/true);           // Save is disabled: not translated
+  gui::InjectVirtualKey(VK_F9, /*shift=*/true);  // an item two submenus down
+  gui::InjectVirtualKey(VK_F9);                  // Shift is part of the key
+  gui::PumpUntilIdle();
+  EXPECT_EQ(g_events, (std::vector<std::string>{"command 11", "key char x", "key char s", "command 21",
+                                                "key vk " + std::to_string(VK_F9)}));
+  // Enabling the item lets its key through.
+  WinEnableMenuItem(WinWindowFromID(frame, FID_MENU), IDM_SAVE, TRUE);
+  g_events.clear();
+  gui::InjectChar('s', true);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(g_events, (std::vector<std::string>{"command 12"}));
+  // A queue table applies to every frame of the thread.
+  ACCELTABLE table{1, 437, {{AF_VIRTUALKEY | AF_CONTROL, VK_F2, 77}}};
+  HACCEL qt = WinCreateAccelTable(hab_, &table);
+  ASSERT_TRUE(WinSetAccelTable(hab_, qt, 0));
+  g_events.clear();
+  gui::InjectVirtualKey(VK_F2, false, true);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(g_events, (std::vector<std::string>{"command 77"}));
+  WinSetAccelTable(hab_, 0, 0);
+  WinDestroyAccelTable(qt);
+  WinDestroyWindow(frame);
+}
+
+struct DialogSeen {
+  PVOID param = nullptr;
+  HWND first_focus = 0;
+  std::string name;
+  std::string subst;
+  ULONG check = 0;
+  ULONG commands = 0;
+};
+DialogSeen g_seen;
+
+MRESULT EveryControlProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_INITDLG:
+      g_seen.param = mp2;
+      g_seen.first_focus = HWNDFROMMP(mp1);
+      WinSendDlgItemMsg(hwnd, ID_LIST_KIND, 0x0161 /* LM_INSERTITEM */, MPFROMSHORT(static_cast<USHORT>(-1)),
+                        MPFROMP("Meeting"));
+      return MRFROMSHORT(FALSE);
+    case WM_COMMAND:
+      ++g_seen.commands;
+      if (SHORT1FROMMP(mp1) == DID_OK) {
+        char buf[64];
+        WinQueryDlgItemText(hwnd, ID_ENTRY_NAME, sizeof(buf), buf);
+        g_seen.name = buf;
+        WinQueryDlgItemText(hwnd, ID_STATIC_SUBST, sizeof(buf), buf);
+        g_seen.subst = buf;
+        g_seen.check = WinQueryButtonCheckstate(hwnd, ID_CHECK_REMIND);
+      }
+      break;
+    default:
+      break;
+  }
+  return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(AcceleratorsDialogsTest, DialogFromTemplateRunsModallyWithAScriptedAnswer) {
+  ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU;
+  HWND client = 0;
+  HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fcf, "Test.Client", "Owner", 0, 0, 1, &client);
+  WinSetWindowPos(frame, 0, 100, 100, 300, 200, SWP_MOVE | SWP_SIZE);
+  int creation_parameter = 42;
+  g_seen = DialogSeen{};
+  HWND seen_dialog = 0;
+  bool owner_was_disabled = false;
+  gui::SetModalHook([&](HWND dlg) {
+    seen_dialog = dlg;
+    owner_was_disabled = !WinIsWindowEnabled(frame);
+    // Type a name over the selected text, tick the box with its mnemonic,
+    // then press Enter (the default push button, OK).
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), WinWindowFromID(dlg, ID_ENTRY_NAME));
+    EXPECT_EQ(g_seen.first_focus, WinWindowFromID(dlg, ID_ENTRY_NAME));
+    for (char c : std::string("Carol")) gui::InjectChar(static_cast<UCHAR>(c));
+    gui::InjectChar('r', false, /*alt=*/true);
+    gui::InjectVirtualKey(VK_NEWLINE);
+  });
+  const ULONG result = WinDlgBox(HWND_DESKTOP, client, &EveryControlProc, 0, IDD_EVERY_CONTROL, &creation_parameter);
+  EXPECT_EQ(result, DID_OK);
+  EXPECT_EQ(g_seen.param, &creation_parameter);
+  EXPECT_EQ(g_seen.name, "Carol");
+  EXPECT_EQ(g_seen.subst, "Dear Ann");
+  EXPECT_EQ(g_seen.check, 1u);
+  EXPECT_TRUE(owner_was_disabled);
+  EXPECT_TRUE(WinIsWindowEnabled(frame));
+  EXPECT_FALSE(WinIsWindow(hab_, seen_dialog));
+  WinDestroyWindow(frame);
+}
+
+TEST_F(AcceleratorsDialogsTest, EscapeAndCloseCancelAndTabWalksTheTabStops) {
+  HWND dlg = WinLoadDlg(HWND_DESKTOP, 0, &EveryControlProc, 0, IDD_EVERY_CONTROL, nullptr);
+  ASSERT_NE(dlg, 0u);
+  const std::vector<ULONG> tab_order = {ID_ENTRY_NAME, ID_CHECK_REMIND, ID_RADIO_ONE, ID_RADIO_TWO,
+                                        ID_LIST_KIND,  ID_MLE_MEMO,     DID_OK,       DID_CANCEL};
+  gui::SetModalHook([&](HWND d) {
+    std::vector<ULONG> seen;
+    for (size_t i = 0; i < tab_order.size(); ++i) {
+      seen.push_back(WinQueryWindowUShort(WinQueryFocus(HWND_DESKTOP), QWS_ID));
+      gui::InjectVirtualKey(VK_TAB);
+      gui::PumpUntilIdle();
+    }
+    EXPECT_EQ(seen, tab_order);
+    // Back to the first: Shift+Tab goes the other way round.
+    gui::InjectVirtualKey(VK_TAB, /*shift=*/true);
+    gui::PumpUntilIdle();
+    EXPECT_EQ(WinQueryWindowUShort(WinQueryFocus(HWND_DESKTOP), QWS_ID), DID_CANCEL);
+    WinPostMsg(d, WM_CHAR, MPFROMLONG(KC_VIRTUALKEY | (1u << 16)), MPFROM2SHORT(0x1B, VK_ESC));
+  });
+  EXPECT_EQ(WinProcessDlg(dlg), DID_CANCEL);
+  gui::SetModalHook([](HWND d) { WinPostMsg(d, WM_CLOSE, nullptr, nullptr); });
+  EXPECT_EQ(WinProcessDlg(dlg), DID_CANCEL);
+  WinDestroyWindow(dlg);
+}
+
+TEST_F(AcceleratorsDialogsTest, AutoRadioButtonsOfAGroupExcludeEachOther) {
+  HWND dlg = WinLoadDlg(HWND_DESKTOP, 0, &EveryControlProc, 0, IDD_EVERY_CONTROL, nullptr);
+  WinSendDlgItemMsg(dlg, ID_RADIO_ONE, BM_CLICK, nullptr, nullptr);
+  EXPECT_EQ(WinQueryButtonCheckstate(dlg, ID_RADIO_ONE), 1);
+  WinSendDlgItemMsg(dlg, ID_RADIO_TWO, BM_CLICK, nullptr, nullptr);
+  EXPECT_EQ(WinQueryButtonCheckstate(dlg, ID_RADIO_ONE), 0);
+  EXPECT_EQ(WinQueryButtonCheckstate(dlg, ID_RADIO_TWO), 1);
+  EXPECT_EQ(SHORT1FROMMR(WinSendDlgItemMsg(dlg, ID_RADIO_ONE, BM_QUERYCHECKINDEX, nullptr, nullptr)), 1);
+  // Buttons owner-drawn by the dialog ask it to paint with their state.
+  EXPECT_TRUE(WinSendDlgItemMsg(dlg, DID_OK, BM_SETDEFAULT, MPFROMSHORT(FALSE), nullptr));
+  EXPECT_FALSE(WinQueryWindowULong(WinWindowFromID(dlg, DID_OK), QWL_STYLE) & BS_DEFAULT);
+  WinDestroyWindow(dlg);
+}
+
+TEST_F(AcceleratorsDialogsTest, MessageBoxAnsweredByTheHook) {
+  std::vector<gui::MessageBoxRequest> asked;
+  gui::SetMessageBoxHook([&](const gui::MessageBoxRequest& r) {
+    asked.push_back(r);
+    return r.style & MB_YESNO ? MBID_NO : MBID_OK;
+  });
+  const int beeps = gui::NullBackendBeepCount();
+  EXPECT_EQ(WinMessageBox(HWND_DESKTOP, 0, "Erase?", "Zorvel", 64785, MB_YESNO | MB_QUERY | MB_DEFBUTTON2),
+            MBID_NO);
+  EXPECT_EQ(WinMessageBox(HWND_DESKTOP, 0, "Done.", "Zorvel", 0, MB_OK | MB_INFORMATION), MBID_OK);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].text, "Erase?");
+  EXPECT_EQ(asked[0].id, 64785u);
+  EXPECT_EQ(asked[0].style & MB_DEFBUTTON2, MB_DEFBUTTON2);
+  // A hooked box sounds nothing.
+  EXPECT_EQ(gui::NullBackendBeepCount(), beeps);
+}
+
+TEST_F(AcceleratorsDialogsTest, MessageBoxShownAndAnsweredByAScriptedClick) {
+  const int beeps = gui::NullBackendBeepCount();
+  HWND box = 0;
+  ULONG default_focus = 0;
+  gui::SetModalHook([&](HWND b) {
+    box = b;
+    default_focus = WinQueryWindowUShort(WinQueryFocus(HWND_DESKTOP), QWS_ID);
+    EXPECT_NE(WinWindowFromID(b, MBID_YES), 0u);
+    EXPECT_NE(WinWindowFromID(b, MBID_CANCEL), 0u);
+    WinSendMsg(WinWindowFromID(b, MBID_YES), BM_CLICK, nullptr, nullptr);
+  });
+  EXPECT_EQ(WinMessageBox(HWND_DESKTOP, 0, "Save the changes?", "Editor", 4000,
+                          MB_YESNOCANCEL | MB_WARNING | MB_DEFBUTTON2 | MB_MOVEABLE),
+            MBID_YES);
+  EXPECT_EQ(default_focus, MBID_NO);
+  EXPECT_EQ(WinQueryWindowUShort(box, QWS_ID), 0u);  // destroyed
+  EXPECT_EQ(gui::NullBackendBeepCount(), beeps + 1);
+  // Escape in a Yes/No box answers No; with the alarm off there is no beep.
+  WinSetSysValue(HWND_DESKTOP, SV_ALARM, 0);
+  gui::SetModalHook([](HWND) { gui::InjectVirtualKey(VK_ESC); });
+  EXPECT_EQ(WinMessageBox(HWND_DESKTOP, 0, "Really?", "Editor", 0, MB_YESNO | MB_ERROR), MBID_NO);
+  EXPECT_EQ(gui::NullBackendBeepCount(), beeps + 1);
+  WinSetSysValue(HWND_DESKTOP, SV_ALARM, 1);
+}
+
+MRESULT HelpClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == HM_HELPSUBITEM_NOT_FOUND) {
+    g_events.push_back("subitem " + std::to_string(SHORT1FROMMP(mp2)) + " " + std::to_string(SHORT2FROMMP(mp2)));
+    WinSendMsg(WinQueryHelpInstance(WinQueryWindow(hwnd, QW_PARENT)), HM_DISPLAY_HELP,
+               MPFROMSHORT(SHORT2FROMMP(mp2)), MPFROMSHORT(HM_RESOURCEID));
+    return MRFROMSHORT(TRUE);
+  }
+  if (msg == HM_QUERY_KEYS_HELP) return MRFROMSHORT(795);
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(AcceleratorsDialogsTest, HelpRequestsReachTheProgramAndShowPanels) {
+  ASSERT_TRUE(WinRegisterClass(hab_, "Test.HelpClient", &HelpClientProc, 0, 0));
+  ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU;
+  HWND client = 0;
+  HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "Test.HelpClient", "Main", 0, 0, 1000, &client);
+  WinSetWindowPos(frame, HWND_TOP, 0, 0, 300, 200, SWP_SIZE | SWP_SHOW | SWP_ACTIVATE);
+  HWND field = WinCreateWindow(client, "Test.Field", "", WS_VISIBLE, 0, 0, 10, 10, client, HWND_TOP, 301, nullptr,
+                               nullptr);
+  WinSetFocus(HWND_DESKTOP, field);
+  HELPINIT hi{};
+  hi.cb = sizeof(hi);
+  hi.pszHelpWindowTitle = const_cast<PSZ>("Zorvel Help");
+  hi.pszHelpLibraryName = const_cast<PSZ>("ZORVEL.HLP");
+  HWND instance = WinCreateHelpInstance(hab_, &hi);
+  ASSERT_NE(instance, 0u);
+  ASSERT_TRUE(WinAssociateHelpInstance(instance, frame));
+  gui::InjectVirtualKey(VK_F1);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(g_events, (std::vector<std::string>{"subitem 1000 301"}));
+  EXPECT_EQ(gui::LastHelpPanel(), 301u);
+  EXPECT_NE(gui::HelpWindowText().find("301"), std::string::npos);
+  EXPECT_NE(gui::HelpWindowText().find("Zorvel Help"), std::string::npos);
+  WinSendMsg(instance, HM_KEYS_HELP, nullptr, nullptr);
+  EXPECT_EQ(gui::LastHelpPanel(), 795u);
+  EXPECT_TRUE(WinDestroyHelpInstance(instance));
+  WinDestroyWindow(frame);
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// Frames and menus: the layout of a frame's controls, minimise, maximise
+// and restore with owned windows, menu items and their attributes through
+// submenus, menu mode from the keyboard, popup menus.
+#include "platform/gui/backend_events.h"
+#include "platform/gui/focus.h"
+#include "platform/gui/frame.h"
+#include "platform/gui/input.h"
+#include "platform/gui/menu.h"
+#include "platform/gui/shell.h"
+#include "platform/gui/tests/gui_core_test_ids.h"
+#include "platform/gui/tests/gui_test_support.h"
+
+namespace {
+
+using gui_test::NameWindow;
+using gui_test::Recorder;
+
+class FramesMenusTest : public gui_test::GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    ASSERT_TRUE(WinRegisterClass(hab_, "Test.Rec", &gui_test::RecordingProc, 0, 0));
+  }
+  SWP Pos(HWND h) {
+    SWP p{};
+    WinQueryWindowPos(h, &p);
+    return p;
+  }
+};
+
+TEST_F(FramesMenusTest, FrameLaysOutItsControlsInsideTheBorder) {
+  ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINMAX;
+  HWND client = 0;
+  HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "Test.Rec", "Layout", 0, 0, IDM_CORE_MAIN, &client);
+  ASSERT_NE(frame, 0u);
+  ASSERT_TRUE(WinSetWindowPos(frame, 0, 0, 0, 400, 300, SWP_SIZE));
+  const LONG b = WinQuerySysValue(HWND_DESKTOP, SV_CXSIZEBORDER);
+  const LONG t = WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR);
+  ASSERT_EQ(b, 4);
+  const SWP sys = Pos(WinWindowFromID(frame, FID_SYSMENU));
+  EXPECT_EQ(sys.x, b);
+  EXPECT_EQ(sys.y, 300 - b - t);
+  EXPECT_EQ(sys.cx, t);
+  const SWP mm = Pos(WinWindowFromID(frame, FID_MINMAX));
+  EXPECT_EQ(mm.cx, 2 * t);
+  EXPECT_EQ(mm.x + mm.cx, 400 - b);
+  const SWP title = Pos(WinWindowFromID(frame, FID_TITLEBAR));
+  EXPECT_EQ(title.x, b + t);
+  EXPECT_EQ(title.x + title.cx, mm.x);
+  const SWP menu = Pos(WinWindowFromID(frame, FID_MENU));
+  EXPECT_EQ(menu.x, b);
+  EXPECT_EQ(menu.cx, 400 - 2 * b);
+  EXPECT_EQ(menu.y + menu.cy, 300 - b - t);
+  const SWP c = Pos(client);
+  EXPECT_EQ(c.x, b);
+  EXPECT_EQ(c.y, b);
+  EXPECT_EQ(c.cx, 400 - 2 * b);
+  EXPECT_EQ(c.cy + c.y, menu.y);
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(frame, WM_QUERYFRAMECTLCOUNT, nullptr, nullptr)), 4u);
+  // A program can trim a frame control away and have the frame lay out anew.
+  WinDestroyWindow(WinWindowFromID(frame, FID_MENU));
+  WinSendMsg(frame, WM_UPDATEFRAME, MPFROMLONG(FCF_MENU), nullptr);
+  EXPECT_EQ(Pos(client).cy + b, 300 - b - t);
+  RECTL r{0, 0, 400, 300};
+  ASSERT_TRUE(WinCalcFrameRect(frame, &r, TRUE));
+  EXPECT_EQ(r.xLeft, b);
+  EXPECT_EQ(r.yTop, 300 - b - t);
+  WinDestroyWindow(frame);
+}
+
+TEST_F(FramesMenusTest, MinimiseAndRestoreKeepTheRestorePositionAndOwnedWindows) {
+  ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINMAX;
+  HWND client = 0;
+  HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "Test.Rec", "Main", 0, 0, 1, &client);
+  NameWindow(client, "client");
+  ASSERT_TRUE(WinSetWindowPos(frame, HWND_TOP, 50, 60, 300, 200, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ACTIVATE));
+  ULONG tool_fcf = FCF_TITLEBAR;
+  HWND tool = WinCreateStdWindow(HWND_DESKTOP, 0, &tool_fcf, nullptr, "Tool", 0, 0, 2, nullptr);
+  ULONG clock_fcf = FCF_TITLEBAR | FCF_NOMOVEWITHOWNER;
+  HWND clock = WinCreateStdWindow(HWND_DESKTOP, 0, &clock_fcf, nullptr, "Clock", 0, 0, 3, nullptr);
+  WinSetOwner(tool, client);
+  WinSetOwner(clock, client);
+  WinSetWindowPos(tool, 0, 100, 100, 50, 50, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+  WinSetWindowPos(clock, 0, 10, 10, 50, 20, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+  // Moving the owner moves owned windows, except those that refuse.
+  ASSERT_TRUE(WinSetWindowPos(frame, 0, 70, 65, 0, 0, SWP_MOVE));
+  EXPECT_EQ(Pos(tool).x, 120);
+  EXPECT_EQ(Pos(tool).y, 105);
+  EXPECT_EQ(Pos(clock).x, 10);
+  Recorder::Get().Clear();
+  WinSendMsg(frame, WM_SYSCOMMAND, MPFROMSHORT(SC_MINIMIZE), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+  EXPECT_TRUE(Pos(frame).fl & SWP_MINIMIZE);
+  EXPECT_EQ(WinQueryWindowUShort(frame, QWS_XRESTORE), 70);
+  EXPECT_EQ(WinQueryWindowUShort(frame, QWS_CXRESTORE), 300);
+  EXPECT_FALSE(WinIsWindowVisible(client));
+  EXPECT_FALSE(WinIsWindowVisible(tool));
+  EXPECT_TRUE(WinQueryWindowUShort(tool, QWS_FLAGS) & FF_OWNERHIDDEN);
+  EXPECT_FALSE(WinIsWindowVisible(clock));
+  EXPECT_EQ(Recorder::Get().Only({WM_MINMAXFRAME, WM_SHOW}),
+            (std::vector<std::string>{"client:WM_MINMAXFRAME", "client:WM_SHOW"}));
+  // The minimise button turned into restore.
+  EXPECT_TRUE(WinIsMenuItemValid(WinWindowFromID(frame, FID_MINMAX), SC_RESTORE));
+  WinSendMsg(frame, WM_SYSCOMMAND, MPFROMSHORT(SC_RESTORE), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+  const SWP back = Pos(frame);
+  EXPECT_FALSE(back.fl & SWP_MINIMIZE);
+  EXPECT_EQ(back.x, 70);
+  EXPECT_EQ(back.cy, 200);
+  EXPECT_TRUE(WinIsWindowVisible(client));
+  EXPECT_TRUE(WinIsWindowVisible(tool));
+  EXPECT_FALSE(WinQueryWindowUShort(tool, QWS_FLAGS) & FF_OWNERHIDDEN);
+  // Maximised, the frame covers the screen with its border off the edges.
+  WinSendMsg(frame, WM_SYSCOMMAND, MPFROMSHORT(SC_MAXIMIZE), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+  const SWP max = Pos(frame);
+  EXPECT_TRUE(max.fl & SWP_MAXIMIZE);
+  EXPECT_EQ(max.x, -4);
+  EXPECT_EQ(max.cx, WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN) + 8);
+  WinDestroyWindow(frame);
+  EXPECT_FALSE(WinIsWindow(hab_, tool));
+  WinDestroyWindow(clock);
+}
+
+TEST_F(FramesMenusTest, MenuAttributesAreSetAndReadThroughSubmenus) {
+  HWND menu = WinLoadMenu(HWND_OBJECT, 0, IDM_CORE_MAIN);
+  ASSERT_NE(menu, 0u);
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(menu, MM_QUERYITEMCOUNT, nullptr, nullptr)), 2u);
+  EXPECT_EQ(SHORT1FROMMR(WinSendMsg(menu, MM_ITEMIDFROMPOSITION, MPFROMSHORT(1), nullptr)), IDM_EDIT);
+  // The disabled attribute from the resource.
+  EXPECT_FALSE(WinIsMenuItemEnabled(menu, IDM_SAVE));
+  // Set in a submenu two levels down, through the top menu.
+  EXPECT_TRUE(WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(IDM_DEEP, TRUE),
+                         MPFROM2SHORT(MIA_DISABLED | MIA_CHECKED, MIA_DISABLED | MIA_CHECKED)));
+  EXPECT_EQ(SHORT1FROMMR(WinSendMsg(menu, MM_QUERYITEMATTR, MPFROM2SHORT(IDM_DEEP, TRUE),
+                                    MPFROMSHORT(MIA_DISABLED | MIA_CHECKED | MIA_HILITED))),
+            MIA_DISABLED | MIA_CHECKED);
+  // Without "include submenus" only the top level is searched.
+  EXPECT_FALSE(WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(IDM_DEEP, FALSE), MPFROM2SHORT(MIA_CHECKED, 0)));
+  // The attribute lives in the submenu window itself.
+  MENUITEM file{};
+  ASSERT_TRUE(WinSendMsg(menu, MM_QUERYITEM, MPFROM2SHORT(IDM_FILE, FALSE), &file));
+  EXPECT_TRUE(file.afStyle & MIS_SUBMENU);
+  ASSERT_NE(file.hwndSubMenu, 0u);
+  MENUITEM more{};
+  ASSERT_TRUE(WinSendMsg(file.hwndSubMenu, MM_QUERYITEM, MPFROM2SHORT(IDM_MORE, FALSE), &more));
+  EXPECT_TRUE(WinIsMenuItemChecked(more.hwndSubMenu, IDM_DEEP));
+  EXPECT_EQ(more.iPosition, 3);
+  MENUITEM sep{};
+  WinSendMsg(file.hwndSubMenu, MM_QUERYITEM, MPFROM2SHORT(0, FALSE), &sep);
+  EXPECT_TRUE(sep.afStyle & MIS_SEPARATOR);
+  // Texts, deleting, inserting.
+  ASSERT_TRUE(WinSetMenuItemText(menu, IDM_DEEP, "Deeper"));
+  char text[32];
+  WinSendMsg(menu, MM_QUERYITEMTEXT, MPFROM2SHORT(IDM_DEEP, sizeof(text)), text);
+  EXPECT_STREQ(text, "Deeper");
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(menu, MM_DELETEITEM, MPFROM2SHORT(IDM_SAVE, TRUE), nullptr)), 3u);
+  EXPECT_FALSE(WinIsMenuItemValid(menu, IDM_SAVE));
+  MENUITEM mi{MIT_END, MIS_TEXT, 0, 99, 0, 0};
+  EXPECT_EQ(SHORT1FROMMR(WinSendMsg(menu, MM_INSERTITEM, &mi, const_cast<char*>("~Added"))), 2);
+  EXPECT_TRUE(WinIsMenuItemValid(menu, 99));
+  WinDestroyWindow(menu);
+  EXPECT_FALSE(WinIsWindow(hab_, file.hwndSubMenu));
+}
+
+TEST_F(FramesMenusTest, ActionBarFromTheKeyboardSendsTheMenuNotifications) {
+  ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER;
+  HWND client = 0;
+  HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "Test.Rec", "Menus", 0, 0, IDM_CORE_MAIN, &client);
+  NameWindow(client, "client");
+  ASSERT_TRUE(WinSetWindowPos(frame, HWND_TOP, 0, 0, 400, 300, SWP_SIZE | SWP_SHOW | SWP_ACTIVATE));
+  Recorder::Get().Clear();
+  gui::InjectVirtualKey(VK_F10);  // the action bar
+  gui::InjectVirtualKey(VK_DOWN);  // File's pull-down
+  gui::InjectVirtualKey(VK_NEWLINE);  // Open
+  gui::PumpUntilIdle();
+  const auto seen = Recorder::Get().Only({WM_INITMENU, WM_MENUEND, WM_COMMAND});
+  EXPECT_EQ(seen, (std::vector<std::string>{"client:WM_INITMENU", "client:WM_INITMENU", "client:WM_MENUEND",
+                                            "client:WM_MENUEND", "client:WM_COMMAND"}));
+  bool open_seen = false;
+  for (const auto& l : Recorder::Get().Lines()) open_seen |= l == "client:WM_COMMAND";
+  EXPECT_TRUE(open_seen);
+  WinDestroyWindow(frame);
+}
+
+HWND g_popup_owner = 0;
+std::vector<ULONG> g_commands;
+MRESULT CommandProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_COMMAND) g_commands.push_back(SHORT1FROMMP(mp1));
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(FramesMenusTest, PopupMenuPostsItsChoiceToTheOwner) {
+  ASSERT_TRUE(WinRegisterClass(hab_, "Test.Cmd", &CommandProc, 0, 0));
+  HWND owner = WinCreateWindow(HWND_DESKTOP, "Test.Cmd", "", WS_VISIBLE, 100, 100, 200, 200, 0, HWND_TOP, 1,
+                               nullptr, nullptr);
+  HWND popup = WinLoadMenu(owner, 0, IDM_CORE_POPUP);
+  ASSERT_NE(popup, 0u);
+  EXPECT_FALSE(WinIsWindowVisible(popup));
+  g_commands.clear();
+  ASSERT_TRUE(WinPopupMenu(owner, owner, popup, 20, 150, 0, PU_HCONSTRAIN | PU_VCONSTRAIN | PU_KEYBOARD));
+  EXPECT_TRUE(WinIsWindowVisible(popup));
+  gui::InjectChar('s');  // the mnemonic of "~Second"
+  gui::PumpUntilIdle();
+  EXPECT_EQ(g_commands, (std::vector<ULONG>{62}));
+  EXPECT_FALSE(WinIsWindowVisible(popup));
+  // A click outside ends the popup without a command.
+  ASSERT_TRUE(WinPopupMenu(owner, owner, popup, 20, 150, 0, PU_KEYBOARD));
+  gui::InjectClick(POINTL{5, 5});
+  gui::PumpUntilIdle();
+  EXPECT_FALSE(WinIsWindowVisible(popup));
+  EXPECT_EQ(g_commands.size(), 1u);
+  WinDestroyWindow(owner);
+}
+
+}  // namespace
