@@ -1,0 +1,247 @@
+#include "notedb/keeper_database.h"
+
+#include "foundation/diagnostic_log.h"
+#include "foundation/file_checks.h"
+#include "foundation/roles.h"
+#include "foundation/spawn_by_role.h"
+#include "notedb/isam/engine.h"
+#include "notedb/isam/isam_errors.h"
+#include "notedb/isam/parameter_file.h"
+#include "notedb/isam/write_policy.h"
+#include "notedb/update_marking_policy.h"
+#include "platform/system/exit_list.h"
+#include "platform/system/file.h"
+
+namespace notedb {
+namespace {
+
+// Process-wide state of the layer (the keeper has one thread; the lock
+// guards against the exit-list routine only).
+struct LayerState {
+  bool open = false;
+  int role = olm::kRoleKeeper;
+  int databaseChanged = 0;
+  bool probeNeeded = true;
+  bool ratioCheckPending = true;
+  bool hasNto = false;
+  bool hasNsmatch = false;
+  bool hasNnmatch = false;
+  bool hasNdo = false;
+  uint64_t noteGeneration = 0;
+  uint64_t itemGeneration = 0;
+};
+
+LayerState g_state;
+
+// Item file longer than this many times its control index: rebuild advised.
+constexpr uint64_t kItemFileRatioLimit = 70;
+
+bool OptionalIndexExists(const char* name) {
+  sys::FileHandle handle = sys::kNoFile;
+  if (sys::OpenFile(name, sys::kOpenRead, &handle) != 0) return false;
+  sys::CloseFile(handle);
+  return true;
+}
+
+// Closes the engine's files; 0 or the ISAM error.
+int CloseEngineFiles() {
+  if (!isam::IsEngineInitialised()) return 0;
+  const int rc = isam::CloseAllIsamFiles();
+  g_state.open = false;
+  NoteFileChanged();
+  ItemFileChanged();
+  return rc;
+}
+
+}  // namespace
+
+std::recursive_mutex& DatabaseMutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
+
+int OpenDatabase(int role, int options) {
+  DatabaseLock lock(DatabaseMutex());
+  g_state.role = role;
+  const int rc = OpenKeeperDatabase(role, options);
+  if (rc != 0) {
+    olm::LogMessage("Can't open database; morvane code: %d\n", rc);
+    return rc;
+  }
+  return sys::AddExitRoutine(CloseDatabaseOnExit);
+}
+
+int CloseDatabase() {
+  DatabaseLock lock(DatabaseMutex());
+  const int rc = CloseKeeperDatabase();
+  if (rc != 0) olm::LogMessage("Can't close database: morvane code: %d\n", rc);
+  sys::RemoveExitRoutine(CloseDatabaseOnExit);
+  return rc;
+}
+
+void CloseDatabaseOnExit() {
+  DatabaseLock lock(DatabaseMutex());
+  const int rc = CloseKeeperDatabase();
+  if (rc != 0) olm::LogMessage("Can't close database: morvane code: %d\n", rc);
+}
+
+int OpenKeeperDatabase(int role, int options) {
+  DatabaseLock lock(DatabaseMutex());
+  if (g_state.open) return 0;
+  if (g_state.probeNeeded) ProbeOptionalIndexes();
+  if (role == olm::kRoleKeeper && (options & kOpenRebuildNotAllowed) == 0 && CheckItemFileRatio() != 0) {
+    olm::LogMessage("Doing advisory rebuild...\n");
+    const int rc = RebuildISAM(role);
+    if (rc != 0) {
+      olm::LogMessage("Rebuild failed: %d\n", rc);
+    } else {
+      g_state.probeNeeded = true;
+      ProbeOptionalIndexes();
+    }
+  }
+  // Files changed by this keeper carry the update mark until they are
+  // closed cleanly.
+  isam::SetWritePolicy(KeeperUpdateMarkingPolicy());
+  int rc = isam::OpenIsamDatabase(kParameterFileName);
+  if (rc == 0) {
+    g_state.open = true;
+    NoteFileChanged();
+    ItemFileChanged();
+    return 0;
+  }
+  olm::LogMessage("ISAM Error Opening File: %d\n", rc);
+  if (options & kOpenRebuildNotAllowed) {
+    olm::LogMessage("Rebuild not allowed.\n");
+    return rc;
+  }
+  const int rebuilt = RebuildISAM(role);
+  if (rebuilt != 0) {
+    olm::LogMessage("Rebuild failed: %d\n", rebuilt);
+    return rebuilt;
+  }
+  g_state.probeNeeded = true;
+  ProbeOptionalIndexes();
+  rc = isam::OpenIsamDatabase(kParameterFileName);
+  if (rc != 0) {
+    // One builder run per open: a database it could not mend stays shut.
+    olm::LogMessage("ISAM Error Reopening File: %d\n", rc);
+    return rc;
+  }
+  g_state.open = true;
+  NoteFileChanged();
+  ItemFileChanged();
+  return 0;
+}
+
+int CloseKeeperDatabase() {
+  DatabaseLock lock(DatabaseMutex());
+  const int rc = CloseEngineFiles();
+  if (rc != 0) {
+    olm::LogMessage("ISAM Error Closing Files: %d\n", rc);
+    return rc;
+  }
+  return 0;
+}
+
+int RebuildISAM(int role) {
+  DatabaseLock lock(DatabaseMutex());
+  olm::LogMessage("Call to RebuildISAM... spawning OLMBUILD.\n");
+  const int rc = olm::SpawnRole(role == olm::kRoleNetKeeper ? olm::kRoleNetBuilder : olm::kRoleBuilder);
+  if (rc != 0) olm::LogMessage("Can't run rebuild program: %d\n", rc);
+  g_state.databaseChanged = 1;
+  olm::LogMessage("Returning from RebuildISAM.\n");
+  return rc;
+}
+
+int CheckItemFileRatio() {
+  DatabaseLock lock(DatabaseMutex());
+  if (!g_state.ratioCheckPending) return 0;
+  g_state.ratioCheckPending = false;
+  const uint64_t items = olm::GetFileLength("ITEM.OLM");
+  const uint64_t index = olm::GetFileLength("ICONTROL.OLM");
+  if (items > kItemFileRatioLimit * index) {
+    olm::LogMessage("Item file size ratio indicates rebuild advised.\n");
+    return 1;
+  }
+  return 0;
+}
+
+bool ProbeOptionalIndexes() {
+  DatabaseLock lock(DatabaseMutex());
+  if (g_state.probeNeeded) {
+    g_state.probeNeeded = false;
+    g_state.hasNto = OptionalIndexExists("NTO.OLM");
+    g_state.hasNsmatch = OptionalIndexExists("NSMATCH.OLM");
+    g_state.hasNnmatch = OptionalIndexExists("NNMATCH.OLM");
+    g_state.hasNdo = OptionalIndexExists("NDO.OLM");
+  }
+  return g_state.hasNto && g_state.hasNsmatch;
+}
+
+bool HasNtoIndex() {
+  ProbeOptionalIndexes();
+  return g_state.hasNto;
+}
+
+bool HasNsmatchIndex() {
+  ProbeOptionalIndexes();
+  return g_state.hasNsmatch;
+}
+
+bool HasNnmatchIndex() {
+  ProbeOptionalIndexes();
+  return g_state.hasNnmatch;
+}
+
+bool HasNdoIndex() {
+  ProbeOptionalIndexes();
+  return g_state.hasNdo;
+}
+
+bool IsDatabaseOpen() {
+  DatabaseLock lock(DatabaseMutex());
+  return g_state.open;
+}
+
+int KeeperRole() { return g_state.role; }
+
+int GetDatabaseChanged() { return g_state.databaseChanged; }
+
+int ClearDatabaseChanged() {
+  g_state.databaseChanged = 0;
+  return 0;
+}
+
+void SetDatabaseChanged() { g_state.databaseChanged = 1; }
+
+int SetDeferredCommit(bool on) {
+  DatabaseLock lock(DatabaseMutex());
+  return isam::SetCommitMode(on ? 0 : 1);
+}
+
+int GetDeferredCommit(int* on) {
+  *on = isam::GetCommitMode() == 0 ? 1 : 0;
+  return 0;
+}
+
+int FlushDiskBuffers() {
+  DatabaseLock lock(DatabaseMutex());
+  const int rc = isam::FlushIsamFiles();
+  if (rc != 0) olm::LogMessage("Disk buffer flush error: %d\n", rc);
+  return rc;
+}
+
+uint64_t NoteFileGeneration() { return g_state.noteGeneration; }
+uint64_t ItemFileGeneration() { return g_state.itemGeneration; }
+void NoteFileChanged() { ++g_state.noteGeneration; }
+void ItemFileChanged() { ++g_state.itemGeneration; }
+
+void ResetDatabaseStateForTesting() {
+  DatabaseLock lock(DatabaseMutex());
+  g_state.probeNeeded = true;
+  g_state.ratioCheckPending = true;
+  g_state.hasNto = g_state.hasNsmatch = g_state.hasNnmatch = g_state.hasNdo = false;
+  g_state.databaseChanged = 0;
+}
+
+}  // namespace notedb

@@ -1,0 +1,108 @@
+// The keeper's note database: opening and closing it, repairing it through
+// the builder, and the process-wide state of the database layer.
+//
+// The database is the set of files that the parameter file "OLM.DEF" in the
+// current directory (the database directory) names: the note file, the
+// item file and their indexes (note_keys.h). The keeper opens it at
+// start-up and reopens it after every idle close; between them the builder
+// or a backup may use the files.
+//
+// Promises:
+//  - An open that fails runs the builder once and tries once more; there is
+//    never a second builder run for one open (RebuildISAM, OpenKeeperDatabase).
+//  - The keeper marks a file on disk as being changed (UpdateFlag 255 in its
+//    header) before the first change it makes after opening it, and clears
+//    the mark when it closes the file cleanly. A keeper that dies leaves the
+//    mark; the next open refuses the file (engine error 14) and runs the
+//    builder, which repairs it.
+//  - Every operation of the layer runs under one process-wide lock, so the
+//    exit-list routine (which may run on another thread at SIGTERM) closes
+//    the files between two engine operations, never in the middle of one.
+//    After the files are closed, the layer's operations fail with -1.
+//
+// Results are 0, -1 or the engine's ISAM error code as each says. Failures
+// are logged with fixed texts and the code.
+#ifndef NOTEDB_KEEPER_DATABASE_H_
+#define NOTEDB_KEEPER_DATABASE_H_
+
+#include <cstdint>
+#include <mutex>
+
+namespace notedb {
+
+// Option bit of OpenDatabase and OpenKeeperDatabase: never run the builder.
+constexpr int kOpenRebuildNotAllowed = 0x4000;
+
+// The parameter file, in the database directory.
+constexpr const char kParameterFileName[] = "OLM.DEF";
+
+// Opens the database (OpenKeeperDatabase) and registers CloseDatabaseOnExit
+// in the exit list. 0 or the ISAM error code (logged as "Can't open
+// database; morvane code: %d\n").
+int OpenDatabase(int role, int options);
+// Closes every database file and removes the exit-list routine. 0 or the
+// ISAM error code of the close.
+int CloseDatabase();
+// Exit-list routine: closes the files as CloseDatabase does.
+void CloseDatabaseOnExit();
+
+// Probes the optional indexes when needed; in role 2 (unless
+// kOpenRebuildNotAllowed) runs an advisory rebuild when the item file has
+// grown out of proportion; opens every file of "OLM.DEF"; when that fails,
+// runs the builder once and opens again. 0 or the ISAM error code (or the
+// builder's failure).
+int OpenKeeperDatabase(int role, int options);
+// Closes every engine file. 0 or the ISAM error code.
+int CloseKeeperDatabase();
+// Runs the builder (role 29 for a caller in role 28, else 3) and waits for
+// it. Its exit code is the result. Sets the database-changed flag.
+int RebuildISAM(int role);
+// Once per process: 1 when "ITEM.OLM" is more than 70 times as long as
+// "ICONTROL.OLM" (a rebuild is advised), else 0.
+int CheckItemFileRatio();
+// When a probe is due: looks for "NTO.OLM", "NSMATCH.OLM", "NNMATCH.OLM"
+// and "NDO.OLM". True when both "NTO.OLM" and "NSMATCH.OLM" exist.
+bool ProbeOptionalIndexes();
+bool HasNtoIndex();
+bool HasNsmatchIndex();
+bool HasNnmatchIndex();
+bool HasNdoIndex();
+
+bool IsDatabaseOpen();
+// The role given to the last OpenDatabase (2 until then).
+int KeeperRole();
+
+// Set by every successful add, rewrite or delete of a note or item and by
+// every rebuild.
+int GetDatabaseChanged();
+int ClearDatabaseChanged();
+void SetDatabaseChanged();
+
+// Deferred commit on: the engine stops flushing after every write (bulk
+// writes); off: it flushes again. GetDeferredCommit tells which is in force.
+int SetDeferredCommit(bool on);
+int GetDeferredCommit(int* on);
+// Makes every change to the database files durable. 0 or the platform's
+// failure (logged as "Disk buffer flush error: %d\n").
+int FlushDiskBuffers();
+
+// The lock every operation of the layer holds while it uses the engine.
+// It may be taken again by the thread that holds it.
+std::recursive_mutex& DatabaseMutex();
+using DatabaseLock = std::lock_guard<std::recursive_mutex>;
+
+// Counters that change whenever a note (item) is added, rewritten or
+// deleted, and at every open and close: a search walk that resumes sees
+// from them whether the index it stands in may have moved under it.
+uint64_t NoteFileGeneration();
+uint64_t ItemFileGeneration();
+void NoteFileChanged();
+void ItemFileChanged();
+
+// For tests: forgets the probe results and the item-file size test so that
+// the next open behaves as the first one of a process.
+void ResetDatabaseStateForTesting();
+
+}  // namespace notedb
+
+#endif  // NOTEDB_KEEPER_DATABASE_H_

@@ -1,0 +1,41 @@
+#include "notedb/key_walk.h"
+
+#include <cstring>
+
+#include "notedb/isam/index_operations.h"
+#include "notedb/isam/isam_errors.h"
+
+namespace notedb {
+
+uint32_t KeyWalk::Start(int index, const uint8_t* start, size_t keyLength, uint8_t* found) {
+  index_ = index;
+  keyLength_ = keyLength;
+  active_ = true;
+  return Took(isam::FindKeyAtOrAfter(index, start, found), found);
+}
+
+uint32_t KeyWalk::Next(uint8_t* found) {
+  if (!active_) return 0;
+  if (seen_ == generation_()) return Took(isam::NextKey(index_, found), found);
+  // The index may have moved under the cursor: find the key after the last.
+  uint8_t after[kMaxKeyBytes];
+  std::memcpy(after, last_, keyLength_);
+  if (!IncrementKey(after, keyLength_)) {
+    isam::ClearEngineError();
+    active_ = false;
+    return 0;
+  }
+  return Took(isam::FindKeyAtOrAfter(index_, after, found), found);
+}
+
+uint32_t KeyWalk::Took(uint32_t position, const uint8_t* found) {
+  if (position == 0) {
+    active_ = false;
+    return 0;
+  }
+  std::memcpy(last_, found, keyLength_);
+  seen_ = generation_();
+  return position;
+}
+
+}  // namespace notedb

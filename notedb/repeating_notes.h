@@ -1,0 +1,74 @@
+// Repeating notes: a base note and the chain of instance records that
+// stands for its next occurrences.
+//
+// The base note's `instance` says how many occurrences the chain holds
+// ahead, its spareA names the first instance; each instance names its base
+// in spareB and the next instance in spareA (0 at the end). Every time the
+// base is scheduled, closed, deferred or reset, the chain is rebuilt:
+// passed occurrences are removed, the base takes over the occurrence that
+// has become current, changed instances are rewritten, surplus ones dropped
+// and missing ones created from the repeat rule (foundation's
+// NextInstanceTD). An instance edited on its own (specialFlags 0x4000,
+// detached) keeps its data; a killed occurrence stays in the chain with
+// status 12 while its time still fits the rule.
+//
+// Instance control numbers are derived from the base's number (below the
+// numbers the service issues) and never collide with a note that exists.
+// An instance that carries its base's memo number never takes the base's
+// memo item with it when it is deleted. Every instance write of one
+// rebuild runs with commit-per-write off; the keeper flushes afterwards.
+// Views are marked and the service told through keeper_notices.h.
+#ifndef NOTEDB_REPEATING_NOTES_H_
+#define NOTEDB_REPEATING_NOTES_H_
+
+#include <cstdint>
+
+#include "foundation/note_record.h"
+
+namespace notedb {
+
+// specialFlags 0x4000 clear on an instance (spareB set).
+bool IsAttachedInstance(const olm::NoteRecord& note);
+// Status 12: a killed occurrence kept in its chain.
+bool IsKilledInstance(const olm::NoteRecord& note);
+// Status 10, 12 or 13: never counted, pushed or activated.
+bool IsHiddenNote(const olm::NoteRecord& note);
+// Status 13: a dead record whose control number may be reused.
+bool IsDeadNote(const olm::NoteRecord& note);
+
+// A free control number for instance `index` of base number `baseNumber`
+// (owner `ownerId`), never `exclude`. A dead record of the same owner and
+// without a memo of its own may be reused: it is deleted first.
+uint32_t PickInstanceControlNumber(uint32_t baseNumber, int index, uint32_t ownerId, uint32_t exclude);
+
+// For ScheduleNote: when the note repeats, rebuilds its chain (a full
+// rewrite when specialFlags has 0x8000).
+int ExpandIfRepeating(olm::NoteRecord* note);
+
+// Rebuilds the chain of the note about to be stored (or, for an instance,
+// settles its links). The note may be changed; its control number is set
+// to 0 when the caller must not store it. keepIndividual keeps detached
+// instances and killed occurrences; isClose is set for CloseNote; expand
+// asks the service to list the base anew. 0, or the result of a send to
+// the service for an orphaned instance.
+int ExpandNoteInstances(olm::NoteRecord* note, bool keepIndividual, bool isClose, bool expand);
+
+// Kills the stored note's instances: an instance becomes a killed
+// occurrence (status 12) and its base's chain is rebuilt (the note's
+// control number is then set to 0: nothing more is to be deleted); for a
+// base every instance is deleted (the caller deletes the base). *killed
+// tells whether any instance was killed.
+int KillNoteInstances(olm::NoteRecord* note, bool* killed);
+
+// An attached instance takes its base's data, keeping its own times,
+// links, granularity, absolute time and status; without shared memo
+// (0x0100) its memoNumber becomes 0. 0 when the base was read, else -1.
+int MergeInstanceWithBase(olm::NoteRecord* note);
+
+// 1 when the stored copy of this instance is a killed occurrence; with
+// `apply` that copy then takes the note's status and is stored. Else 0.
+int UpdateKilledInstance(const olm::NoteRecord& note, bool apply);
+
+}  // namespace notedb
+
+#endif  // NOTEDB_REPEATING_NOTES_H_

@@ -1,0 +1,206 @@
+// Opening and closing the database, the update mark a keeper leaves on the
+// files it changes, and the one builder run of a failed open.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "foundation/field_text.h"
+#include "notedb/isam/isam_errors.h"
+#include "notedb/item_store.h"
+#include "notedb/keeper_database.h"
+#include "notedb/note_search.h"
+#include "notedb/note_store.h"
+#include "notedb/tests/keeper_test_support.h"
+
+namespace notedb::testing {
+namespace {
+
+const char* const kDatabaseFiles[] = {"NOTE.OLM", "NCONTROL.OLM", "NMATCH.OLM", "NXMATCH.OLM", "NAS.OLM",
+                                      "NXAS.OLM", "ITEM.OLM", "ICONTROL.OLM", "IMATCH.OLM"};
+
+using KeeperDatabaseTest = KeeperDbTest;
+
+TEST_F(KeeperDatabaseTest, NotesAndItemsSurviveCloseAndReopenThroughEveryIndex) {
+  Open();
+  for (uint32_t i = 0; i < 40; ++i) {
+    olm::NoteRecord note = MakeNote(1000 + i, Day(1998, 3, 2 + i % 10, 9), Day(1998, 3, 2 + i % 10, 10));
+    note.groupId = i % 3;
+    ASSERT_EQ(AddNote(note), 0);
+  }
+  std::vector<uint8_t> memo = MakeTextItem(5000, 13, 0, "memo text");
+  ASSERT_EQ(AddItem(memo.data(), memo.size()), 0);
+  Close();
+  EXPECT_FALSE(IsDatabaseOpen());
+  olm::NoteRecord closed = MakeNote(1000, 0, 0);
+  EXPECT_EQ(GetNoteByControlNumber(&closed), -1) << "a closed database reads nothing";
+
+  Open();
+  for (uint32_t i = 0; i < 40; ++i) {
+    olm::NoteRecord note;
+    note.controlNumber = 1000 + i;
+    ASSERT_EQ(GetNoteByControlNumber(&note), 0);
+    EXPECT_EQ(note.startTime, Day(1998, 3, 2 + i % 10, 9));
+  }
+  int byTime = 0;
+  olm::NoteRecord found;
+  for (unsigned flags = 0; FindNoteOverlapRange(0, 0xFFFFFFF0u, flags, &found, nullptr) == 0; flags = 1) ++byTime;
+  EXPECT_EQ(byTime, 40);
+  int byDueTime = 0;
+  for (unsigned flags = 0; FindOverlapAbsolute(0, 0xFFFFFFF0u, flags, &found, nullptr, 0, 0) == 0; flags = 1) {
+    ++byDueTime;
+  }
+  EXPECT_EQ(byDueTime, 40);
+  olm::NoteRecord typed;
+  typed.type = olm::kNoteAppointment;
+  int byType = 0;
+  for (unsigned flags = 0x2000; FindNoteOverlapRange(0, 0xFFFFFFF0u, flags, &found, &typed) == 0; flags = 0x2001) {
+    ++byType;
+  }
+  EXPECT_EQ(byType, 40);
+  std::vector<uint8_t> read(480, 0);
+  read[4] = memo[4], read[5] = memo[5], read[6] = memo[6], read[7] = memo[7];
+  uint32_t length = 0;
+  ASSERT_EQ(ReadItem(read.data(), 0, read.size(), &length), 0);
+  EXPECT_EQ(length, 21u + 9u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(read.data() + 20)), "memo text");
+}
+
+TEST_F(KeeperDatabaseTest, FirstChangeMarksTheFileAndACleanCloseClearsTheMark) {
+  Open();
+  for (const char* file : kDatabaseFiles) EXPECT_EQ(UpdateFlagOf(file), 0) << file << " marked by a mere open";
+  ASSERT_EQ(AddNote(MakeNote(77, Day(1998, 3, 2, 9), Day(1998, 3, 2, 10))), 0);
+  for (const char* file : {"NOTE.OLM", "NCONTROL.OLM", "NMATCH.OLM", "NXMATCH.OLM", "NAS.OLM", "NXAS.OLM"}) {
+    EXPECT_EQ(UpdateFlagOf(file), 255) << file << " changed without its mark on disk";
+  }
+  for (const char* file : {"ITEM.OLM", "ICONTROL.OLM", "IMATCH.OLM"}) {
+    EXPECT_EQ(UpdateFlagOf(file), 0) << file << " was not changed";
+  }
+  Close();
+  for (const char* file : kDatabaseFiles) EXPECT_EQ(UpdateFlagOf(file), 0) << file << " still marked after close";
+  // Reads after the next open leave the marks off.
+  Open();
+  olm::NoteRecord note;
+  note.controlNumber = 77;
+  EXPECT_EQ(GetNoteByControlNumber(&note), 0);
+  for (const char* file : kDatabaseFiles) EXPECT_EQ(UpdateFlagOf(file), 0) << file;
+}
+
+TEST_F(KeeperDatabaseTest, AMarkedFileRunsTheBuilderOnceAndTheRepairedDatabaseOpens) {
+  InstallStandInBuilder("printf '\\000' | dd of=NCONTROL.OLM bs=1 seek=16 conv=notrunc 2>/dev/null");
+  SetUpdateFlag("NCONTROL.OLM", 255);  // what a keeper killed while changing notes leaves
+  ASSERT_EQ(OpenDatabase(2, 0), 0);
+  EXPECT_EQ(BuilderRuns(), 1);
+  const std::string log = LogText();
+  EXPECT_NE(log.find("14 ISAM Error Opening File: %d\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Call to RebuildISAM... spawning OLMBUILD.\n"), std::string::npos);
+  EXPECT_EQ(GetDatabaseChanged(), 1);
+}
+
+TEST_F(KeeperDatabaseTest, ABuilderThatCannotMendTheDatabaseRunsOnlyOnce) {
+  InstallStandInBuilder("exit 0");
+  SetUpdateFlag("NMATCH.OLM", 255);
+  EXPECT_EQ(OpenDatabase(2, 0), isam::kFileCorrupt);
+  EXPECT_EQ(BuilderRuns(), 1);
+  EXPECT_FALSE(IsDatabaseOpen());
+  EXPECT_NE(LogText().find("14 ISAM Error Reopening File: %d\n"), std::string::npos) << LogText();
+  // The next open is a new attempt: one more run, no more.
+  EXPECT_EQ(OpenDatabase(2, 0), isam::kFileCorrupt);
+  EXPECT_EQ(BuilderRuns(), 2);
+}
+
+TEST_F(KeeperDatabaseTest, AFailingBuilderIsReportedAndNotRetried) {
+  InstallStandInBuilder("exit 7");
+  SetUpdateFlag("NOTE.OLM", 255);
+  EXPECT_EQ(OpenDatabase(2, 0), 7);
+  EXPECT_EQ(BuilderRuns(), 1);
+  EXPECT_NE(LogText().find("7 Rebuild failed: %d\n"), std::string::npos) << LogText();
+}
+
+TEST_F(KeeperDatabaseTest, RebuildNotAllowedOpensWithoutTheBuilder) {
+  InstallStandInBuilder("exit 0");
+  SetUpdateFlag("NOTE.OLM", 255);
+  EXPECT_EQ(OpenDatabase(2, kOpenRebuildNotAllowed), isam::kFileCorrupt);
+  EXPECT_EQ(BuilderRuns(), 0);
+  EXPECT_NE(LogText().find("Rebuild not allowed.\n"), std::string::npos);
+}
+
+TEST_F(KeeperDatabaseTest, AnOversizedItemFileAdvisesOneRebuildPerProcess) {
+  InstallStandInBuilder("exit 3");
+  {
+    std::ofstream grow(Path("ITEM.OLM"), std::ios::binary | std::ios::app);
+    grow << std::string(std::filesystem::file_size(Path("ICONTROL.OLM")) * 71, '\0');
+  }
+  Open();  // a failed advisory rebuild does not stop the open
+  EXPECT_EQ(BuilderRuns(), 1);
+  EXPECT_NE(LogText().find("Item file size ratio indicates rebuild advised.\n"), std::string::npos);
+  EXPECT_NE(LogText().find("3 Rebuild failed: %d\n"), std::string::npos);
+  Close();
+  Open();
+  EXPECT_EQ(BuilderRuns(), 1) << "the size test is made once per process";
+}
+
+TEST_F(KeeperDatabaseTest, TheNetworkKeeperMakesNoSizeTestAndRunsTheNetworkBuilder) {
+  InstallStandInBuilder("echo \"$1\" > builder-arguments");
+  {
+    std::ofstream grow(Path("ITEM.OLM"), std::ios::binary | std::ios::app);
+    grow << std::string(std::filesystem::file_size(Path("ICONTROL.OLM")) * 71, '\0');
+  }
+  ASSERT_EQ(OpenDatabase(28, 0), 0);
+  EXPECT_EQ(BuilderRuns(), 0);
+  Close();
+  SetUpdateFlag("NOTE.OLM", 255);
+  OpenDatabase(28, 0);
+  EXPECT_EQ(BuilderRuns(), 1);
+  std::ifstream arguments(Path("builder-arguments"));
+  std::string first;
+  arguments >> first;
+  EXPECT_EQ(first, "-net");
+}
+
+TEST_F(KeeperDatabaseTest, OptionalIndexesAreProbedAtTheFirstOpen) {
+  std::ofstream(Path("NSMATCH.OLM")) << "x";
+  Open();
+  EXPECT_TRUE(HasNsmatchIndex());
+  EXPECT_FALSE(HasNtoIndex());
+  EXPECT_FALSE(ProbeOptionalIndexes()) << "both NTO and NSMATCH are needed";
+}
+
+TEST_F(KeeperDatabaseTest, DeferredCommitIsSavedAndRestored) {
+  Open();
+  int deferred = -1;
+  GetDeferredCommit(&deferred);
+  EXPECT_EQ(deferred, 0);
+  SetDeferredCommit(true);
+  GetDeferredCommit(&deferred);
+  EXPECT_EQ(deferred, 1);
+  SetDeferredCommit(false);
+  EXPECT_EQ(FlushDiskBuffers(), 0);
+}
+
+// With the real builder: a file left marked by a dead keeper is repaired,
+// and every note is found again through every index.
+TEST_F(KeeperDatabaseTest, TheBuilderRepairsAFileLeftMarked) {
+  if (!InstallRealBuilder()) GTEST_SKIP() << "olmbuild has not been built";
+  Open();
+  for (uint32_t i = 0; i < 30; ++i) ASSERT_EQ(AddNote(MakeNote(3000 + i, Day(1998, 4, 1 + i, 8), Day(1998, 4, 1 + i, 9))), 0);
+  Close();
+  SetUpdateFlag("NMATCH.OLM", 255);
+  ASSERT_EQ(OpenDatabase(2, 0), 0) << LogText();
+  EXPECT_NE(LogText().find("Call to RebuildISAM"), std::string::npos);
+  int byTime = 0;
+  olm::NoteRecord found;
+  for (unsigned flags = 0; FindNoteOverlapRange(0, 0xFFFFFFF0u, flags, &found, nullptr) == 0; flags = 1) ++byTime;
+  EXPECT_EQ(byTime, 30);
+}
+
+TEST_F(KeeperDatabaseTest, AMissingDatabaseIsCreatedByTheBuilder) {
+  if (!InstallRealBuilder()) GTEST_SKIP() << "olmbuild has not been built";
+  for (const char* file : kDatabaseFiles) std::filesystem::remove(Path(file));
+  std::filesystem::remove(Path("OLM.DEF"));
+  ASSERT_EQ(OpenDatabase(2, 0), 0) << LogText();
+  ASSERT_EQ(AddNote(MakeNote(1, Day(1998, 4, 1, 8), Day(1998, 4, 1, 9))), 0);
+}
+
+}  // namespace
+}  // namespace notedb::testing
