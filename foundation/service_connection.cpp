@@ -1,0 +1,370 @@
+#include "foundation/service_connection.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "foundation/diagnostic_log.h"
+#include "foundation/process_info.h"
+#include "foundation/queue_names.h"
+#include "foundation/spawn_by_role.h"
+#include "foundation/startup_poll.h"
+#include "foundation/transport.h"
+#include "platform/system/clock.h"
+#include "platform/system/exit_list.h"
+#include "platform/system/mutex_marker.h"
+#include "platform/system/result_codes.h"
+
+namespace olm {
+
+namespace {
+
+ServiceConnection g_connection;
+// Set by OpenStandInConnection: the process announces nothing and has no
+// exit routine.
+bool g_stand_in = false;
+
+void CloseHeld(HeldQueue* queue) {
+  if (queue->handle != sys::kNoQueue) sys::CloseQueue(queue->handle);
+  queue->handle = sys::kNoQueue;
+  queue->pid = 0;
+}
+
+void CloseOwnSemaphores(ServiceConnection& c) {
+  if (c.request_semaphore != sys::kNoSemaphore) sys::CloseEventSemaphore(c.request_semaphore);
+  if (c.response_semaphore != sys::kNoSemaphore) sys::CloseEventSemaphore(c.response_semaphore);
+  c.request_semaphore = sys::kNoSemaphore;
+  c.response_semaphore = sys::kNoSemaphore;
+}
+
+// Reads a wait from the first of the three spellings that exists; 0 when
+// none does or its value lies outside 1..599.
+int WaitFromEnvironment(const char* mixed, const char* upper, const char* lower) {
+  const char* value = std::getenv(mixed);
+  if (value == nullptr) value = std::getenv(upper);
+  if (value == nullptr) value = std::getenv(lower);
+  if (value == nullptr) return 0;
+  char* end = nullptr;
+  long seconds = std::strtol(value, &end, 10);
+  if (end == value) return 0;
+  return seconds >= 1 && seconds <= 599 ? static_cast<int>(seconds) : 0;
+}
+
+// Records role and pid and builds the own names; the first steps of every
+// way of connecting.
+void PrepareOwnNames(Role own_role) {
+  ServiceConnection& c = g_connection;
+  c.own_role = own_role;
+  c.own_pid = GetOwnPid();
+  MakeQueueName(&c.request_queue.name, kRequestQueue, own_role, c.own_pid);
+  MakeQueueName(&c.response_queue.name, kResponseQueue, own_role, c.own_pid);
+  MakeSemaphoreNameFromQueue(c.request_queue.name, &c.request_semaphore_name);
+  MakeSemaphoreNameFromQueue(c.response_queue.name, &c.response_semaphore_name);
+}
+
+int CreateOwnQueues() {
+  ServiceConnection& c = g_connection;
+  int rc = sys::CreateQueue(c.request_queue.name, &c.request_queue.handle);
+  if (rc != 0) {
+    LogWithValue("Request Queue create error: %d", rc);
+    c.request_queue.handle = sys::kNoQueue;
+    return rc;
+  }
+  c.request_queue.pid = c.own_pid;
+  if (!IsServiceRole(c.own_role)) {
+    rc = sys::CreateQueue(c.response_queue.name, &c.response_queue.handle);
+    if (rc != 0) {
+      LogWithValue("Response Queue create error: %d", rc);
+      c.response_queue.handle = sys::kNoQueue;
+      return rc;
+    }
+    c.response_queue.pid = c.own_pid;
+  }
+  if (IsServiceRole(c.own_role)) c.service = c.request_queue;
+  return 0;
+}
+
+// Starts the program that owns `role`'s request queue, as OpenRoleQueue
+// does when the queue is missing. *marker is the start-up marker when this
+// call created it. Result 0 (also when another process is already
+// starting the service), 343 for a role that is never started, or the
+// result of the start.
+int StartProgramForRole(Role role, sys::MarkerHandle* marker) {
+  const Role own_role = g_connection.own_role;
+  switch (role) {
+    case kRoleService:
+      if (own_role != kRoleReporter && ClientProgramPresent()) {
+        if (sys::CreateMutexMarker(kStartupMarkerName, marker) != 0) {
+          *marker = sys::kNoMarker;
+          return 0;  // someone else is starting the service: only poll
+        }
+        // The reporter starts the service through its own connection.
+        unsigned saved = GetSpawnFlags();
+        SetSpawnFlags(saved | kSpawnReporterIsZorvel);
+        int rc = SpawnRole(kRoleReporter);
+        SetSpawnFlags(saved);
+        return rc;
+      }
+      return SpawnRole(kRoleService);
+    case kRoleNetService:
+      return SpawnRole(own_role == kRoleNetAgent ? kRoleNetService : kRoleNetAgent);
+    case kRoleKeeper:
+    case kRoleNetKeeper:
+    case kRoleAgent:
+    case kRoleNetAgent:
+    case kRoleReporter:
+    case kRolePrinter:
+      return SpawnRole(role);
+    default:
+      return sys::kErrorQueueNameNotExist;
+  }
+}
+
+}  // namespace
+
+ServiceConnection& GetServiceConnection() { return g_connection; }
+
+void SetUseQueueSemaphores(bool on) { g_connection.use_queue_semaphores = on; }
+bool GetUseQueueSemaphores() { return g_connection.use_queue_semaphores; }
+void SetRequestWait(int seconds) { g_connection.request_wait = seconds; }
+int GetRequestWait() { return g_connection.request_wait; }
+int GetResponseWait() { return g_connection.response_wait; }
+int GetStartupWait() { return g_connection.startup_wait; }
+
+void SetResponseWait(int seconds) {
+  if (g_connection.response_wait_locked) return;
+  g_connection.response_wait = seconds > 0 ? seconds : kDefaultResponseWait;
+}
+
+void SetStartupWait(int seconds) {
+  if (g_connection.startup_wait_locked) return;
+  g_connection.startup_wait = seconds > 0 ? seconds : kDefaultStartupWait;
+}
+
+void ReadWaitEnvironment() {
+  ServiceConnection& c = g_connection;
+  if (c.response_wait == kDefaultResponseWait) {
+    int seconds = WaitFromEnvironment("ZorvelResponseWait", "ZORVELRESPONSEWAIT", "zorvelresponsewait");
+    if (seconds > 0) {
+      SetResponseWait(seconds);
+      c.response_wait_locked = true;
+    }
+  }
+  if (c.startup_wait == kDefaultStartupWait) {
+    int seconds = WaitFromEnvironment("ZorvelStartupWait", "ZORVELSTARTUPWAIT", "zorvelstartupwait");
+    if (seconds > 0) {
+      SetStartupWait(seconds);
+      c.startup_wait_locked = true;
+    }
+  }
+}
+
+int OpenRoleQueue(Role role, std::string* name, sys::QueueHandle* handle, int* owner_pid) {
+  MakeQueueName(name, kRequestQueue, role, 0);
+  sys::ProcessId owner = 0;
+  int rc = sys::OpenQueue(*name, handle, &owner);
+  if (rc != sys::kErrorQueueNameNotExist) {
+    *owner_pid = rc == 0 ? owner : 0;
+    return rc;
+  }
+
+  sys::MarkerHandle marker = sys::kNoMarker;
+  rc = StartProgramForRole(role, &marker);
+  if (rc == sys::kErrorQueueNameNotExist) return rc;
+  if (rc != 0) {
+    LogWithValue("Can't open connection -- spawn: %d", rc);
+    if (marker != sys::kNoMarker) sys::CloseMutexMarker(marker);
+    return rc;
+  }
+
+  const std::string queue_name = *name;
+  StartupPollResult poll = PollForStartedQueue(
+      g_connection.startup_wait, !ServiceProgramInCurrentDirectory(),
+      [&] { return sys::OpenQueue(queue_name, handle, &owner); },
+      [](int64_t ms) { sys::SleepMilliseconds(ms); });
+
+  if (marker != sys::kNoMarker) sys::CloseMutexMarker(marker);
+  if (poll.result != 0) {
+    LogWithValue("Can't open connection -- queue open error: %d", poll.result);
+    *handle = sys::kNoQueue;
+    *owner_pid = 0;
+    return poll.result;
+  }
+  *owner_pid = owner;
+  return 0;
+}
+
+int PrepareConnection(Role role) {
+  std::string name;
+  sys::QueueHandle handle = sys::kNoQueue;
+  int pid = 0;
+  int rc = OpenRoleQueue(role, &name, &handle, &pid);
+  if (rc != 0) {
+    LogWithValue("Can't prepare connection: %d", rc);
+    return rc;
+  }
+  sys::CloseQueue(handle);
+  return 0;
+}
+
+int OpenServiceConnection(Role own_role) {
+  ServiceConnection& c = g_connection;
+  g_stand_in = false;
+  PrepareOwnNames(own_role);
+  ReadWaitEnvironment();
+
+  if (IsProgramOnRemoteDrive()) {
+    if (c.startup_wait == kDefaultStartupWait) {
+      SetStartupWait(kRemoteStartupWait);
+      if (c.startup_wait == kRemoteStartupWait)
+        LogWithValue("Adjusting IPC for remote startup: %d", kRemoteStartupWait);
+    }
+    if (c.response_wait == kDefaultResponseWait) {
+      SetResponseWait(kRemoteResponseWait);
+      if (c.response_wait == kRemoteResponseWait)
+        LogWithValue("Adjusting IPC for remote startup response: %d", kRemoteResponseWait);
+    }
+  }
+
+  int rc = CreateOwnQueues();
+  if (rc != 0) return rc;
+
+  if (own_role == kRoleService) {
+    rc = OpenRoleQueue(kRoleReporter, &c.reporter.name, &c.reporter.handle, &c.reporter.pid);
+    if (rc != 0) {
+      LogWithValue("Reporter not responding: %d", rc);
+      CloseHeld(&c.request_queue);
+      c.service = HeldQueue{};
+      return rc;
+    }
+    rc = OpenRoleQueue(kRoleKeeper, &c.keeper.name, &c.keeper.handle, &c.keeper.pid);
+    if (rc != 0) {
+      LogWithValue("Keeper not responding: %d", rc);
+      CloseHeld(&c.request_queue);
+      c.service = HeldQueue{};
+      // A reporter that was started for this service must not linger.
+      sys::WriteQueue(c.reporter.handle, kShutServer, 0, nullptr, kBareCodePriority);
+      CloseHeld(&c.reporter);
+      return rc;
+    }
+  } else if (own_role == kRoleNetService) {
+    rc = OpenRoleQueue(kRoleNetKeeper, &c.keeper.name, &c.keeper.handle, &c.keeper.pid);
+    if (rc != 0) {
+      LogWithValue("Keeper not responding: %d", rc);
+      CloseHeld(&c.request_queue);
+      c.service = HeldQueue{};
+      return rc;
+    }
+  } else {
+    rc = OpenRoleQueue(ServiceRoleFor(own_role), &c.service.name, &c.service.handle, &c.service.pid);
+    if (rc != 0) {
+      LogWithValue("Server not responding: %d", rc);
+      return rc;
+    }
+    SendCodeToService(static_cast<RequestId>(ConnectCodeForRole(own_role)));
+  }
+  c.open = true;
+
+  rc = sys::AddExitRoutine(CloseServiceConnectionOnExit);
+  if (rc != 0) LogWithValue("Can't setup CloseServiceConnectionOnExit: %d", rc);
+  return rc;
+}
+
+int OpenStandInConnection(Role own_role) {
+  g_stand_in = true;
+  PrepareOwnNames(own_role);
+  ReadWaitEnvironment();
+  int rc = CreateOwnQueues();
+  if (rc != 0) return rc;
+  g_connection.open = true;
+  return 0;
+}
+
+namespace {
+
+void CloseConnectionState() {
+  ServiceConnection& c = g_connection;
+  if (!c.open) return;
+  if (!g_stand_in) SendCodeToService(static_cast<RequestId>(DisconnectCodeForRole(c.own_role)));
+  const bool service_role = IsServiceRole(c.own_role);
+  CloseHeld(&c.request_queue);
+  CloseHeld(&c.response_queue);
+  if (service_role) {
+    CloseHeld(&c.keeper);
+    CloseHeld(&c.reporter);
+    c.service = HeldQueue{};  // it was the own request queue
+  } else {
+    CloseHeld(&c.service);
+  }
+  CloseOwnSemaphores(c);
+  c.open = false;
+}
+
+}  // namespace
+
+void CloseServiceConnectionOnExit() { CloseConnectionState(); }
+
+int CloseServiceConnection() {
+  CloseConnectionState();
+  sys::RemoveExitRoutine(CloseServiceConnectionOnExit);
+  return 0;
+}
+
+int GetRolePid(Role role) {
+  ServiceConnection& c = g_connection;
+  switch (role) {
+    case kRoleService:
+    case kRoleNetService:
+      return c.service.pid;
+    case kRoleReporter:
+      return c.reporter.pid;
+    case kRoleKeeper:
+    case kRoleNetKeeper:
+      return c.keeper.pid;
+    case kRoleAgent:
+    case kRolePrinter:
+    case kRoleNetAgent: {
+      Role wanted = (role == kRoleAgent && c.own_role == kRoleNetService) ? kRoleNetAgent : role;
+      std::string name;
+      sys::QueueHandle handle = sys::kNoQueue;
+      int pid = 0;
+      if (OpenRoleQueue(wanted, &name, &handle, &pid) != 0) {
+        LogWithValue("Connection not responding, Role: %d", wanted);
+        return 0;
+      }
+      sys::CloseQueue(handle);
+      return pid;
+    }
+    default:
+      return c.own_pid;
+  }
+}
+
+void ResetServiceConnectionForTesting() {
+  ServiceConnection& c = g_connection;
+  // A failed open leaves its own queues for the process's end; a test
+  // that goes on in the same process closes them here.
+  if (c.service.handle == c.request_queue.handle) c.service.handle = sys::kNoQueue;
+  for (HeldQueue* q : {&c.request_queue, &c.response_queue, &c.service, &c.keeper, &c.reporter}) CloseHeld(q);
+  CloseOwnSemaphores(c);
+  c.own_role = 0;
+  c.own_pid = 0;
+  c.open = false;
+  c.request_queue = HeldQueue{};
+  c.response_queue = HeldQueue{};
+  c.request_semaphore_name.clear();
+  c.response_semaphore_name.clear();
+  c.request_semaphore = sys::kNoSemaphore;
+  c.response_semaphore = sys::kNoSemaphore;
+  c.service = HeldQueue{};
+  c.keeper = HeldQueue{};
+  c.reporter = HeldQueue{};
+  c.use_queue_semaphores = true;
+  c.request_wait = kDefaultRequestWait;
+  c.response_wait = kDefaultResponseWait;
+  c.startup_wait = kDefaultStartupWait;
+  c.response_wait_locked = false;
+  c.startup_wait_locked = false;
+  g_stand_in = false;
+}
+
+}  // namespace olm

@@ -1,0 +1,137 @@
+// The service connection: the one link of a process to the other programs.
+//
+// Every program that talks to others opens its connection once at start-up
+// and keeps it until it ends. Opening creates the process's own queues,
+// finds the partner it talks to (starting its program when its queue is
+// missing, and polling for the queue on a fixed schedule), announces the
+// process to the service with its role's connect code, and registers a
+// routine that closes everything at process exit. The service connects as
+// role 1 (or 27) and, instead of a service queue, opens the queues of the
+// keeper and (role 1) the reporter, starting them when they are missing.
+//
+// The state is process-wide. It is written only while the connection opens
+// and closes, from the start-up thread before other threads run or at exit;
+// the wait settings and the switch for timed reads are atomics because the
+// reading threads may change them (a failed semaphore turns timed reads off
+// for good).
+//
+// Starting the service through the reporter is serialised between
+// processes by the start-up marker "\SEM32\OLMSERVE\STARTUP": of several
+// processes that find no service at once, one starts the reporter and the
+// others only poll.
+#ifndef FOUNDATION_SERVICE_CONNECTION_H_
+#define FOUNDATION_SERVICE_CONNECTION_H_
+
+#include <atomic>
+#include <string>
+
+#include "foundation/roles.h"
+#include "platform/system/event_semaphore.h"
+#include "platform/system/queue.h"
+
+namespace olm {
+
+// The start-up marker.
+constexpr char kStartupMarkerName[] = "\\SEM32\\OLMSERVE\\STARTUP";
+
+constexpr int kDefaultRequestWait = 0;    // seconds; 0 blocks
+constexpr int kDefaultResponseWait = 12;  // seconds
+constexpr int kDefaultStartupWait = 30;   // seconds
+constexpr int kRemoteStartupWait = 90;
+constexpr int kRemoteResponseWait = 30;
+
+// A queue of another process (or the own one) held open: its name, the
+// handle (sys::kNoQueue when not held) and its owner's process id.
+struct HeldQueue {
+  std::string name;
+  sys::QueueHandle handle = sys::kNoQueue;
+  int pid = 0;
+};
+
+struct ServiceConnection {
+  Role own_role = 0;
+  int own_pid = 0;
+  bool open = false;
+
+  HeldQueue request_queue;   // own, created
+  HeldQueue response_queue;  // own, created; not by roles 1 and 27
+  std::string request_semaphore_name;
+  std::string response_semaphore_name;
+  // Created by the first timed read of each queue, by that queue's reader.
+  sys::EventSemaphoreHandle request_semaphore = sys::kNoSemaphore;
+  sys::EventSemaphoreHandle response_semaphore = sys::kNoSemaphore;
+
+  HeldQueue service;   // roles 1 and 27: their own request queue
+  HeldQueue keeper;    // roles 1 and 27 only
+  HeldQueue reporter;  // role 1 only
+
+  std::atomic<bool> use_queue_semaphores{true};
+  std::atomic<int> request_wait{kDefaultRequestWait};
+  std::atomic<int> response_wait{kDefaultResponseWait};
+  std::atomic<int> startup_wait{kDefaultStartupWait};
+  std::atomic<bool> response_wait_locked{false};
+  std::atomic<bool> startup_wait_locked{false};
+};
+
+// The process's connection state.
+ServiceConnection& GetServiceConnection();
+
+// Opens the connection for `own_role`. Result 0, or the first error (a
+// result code of the platform, or the result of starting a program), each
+// failure logged.
+int OpenServiceConnection(Role own_role);
+
+// Sends the role's disconnect code, closes the own queues, the partners'
+// queues and the own semaphores, and removes the exit routine. Result 0.
+int CloseServiceConnection();
+
+// The exit routine OpenServiceConnection registers: what
+// CloseServiceConnection does, without touching the exit list.
+void CloseServiceConnectionOnExit();
+
+// Opens the request queue of `role`, starting its program when the queue
+// does not exist and polling for it. Gives the handle and the owner's
+// process id. Result 0 or an error (343 after the start-up wait ran out, or
+// at once for a role that is never started this way).
+int OpenRoleQueue(Role role, std::string* name, sys::QueueHandle* handle, int* owner_pid);
+
+// OpenRoleQueue and close the handle at once, so that the role's program
+// runs. Logs "Can't prepare connection: %d" on failure.
+int PrepareConnection(Role role);
+
+// The process id of a role's queue owner, or 0: the service, keeper and
+// reporter as held; the printing program and the agent by opening their
+// queues (which may start them); the own id for any other role.
+int GetRolePid(Role role);
+
+// Stand-ins for partners (test doubles, diagnostics): creates the own
+// queues of `own_role` and takes them as the connection, without finding
+// or starting partners, announcing the process, or registering the exit
+// routine. A stand-in for the service answers on its request queue like
+// the service. Result 0 or the create error.
+int OpenStandInConnection(Role own_role);
+
+// Wait settings, in seconds.
+void SetUseQueueSemaphores(bool on);
+bool GetUseQueueSemaphores();
+void SetRequestWait(int seconds);   // stored unchanged; 0 blocks, negative waits 1 ms
+void SetResponseWait(int seconds);  // ignored while locked; 0 or below stores 12
+void SetStartupWait(int seconds);   // ignored while locked; 0 or below stores 30
+int GetRequestWait();
+int GetResponseWait();
+int GetStartupWait();
+
+// Reads "ZorvelResponseWait" and "ZorvelStartupWait" (each also in upper
+// and in lower case, the first that exists counting), each only while its
+// wait still has its start value; a decimal value from 1 to 599 is stored
+// and locked.
+void ReadWaitEnvironment();
+
+// Puts the connection state back to its start (for tests that open several
+// connections in one process), closing whatever queues and semaphores it
+// still holds without sending anything.
+void ResetServiceConnectionForTesting();
+
+}  // namespace olm
+
+#endif  // FOUNDATION_SERVICE_CONNECTION_H_

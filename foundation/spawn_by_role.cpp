@@ -1,0 +1,161 @@
+#include "foundation/spawn_by_role.h"
+
+#include <atomic>
+
+#include "foundation/diagnostic_log.h"
+#include "foundation/process_info.h"
+#include "platform/system/file.h"
+#include "platform/system/process.h"
+#include "platform/system/program_names.h"
+#include "platform/system/result_codes.h"
+#include "platform/system/session_end_notice.h"
+
+namespace olm {
+
+namespace {
+
+std::atomic<unsigned> g_spawn_flags{1};
+
+bool IsNotFound(int rc) {
+  return rc == sys::kErrorFileNotFound || rc == sys::kErrorPathNotFound;
+}
+
+// Starting a program and the program's own exit code are kept apart: a
+// synchronous program that exits with 2 must not read as "file not found"
+// and be run a second time from the bare name.
+int StartChild(const std::string& program, const std::vector<std::string>& arguments, int exec_mode,
+               int* exit_code) {
+  *exit_code = 0;
+  if (exec_mode < 0) exec_mode = kExecAsynchronous;
+  int rc;
+  if (exec_mode == kExecSynchronous) {
+    rc = sys::RunProgram(program, arguments, exit_code);
+  } else if (exec_mode == kExecDetached) {
+    rc = sys::StartDetachedProgram(program, arguments, nullptr);
+  } else {
+    rc = sys::StartProgram(program, arguments, nullptr);
+  }
+  if (rc != 0) {
+    LogWithValue("Can't start process: %d", rc);
+    return rc;
+  }
+  if (*exit_code != 0) LogWithValue("Synch process exited with non-zero result: %d", *exit_code);
+  return 0;
+}
+
+int StartFile(const std::string& title, const std::string& program, const std::vector<std::string>& arguments,
+              int exec_mode, int session_kind, int* exit_code) {
+  *exit_code = 0;
+  if (session_kind == 0) session_kind = static_cast<int>(GetSpawnSessionKind());
+  if (session_kind % 2 == 1) return StartSessionInBackground(title, program, arguments);
+  return StartChild(program, arguments, exec_mode, exit_code);
+}
+
+// Starts the file at `path` and, when it is not there, the bare name.
+int StartWithBareNameRetry(const RoleSpawnEntry& entry, const std::string& path, const std::string& file,
+                           const SpawnWay& way, int* exit_code) {
+  int rc = StartFile(entry.title, path, entry.arguments, way.exec_mode, way.session_kind, exit_code);
+  if (IsNotFound(rc)) rc = StartFile(entry.title, file, entry.arguments, way.exec_mode, way.session_kind, exit_code);
+  return rc;
+}
+
+}  // namespace
+
+unsigned GetSpawnFlags() { return g_spawn_flags; }
+void SetSpawnFlags(unsigned flags) { g_spawn_flags = flags; }
+unsigned GetSpawnSessionKind() { return g_spawn_flags & kSpawnSessionKindMask; }
+
+void MergeSpawnFlags(unsigned bits) { g_spawn_flags = (g_spawn_flags & ~kSpawnClientIsZorvel) | bits; }
+
+void SetSpawnFlagsFromContext(unsigned flags, unsigned flags2) {
+  unsigned result = (flags & 0x100) ? 1 : 2;
+  if (ClientProgramPresent()) {
+    if (flags2 & 0x4000) result |= kSpawnReporterIsZorvel;
+    if (flags2 & 0x2000) result |= kSpawnPrinterFirst;
+    result |= kSpawnClientIsZorvel;
+  }
+  g_spawn_flags = result;
+}
+
+bool ClientProgramPresent() { return sys::ProgramExistsInProgramDirectory("ZORVEL.EXE"); }
+bool AltClientProgramPresent() { return sys::ProgramExistsInProgramDirectory("OLM.EXE"); }
+bool ServiceProgramPresent() { return sys::ProgramExistsInProgramDirectory("OLMSERVE.EXE"); }
+
+bool ServiceProgramInCurrentDirectory() {
+  std::string current;
+  if (sys::GetCurrentDirectory(&current) != 0) return false;
+  return sys::ProgramExistsIn(current, "OLMSERVE.EXE");
+}
+
+int SpawnRole(Role role) { return SpawnRoleWithArgs(role, {}); }
+
+int SpawnRoleWithArgs(Role role, const std::vector<std::string>& arguments) {
+  if ((role == kRoleService || role == kRoleReporter) && !ServiceProgramPresent()) return sys::kErrorFileNotFound;
+  return SpawnByRole(role, GetProgramDirectory(), arguments);
+}
+
+int SpawnRoleFromDirectory(Role role, const std::string& directory) { return SpawnByRole(role, directory, {}); }
+
+int SpawnByRole(Role role, const std::string& directory, const std::vector<std::string>& arguments) {
+  SpawnCaller caller;
+  caller.spawn_flags = g_spawn_flags;
+  caller.is_pm_program = IsPmProcess();
+  caller.is_detached = IsDetachedProcess();
+  caller.program_directory = GetProgramDirectory();
+  caller.arguments = arguments;
+  RoleSpawnEntry entry;
+  if (LookUpRoleSpawnEntry(role, caller, &entry) != 0) {
+    LogWithValue("Bad Role to SpawnByRole: %d", role);
+    return -1;
+  }
+
+  int exit_code = 0;
+  int rc = StartWithBareNameRetry(entry, sys::ProgramPathIn(directory, entry.primary_file), entry.primary_file,
+                                  entry.primary, &exit_code);
+  if (rc == 0) return exit_code;
+  if (!IsNotFound(rc)) return rc;
+  if (!entry.fallback_file.empty()) {
+    rc = StartWithBareNameRetry(entry, sys::ProgramPathIn(directory, entry.fallback_file), entry.fallback_file,
+                                entry.fallback, &exit_code);
+    if (rc == 0) return exit_code;
+  }
+  LogWithValue("Can't spawn session/process: %d", rc);
+  return rc;
+}
+
+int StartProgramFile(const std::string& title, const std::string& program, const std::vector<std::string>& arguments,
+                     int exec_mode, int session_kind) {
+  int exit_code = 0;
+  int rc = StartFile(title, program, arguments, exec_mode, session_kind, &exit_code);
+  return rc != 0 ? rc : exit_code;
+}
+
+int StartSessionInBackground(const std::string& title, const std::string& program,
+                             const std::vector<std::string>& arguments) {
+  int session_id = 0;
+  return StartSessionWithPathSearch(title, program, arguments, &session_id, std::string());
+}
+
+int StartSessionWithPathSearch(const std::string& /*title*/, const std::string& program,
+                               const std::vector<std::string>& arguments, int* session_id,
+                               const std::string& termination_queue) {
+  sys::ProgramEndHook on_end;
+  if (!termination_queue.empty()) on_end = sys::NotifyQueueOnEnd(termination_queue);
+  sys::ChildProcess child;
+  int rc = sys::StartSessionProgram(program, arguments, on_end, &child);
+  if (rc != 0) {
+    LogWithValue("Can't start session: %d", rc);
+    *session_id = 0;
+    return rc;
+  }
+  *session_id = child.pid();
+  return 0;
+}
+
+int ExecProgram(const std::string& program, const std::vector<std::string>& arguments, int exec_mode) {
+  int exit_code = 0;
+  int rc = StartChild(program, arguments, exec_mode, &exit_code);
+  return rc != 0 ? rc : exit_code;
+}
+
+}  // namespace olm

@@ -1,0 +1,92 @@
+// The transport: sending requests, replies and notices, reading the own
+// queues, and obtaining buffers from the service.
+//
+// One writer (ForwardBuffer) lies under every send. An element carries the
+// request id, optionally a ServiceBuffer (priority 0) or nothing (a bare
+// code, priority 15). Every write of a buffer stamps the writer's pid and
+// role into the header.
+//
+// Ownership of buffers: only the service allocates them. A process that is
+// not the service and writes a buffer to another process's queue frees its
+// own view right after the write, whether or not the write worked; the
+// receiver owns the buffer until it gives it back with ReturnServiceBuffer.
+// The service keeps its views.
+//
+// Readers: each queue is read by one thread of the process (the request
+// queue by the process's request thread, the response queue by the thread
+// that made the request). A read waits on the queue's paired event
+// semaphore when a wait is set (requestWait / responseWait seconds);
+// failing to create or reset that semaphore switches the process to
+// untimed reads until SetUseQueueSemaphores turns them on again.
+//
+// Results are 0, a platform result code (121 time-out, 342 empty, 343 no
+// such queue, ...) or -1 for a reply with an unexpected request id or a
+// buffer that does not hold what its header claims.
+#ifndef FOUNDATION_TRANSPORT_H_
+#define FOUNDATION_TRANSPORT_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/queue_names.h"
+#include "foundation/request_ids.h"
+#include "foundation/roles.h"
+
+namespace olm {
+
+constexpr uint8_t kBufferPriority = 0;
+constexpr uint8_t kBareCodePriority = 15;
+
+// Writes one element to the queue of `kind` of the process (`role`, `pid`).
+int ForwardBuffer(RequestId id, int kind, void* buffer, size_t length, Role role, int pid, uint8_t priority);
+
+// Opens the queue by name, writes one element and closes it again.
+int SendDatagram(const std::string& queue_name, RequestId id, size_t length, void* buffer, uint8_t priority);
+
+int SendBufferToService(RequestId id, void* buffer, size_t length);
+int SendBufferToRole(RequestId id, void* buffer, size_t length, Role role, int pid);
+int SendCodeToService(RequestId id);
+int SendCodeToRole(RequestId id, Role role, int pid);
+int SendReplyToService(RequestId id, void* buffer, size_t length);
+int SendReplyToRole(RequestId id, void* buffer, size_t length, Role role, int pid);
+// Gives a buffer back to the service (request 10).
+int ReturnServiceBuffer(void* buffer, size_t length);
+
+// One element read from an own queue. `buffer` is this process's view (or
+// null for a bare code) and `length` the view's real size (0 for a bare
+// code).
+struct ReceivedElement {
+  RequestId id = 0;
+  int sender_pid = 0;
+  void* buffer = nullptr;
+  size_t length = 0;
+};
+
+// Reads the next element of the own request / response queue. Result 0,
+// 121 when the wait ran out, or an error (the element is then empty).
+int ReadRequestQueue(ReceivedElement* element);
+int ReadResponseQueue(ReceivedElement* element);
+
+// Removes every element waiting on the own response queue, logging each
+// and giving its buffer back.
+int PurgeResponseQueue();
+
+// Asks the service for a buffer with a bare request (6 for a one-note
+// buffer, 18 for the context, 60 for the server information) and gives the
+// reply's buffer. A reply with another id is logged, its buffer given back,
+// and the result is -1.
+int RequestServiceBuffer(RequestId id, void** buffer, size_t* length);
+
+// Asks for a bigger buffer: request 9 for `wanted` notes, 41 for `wanted`
+// bytes. The wanted number travels in a one-note buffer's count (above
+// 32000: count 32000 and largeSize the full value).
+int RequestServiceBufferOfSize(RequestId id, uint32_t wanted, void** buffer, size_t* length);
+int RequestExtendedBuffer(RequestId id, uint32_t wanted, void** buffer, size_t* length);
+
+// The id a request for a buffer is answered with (65 and 66 are answered
+// as 9).
+RequestId ExpectedReplyId(RequestId request);
+
+}  // namespace olm
+
+#endif  // FOUNDATION_TRANSPORT_H_
