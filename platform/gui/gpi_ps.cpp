@@ -23,13 +23,15 @@ PsRegistry& Registry() {
   return *registry;
 }
 
-// A canvas for measuring text when a space has none of its own.
+// A canvas for measuring text when a space has none of its own. Never
+// destroyed: its fonts must not be released after the backend has shut down
+// at exit.
 Canvas* ScratchCanvas() {
   static std::mutex mutex;
-  static std::unique_ptr<Canvas> scratch;
+  static Canvas* scratch = nullptr;
   std::lock_guard<std::mutex> lock(mutex);
-  if (!scratch) scratch = CreateCanvas(1, 1);  // null until a backend installs its factory
-  return scratch.get();
+  if (scratch == nullptr) scratch = CreateCanvas(1, 1).release();  // null until a backend installs its factory
+  return scratch;
 }
 
 PsPtr NewSpace(HWND hwnd) {
