@@ -1,7 +1,7 @@
 # olm_add_resources(TARGET FILE.rc [NAME name] [INCLUDES dir...] [DEFINES NAME=VALUE...])
 #
 # Compiles the resource file with olmrc at build time into a C++ source with
-# constant tables and adds it to TARGET. The program's resources are then
+# constant tables and adds it to TARGET, which must link platform_gui. The program's resources are then
 # found by id through platform/gui/resource.h (module 0). Included files and
 # files named by RESOURCE statements are tracked, so changing them rebuilds.
 #
@@ -37,7 +37,10 @@ function(olm_add_resources target rcfile)
     COMMENT "Compiling resources ${rcfile}"
     VERBATIM)
   target_sources(${target} PRIVATE ${out})
-  target_link_libraries(${target} PUBLIC platform_gui)
+  # The tables need platform/gui/resource.h; the target links platform_gui
+  # itself (as every window program does), with whichever
+  # target_link_libraries signature it uses.
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   get_target_property(kind ${target} TYPE)
   if(kind STREQUAL "STATIC_LIBRARY")
     target_link_options(${target} INTERFACE "LINKER:--undefined=olm_resources_${module}")
