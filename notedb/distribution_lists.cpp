@@ -60,6 +60,9 @@ int AddDistributionListItem(olm::NoteRecord* note, const uint8_t* list, size_t s
     const uint32_t owner = olm::GetValueListId(i, list, size);
     if (owner == 0) continue;
     note->ownerId = owner;
+    // Closing applies to the originator's own copy only; the other owners'
+    // copies keep the note's status whatever the order of the list.
+    const int16_t status = note->status;
     if (owner != note->originatorId) {
       note->specialFlags |= kCopyForOtherOwner;
     } else {
@@ -73,6 +76,7 @@ int AddDistributionListItem(olm::NoteRecord* note, const uint8_t* list, size_t s
     const uint32_t copyNumber = PickInstanceControlNumber(base, 0, owner, previousCopy);
     bool sent = false;
     SendNoteState(*note, copyNumber, note->status, &sent, false, true);
+    note->status = status;
     previousCopy = copyNumber;
   }
   note->specialFlags = savedFlags;

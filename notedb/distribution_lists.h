@@ -15,8 +15,9 @@ namespace notedb {
 // control number goes into the note's distributionListId, then sends the
 // service a copy of the note for every non-zero owner of the list (marked
 // 0x0008 when the owner is not the originator; the originator's own copy
-// of a note with 0x0040 is closed). With deleteOriginal the note itself is
-// deleted. Returns the result of storing the item.
+// of a note with 0x0040 is closed, the others keep the note's status). With
+// deleteOriginal the note itself is deleted. Returns the result of storing
+// the item.
 int AddDistributionListItem(olm::NoteRecord* note, const uint8_t* list, size_t size, bool deleteOriginal);
 
 }  // namespace notedb
