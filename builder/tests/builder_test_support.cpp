@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "builder/database_layout.h"
 #include "notedb/isam/isam.h"
 #include "notedb/isam/index_check.h"
 #include "platform/system/process.h"
@@ -157,12 +158,16 @@ uint32_t RecordPosition(const std::string& directory, int dataFile, uint32_t con
 
 DatabaseContents ReadDatabase(const std::string& directory) {
   DatabaseContents contents;
-  for (const char* name : {"NOTE.OLM", "ITEM.OLM", "NCONTROL.OLM", "NMATCH.OLM", "NXMATCH.OLM", "NAS.OLM",
-                           "NXAS.OLM", "ICONTROL.OLM", "IMATCH.OLM"}) {
-    const std::vector<uint8_t> bytes = ReadFileBytes(directory + "/" + name);
-    contents.updateFlags[name] = bytes.size() > 16 ? bytes[16] : -1;
-  }
   isam::SetWritePolicy(nullptr);
+  const builder::DatabaseLayout layout = builder::ReadDatabaseLayout(directory + "/OLM.DEF");
+  for (const builder::DataFileEntry& file : layout.dataFiles) {
+    std::vector<std::string> names = {file.name};
+    for (const builder::IndexFileEntry& index : file.indexes) names.push_back(index.name);
+    for (const std::string& name : names) {
+      const std::vector<uint8_t> bytes = ReadFileBytes(directory + "/" + name);
+      contents.updateFlags[name] = bytes.size() > 16 ? bytes[16] : -1;
+    }
+  }
   contents.openResult = isam::OpenIsamDatabase(directory + "/OLM.DEF");
   if (contents.openResult != 0) return contents;
   ReadThrough(0, false, 0, &contents.notes);

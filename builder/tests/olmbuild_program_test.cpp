@@ -1,5 +1,7 @@
 // The builder program run on real database directories: creation of a new
 // database, the repairs of a full check, its options and exit codes.
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -226,6 +228,223 @@ TEST_F(OlmbuildTest, NoCompactLeavesLargeFilesAsTheyAre) {
   EXPECT_EQ(Count(Log(), "Skipping file compaction...\n"), 2u);
   EXPECT_FALSE(Contains(Log(), "Attempting to compact file"));
   EXPECT_EQ(FileSize(DatabaseFile("NOTE.OLM")), noteSize);
+}
+
+// Files that an interrupted run (of this builder or an older one) left
+// under temporary names: each goes back where it belongs before anything is
+// created, and nothing of the database is lost.
+struct Leftovers {
+  const char* name;
+  std::function<void(const std::string& db)> arrange;
+};
+
+void Move(const std::string& db, const std::string& from, const std::string& to) {
+  std::filesystem::rename(db + "/" + from, db + "/" + to);
+}
+void Copy(const std::string& db, const std::string& from, const std::string& to) {
+  std::filesystem::copy_file(db + "/" + from, db + "/" + to);
+}
+
+const Leftovers kLeftovers[] = {
+    {"note file between the two renames of a swap",
+     [](const std::string& db) {
+       Copy(db, "NOTE.OLM", "OLMBUILD.TMP");
+       Move(db, "NOTE.OLM", "OLMBUILD.OLD");
+     }},
+    {"note file only as the compaction copy",
+     [](const std::string& db) { Move(db, "NOTE.OLM", "OLMBUILD.TMP"); }},
+    {"item file between the two renames of a swap",
+     [](const std::string& db) {
+       Copy(db, "ITEM.OLM", "OLMBUILD.TMP");
+       Move(db, "ITEM.OLM", "OLMBUILD.OLD");
+     }},
+    {"swap finished, source not yet deleted",
+     [](const std::string& db) { Copy(db, "NOTE.OLM", "OLMBUILD.OLD"); }},
+    {"copy of an interrupted compaction",
+     [](const std::string& db) { Copy(db, "ITEM.OLM", "OLMBUILD.TMP"); }},
+    {"note file carried aside, new empty note file in its place",
+     [](const std::string& db) {
+       Move(db, "NOTE.OLM", "OLM.TMP");
+       WriteFileBytes(db + "/NOTE.OLM", ReadFileBytes(db + "/../empty/NOTE.OLM"));
+     }},
+    {"note file carried aside, none in its place",
+     [](const std::string& db) { Move(db, "NOTE.OLM", "OLM.TMP"); }},
+};
+
+class OlmbuildLeftoverTest : public BuilderTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(OlmbuildLeftoverTest, LeftoversGoBackAndNothingIsLost) {
+  const Leftovers& leftovers = kLeftovers[GetParam()];
+  SCOPED_TRACE(leftovers.name);
+  // An empty note file of a fresh database, for the cases that need one.
+  ASSERT_EQ(RunBuilderProgram(), 0);
+  std::filesystem::copy(database(), root_ / "empty", std::filesystem::copy_options::recursive);
+  std::filesystem::remove_all(database());
+  std::filesystem::create_directories(database());
+
+  MakeDatabase(30, 40, {4, 5}, {7});
+  const DatabaseContents before = ReadDatabase(database());
+  leftovers.arrange(database());
+
+  ASSERT_EQ(RunBuilderProgram(), 0) << Log();
+  ExpectSameContents(before, ReadDatabase(database()));
+  for (const char* name : {"OLMBUILD.TMP", "OLMBUILD.OLD", "OLM.TMP"}) {
+    EXPECT_FALSE(std::filesystem::exists(DatabaseFile(name))) << name;
+  }
+  EXPECT_FALSE(Contains(Log(), "Creating")) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Leftovers, OlmbuildLeftoverTest, ::testing::Range<size_t>(0, std::size(kLeftovers)));
+
+TEST_F(OlmbuildTest, MissingItemFileIsMadeAndTheNotesStay) {
+  MakeDatabase(10, 5);
+  DatabaseContents expected = ReadDatabase(database());
+  expected.items.clear();
+  std::filesystem::remove(DatabaseFile("ITEM.OLM"));
+  ASSERT_EQ(RunBuilderProgram(), 0);
+  ExpectSameContents(expected, ReadDatabase(database()));
+  const std::string log = Log();
+  EXPECT_TRUE(Contains(log, "Creating item file!\n"));
+  EXPECT_TRUE(Contains(log, "Rebuilding help info since item file rebuilt.\n"));
+  EXPECT_FALSE(std::filesystem::exists(DatabaseFile("OLM.TMP")));
+}
+
+TEST_F(OlmbuildTest, MissingNoteFileIsMadeAndTheItemsStay) {
+  MakeDatabase(10, 5);
+  DatabaseContents expected = ReadDatabase(database());
+  expected.notes.clear();
+  std::filesystem::remove(DatabaseFile("NOTE.OLM"));
+  ASSERT_EQ(RunBuilderProgram(), 0);
+  ExpectSameContents(expected, ReadDatabase(database()));
+  const std::string log = Log();
+  EXPECT_TRUE(Contains(log, "Creating note file!\n"));
+  EXPECT_TRUE(Contains(log, "19 ISAM error during create: %d\n")) << log;
+}
+
+TEST_F(OlmbuildTest, HelpUpdateOnlyCreatesNothing) {
+  ASSERT_EQ(RunBuilderProgram({"-h"}), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(database()));
+  const std::string log = Log();
+  EXPECT_TRUE(Contains(log, "Help update only...\n"));
+  EXPECT_FALSE(Contains(log, "Full database check"));
+}
+
+TEST_F(OlmbuildTest, OptionsAreComparedExactly) {
+  ASSERT_EQ(RunBuilderProgram({"-Net", "/net", "-NoCompact", "-Cd", "/h"}), 0);
+  // Role 3, the database directory, a full check with compaction.
+  EXPECT_TRUE(Contains(Log("OLMBuild.LOG"), "Full database check...\n"));
+  EXPECT_TRUE(std::filesystem::exists(DatabaseFile("OLM.DEF")));
+
+  ASSERT_EQ(RunBuilderProgram({"-NET", "-NOCOMPACT"}), 0);
+  const std::string network = Log("NetBuild.LOG");
+  EXPECT_TRUE(Contains(network, "Build Startup!\n"));
+  EXPECT_EQ(Count(network, "Skipping file compaction...\n"), 2u);
+  // The network builder has no help step after an item file rebuild.
+  EXPECT_FALSE(Contains(network, "Rebuilding help info"));
+}
+
+TEST_F(OlmbuildTest, CurrentDirectoryOption) {
+  const std::string here = root_ / "here";
+  std::filesystem::create_directories(here);
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(here);
+  const int rc = RunBuilderProgram({"-cd"});
+  std::filesystem::current_path(previous);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(ReadFileText(here + "/OLM.DEF"), kDefaultDefinitionText);
+  EXPECT_TRUE(std::filesystem::exists(here + "/NOTE.OLM"));
+  EXPECT_TRUE(std::filesystem::is_empty(database()));
+}
+
+TEST_F(OlmbuildTest, CompactionThresholdIsAboveTenThousandBytes) {
+  // 19 notes fill 9600 bytes; bytes of a record cut short make up the rest.
+  for (const uint64_t size : {10000u, 10001u}) {
+    SCOPED_TRACE(size);
+    std::filesystem::remove_all(database());
+    std::filesystem::create_directories(database());
+    MakeDatabase(19, 0);
+    const DatabaseContents before = ReadDatabase(database());
+    TruncateFile(DatabaseFile("NOTE.OLM"), 9600);
+    TruncateFile(DatabaseFile("NOTE.OLM"), size);
+    PatchFile(DatabaseFile("NOTE.OLM"), 9600, {0x5A});
+    ASSERT_EQ(RunBuilderProgram(), 0);
+    ExpectSameContents(before, ReadDatabase(database()));
+    EXPECT_EQ(Contains(Log(), "Attempting to compact file...\n"), size > 10000);
+    ForgetLog();
+  }
+}
+
+TEST_F(OlmbuildTest, FilesAreNamedAsTheParameterFileSpellsThem) {
+  std::string text = kDefaultDefinitionText;
+  for (const char* name : {"NOTE.OLM", "ITEM.OLM", "NCONTROL.OLM", "NMATCH.OLM", "NXMATCH.OLM", "NAS.OLM",
+                           "NXAS.OLM", "ICONTROL.OLM", "IMATCH.OLM"}) {
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    text.replace(text.find(name), std::strlen(name), lower);
+  }
+  WriteFileText(DatabaseFile("OLM.DEF"), text);
+  MakeDatabase(30, 60, {3}, {8});
+  EXPECT_TRUE(std::filesystem::exists(DatabaseFile("note.olm")));
+  EXPECT_FALSE(std::filesystem::exists(DatabaseFile("NOTE.OLM")));
+  const DatabaseContents before = ReadDatabase(database());
+  ASSERT_EQ(before.notes.size(), 29u);
+
+  ASSERT_EQ(RunBuilderProgram(), 0);
+  ExpectSameContents(before, ReadDatabase(database()));
+  const std::string log = Log();
+  EXPECT_FALSE(Contains(log, "Creating")) << log;
+  EXPECT_EQ(Count(log, "File compation complete.\n"), 2u);
+  for (const auto& entry : std::filesystem::directory_iterator(database())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "OLM.DEF" || name == "OLMBuild.LOG" ||
+                std::none_of(name.begin(), name.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); }))
+        << name;
+  }
+
+  // Without the item file, only the item file is made.
+  std::filesystem::remove(DatabaseFile("item.olm"));
+  ASSERT_EQ(RunBuilderProgram(), 0);
+  DatabaseContents expected = before;
+  expected.items.clear();
+  ExpectSameContents(expected, ReadDatabase(database()));
+  EXPECT_FALSE(std::filesystem::exists(DatabaseFile("ITEM.OLM")));
+}
+
+// Exit codes: 1 when the database directory cannot be entered, -1 when the
+// parameter file cannot be written, -99 when a node cannot hold three keys,
+// otherwise the failing step's code.
+TEST_F(OlmbuildTest, DatabaseDirectoryMissingEndsWithOne) {
+  setenv("ZORVELDB", (root_ / "nowhere").c_str(), 1);
+  EXPECT_EQ(RunBuilderProgram(), 1);
+  EXPECT_TRUE(Contains(Log(), "FATAL ERROR! Can't change to home directory: %d\n"));
+}
+
+TEST_F(OlmbuildTest, ParameterFileThatCannotBeWrittenEndsWithMinusOne) {
+  std::filesystem::create_directories(DatabaseFile("OLM.DEF"));
+  EXPECT_EQ(RunBuilderProgram(), -1);
+  const std::string log = Log();
+  EXPECT_TRUE(Contains(log, "Can't create database definition file\n"));
+  EXPECT_TRUE(Contains(log, "-1 Missing def file can't be created in rebuild: %d\n"));
+  EXPECT_FALSE(std::filesystem::exists(DatabaseFile("NOTE.OLM")));
+}
+
+TEST_F(OlmbuildTest, NodeTooSmallForThreeKeysEndsWithMinusNinetyNine) {
+  MakeDatabase(3, 3);
+  PatchFile(DatabaseFile("ITEM.OLM"), 2, {32, 0});  // NodeSize 32
+  EXPECT_EQ(RunBuilderProgram(), -99);
+  EXPECT_TRUE(Contains(Log(), "FATAL error: key length to long.\n"));
+}
+
+TEST_F(OlmbuildTest, FailingStepGivesItsCode) {
+  MakeDatabase(3, 3);
+  // An item file whose header predates version 80 loses its mode: it no
+  // longer says variable length, against the parameter file.
+  PatchFile(DatabaseFile("ITEM.OLM"), 0, {79, 0});
+  EXPECT_EQ(RunBuilderProgram(), 122);
+  EXPECT_TRUE(Contains(Log(), "122 Index rebuild failed: %d\n"));
+
+  WriteFileText(DatabaseFile("OLM.DEF"), "6 7 4\n");
+  EXPECT_EQ(RunBuilderProgram(), 103);
 }
 
 }  // namespace
