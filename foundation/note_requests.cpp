@@ -172,7 +172,7 @@ int SendNotes(RequestId id, int count, const NoteRecord* notes) {
     SetHeaderCount(buffer, 0);
   }
   rc = SendBufferToService(id, buffer, length);
-  if (rc != 0) LogWithValue("Note storage error: %d\n", rc);
+  if (rc != 0) LogWithValue("Note storage error: %d", rc);
   return rc;
 }
 

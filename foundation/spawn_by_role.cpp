@@ -51,11 +51,14 @@ int StartFile(const std::string& title, const std::string& program, const std::v
   return StartChild(program, arguments, exec_mode, exit_code);
 }
 
-// Starts the file at `path` and, when it is not there, the bare name.
+// Starts the file at `path` and, when it is not there, the bare name
+// (searched in the program directory, then PATH). *missing tells whether
+// the first attempt found no file.
 int StartWithBareNameRetry(const RoleSpawnEntry& entry, const std::string& path, const std::string& file,
-                           const SpawnWay& way, int* exit_code) {
+                           const SpawnWay& way, int* exit_code, bool* missing) {
   int rc = StartFile(entry.title, path, entry.arguments, way.exec_mode, way.session_kind, exit_code);
-  if (IsNotFound(rc)) rc = StartFile(entry.title, file, entry.arguments, way.exec_mode, way.session_kind, exit_code);
+  *missing = IsNotFound(rc);
+  if (*missing) rc = StartFile(entry.title, file, entry.arguments, way.exec_mode, way.session_kind, exit_code);
   return rc;
 }
 
@@ -110,13 +113,17 @@ int SpawnByRole(Role role, const std::string& directory, const std::vector<std::
   }
 
   int exit_code = 0;
+  bool missing = false;
   int rc = StartWithBareNameRetry(entry, sys::ProgramPathIn(directory, entry.primary_file), entry.primary_file,
-                                  entry.primary, &exit_code);
+                                  entry.primary, &exit_code, &missing);
   if (rc == 0) return exit_code;
-  if (!IsNotFound(rc)) return rc;
+  // A primary file that is there but fails to start is the answer; one that
+  // is missing (by its path, then by its bare name) gives way to the
+  // fallback file.
+  if (!missing) return rc;
   if (!entry.fallback_file.empty()) {
     rc = StartWithBareNameRetry(entry, sys::ProgramPathIn(directory, entry.fallback_file), entry.fallback_file,
-                                entry.fallback, &exit_code);
+                                entry.fallback, &exit_code, &missing);
     if (rc == 0) return exit_code;
   }
   LogWithValue("Can't spawn session/process: %d", rc);

@@ -14,7 +14,10 @@
 // name appended (OLMPROBE_MODE_OLMSERVE) wins over the plain one:
 //   --role N           OLMPROBE_ROLE        role when the name does not say
 //   --mode M           OLMPROBE_MODE        serve (default), connect-close,
-//                                           idle, exit
+//                                           send, idle, exit
+//   --code N                                for mode send: the bare code
+//                                           sent to the service between
+//                                           connecting and closing
 //   --stand-in         OLMPROBE_STAND_IN=1  create the own queues only: no
 //                                           partners, no connect code
 //   --record DIR       OLMPROBE_RECORD      directory of the record files
@@ -106,6 +109,7 @@ struct Probe {
   int exit_code = 0;
   bool exit_by_signal = false;
   int lifetime = 120;
+  int code = 0;
   std::vector<std::string> args;
   uint32_t next_note = 1000;
   uint32_t next_item = 5000;
@@ -446,6 +450,10 @@ int Run(Probe& p) {
   if (rc != 0) return 1;
   int result = 0;
   if (p.mode == "serve") result = Serve(p);
+  if (p.mode == "send") {
+    result = SendCodeToService(static_cast<RequestId>(p.code));
+    Record(p, "send code=" + std::to_string(p.code) + " rc=" + std::to_string(result));
+  }
   rc = CloseServiceConnection();
   Record(p, "close rc=" + std::to_string(rc));
   Record(p, "exit code=" + std::to_string(result));
@@ -480,6 +488,8 @@ int main(int argc, char** argv) {
       script = next();
     } else if (a == "--exit-code") {
       exit_code_text = next();
+    } else if (a == "--code") {
+      p.code = std::atoi(next().c_str());
     } else if (a == "--lifetime") {
       lifetime = std::atoi(next().c_str());
     } else {

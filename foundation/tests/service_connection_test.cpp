@@ -207,6 +207,26 @@ TEST_F(ConnectionTest, ConnectAndDisconnectCodesByRole) {
   }
 }
 
+TEST_F(ConnectionTest, AProcessEndedBySigtermStillDisconnects) {
+  InstallProbe("olmprobe");
+  StartProbe("olmprobe", {"--role", "1", "--stand-in"});
+  ASSERT_TRUE(WaitForRecord("olmprobe.1.", {"connect rc=0"}));
+  InstallProbe("olmkeep");
+  sys::ChildProcess keeper;
+  ASSERT_EQ(sys::StartProgram(ProgramDir() + "/olmkeep", {}, &keeper), 0);
+  ASSERT_TRUE(WaitForRecord("olmprobe.1.", {Id(kKeeperConnect)}));
+  ASSERT_TRUE(WaitForRecord("olmkeep.2.", {Id(kIpcTimeoutOk)}));
+  keeper.Terminate();
+  int code = 0;
+  EXPECT_EQ(keeper.Wait(&code, 10000), 0);
+  EXPECT_EQ(code, sys::kExitCodeKilled);
+  // The exit routine sent the keeper's disconnect code and freed its queue.
+  EXPECT_TRUE(WaitForRecord("olmprobe.1.", {Id(kKeeperFailed)}));
+  sys::QueueHandle queue = sys::kNoQueue;
+  sys::ProcessId owner = 0;
+  EXPECT_EQ(sys::OpenQueue("\\QUEUES\\OLMKEEP", &queue, &owner), sys::kErrorQueueNameNotExist);
+}
+
 TEST_F(ConnectionTest, ServiceWithoutAKeeperTellsItsReporterToShutDown) {
   InstallProbe("olmserve");
   InstallProbe("olm");  // the reporter's program without the 0x20 flag
