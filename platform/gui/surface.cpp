@@ -79,4 +79,10 @@ void SyncCanvasSize(HWND hwnd) {
   InvalidateLocked(*w, nullptr, true);
 }
 
+void WithWindowCanvas(HWND hwnd, const std::function<void(Canvas*)>& fn) {
+  TreeGuard g;
+  WindowPtr w = FindWindowLocked(hwnd);
+  fn(w ? w->canvas.get() : nullptr);
+}
+
 }  // namespace gui

@@ -4,6 +4,9 @@
 #ifndef PLATFORM_GUI_SURFACE_H_
 #define PLATFORM_GUI_SURFACE_H_
 
+#include <functional>
+
+#include "platform/gui/canvas.h"
 #include "platform/gui/pm_types.h"
 
 namespace gui {
@@ -14,6 +17,9 @@ void DetachSurface(HWND hwnd);
 void SyncSurface(HWND hwnd);
 // Makes or resizes the canvas of a top-level window to the window's size.
 void SyncCanvasSize(HWND hwnd);
+// Runs `fn` with the canvas of a top-level window (null when it has none)
+// while holding the tree lock, so the canvas cannot die meanwhile.
+void WithWindowCanvas(HWND hwnd, const std::function<void(Canvas*)>& fn);
 
 }  // namespace gui
 
