@@ -97,6 +97,9 @@ int OpenOperatingSystemFile(FileControlBlock* block, int mode, bool create);
 // changed ones when `write`); returns the first write failure.
 int ReleaseNodeBuffersOf(FileControlBlock* host, bool write);
 bool IsPermanent(const FileControlBlock& block);
+// Where a host file's nodes may start: multiples of NodeSize in index
+// files (returned), anywhere in variable-length files (0).
+uint32_t NodeAlignment(const FileControlBlock& host);
 // ReadWriteAt on a host file without touching the node cache: for node
 // writes, whose caller puts the new image into the cache itself.
 int TransferAt(FileControlBlock* host, uint32_t position, void* buffer, size_t n, bool write);

@@ -27,8 +27,28 @@ constexpr int kNotHere = -2;
 struct KeyRules {
   int length;
   uint8_t type;
-  int Compare(const uint8_t* a, const uint8_t* b) const { return CompareKeyBytes(a, b, length, type); }
+  int Compare(const uint8_t* a, const uint8_t* b) const {
+    // The two orders every system index uses, without the call.
+    if (type == 1) {
+      for (int i = length - 1; i >= 0; --i) {
+        if (a[i] != b[i]) return static_cast<int>(a[i]) - static_cast<int>(b[i]);
+      }
+      return 0;
+    }
+    if (type == 0) {
+      for (int i = 0; i < length; ++i) {
+        if (a[i] != b[i]) return a[i] > b[i] ? i + 1 : -(i + 1);
+      }
+      return 0;
+    }
+    return CompareKeyBytes(a, b, length, type);
+  }
 };
+
+// The key of entry n of an uncompressed node, straight from its image.
+inline const uint8_t* FixedEntryKey(NodeBuffer* b, int n, int size, int keyOffset) {
+  return EntryArea(b) + (n - 1) * size + keyOffset;
+}
 
 KeyRules RulesOf(const FileControlBlock& index) { return {index.header.KeyLength, index.header.KeyType}; }
 
@@ -67,10 +87,14 @@ int NodeSearch(NodeBuffer* b, const uint8_t* key, Mode mode, const KeyRules& rul
   }
   int lo = 1;
   int hi = count;
-  if (!IsCompressed(*b)) {
+  const bool compressed = IsCompressed(*b);
+  const int size = UncompressedEntrySize(*b);
+  const int keyOffset = b->pointerInFront ? 4 : 0;
+  auto keyOf = [&](int n) { return compressed ? EntryKey(b, n) : FixedEntryKey(b, n, size, keyOffset); };
+  if (!compressed) {
     while (hi - lo + 1 > 3) {
       const int mid = (hi - lo + 1) / 2 + lo;
-      const int c = rules.Compare(key, EntryKey(b, mid));
+      const int c = rules.Compare(key, FixedEntryKey(b, mid, size, keyOffset));
       if (c > 0) {
         lo = mid + 1;
       } else if (c < 0) {
@@ -85,7 +109,7 @@ int NodeSearch(NodeBuffer* b, const uint8_t* key, Mode mode, const KeyRules& rul
   }
   int last = 1;
   for (int i = lo; i <= hi; ++i) {
-    const int c = rules.Compare(key, EntryKey(b, i));
+    const int c = rules.Compare(key, keyOf(i));
     if (mode == Mode::kE && c < 0) {
       s.foundEntry = i;
       s.comparison = c;

@@ -112,7 +112,7 @@ NodeBuffer* GetNodeBuffer(uint32_t position, FileControlBlock* index) {
   NodeCache& cache = TheEngine().nodeCache;
   if (!cache.Lookup(host->number, position, b->image)) {
     if (TransferAt(host, position, b->image, nodeSize, false) != 0) return nullptr;
-    cache.Store(host->number, position, b->image, b->image[node_offsets::kLeafFlag] != 0);
+    cache.Store(host->number, position, b->image, b->image[node_offsets::kLeafFlag] != 0, NodeAlignment(*host));
   }
   CopyHeaderFromImage(b);
   if (b->NodeMember != index->header.MemberNumber) EngineFatalError(kFatalWrongMemberRead);
@@ -160,14 +160,14 @@ int FlushNodeBuffer(NodeBuffer* b) {
   }
   CopyHeaderToImage(b);
   if (const int rc = TransferAt(host, b->position, b->image, host->header.NodeSize, true)) {
-    TheEngine().nodeCache.ForgetRange(host->number, b->position, host->header.NodeSize);
+    TheEngine().nodeCache.ForgetRange(host->number, b->position, host->header.NodeSize, NodeAlignment(*host));
     // The file no longer holds what the image says, and the image must not
     // be taken for the file's contents either: drop it, so the node is
     // read again and nothing is left marked changed.
     DropNodeBuffer(b);
     return rc;
   }
-  TheEngine().nodeCache.Store(host->number, b->position, b->image, b->LeafFlag != 0);
+  TheEngine().nodeCache.Store(host->number, b->position, b->image, b->LeafFlag != 0, NodeAlignment(*host));
   b->changed = false;
   return 0;
 }

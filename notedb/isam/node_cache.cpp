@@ -5,12 +5,15 @@
 namespace isam {
 
 void NodeCache::Configure(size_t nodeSize, size_t budget) {
-  Clear();
+  // Fresh containers: clearing (or assigning {}) would keep their memory.
+  index_ = decltype(index_)();
+  positions_ = decltype(positions_)();
+  leaves_ = branches_ = List{};
+  images_ = decltype(images_)();
+  slots_ = decltype(slots_)();
+  free_ = decltype(free_)();
   nodeSize_ = nodeSize;
   capacity_ = nodeSize == 0 ? 0 : budget / nodeSize;
-  images_ = {};
-  slots_ = {};
-  free_ = {};
 }
 
 void NodeCache::Clear() {
@@ -100,7 +103,7 @@ bool NodeCache::Lookup(int file, uint32_t position, uint8_t* out) {
   return true;
 }
 
-void NodeCache::Store(int file, uint32_t position, const uint8_t* image, bool leaf) {
+void NodeCache::Store(int file, uint32_t position, const uint8_t* image, bool leaf, uint32_t alignment) {
   if (capacity_ == 0) return;
   const uint64_t key = KeyOf(file, position);
   uint32_t s;
@@ -113,16 +116,26 @@ void NodeCache::Store(int file, uint32_t position, const uint8_t* image, bool le
     slots_[s].key = key;
     slots_[s].used = true;
     index_[key] = s;
-    positions_[file].insert(position);
+    if (alignment == 0) positions_[file].insert(position);
   }
   slots_[s].leaf = leaf;
   std::memcpy(images_.data() + static_cast<size_t>(s) * nodeSize_, image, nodeSize_);
   PushFront(s);
 }
 
-void NodeCache::ForgetRange(int file, uint64_t position, uint64_t length) {
+void NodeCache::ForgetRange(int file, uint64_t position, uint64_t length, uint32_t alignment) {
+  if (length == 0 || index_.empty()) return;
+  if (alignment != 0) {
+    // Nodes start at multiples of the alignment: probe each one the range
+    // touches.
+    for (uint64_t at = position / alignment * alignment; at < position + length; at += alignment) {
+      auto found = index_.find(KeyOf(file, static_cast<uint32_t>(at)));
+      if (found != index_.end()) Release(found->second);
+    }
+    return;
+  }
   auto it = positions_.find(file);
-  if (it == positions_.end() || length == 0) return;
+  if (it == positions_.end()) return;
   std::set<uint32_t>& cached = it->second;
   const uint64_t from = position >= nodeSize_ ? position - nodeSize_ + 1 : 0;
   std::vector<uint32_t> overlapping;
@@ -136,13 +149,13 @@ void NodeCache::ForgetRange(int file, uint64_t position, uint64_t length) {
 }
 
 void NodeCache::ForgetFile(int file) {
-  auto it = positions_.find(file);
-  if (it == positions_.end()) return;
-  std::vector<uint32_t> all(it->second.begin(), it->second.end());
-  for (uint32_t p : all) {
-    auto found = index_.find(KeyOf(file, p));
-    if (found != index_.end()) Release(found->second);
+  if (index_.empty()) return;
+  std::vector<uint32_t> all;
+  for (uint32_t s = 0; s < slots_.size(); ++s) {
+    if (slots_[s].used && static_cast<int>(slots_[s].key >> 32) == file) all.push_back(s);
   }
+  for (uint32_t s : all) Release(s);
+  positions_.erase(file);
 }
 
 }  // namespace isam

@@ -25,9 +25,11 @@ class NodeCache {
   void Configure(size_t nodeSize, size_t budget);
   // Copies the node into `out` (nodeSize bytes) when cached.
   bool Lookup(int file, uint32_t position, uint8_t* out);
-  void Store(int file, uint32_t position, const uint8_t* image, bool leaf);
+  // `alignment` is the file's node size when its nodes sit at multiples of
+  // it (index files), 0 when they may sit anywhere (variable-length files).
+  void Store(int file, uint32_t position, const uint8_t* image, bool leaf, uint32_t alignment);
   // Drops every copy that overlaps [position, position + length).
-  void ForgetRange(int file, uint64_t position, uint64_t length);
+  void ForgetRange(int file, uint64_t position, uint64_t length, uint32_t alignment);
   void ForgetFile(int file);
   void Clear();
   // Bytes held, copies and bookkeeping together.
@@ -61,7 +63,8 @@ class NodeCache {
   std::vector<Slot> slots_;
   std::vector<uint32_t> free_;
   std::unordered_map<uint64_t, uint32_t> index_;
-  std::unordered_map<int, std::set<uint32_t>> positions_;  // per file, for overlap queries
+  // Positions per file whose nodes are not aligned, for overlap queries.
+  std::unordered_map<int, std::set<uint32_t>> positions_;
   List leaves_, branches_;
 };
 

@@ -213,6 +213,10 @@ EngineSettings& TheSettings() { return g_settings; }
 
 bool IsPermanent(const FileControlBlock& block) { return (block.header.FileMode & kModePermanent) != 0; }
 
+uint32_t NodeAlignment(const FileControlBlock& host) {
+  return host.header.FileType == kIndexFile ? host.header.NodeSize : 0;
+}
+
 int MembersOf(const FileControlBlock& block) {
   if (block.header.FileType != kIndexFile || block.header.MemberNumber != 0) return 0;
   return std::clamp<int>(block.header.MemberCount, 0, kMaxMembers);
@@ -323,10 +327,11 @@ void FreeEngine() {
   FreeEngineMemory(e.images);
   e.buffers = nullptr;
   e.images = nullptr;
-  e.blocks = {};
-  e.keys = {};
-  e.reserved = {};
-  e.dataFiles = {};
+  // Fresh vectors: assigning {} would keep their memory.
+  e.blocks = std::vector<FileControlBlock>();
+  e.keys = std::vector<KeyDescription>();
+  e.reserved = std::vector<uint8_t>();
+  e.dataFiles = std::vector<DataFileTables>();
   e.nodeBufferCount = 0;
   e.fileSlotCount = 0;
   e.openNonPermanent = 0;
@@ -603,7 +608,7 @@ int ReadWriteAt(FileControlBlock* block, uint32_t position, void* buffer, size_t
   if (host == nullptr || host->handle == sys::kNoFile) return SetEngineError(write ? kWriteFailed : kReadFailed);
   if (n == 0) n = block->header.RecordLength;
   // Whatever this write covers is no longer what a cached node says.
-  if (write) g_engine.nodeCache.ForgetRange(host->number, position, n);
+  if (write) g_engine.nodeCache.ForgetRange(host->number, position, n, NodeAlignment(*host));
   return TransferAt(host, position, buffer, n, write);
 }
 

@@ -453,7 +453,8 @@ int main(int argc, char** argv) {
           EngineRun((directory / "engine").string(), size).Run(options.flushed, &roundMemory, &roundResident));
       sqliteRuns.push_back(SqliteRun((directory / "sqlite").string(), size).Run(options.flushed));
       memory = std::max(memory, roundMemory);
-      resident = std::max(resident, roundResident);
+      // Later rounds would count SQLite's memory of the rounds before.
+      if (round == 0) resident = roundResident;
       fs::remove_all(directory);
     }
     const Figures engine = MedianOf(engineRuns);
