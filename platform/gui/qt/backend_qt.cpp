@@ -208,6 +208,8 @@ class QtBackend : public gui::Backend {
       QGuiApplication::setQuitOnLastWindowClosed(false);
     }
     widgets_ = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    // The headless platform keeps no stacking order (and says so at length).
+    can_raise_ = QGuiApplication::platformName() != QLatin1String("offscreen");
     dispatcher_ = QAbstractEventDispatcher::instance(QThread::currentThread());
     InstallCanvasFactory();
     ApplyPaletteToSystemColours(QGuiApplication::palette());
@@ -297,13 +299,13 @@ class QtBackend : public gui::Backend {
   }
 
   void RaiseSurface(HWND hwnd) override {
-    if (SurfaceWidget* w = Find(hwnd)) w->raise();
+    if (SurfaceWidget* w = Find(hwnd); w && can_raise_) w->raise();
   }
 
   void ActivateSurface(HWND hwnd) override {
     SurfaceWidget* w = Find(hwnd);
     if (!w || !w->isVisible()) return;
-    w->raise();
+    if (can_raise_) w->raise();
     w->activateWindow();
   }
 
@@ -380,6 +382,7 @@ class QtBackend : public gui::Backend {
 
  private:
   bool widgets_ = false;
+  bool can_raise_ = true;
   QAbstractEventDispatcher* dispatcher_ = nullptr;
   std::map<HWND, SurfaceWidget*> surfaces_;
   SurfaceWidget* grabbed_ = nullptr;

@@ -1,0 +1,29 @@
+// Ids of the window layer's demonstration program.
+#ifndef PLATFORM_GUI_DEMO_DEMO_IDS_H_
+#define PLATFORM_GUI_DEMO_DEMO_IDS_H_
+
+#define ID_DEMO_MAIN 100
+#define ID_DEMO_DIALOG 200
+#define IDS_DEMO_TITLE 1
+
+#define IDM_DEMO_FILE 101
+#define IDM_DEMO_DIALOG 102
+#define IDM_DEMO_MESSAGE 103
+#define IDM_DEMO_EXIT 104
+#define IDM_DEMO_VIEW 110
+#define IDM_DEMO_INVERT 111
+#define IDM_DEMO_COLOURS 112
+#define IDM_DEMO_HELP 120
+#define IDM_DEMO_ABOUT 121
+
+#define ID_DEMO_NAME 201
+#define ID_DEMO_NAME_LABEL 202
+#define ID_DEMO_REMIND 203
+#define ID_DEMO_KIND 204
+#define ID_DEMO_ONE 205
+#define ID_DEMO_TWO 206
+#define ID_DEMO_LIST 207
+#define ID_DEMO_MEMO 208
+#define ID_DEMO_USER 209
+
+#endif
