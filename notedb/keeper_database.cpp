@@ -89,9 +89,13 @@ int OpenKeeperDatabase(int role, int options) {
   DatabaseLock lock(DatabaseMutex());
   if (g_state.open) return 0;
   if (g_state.probeNeeded) ProbeOptionalIndexes();
+  // The builder runs at most once per open: after an advisory run, a
+  // database that still does not open is not handed to it again.
+  bool builderRan = false;
   if (role == olm::kRoleKeeper && (options & kOpenRebuildNotAllowed) == 0 && CheckItemFileRatio() != 0) {
     olm::LogMessage("Doing advisory rebuild...\n");
     const int rc = RebuildISAM(role);
+    builderRan = true;
     if (rc != 0) {
       olm::LogMessage("Rebuild failed: %d\n", rc);
     } else {
@@ -112,6 +116,10 @@ int OpenKeeperDatabase(int role, int options) {
   olm::LogMessage("ISAM Error Opening File: %d\n", rc);
   if (options & kOpenRebuildNotAllowed) {
     olm::LogMessage("Rebuild not allowed.\n");
+    return rc;
+  }
+  if (builderRan) {
+    olm::LogMessage("ISAM Error Reopening File: %d\n", rc);
     return rc;
   }
   const int rebuilt = RebuildISAM(role);

@@ -9,7 +9,8 @@
 //
 // Promises:
 //  - An open that fails runs the builder once and tries once more; there is
-//    never a second builder run for one open (RebuildISAM, OpenKeeperDatabase).
+//    never a second builder run for one open, also not after an advisory
+//    rebuild (RebuildISAM, OpenKeeperDatabase).
 //  - The keeper marks a file on disk as being changed (UpdateFlag 255 in its
 //    header) before the first change it makes after opening it, and clears
 //    the mark when it closes the file cleanly. A keeper that dies leaves the

@@ -140,6 +140,19 @@ TEST_F(KeeperDatabaseTest, AnOversizedItemFileAdvisesOneRebuildPerProcess) {
   EXPECT_EQ(BuilderRuns(), 1) << "the size test is made once per process";
 }
 
+TEST_F(KeeperDatabaseTest, AfterAnAdvisoryRebuildTheBuilderDoesNotRunAgainForTheSameOpen) {
+  InstallStandInBuilder("exit 0");
+  {
+    std::ofstream grow(Path("ITEM.OLM"), std::ios::binary | std::ios::app);
+    grow << std::string(std::filesystem::file_size(Path("ICONTROL.OLM")) * 71, '\0');
+  }
+  SetUpdateFlag("NXAS.OLM", 255);
+  EXPECT_EQ(OpenDatabase(2, 0), isam::kFileCorrupt);
+  EXPECT_EQ(BuilderRuns(), 1);
+  EXPECT_NE(LogText().find("Doing advisory rebuild...\n"), std::string::npos);
+  EXPECT_NE(LogText().find("14 ISAM Error Reopening File: %d\n"), std::string::npos) << LogText();
+}
+
 TEST_F(KeeperDatabaseTest, TheNetworkKeeperMakesNoSizeTestAndRunsTheNetworkBuilder) {
   InstallStandInBuilder("echo \"$1\" > builder-arguments");
   {
