@@ -145,7 +145,8 @@ TEST_F(ConnectionTest, OfTwoClientsStartingAtOnceOnlyOneStartsTheReporter) {
   EXPECT_EQ(RecordLines("olmprobe.5.", {"connect rc=0"}).size(), 2u);
   // One reporter ran (a second one could only have failed to create its
   // queue), and one service.
-  EXPECT_EQ(RecordLines("zorvel.4.", {"connect rc=0"}).size(), 1u);
+  // (The reporter finds the service's queue on its own next poll.)
+  EXPECT_TRUE(PollUntil([&] { return RecordLines("zorvel.4.", {"connect rc=0"}).size() == 1; }));
   EXPECT_EQ(RecordFiles("olmserve.1.").size(), 1u);
   // The service reads them once it has its keeper.
   EXPECT_TRUE(PollUntil([&] { return RecordLines("olmserve.1.", {Id(kClientConnect)}).size() == 2; }));
