@@ -165,7 +165,7 @@ int ForwardBuffer(RequestId id, int kind, void* buffer, size_t length, Role role
 
   WriteTarget target = ChooseTarget(kind, role, pid);
   const bool ordinary = !IsServiceRole(c.own_role);
-  const bool to_service = kind == kRequestQueue && IsServiceRole(role);
+  const bool to_service = IsServiceRole(role);  // its request queue answers both kinds
 
   // The target's paired semaphore is held open around the write, except
   // when an ordinary process writes to the service or to itself.
