@@ -1,5 +1,7 @@
 #include "builder/database_layout.h"
 
+#include "notedb/isam/engine.h"
+#include "notedb/isam/file_header.h"
 #include "notedb/isam/parameter_file.h"
 
 namespace builder {
@@ -15,6 +17,9 @@ class LayoutCollector : public isam::DatabaseFileVisitor {
     entry.name = line.name;
     entry.recordLength = line.recordLength;
     entry.mode = line.mode;
+    entry.headerArea = (line.mode & isam::kModeVariable) != 0
+                           ? isam::EngineNodeSize()
+                           : isam::FirstRecordPosition(static_cast<uint32_t>(line.recordLength));
     layout_->dataFiles.push_back(entry);
     return 0;
   }
@@ -56,12 +61,13 @@ DatabaseLayout DefaultDatabaseLayout() {
                                            "NOTE.OLM",
                                            480,
                                            2,
+                                           480,
                                            {{2, "NCONTROL.OLM", 0},
                                             {3, "NMATCH.OLM", 0},
                                             {4, "NXMATCH.OLM", 0},
                                             {5, "NAS.OLM", 0},
                                             {6, "NXAS.OLM", 0}}});
-  layout.dataFiles.push_back(DataFileEntry{1, "ITEM.OLM", 20, 6, {{7, "ICONTROL.OLM", 0}, {8, "IMATCH.OLM", 0}}});
+  layout.dataFiles.push_back(DataFileEntry{1, "ITEM.OLM", 20, 6, 512, {{7, "ICONTROL.OLM", 0}, {8, "IMATCH.OLM", 0}}});
   return layout;
 }
 

@@ -10,6 +10,7 @@
 #ifndef BUILDER_DATABASE_LAYOUT_H_
 #define BUILDER_DATABASE_LAYOUT_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ struct DataFileEntry {
   std::string name;
   int recordLength = 0;
   int mode = 0;
+  // The bytes in front of the first record: a file no longer than this
+  // holds no record.
+  uint32_t headerArea = 0;
   std::vector<IndexFileEntry> indexes;
 };
 

@@ -190,6 +190,7 @@ int FullDatabaseCheck() {
   }
   const DatabaseLayout layout = ReadDatabaseLayout(kDefinitionFileName);
   if (const int rc = RecoverLeftoverFiles(layout)) return rc;
+  DiscardUnfinishedDataFiles(layout);
   LogNextFileHandle();
 
   const std::string itemFile = layout.ItemFileName();

@@ -67,6 +67,19 @@ void DeleteItemIndexFiles(const DatabaseLayout& layout) {
   DeleteAll(WithLayoutNames({"ICONTROL.OLM", "IMATCH.OLM"}, layout.IndexFileNames(kItemFileNumber)));
 }
 
+void DiscardUnfinishedDataFiles(const DatabaseLayout& layout) {
+  for (const DataFileEntry& file : layout.dataFiles) {
+    uint64_t size = 0;
+    if (sys::GetPathSize(file.name, &size) != 0 || size > file.headerArea) continue;
+    isam::FileHeader header;
+    const bool sound = size >= isam::kFileHeaderSize && ReadHeaderOfFile(file.name, &header) == 0 &&
+                       header.Version == isam::kHeaderVersion && Fits(header, file);
+    if (sound) continue;
+    olm::LogPair("Data file holds no records and no header:", file.name);
+    sys::DeleteFile(file.name);
+  }
+}
+
 int RecoverLeftoverFiles(const DatabaseLayout& layout) {
   if (sys::PathExists(kNoteCarryName)) {
     olm::LogPair("Recovering data file from", kNoteCarryName);

@@ -12,6 +12,8 @@
 //    rebuilt. "OLMBUILD.OLD" is preferred, being the untouched original.
 //    A leftover that fits no missing data file is deleted: the data file
 //    it came from is in its place.
+//  - A data file whose creation was interrupted (no longer than its
+//    header area, without a sound header) is deleted, to be made again.
 #ifndef BUILDER_LEFTOVER_RECOVERY_H_
 #define BUILDER_LEFTOVER_RECOVERY_H_
 
@@ -24,6 +26,11 @@ constexpr const char* kNoteCarryName = "OLM.TMP";
 // Works in the current directory. 0, or the first rename that failed (the
 // leftover then stays where it is, and nothing is deleted in its stead).
 int RecoverLeftoverFiles(const DatabaseLayout& layout);
+
+// Deletes every data file that is no longer than its header area (so it
+// holds no record) and has no sound header: what a creation that was
+// interrupted leaves. The creation of missing files then makes it whole.
+void DiscardUnfinishedDataFiles(const DatabaseLayout& layout);
 
 // Deletes the note file's index files, the ones the parameter file names
 // and the optional ones that only some databases have.

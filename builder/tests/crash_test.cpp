@@ -77,5 +77,24 @@ TEST_P(CompactionCrashTest, StoppedAtAnyWriteOfACompaction) {
 
 INSTANTIATE_TEST_SUITE_P(Shards, CompactionCrashTest, ::testing::Range(0, kShards));
 
+// A new database, stopped at every write of its creation and checked
+// afterwards: the next run makes the whole default database.
+TEST_F(CrashTest, StoppedAtAnyWriteOfACreation) {
+  int writes = 0;
+  ASSERT_EQ(RunCrashingBuilder(0, {}, &writes), 0);
+  ASSERT_GT(writes, 10);
+  const DatabaseContents empty;
+  for (int stop = 1; stop <= writes; ++stop) {
+    SCOPED_TRACE("stopped before write " + std::to_string(stop) + " of " + std::to_string(writes));
+    std::filesystem::remove_all(database());
+    std::filesystem::create_directories(database());
+    ASSERT_EQ(RunCrashingBuilder(stop, {}), 99);
+    ASSERT_EQ(RunBuilderProgram(), 0) << Log();
+    ExpectSameContents(empty, ReadDatabase(database()));
+    EXPECT_EQ(ReadFileText(DatabaseFile("OLM.DEF")), kDefaultDefinitionText);
+    if (HasFailure()) return;
+  }
+}
+
 }  // namespace
 }  // namespace builder_test
