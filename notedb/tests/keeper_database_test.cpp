@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "foundation/field_text.h"
+#include "foundation/little_endian.h"
 #include "notedb/isam/isam_errors.h"
 #include "notedb/item_store.h"
 #include "notedb/keeper_database.h"
@@ -59,7 +60,7 @@ TEST_F(KeeperDatabaseTest, NotesAndItemsSurviveCloseAndReopenThroughEveryIndex) 
   }
   EXPECT_EQ(byType, 40);
   std::vector<uint8_t> read(480, 0);
-  read[4] = memo[4], read[5] = memo[5], read[6] = memo[6], read[7] = memo[7];
+  olm::StoreU32(read.data(), 4, 5000);
   uint32_t length = 0;
   ASSERT_EQ(ReadItem(read.data(), 0, read.size(), &length), 0);
   EXPECT_EQ(length, 21u + 9u);
@@ -191,20 +192,40 @@ TEST_F(KeeperDatabaseTest, DeferredCommitIsSavedAndRestored) {
   EXPECT_EQ(FlushDiskBuffers(), 0);
 }
 
-// With the real builder: a file left marked by a dead keeper is repaired,
-// and every note is found again through every index.
-TEST_F(KeeperDatabaseTest, TheBuilderRepairsAFileLeftMarked) {
+// With the real builder: the files a dead keeper left marked are repaired,
+// and every note and item is found again through every index.
+TEST_F(KeeperDatabaseTest, TheBuilderRepairsTheFilesADeadKeeperLeftMarked) {
   if (!InstallRealBuilder()) GTEST_SKIP() << "olmbuild has not been built";
   Open();
-  for (uint32_t i = 0; i < 30; ++i) ASSERT_EQ(AddNote(MakeNote(3000 + i, Day(1998, 4, 1 + i, 8), Day(1998, 4, 1 + i, 9))), 0);
+  for (uint32_t i = 0; i < 30; ++i) {
+    ASSERT_EQ(AddNote(MakeNote(3000 + i, Day(1998, 4, 1 + i, 8), Day(1998, 4, 1 + i, 9))), 0);
+    std::vector<uint8_t> memo = MakeTextItem(8000 + i, 13, 0, "memo " + std::to_string(i));
+    ASSERT_EQ(AddItem(memo.data(), memo.size()), 0);
+  }
   Close();
-  SetUpdateFlag("NMATCH.OLM", 255);
+  for (const char* file : kDatabaseFiles) SetUpdateFlag(file, 255);
   ASSERT_EQ(OpenDatabase(2, 0), 0) << LogText();
   EXPECT_NE(LogText().find("Call to RebuildISAM"), std::string::npos);
   int byTime = 0;
   olm::NoteRecord found;
   for (unsigned flags = 0; FindNoteOverlapRange(0, 0xFFFFFFF0u, flags, &found, nullptr) == 0; flags = 1) ++byTime;
   EXPECT_EQ(byTime, 30);
+  int byDueTime = 0;
+  for (unsigned flags = 0; FindOverlapAbsolute(0, 0xFFFFFFF0u, flags, &found, nullptr, 0, 0) == 0; flags = 1) {
+    ++byDueTime;
+  }
+  EXPECT_EQ(byDueTime, 30);
+  for (uint32_t i = 0; i < 30; ++i) {
+    olm::NoteRecord note;
+    note.controlNumber = 3000 + i;
+    EXPECT_EQ(GetNoteByControlNumber(&note), 0) << i;
+    std::vector<uint8_t> item(480, 0);
+    olm::StoreU32(item.data(), 4, 8000 + i);
+    uint32_t length = 0;
+    EXPECT_EQ(ReadItem(item.data(), 0, item.size(), &length), 0) << i;
+  }
+  Close();
+  for (const char* file : kDatabaseFiles) EXPECT_EQ(UpdateFlagOf(file), 0) << file;
 }
 
 TEST_F(KeeperDatabaseTest, AMissingDatabaseIsCreatedByTheBuilder) {
