@@ -1,11 +1,10 @@
 #include "foundation/process_info.h"
 
 #include <atomic>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "platform/system/file.h"
+#include "platform/system/process.h"
 #include "platform/system/process_id.h"
 #include "platform/system/result_codes.h"
 
@@ -16,25 +15,6 @@ namespace {
 const std::thread::id g_mainThread = std::this_thread::get_id();
 std::atomic<uint32_t> g_nextThreadId{2};
 std::atomic<int> g_declaredType{-1};
-
-// A detached program leads its own session and has no controlling
-// terminal. /proc/self/stat: "pid (comm) state ppid pgrp session tty ...",
-// where comm may itself hold blanks and parentheses.
-bool LeadsSessionWithoutTerminal() {
-  std::ifstream in("/proc/self/stat");
-  std::string stat;
-  if (!std::getline(in, stat)) return false;
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos) return false;
-  std::istringstream fields(stat.substr(close + 1));
-  std::string state;
-  long long ppid = 0;
-  long long group = 0;
-  long long session = 0;
-  long long tty = 0;
-  if (!(fields >> state >> ppid >> group >> session >> tty)) return false;
-  return session == sys::OwnRealPid() && tty == 0;
-}
 
 }  // namespace
 
@@ -63,7 +43,7 @@ int GetProcessType(int* type) {
   if (declared >= 0) {
     *type = declared;
   } else {
-    *type = LeadsSessionWithoutTerminal() ? kProcessDetached : kProcessWindowedText;
+    *type = sys::IsSessionLeaderWithoutTerminal() ? kProcessDetached : kProcessWindowedText;
   }
   return 0;
 }

@@ -251,4 +251,12 @@ int ChildProcess::Signal(int signal) const {
 int ChildProcess::Terminate() const { return Signal(SIGTERM); }
 int ChildProcess::Kill() const { return Signal(SIGKILL); }
 
+bool IsSessionLeaderWithoutTerminal() {
+  if (getsid(0) != getpid()) return false;
+  const int tty = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0) return true;
+  close(tty);
+  return false;
+}
+
 }  // namespace sys

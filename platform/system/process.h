@@ -89,6 +89,11 @@ int StartSessionProgram(const std::string& program, const std::vector<std::strin
 // Exit code of a waitpid status, as the programs read it.
 int ExitCodeFromWaitStatus(int status);
 
+// True when this process leads its own session and has no controlling
+// terminal: how a detached program (or a session started by
+// StartDetachedProgram / StartSessionProgram) finds itself.
+bool IsSessionLeaderWithoutTerminal();
+
 }  // namespace sys
 
 #endif  // PLATFORM_SYSTEM_PROCESS_H_
