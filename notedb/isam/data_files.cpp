@@ -199,6 +199,9 @@ int ReleaseDataRecord(int file, uint32_t position) {
   if (position == h.DeletedHead) return SetEngineError(kRecordReleasedTwice);
   uint8_t before[5];
   if (const int rc = ReadWriteAt(block, position, before, sizeof before, false)) return rc;
+  // A record deleted already (deeper in the chain) would close the chain
+  // into a loop.
+  if (before[0] == kDeletedMark) return SetEngineError(kRecordReleasedTwice);
   uint8_t link[5];
   link[0] = kDeletedMark;
   StoreU32(link + 1, h.DeletedHead);

@@ -29,6 +29,9 @@ struct CurrentRecord {
   uint32_t position = 0;  // 0 = none
   std::vector<uint8_t> image;
   bool whole = false;  // variable-length: the whole record, not just the fixed part
+  // Deleted since it became current: walks go on from it, but it can be
+  // neither rewritten nor deleted again (its space is free).
+  bool deleted = false;
 };
 
 struct DataFileTables {

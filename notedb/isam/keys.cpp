@@ -52,7 +52,6 @@ int AppendSegment(const KeySegment& segment, const uint8_t* record, size_t recor
   }
 }
 
-// The identity table of byte weights for key types with bit 16.
 int CompareForward(const uint8_t* a, const uint8_t* b, int keyLength) {
   for (int i = 0; i < keyLength; ++i) {
     if (a[i] != b[i]) return a[i] > b[i] ? i + 1 : -(i + 1);
@@ -75,6 +74,8 @@ int CompareKeyBytes(const uint8_t* a, const uint8_t* b, int keyLength, uint8_t k
     case 4:
     case 8:
     case 12:
+    // Types with bit 16 compare byte weights; the engine's table gives each
+    // byte value its own weight, so they order as the type 16 less.
     case 16:
     case 20:
     case 24:

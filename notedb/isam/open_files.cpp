@@ -111,13 +111,6 @@ int CloseHostHandle(FileControlBlock* host) {
     }
     if (rc != 0) result = kWriteFailed;
   }
-  if (host->unflushed) {
-    if (layer->Flush(host->handle) == 0) {
-      host->unflushed = false;
-    } else if (result == 0) {
-      result = kCannotCloseFile;
-    }
-  }
   if (layer->Close(host->handle) != 0 && result == 0) result = kCannotCloseFile;
   if (!IsPermanent(*host) && e.openNonPermanent > 0) --e.openNonPermanent;
   host->handle = sys::kNoFile;
@@ -132,6 +125,8 @@ bool TemporarilyCloseLeastRecentlyUsed() {
   FileControlBlock* victim = LeastRecentlyUsedFile();
   if (victim == nullptr) return false;
   const int saved = EngineError();
+  // Its changes must not miss the next flush, which only reaches open files.
+  if (victim->unflushed && GetIsamFileLayer()->Flush(victim->handle) == 0) victim->unflushed = false;
   CloseHostHandle(victim);
   MarkHostAndMembers(victim, FileState::kTemporarilyClosed);
   victim->useStamp = 0;
@@ -434,8 +429,7 @@ int OpenIsamFile(int number, const std::string& name, int mode) {
     return SetEngineError(kCannotOpenFile);
   }
   uint8_t raw[kFileHeaderSize];
-  size_t done = 0;
-  if (GetIsamFileLayer()->ReadAt(block->handle, 0, raw, sizeof raw, &done) != 0 || done != sizeof raw) {
+  if (TransferAt(block, 0, raw, sizeof raw, false) != 0) {
     CloseFailedOpen(block);
     return SetEngineError(kReadFailed);
   }
@@ -463,8 +457,7 @@ int OpenIsamFile(int number, const std::string& name, int mode) {
   }
   for (int i = 1; i <= members; ++i) {
     uint8_t memberRaw[kFileHeaderSize];
-    if (GetIsamFileLayer()->ReadAt(block->handle, kFileHeaderSize * i, memberRaw, sizeof memberRaw, &done) != 0 ||
-        done != sizeof memberRaw) {
+    if (TransferAt(block, static_cast<uint32_t>(kFileHeaderSize * i), memberRaw, sizeof memberRaw, false) != 0) {
       CloseFailedOpen(block);
       return SetEngineError(kReadFailed);
     }

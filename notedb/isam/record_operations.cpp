@@ -37,7 +37,11 @@ void SetCurrent(int dataFile, uint32_t position, const void* record, size_t leng
   current.position = position;
   current.image.assign(bytes, bytes + length);
   current.whole = whole;
+  current.deleted = false;
 }
+
+// A current record that can be changed: there is one and it was not deleted.
+bool Changeable(const CurrentRecord& current) { return current.position != 0 && !current.deleted; }
 
 void BuildRecordKeys(int dataFile, const void* record, size_t length, uint32_t position, RecordKeys* keys) {
   const int16_t* list = TheEngine().dataFiles[dataFile].indexList;
@@ -253,7 +257,8 @@ int AddRecord(int file, const void* record) {
   if (position == 0) return Finish(file, IsamFailure(file));
   TheEngine().newRecordMark = true;
   if (const int rc = LockStep(file, position)) {
-    ReleaseDataRecord(file, position);
+    data->header = beforeAllocation;
+    WriteFileHeaders(data);
     return Finish(file, rc);
   }
   if (const int rc = WriteDataRecord(file, position, record)) {
@@ -283,7 +288,7 @@ int RewriteRecord(int file, const void* newRecord) {
   FileControlBlock* data = DataFileOf(file, kFixedDataFile);
   if (data == nullptr) return IsamError();
   CurrentRecord& current = CurrentOf(file);
-  if (current.position == 0) return SetIsamError(kNoCurrentRecord, file);
+  if (!Changeable(current)) return SetIsamError(kNoCurrentRecord, file);
   if (newRecord == nullptr) return SetIsamError(kNoRecordBuffer, file);
   if (static_cast<const uint8_t*>(newRecord)[0] == kDeletedMark) return SetIsamError(kDeletedRecord, file);
   const size_t length = data->header.RecordLength;
@@ -307,7 +312,7 @@ int DeleteRecord(int file) {
   FileControlBlock* data = DataFileOf(file, kFixedDataFile);
   if (data == nullptr) return IsamError();
   CurrentRecord& current = CurrentOf(file);
-  if (current.position == 0) return SetIsamError(kNoCurrentRecord, file);
+  if (!Changeable(current)) return SetIsamError(kNoCurrentRecord, file);
   const uint32_t position = current.position;
   if (const int rc = LockStep(file, position)) return rc;
   RecordKeys keys;
@@ -323,6 +328,7 @@ int DeleteRecord(int file) {
     RestoreKeys(keys, keys.count, position);
     return Finish(file, SetIsamError(rc, file));
   }
+  current.deleted = true;
   return Finish(file, 0);
 }
 
@@ -461,7 +467,7 @@ int RewriteVariableRecord(int file, const void* record, uint32_t length) {
   FileControlBlock* data = DataFileOf(file, kVariableDataFile);
   if (data == nullptr) return IsamError();
   CurrentRecord& current = CurrentOf(file);
-  if (current.position == 0) return SetIsamError(kNoCurrentRecord, file);
+  if (!Changeable(current)) return SetIsamError(kNoCurrentRecord, file);
   if (record == nullptr) return SetIsamError(kNoRecordBuffer, file);
   // A shorter record would leave the fixed part reading into the next slot.
   if (length < data->header.RecordLength) return SetIsamError(kRecordShorterThanFixedPart, file);
@@ -539,7 +545,7 @@ int DeleteVariableRecord(int file) {
   FileControlBlock* data = DataFileOf(file, kVariableDataFile);
   if (data == nullptr) return IsamError();
   CurrentRecord& current = CurrentOf(file);
-  if (current.position == 0) return SetIsamError(kNoCurrentRecord, file);
+  if (!Changeable(current)) return SetIsamError(kNoCurrentRecord, file);
   if (const int rc = LoadWholeCurrent(file)) return SetIsamError(rc, file);
   const uint32_t position = current.position;
   if (const int rc = LockStep(file, position)) return rc;
@@ -556,6 +562,7 @@ int DeleteVariableRecord(int file) {
     RestoreKeys(keys, keys.count, position);
     return Finish(file, SetIsamError(rc, file));
   }
+  current.deleted = true;
   return Finish(file, 0);
 }
 

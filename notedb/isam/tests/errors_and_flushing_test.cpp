@@ -2,6 +2,7 @@
 // as an interface the engine is given.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -91,6 +92,35 @@ TEST_F(FlushingTest, AFailedFlushIsNotReportedAsSuccess) {
   auto other = MakeNote({.controlNumber = 2, .startTime = 9});
   ASSERT_EQ(isam::AddRecord(0, other.data()), 0);
   EXPECT_EQ(layer.flushes(), 6);
+}
+
+TEST_F(FlushingTest, ThePlatformLayerFlushesEveryFileOfAChange) {
+  auto note = MakeNote({.controlNumber = 1, .groupId = 2, .endTime = 20, .startTime = 10});
+  ASSERT_EQ(isam::AddRecord(0, note.data()), 0);
+  for (int n = 0; n <= 8; ++n) EXPECT_FALSE(isam::FileSlot(n)->unflushed) << n;
+}
+
+// Counts flushes from several threads at once and fails one file.
+class CountingLayer : public isam::FileLayer {
+ public:
+  int Flush(sys::FileHandle handle) override {
+    flushed[handle].fetch_add(1);
+    return handle == failing ? sys::kErrorWriteFault : 0;
+  }
+  std::atomic<int> flushed[64] = {};
+  sys::FileHandle failing = -1;
+};
+
+TEST(FileLayerTest, FlushFilesFlushesEachFileOnceAndReportsAFailure) {
+  CountingLayer layer;
+  for (size_t count : {1, 2, 6, 12}) {
+    std::vector<sys::FileHandle> handles;
+    for (size_t i = 0; i < count; ++i) handles.push_back(static_cast<sys::FileHandle>(i));
+    for (auto& f : layer.flushed) f = 0;
+    layer.failing = count > 2 ? 1 : -1;
+    EXPECT_EQ(layer.FlushFiles(handles.data(), count), count > 2 ? sys::kErrorWriteFault : 0) << count;
+    for (size_t i = 0; i < count; ++i) EXPECT_EQ(layer.flushed[i].load(), 1) << count << " " << i;
+  }
 }
 
 int g_hookCalls = 0;

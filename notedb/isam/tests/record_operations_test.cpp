@@ -205,6 +205,26 @@ TEST_F(RecordOperationsTest, WalksAfterADeleteContinueBehindIt) {
   EXPECT_EQ(again, r);
 }
 
+TEST_F(RecordOperationsTest, ADeletedCurrentRecordCanBeWalkedFromButNotChanged) {
+  ASSERT_EQ(isam::AddRecord(0, Record(1, 1, "one", 100).data()), 0);
+  ASSERT_EQ(isam::AddRecord(0, Record(2, 1, "two", 200).data()), 0);
+  std::vector<uint8_t> r(40);
+  ASSERT_EQ(isam::GetRecordByKey(1, IdKey(1), r.data()), 0);
+  ASSERT_EQ(isam::DeleteRecord(0), 0);
+  // Rewriting it would write into a slot of the free chain; deleting it
+  // again would free it twice.
+  EXPECT_EQ(isam::RewriteRecord(0, r.data()), 100);
+  EXPECT_EQ(isam::DeleteRecord(0), 100);
+  EXPECT_EQ(isam::ReleaseDataRecord(0, isam::GetCurrentPosition(0)), 32);
+  ASSERT_EQ(isam::GetNextRecord(1, r.data()), 0);
+  EXPECT_EQ(IdOf(r), 2u);
+  // The free chain is whole: the next add takes the slot again.
+  ASSERT_EQ(isam::AddRecord(0, Record(3, 1, "three", 300).data()), 0);
+  ASSERT_EQ(isam::AddRecord(0, Record(4, 1, "four", 400).data()), 0);
+  EXPECT_EQ(isam::CountActiveRecords(0), 3u);
+  ExpectSound();
+}
+
 TEST_F(RecordOperationsTest, EmptyFileAndNoCurrentRecord) {
   std::vector<uint8_t> r(40);
   EXPECT_EQ(isam::GetFirstRecord(0, r.data()), 101);
@@ -367,6 +387,18 @@ TEST_F(VariableRecordTest, RewrittenLongerWithoutRoomMovesAndFreesTheOldSlot) {
   EXPECT_TRUE(isam::CheckIndex(1).empty());
   EXPECT_TRUE(isam::CheckIndex(7).empty());
   EXPECT_TRUE(isam::CheckIndex(8).empty());
+}
+
+TEST_F(VariableRecordTest, ADeletedCurrentItemIsNotWrittenOver) {
+  Add(1, 100);
+  Add(2, 40);
+  Read(1);
+  ASSERT_EQ(isam::DeleteVariableRecord(1), 0);
+  const auto again = Item(1, 60);
+  EXPECT_EQ(isam::RewriteVariableRecord(1, again.data(), 60), 100);
+  EXPECT_EQ(isam::DeleteVariableRecord(1), 100);
+  EXPECT_EQ(isam::CountIndexEntries(1), 1u);
+  EXPECT_TRUE(isam::CheckIndex(1).empty());
 }
 
 TEST_F(VariableRecordTest, PhysicalOrderSkipsFreeAndNodeSlots) {
