@@ -195,7 +195,7 @@ class QtBackend : public gui::Backend {
   QtBackend() {
     if (!QCoreApplication::instance()) {
       static int argc = 1;
-      static char name[256] = "zorvel";
+      static char name[4096] = "zorvel";
       char path[4096];
       const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
       if (n > 0) {
