@@ -71,7 +71,9 @@ INSTANTIATE_TEST_SUITE_P(Shards, RebuildCrashTest, ::testing::Range(0, kShards))
 class CompactionCrashTest : public CrashTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(CompactionCrashTest, StoppedAtAnyWriteOfACompaction) {
-  MakeDatabase(24, 40, {2, 6, 20}, {3, 30});
+  MakeDatabase(24, 60, {2, 6, 20}, {3, 30});
+  ASSERT_GT(FileSize(DatabaseFile("NOTE.OLM")), 10000u);
+  ASSERT_GT(FileSize(DatabaseFile("ITEM.OLM")), 10000u);
   StopAtEveryWrite({}, GetParam(), kShards);
 }
 
