@@ -315,8 +315,8 @@ PFNWP WinSubclassWindow(HWND hwnd, PFNWP pfnwp) {
 BOOL WinIsWindow(HAB, HWND hwnd) {
   if (hwnd == 0) return FALSE;
   TreeGuard g;
-  WindowPtr w = gui::FindWindowLocked(hwnd);
-  return w && !w->destroying ? TRUE : (w ? TRUE : FALSE);
+  // A window stays valid until its WM_DESTROY is over.
+  return gui::FindWindowLocked(hwnd) ? TRUE : FALSE;
 }
 
 HWND WinQueryDesktopWindow(HAB, HDC) { return gui::DesktopHandle(); }
