@@ -377,6 +377,9 @@ MRESULT FrameWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_PAINT:
       PaintFrame(hwnd);
       return nullptr;
+    case WM_PRESPARAMCHANGED:
+      WinInvalidateRect(hwnd, nullptr, FALSE);
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
     case WM_ADJUSTWINDOWPOS:
       return AdjustWindowPos(hwnd, static_cast<PSWP>(mp1));
     case WM_SYSCOMMAND:

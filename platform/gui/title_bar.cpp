@@ -73,6 +73,9 @@ MRESULT TitleBarWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_PAINT:
       Paint(hwnd);
       return nullptr;
+    case WM_PRESPARAMCHANGED:
+      WinInvalidateRect(hwnd, nullptr, FALSE);
+      return nullptr;
     case WM_BUTTON1DOWN: {
       const HWND frame = WinQueryWindow(hwnd, QW_PARENT);
       const ULONG style = WinQueryWindowULong(frame, QWL_STYLE);

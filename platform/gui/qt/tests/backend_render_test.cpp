@@ -63,9 +63,12 @@ MRESULT KeyClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return ClientProc(hwnd, msg, mp1, mp2);
 }
 
+std::vector<std::pair<ULONG, ULONG>> g_user_states;  // fsState, fsStateOld
+
 MRESULT EveryControlProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (msg == WM_CONTROL && SHORT2FROMMP(mp1) == BN_PAINT) {
     auto* ub = static_cast<PUSERBUTTON>(mp2);
+    g_user_states.emplace_back(ub->fsState, ub->fsStateOld);
     RECTL r;
     WinQueryWindowRect(ub->hwnd, &r);
     GpiCreateLogColorTable(ub->hps, 0, LCOLF_RGB, 0, 0, nullptr);
@@ -255,6 +258,27 @@ TEST_F(BackendRenderTest, DialogWithEveryControlRenders) {
   // The title bar shows the dialog's title.
   const HWND title = WinWindowFromID(dlg, FID_TITLEBAR);
   EXPECT_TRUE(Drawn(img, dlg, title, gui::SystemColorRgb(SYSCLR_ACTIVETITLE)));
+  WinDestroyWindow(dlg);
+}
+
+TEST_F(BackendRenderTest, UserButtonsAskTheirOwnerToPaintWithTheirState) {
+  HWND dlg = WinLoadDlg(HWND_DESKTOP, 0, &EveryControlProc, 0, IDD_EVERY_CONTROL, nullptr);
+  WinSetWindowPos(dlg, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ACTIVATE | SWP_ZORDER);
+  gui::PumpUntilIdle();
+  const HWND user = WinWindowFromID(dlg, ID_USER_BUTTON);
+  g_user_states.clear();
+  WinSendMsg(user, BM_SETHILITE, MPFROMSHORT(TRUE), nullptr);
+  gui::PumpUntilIdle();
+  WinSendMsg(user, BM_SETDEFAULT, MPFROMSHORT(TRUE), nullptr);
+  gui::PumpUntilIdle();
+  WinSendMsg(user, BM_SETHILITE, MPFROMSHORT(FALSE), nullptr);
+  WinEnableWindow(user, FALSE);
+  gui::PumpUntilIdle();
+  ASSERT_EQ(g_user_states.size(), 3u);
+  EXPECT_EQ(g_user_states[0].first, BDS_HILITED);
+  EXPECT_EQ(g_user_states[1].first, BDS_HILITED | BDS_DEFAULT);
+  EXPECT_EQ(g_user_states[1].second, BDS_HILITED);
+  EXPECT_EQ(g_user_states[2].first, BDS_DEFAULT | BDS_DISABLED);
   WinDestroyWindow(dlg);
 }
 
