@@ -334,6 +334,9 @@ int ExpandNoteInstances(NoteRecord* n, bool keepIndividual, bool isClose, bool e
             s.duration = keep.duration;
             s.deferTime = keep.deferTime;
             s.controlNumber = keep.controlNumber;
+            // Its links stay: the base takes over its successor.
+            s.spareA = keep.spareA;
+            s.spareB = keep.spareB;
             o.controlNumber = keep.controlNumber;
             s.specialFlags &= static_cast<uint16_t>(~olm::kSpecialOwnData);
           }

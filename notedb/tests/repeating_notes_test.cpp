@@ -187,6 +187,70 @@ TEST_F(RepeatingNotesTest, TheBaseTakingOverAClosedOccurrenceBecomesAPlaceholder
   EXPECT_EQ(ChainStarts().front(), Day(1998, 3, 16, 10));
 }
 
+// A base edited for its own occurrence only (detached) returns to the
+// regular data when that occurrence is closed and the base takes the next
+// one over. (Moved without a close, a detached base counts as a moved
+// occurrence: it keeps its data and remembers its nominal time.)
+TEST_F(RepeatingNotesTest, ADetachedBaseTakesTheNextOccurrenceOver) {
+  Schedule(WeeklyBase(3));
+  olm::NoteRecord base = Stored(kBase);
+  olm::SetFieldText(base.who, "Only on the 2nd");
+  base.specialFlags |= olm::kSpecialOwnData;
+  Reset(base);
+  EXPECT_EQ(olm::FieldText(Stored(kBase).who), "Only on the 2nd");
+  EXPECT_EQ(olm::FieldText(Chain()[0].who), "Team") << "the occurrences keep the regular data";
+  const std::vector<olm::NoteRecord> before = Chain();
+
+  sys::SetFixedNow(Day(1998, 3, 9, 11));
+  base = Stored(kBase);
+  base.startTime = Day(1998, 3, 9, 10);
+  base.endTime = Day(1998, 3, 9, 11);
+  TheRecorder().sent.clear();
+  Reset(base, true);
+  const olm::NoteRecord after = Stored(kBase);
+  EXPECT_EQ(olm::FieldText(after.who), "Team");
+  EXPECT_FALSE(after.specialFlags & olm::kSpecialOwnData);
+  EXPECT_EQ(after.spareB, 0u);
+  EXPECT_EQ(after.spareA, before[1].controlNumber) << "the base names the taken occurrence's successor";
+  EXPECT_EQ(ChainStarts(), (Times{Day(1998, 3, 16, 10), Day(1998, 3, 23, 10), Day(1998, 3, 30, 10)}));
+  EXPECT_EQ(TheRecorder().SentWith(olm::kDeactivateNote).size(), 1u);
+  EXPECT_EQ(TheRecorder().SentWith(olm::kResetNote).size(), 1u) << "the service resets the base";
+  EXPECT_TRUE(TheRecorder().SentWith(olm::kActivateNote).empty());
+}
+
+// Closed as "this occurrence only", the base takes the next occurrence over
+// rebuilt from the regular data, and names that occurrence's successor.
+TEST_F(RepeatingNotesTest, ClosingAnOccurrenceOnlyBaseRestoresTheRegularData) {
+  Schedule(WeeklyBase(3));
+  const std::vector<olm::NoteRecord> before = Chain();
+  sys::SetFixedNow(Day(1998, 3, 2, 11));
+  olm::NoteRecord base = Stored(kBase);
+  olm::SetFieldText(base.who, "Changed for the close");
+  base.specialFlags |= olm::kSpecialOwnData;
+  base.startTime = Day(1998, 3, 9, 10);
+  base.endTime = Day(1998, 3, 9, 11);
+  Reset(base, true);
+  const olm::NoteRecord after = Stored(kBase);
+  EXPECT_EQ(olm::FieldText(after.who), "Team");
+  EXPECT_EQ(after.startTime, Day(1998, 3, 9, 10));
+  EXPECT_EQ(after.spareA, before[1].controlNumber);
+  EXPECT_EQ(ChainStarts(), (Times{Day(1998, 3, 16, 10), Day(1998, 3, 23, 10), Day(1998, 3, 30, 10)}));
+}
+
+TEST_F(RepeatingNotesTest, AMovedDetachedBaseKeepsItsNominalTime) {
+  Schedule(WeeklyBase(3));
+  olm::NoteRecord base = Stored(kBase);
+  base.specialFlags |= olm::kSpecialOwnData;
+  base.startTime = Day(1998, 3, 3, 15);  // this week's meeting moved to Tuesday afternoon
+  base.endTime = Day(1998, 3, 3, 16);
+  Reset(base);
+  const olm::NoteRecord after = Stored(kBase);
+  EXPECT_EQ(after.startTime, Day(1998, 3, 3, 15));
+  EXPECT_EQ(after.instanceTime, Day(1998, 3, 2, 10));
+  EXPECT_TRUE(after.specialFlags & olm::kSpecialRepeatFromInstance);
+  EXPECT_EQ(ChainStarts(), (Times{Day(1998, 3, 9, 10), Day(1998, 3, 16, 10), Day(1998, 3, 23, 10)}));
+}
+
 TEST_F(RepeatingNotesTest, LoweringTheCountDropsTheSurplus) {
   Schedule(WeeklyBase(4));
   const std::vector<olm::NoteRecord> before = Chain();
@@ -227,6 +291,24 @@ TEST_F(RepeatingNotesTest, KillingOneOccurrenceKeepsItAsAPlaceholder) {
   Reset(Stored(kBase));
   EXPECT_EQ(Chain()[1].status, olm::kStatusKilledInstance);
   EXPECT_EQ(ChainStarts(), expected);
+}
+
+// The rebuild that follows a kill may drop passed instances: the stored
+// base must then name the chain as it stands, not a deleted instance.
+TEST_F(RepeatingNotesTest, AKillThatDropsPassedInstancesStoresTheBasesNewLinks) {
+  Schedule(WeeklyBase(4));
+  const std::vector<olm::NoteRecord> before = Chain();
+  olm::NoteRecord base = Stored(kBase);
+  base.startTime = Day(1998, 3, 16, 10);  // moved on without a rebuild
+  base.endTime = Day(1998, 3, 16, 11);
+  ASSERT_EQ(UpdateNote(base), 0);
+  sys::SetFixedNow(Day(1998, 3, 17, 9));
+  olm::NoteRecord last = before[3];
+  bool killed = false;
+  KillNoteInstances(&last, &killed);
+  EXPECT_EQ(Stored(kBase).spareA, before[2].controlNumber);
+  ASSERT_FALSE(Chain().empty());
+  EXPECT_EQ(Chain().front().startTime, Day(1998, 3, 23, 10));
 }
 
 TEST_F(RepeatingNotesTest, KillingTheBaseDeletesEveryInstance) {
