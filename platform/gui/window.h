@@ -18,8 +18,9 @@
 //   (parents before children, while all of them still exist); then the
 //   handles die.
 // - WinSetWindowPos: WM_ADJUSTWINDOWPOS (unless SWP_NOADJUST) for moves,
-//   sizes and min/max/restore; then WM_SIZE, WM_MOVE (CS_MOVENOTIFY),
-//   WM_SHOW, activation.
+//   sizes and min/max/restore; then WM_SIZE, WM_MOVE (to the window and its
+//   descendants whose class has CS_MOVENOTIFY: their place on the screen
+//   changed), WM_SHOW, activation.
 #ifndef PLATFORM_GUI_WINDOW_H_
 #define PLATFORM_GUI_WINDOW_H_
 

@@ -119,7 +119,24 @@ BOOL SetWindowPosNow(SWP swp, bool from_backend) {
                MPFROM2SHORT(static_cast<USHORT>(swp.fl & SWP_SIZE ? std::max<LONG>(0, swp.cx) : old_cx),
                             static_cast<USHORT>(swp.fl & SWP_SIZE ? std::max<LONG>(0, swp.cy) : old_cy)));
   }
-  if (moved && (class_style & CS_MOVENOTIFY)) WinSendMsg(hwnd, WM_MOVE, nullptr, nullptr);
+  if (moved) {
+    // A window asking to hear of moves hears of its own and of those of any
+    // window it sits in: its place on the screen changed either way.
+    std::vector<HWND> notify;
+    {
+      TreeGuard g;
+      std::vector<HWND> stack{hwnd};
+      while (!stack.empty()) {
+        WindowPtr w = FindWindowLocked(stack.back());
+        stack.pop_back();
+        if (!w) continue;
+        if (w->cls && (w->cls->style & CS_MOVENOTIFY)) notify.push_back(w->hwnd);
+        for (HWND c : w->children) stack.push_back(c);
+      }
+    }
+    (void)class_style;
+    for (HWND h : notify) WinSendMsg(h, WM_MOVE, nullptr, nullptr);
+  }
   if (was_visible != is_visible) WinSendMsg(hwnd, WM_SHOW, MPFROMSHORT(is_visible ? TRUE : FALSE), nullptr);
   if (top_level) {
     SyncSurface(hwnd);

@@ -180,7 +180,6 @@ TEST_F(FramesMenusTest, ActionBarFromTheKeyboardSendsTheMenuNotifications) {
   WinDestroyWindow(frame);
 }
 
-HWND g_popup_owner = 0;
 std::vector<ULONG> g_commands;
 MRESULT CommandProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (msg == WM_COMMAND) g_commands.push_back(SHORT1FROMMP(mp1));

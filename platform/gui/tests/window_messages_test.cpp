@@ -33,7 +33,6 @@ class WindowMessagesTest : public gui_test::GuiTest {
 // The recorder learns the name only after WinCreateWindow returns, so
 // creation messages of a window are recorded through its parent's name map
 // entry made up front.
-HWND g_next_named = 0;
 MRESULT NamingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (msg == WM_CREATE) NameWindow(hwnd, "new");
   return RecordingProc(hwnd, msg, mp1, mp2);
@@ -199,7 +198,6 @@ TEST_F(WindowMessagesTest, WindowWordsAndPointersKeepTheirWidth) {
   EXPECT_EQ(WinWindowFromID(WinQueryObjectWindow(HWND_DESKTOP), 77), w);
 }
 
-int g_chain_calls = 0;
 std::vector<std::string> g_chain;
 PFNWP g_prev_a = nullptr;
 PFNWP g_prev_b = nullptr;
@@ -382,6 +380,30 @@ TEST_F(WindowMessagesTest, PeekWithFiltersAndQueueMessages) {
   ASSERT_TRUE(WinPeekMsg(hab_, &q, 0, 0, 0, PM_REMOVE));
   EXPECT_EQ(q.msg, WM_USER + 3u);
   EXPECT_FALSE(WinPeekMsg(hab_, &q, 0, WM_USER, WM_USER + 10, PM_REMOVE));
+}
+
+}  // namespace
+
+namespace {
+
+int g_moves = 0;
+MRESULT MoveNotifyProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_MOVE) ++g_moves;
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(WindowMessagesTest, MoveNotificationReachesClientsWhenTheirFrameMoves) {
+  ASSERT_TRUE(WinRegisterClass(hab_, "Test.MoveNotify", &MoveNotifyProc, CS_MOVENOTIFY, 0));
+  ULONG fcf = FCF_TITLEBAR | FCF_BORDER;
+  HWND client = 0;
+  HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "Test.MoveNotify", "Clock", 0, 0, 1041, &client);
+  WinSetWindowPos(frame, 0, 0, 0, 100, 30, SWP_SIZE);
+  g_moves = 0;
+  WinSetWindowPos(frame, 0, 50, 60, 0, 0, SWP_MOVE);
+  EXPECT_EQ(g_moves, 1);
+  WinSetWindowPos(frame, 0, 50, 60, 0, 0, SWP_MOVE);  // no change, no message
+  EXPECT_EQ(g_moves, 1);
+  WinDestroyWindow(frame);
 }
 
 }  // namespace
