@@ -2,9 +2,12 @@
 // lengths.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "foundation/field_text.h"
 #include "foundation/item_record.h"
 #include "foundation/little_endian.h"
+#include "notedb/isam/default_parameter_file.h"
 #include "notedb/isam/index_check.h"
 #include "notedb/item_store.h"
 #include "notedb/keeper_database.h"
@@ -142,6 +145,34 @@ TEST_F(NoteStoreTest, ItemsAreAddedRewrittenAndDeletedWhole) {
   EXPECT_FALSE(ItemExists(40));
   EXPECT_TRUE(isam::ListIndex(kItemMatchIndex).empty());
   EXPECT_EQ(DeleteItem(read.data(), read.size()), -1);
+}
+
+// A site's parameter file may index items by their text: rewriting and
+// deleting must remove the key the whole stored item gives, not one made
+// from its fixed part alone.
+TEST_F(NoteStoreTest, TextKeysOfItemsFollowRewritesAndDeletes) {
+  Close();
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    if (entry.path().extension() == ".OLM") std::filesystem::remove(entry.path());
+  }
+  std::string parameters = isam::kDefaultParameterFileText;
+  parameters.replace(0, 7, "6 8 4 2");
+  parameters.replace(parameters.find("1 ITEM.OLM 20 512 6 2"), 21, "1 ITEM.OLM 20 512 6 3");
+  parameters += "9 ITEXT.OLM 16 0 1 0 1024 2 0 0 1\n  0 12 4\n";
+  CreateDatabase(parameters);
+  Open();
+  constexpr int kTextIndex = 9;
+  std::vector<uint8_t> item = MakeTextItem(50, 13, 0, "alpha " + std::string(200, 'a'));
+  ASSERT_EQ(AddItem(item.data(), item.size()), 0);
+  std::vector<uint8_t> changed = MakeTextItem(50, 13, 0, "bravo " + std::string(300, 'b'));
+  ASSERT_EQ(UpdateItem(changed.data(), changed.size()), 0);
+  std::vector<isam::IndexEntry> keys = isam::ListIndex(kTextIndex);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].key.substr(0, 6), "bravo ");
+  EXPECT_TRUE(isam::CheckIndex(kTextIndex).empty());
+  ASSERT_EQ(DeleteItemByNumber(50), 0);
+  EXPECT_TRUE(isam::ListIndex(kTextIndex).empty());
+  EXPECT_TRUE(isam::CheckIndex(kTextIndex).empty());
 }
 
 TEST_F(NoteStoreTest, UpdatingAMissingItemAddsItAfterSayingSo) {
