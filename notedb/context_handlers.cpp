@@ -1,0 +1,90 @@
+#include "notedb/context_handlers.h"
+
+#include "foundation/context_file.h"
+#include "foundation/diagnostic_log.h"
+#include "foundation/little_endian.h"
+#include "foundation/request_ids.h"
+#include "foundation/service_buffer.h"
+#include "notedb/context_forcing.h"
+#include "notedb/keeper_channel.h"
+#include "platform/system/critical_section.h"
+
+namespace notedb {
+
+bool ViewSettingsDiffer(const olm::ContextRecord& a, const olm::ContextRecord& b) {
+  uint8_t x[olm::kContextRecordSize];
+  uint8_t y[olm::kContextRecordSize];
+  olm::EncodeContextRecord(a, x);
+  olm::EncodeContextRecord(b, y);
+  for (size_t offset : {4, 6, 8, 10, 12, 234, 464, 466}) {
+    if (olm::LoadU16(x, offset) != olm::LoadU16(y, offset)) return true;
+  }
+  for (size_t offset : {16, 20, 400, 404}) {
+    if (olm::LoadU32(x, offset) != olm::LoadU32(y, offset)) return true;
+  }
+  return false;
+}
+
+int HandleSetContext(const olm::ContextRecord& context) {
+  int rc;
+  {
+    sys::CriticalSection section;
+    olm::ProcessContext() = context;
+    if (context.version < olm::kContextRecordVersion) olm::UpgradeContextRecord();
+    rc = olm::WriteContextFile();
+  }
+  HandleForceContext();
+  return rc;
+}
+
+int HandleSetContextRequest(const KeeperRequest& request, RequestFlags* flags) {
+  flags->returnBuffer = true;
+  uint8_t bytes[olm::kContextRecordSize];
+  if (request.buffer == nullptr || olm::CopyFromPayload(request.buffer, 0, bytes, sizeof bytes) != 0) {
+    olm::LogMessage("Request buffer too small, request: %d\n", request.id);
+    return -1;
+  }
+  const int16_t version = olm::LoadI16(bytes, olm::kContextVersionOffset);
+  if (version < olm::kContextOldestVersion || version > olm::kContextNewestVersion) {
+    olm::LogMessage("Context version error: %d\n", version);
+    return -1;
+  }
+  olm::ContextRecord kept;
+  {
+    sys::CriticalSection section;
+    kept = olm::ProcessContext();
+  }
+  const int rc = HandleSetContext(olm::DecodeContextRecord(bytes));
+  olm::ContextRecord now;
+  {
+    sys::CriticalSection section;
+    now = olm::ProcessContext();
+  }
+  if (ViewSettingsDiffer(kept, now)) {
+    flags->notify = true;
+    flags->fullRefresh = true;
+  }
+  return rc;
+}
+
+int ForwardContextToService(const olm::ContextRecord& context) {
+  void* buffer = nullptr;
+  size_t length = 0;
+  int rc = RequestKeeperBuffer(olm::kGetBuffer, 1, &buffer, &length);
+  if (rc != 0) {
+    olm::LogMessage("Can't get buffer to forward context: %d\n", rc);
+    return rc;
+  }
+  uint8_t bytes[olm::kContextRecordSize];
+  olm::EncodeContextRecord(context, bytes);
+  if (olm::CopyToPayload(buffer, 0, bytes, sizeof bytes) != 0) {
+    ReturnKeeperBuffer(buffer, length);
+    olm::LogMessage("Can't get buffer to forward context: %d\n", -1);
+    return -1;
+  }
+  rc = SendKeeperBuffer(olm::kSetContext, buffer, length);
+  if (rc != 0) olm::LogMessage("Context buffer forward error: %d\n", rc);
+  return rc;
+}
+
+}  // namespace notedb

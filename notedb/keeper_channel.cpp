@@ -1,0 +1,47 @@
+#include "notedb/keeper_channel.h"
+
+#include "foundation/transport.h"
+
+namespace notedb {
+namespace {
+
+int RequestThroughTransport(olm::RequestId id, uint32_t wanted, void** buffer, size_t* length) {
+  if (id == olm::kGetBuffer) return olm::RequestServiceBuffer(id, buffer, length);
+  return olm::RequestServiceBufferOfSize(id, wanted, buffer, length);
+}
+
+KeeperChannel WithDefaults(KeeperChannel c) {
+  if (c.requestBuffer == nullptr) c.requestBuffer = RequestThroughTransport;
+  if (c.sendToService == nullptr) c.sendToService = olm::SendBufferToService;
+  if (c.replyToService == nullptr) c.replyToService = olm::SendReplyToService;
+  if (c.returnBuffer == nullptr) c.returnBuffer = olm::ReturnServiceBuffer;
+  return c;
+}
+
+KeeperChannel g_channel = WithDefaults(KeeperChannel{});
+
+}  // namespace
+
+KeeperChannel SetKeeperChannel(const KeeperChannel& channel) {
+  const KeeperChannel previous = g_channel;
+  g_channel = WithDefaults(channel);
+  return previous;
+}
+
+int RequestKeeperBuffer(olm::RequestId id, uint32_t wanted, void** buffer, size_t* length) {
+  *buffer = nullptr;
+  *length = 0;
+  return g_channel.requestBuffer(id, wanted, buffer, length);
+}
+
+int SendKeeperBuffer(olm::RequestId id, void* buffer, size_t length) {
+  return g_channel.sendToService(id, buffer, length);
+}
+
+int SendKeeperReply(olm::RequestId id, void* buffer, size_t length) {
+  return g_channel.replyToService(id, buffer, length);
+}
+
+int ReturnKeeperBuffer(void* buffer, size_t length) { return g_channel.returnBuffer(buffer, length); }
+
+}  // namespace notedb

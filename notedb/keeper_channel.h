@@ -1,0 +1,47 @@
+// How the keeper's request handling reaches the service: asking for
+// buffers, sending buffers (requests, pushes) and replies, and giving
+// buffers back.
+//
+// By default these are the foundation's transport calls (transport.h) on
+// the keeper's service connection. Tests put stand-ins in their place to
+// watch what the keeper sends, or to hand it buffers that were used
+// before (as the service's pool does). Everything the keeper sends with a
+// buffer goes through here; notes sent as notices (SendNotes) go through
+// keeper_notices.h.
+//
+// Ownership is that of the transport: a buffer that was sent, replied or
+// given back is no longer this process's, whether or not the call worked.
+#ifndef NOTEDB_KEEPER_CHANNEL_H_
+#define NOTEDB_KEEPER_CHANNEL_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/request_ids.h"
+
+namespace notedb {
+
+struct KeeperChannel {
+  // A one-note buffer (request 6), a buffer for `wanted` notes (9) or for
+  // `wanted` bytes (41). 0 or the transport's failure.
+  int (*requestBuffer)(olm::RequestId id, uint32_t wanted, void** buffer, size_t* length) = nullptr;
+  // To the service's request queue.
+  int (*sendToService)(olm::RequestId id, void* buffer, size_t length) = nullptr;
+  // To the service's answer path (it answers on its request queue).
+  int (*replyToService)(olm::RequestId id, void* buffer, size_t length) = nullptr;
+  // ReturnBuffer (10).
+  int (*returnBuffer)(void* buffer, size_t length) = nullptr;
+};
+
+// Installs the calls; a null member takes the transport's. Returns the
+// calls that were in force.
+KeeperChannel SetKeeperChannel(const KeeperChannel& channel);
+
+int RequestKeeperBuffer(olm::RequestId id, uint32_t wanted, void** buffer, size_t* length);
+int SendKeeperBuffer(olm::RequestId id, void* buffer, size_t length);
+int SendKeeperReply(olm::RequestId id, void* buffer, size_t length);
+int ReturnKeeperBuffer(void* buffer, size_t length);
+
+}  // namespace notedb
+
+#endif  // NOTEDB_KEEPER_CHANNEL_H_

@@ -1,0 +1,10 @@
+#include "notedb/keeper_state.h"
+
+namespace notedb {
+
+KeeperState& Keeper() {
+  static KeeperState state;
+  return state;
+}
+
+}  // namespace notedb

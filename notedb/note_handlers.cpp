@@ -1,0 +1,173 @@
+#include "notedb/note_handlers.h"
+
+#include "foundation/context_file.h"
+#include "foundation/diagnostic_log.h"
+#include "foundation/time_arithmetic.h"
+#include "notedb/context_handlers.h"
+#include "notedb/keeper_channel.h"
+#include "notedb/keeper_notices.h"
+#include "notedb/monitor_table.h"
+#include "notedb/note_purge.h"
+#include "notedb/note_state_copies.h"
+#include "notedb/note_store.h"
+#include "notedb/repeating_notes.h"
+#include "platform/system/critical_section.h"
+
+namespace notedb {
+namespace {
+
+constexpr uint16_t kClearDefer = olm::kSpecialClearDeferOnPost;
+constexpr uint16_t kRewrite = olm::kSpecialRewriteInstances;
+
+void ClearDeferOnce(olm::NoteRecord* n) {
+  if (n->specialFlags & kClearDefer) {
+    n->deferTime = 0;
+    n->specialFlags &= static_cast<uint16_t>(~kClearDefer);
+  }
+}
+
+// The first step of CloseNote for a repeating note that is not an
+// instance. *sent: a closed copy of the occurrence went to the service.
+// True when the request ends here (the repeat has ended: the service is
+// told to kill the note, and nothing is stored).
+bool CloseRepeatingBase(const olm::NoteRecord& n, bool* sent) {
+  if (n.specialFlags & olm::kSpecialFileClosedCopy) {
+    if (n.specialFlags & kClearDefer) {
+      SendNoteState(n, 0, olm::kStatusClosed, sent, true, true);
+    } else {
+      SendNoteStateByNumber(n.controlNumber, 0, olm::kStatusClosed, sent, true, true);
+    }
+  }
+  if (n.status == olm::kStatusClosed && n.absolute == 0) {
+    SendNoteToService(olm::kKillNote, n);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int HandleScheduleNote(olm::NoteRecord* n, RequestFlags* flags) {
+  ClearDeferOnce(n);
+  ExpandIfRepeating(n);
+  n->specialFlags &= static_cast<uint16_t>(~kRewrite);
+  StampNoteTimes(olm::kScheduleNote, n, Keeper().role);
+  // A note whose chain settled it elsewhere (an instance the service will
+  // send back) comes without a control number: there is nothing to store.
+  const int rc = n->controlNumber != 0 ? AddNote(*n) : 0;
+  NotifyUnlessHold(flags);
+  FlushAfterRequest();
+  flags->noteToMark = *n;
+  flags->returnBuffer = true;
+  return rc;
+}
+
+int HandleNoteChange(olm::RequestId id, olm::NoteRecord* n, RequestFlags* flags) {
+  flags->returnBuffer = true;
+  const bool isClose = id == olm::kCloseNote;
+  bool sent = false;
+  if (isClose && olm::NoteRepeats(*n) && !olm::IsNoteInstance(*n) && CloseRepeatingBase(*n, &sent)) return 0;
+
+  olm::NoteRecord stored;
+  stored.controlNumber = n->controlNumber;
+  if (GetNoteByControlNumber(&stored) == 0) {
+    MarkMonitorsForNote(&stored, false);
+    n->networkStamp = stored.networkStamp;
+  }
+  if (n->status == olm::kStatusKilledInstance) n->status = olm::kStatusKilled;
+  ClearDeferOnce(n);
+  if (olm::IsNoteInstance(*n)) {
+    if (const int rc = SendNoteToService(olm::kDeactivateNote, *n)) {
+      olm::LogMessage("Can't deactivate note instance: %d\n", rc);
+    }
+    if (id == olm::kResetNote && UpdateKilledInstance(*n, true) == 1) {
+      n->controlNumber = 0;
+      NotifyUnlessHold(flags);
+    }
+  }
+  const bool keepIndividual = (n->specialFlags & kRewrite) == 0;
+  const bool expand = isClose && olm::NoteRepeats(*n) && !olm::IsNoteInstance(*n);
+  n->specialFlags &= static_cast<uint16_t>(~kRewrite);
+  int rc = 0;
+  if (n->controlNumber != 0) {
+    NotifyUnlessHold(flags);
+    ExpandNoteInstances(n, keepIndividual, isClose, expand);
+    if (n->controlNumber != 0) {
+      StampNoteTimes(id, n, Keeper().role);
+      rc = UpdateNote(*n);
+      olm::NoteRecord now;
+      now.controlNumber = n->controlNumber;
+      if (GetNoteByControlNumber(&now) == 0 && now.status == olm::kStatusKilledInstance) {
+        // The base has taken over an occurrence that was closed: the
+        // service closes it in turn.
+        n->status = olm::kStatusStartPosted;
+        SendNoteToService(olm::kCloseNote, *n);
+        flags->notify = false;
+      }
+    }
+  }
+  if (isClose && sent) flags->notify = false;
+  FlushAfterRequest();
+  flags->noteToMark = *n;
+  return rc;
+}
+
+int HandleKillNote(olm::NoteRecord* n, RequestFlags* flags) {
+  bool killed = false;
+  KillNoteInstances(n, &killed);
+  if (killed) {
+    flags->skipMark = true;
+    NotifyUnlessHold(flags);
+  }
+  int rc = 0;
+  if (n->controlNumber != 0) {
+    rc = DeleteNote(n, kDeleteReturnsRecord);
+    if (rc == 0) {
+      flags->noteToMark = *n;
+      NotifyUnlessHold(flags);
+    }
+  }
+  FlushAfterRequest();
+  flags->returnBuffer = true;
+  return rc;
+}
+
+int HandleKillNoteRange(const olm::NoteRecord& n, RequestFlags* flags) {
+  const int rc = DBPurgeNoteRange(n.startTime, n.endTime, PurgeCallback);
+  if (n.startTime > olm::kFirstValidTime) {
+    flags->notify = true;  // every view, whatever the hold
+  } else {
+    // The service's automatic purge: the context remembers it.
+    olm::ContextRecord copy;
+    {
+      sys::CriticalSection section;
+      copy = olm::ProcessContext();
+    }
+    copy.lastPurge = CurrentTime();
+    copy.lastPurgeFrom = n.startTime;
+    copy.lastPurgeCutoff = n.endTime;
+    ForwardContextToService(copy);
+  }
+  FlushAfterRequest();
+  flags->returnBuffer = true;
+  return rc;
+}
+
+int HandleFetchNote(KeeperRequest& request) {
+  olm::NoteRecord n;
+  ReadRequestNote(request, 0, &n);
+  if (GetNoteByControlNumber(&n) == 0) {
+    request.header.count = 1;
+    MergeInstanceWithBase(&n);
+    WriteRequestNote(request, 0, n);
+  } else {
+    request.header.count = 0;
+  }
+  WriteRequestHeader(request);
+  const int rc = SendKeeperReply(olm::kNoteReply, request.buffer, request.length);
+  request.buffer = nullptr;
+  if (rc != 0) olm::LogMessage("Note forwarding error: %d\n", rc);
+  return rc;
+}
+
+}  // namespace notedb

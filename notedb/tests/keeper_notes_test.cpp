@@ -1,0 +1,278 @@
+// The keeper program serving note requests, run against the service
+// stand-in: schedule, fetch, change, close and kill notes, repeating notes
+// and their chains, purges by range, retrievals and range changes.
+#include <gtest/gtest.h>
+
+#include "foundation/field_text.h"
+#include "foundation/request_ids.h"
+#include "foundation/time_arithmetic.h"
+#include "notedb/tests/keeper_rig.h"
+#include "notedb/tests/keeper_test_support.h"
+
+namespace notedb::testing {
+namespace {
+
+class KeeperNotesTest : public KeeperRig {
+ protected:
+  void SetUp() override {
+    KeeperRig::SetUp();
+    StartService();
+    StartKeeper();
+  }
+
+  olm::NoteRecord Note(uint32_t number, uint32_t start, const std::string& what) {
+    olm::NoteRecord n = MakeNote(number, start, start + 3600);
+    olm::SetFieldText(n.what, what);
+    return n;
+  }
+
+  // The notes of a RetrieveNotes reply for `templ` (the reply's count and
+  // its first note).
+  ServiceElement Retrieve(const olm::NoteRecord& templ) {
+    const size_t before = ReceivedWith(olm::kNoteReply).size();
+    SendNote(olm::kRetrieveNotes, templ, {1, 4321, 5, 9, 1234});
+    const std::vector<ServiceElement> replies = WaitFor(olm::kNoteReply, before + 1);
+    EXPECT_GT(replies.size(), before);
+    return replies.empty() ? ServiceElement{} : replies.back();
+  }
+
+  olm::NoteRecord RangeTemplate(uint32_t from, uint32_t to) {
+    olm::NoteRecord t;
+    olm::InitNoteRecord(&t);
+    t.type = 0;
+    t.priority = 0;
+    t.granularity = 0;
+    t.status = 0;
+    t.controlNumber = 0;
+    t.startTime = from;
+    t.endTime = to;
+    t.duration = 0;
+    return t;
+  }
+};
+
+TEST_F(KeeperNotesTest, SchedulesFetchesChangesClosesAndKillsNotes) {
+  const uint32_t start = Day(1998, 3, 2, 10);
+  Schedule(Note(700001, start, "Dentist"));
+  olm::NoteRecord got;
+  ASSERT_TRUE(Fetch(700001, &got));
+  EXPECT_EQ(olm::FieldText(got.what), "Dentist");
+  EXPECT_EQ(got.startTime, start);
+  EXPECT_NE(got.postingTime, 0u) << "stamped when stored";
+
+  olm::NoteRecord changed = got;
+  olm::SetFieldText(changed.what, "Dentist moved");
+  changed.startTime = start + 7200;
+  changed.endTime = start + 10800;
+  SendNote(olm::kResetNote, changed);
+  ASSERT_TRUE(Fetch(700001, &got));
+  EXPECT_EQ(olm::FieldText(got.what), "Dentist moved");
+  EXPECT_EQ(got.startTime, start + 7200);
+
+  got.status = olm::kStatusClosed;
+  SendNote(olm::kCloseNote, got);
+  ASSERT_TRUE(Fetch(700001, &got));
+  EXPECT_EQ(got.status, olm::kStatusClosed);
+
+  SendNote(olm::kKillNote, got);
+  EXPECT_FALSE(Fetch(700001, &got));
+
+  // Every request's buffer came back, and each was answered in order.
+  const std::vector<ServiceElement> replies = ReceivedWith(olm::kNoteReply);
+  ASSERT_EQ(replies.size(), 4u);
+  EXPECT_EQ(replies[3].count, 0);
+  EXPECT_EQ(replies[3].returneePid, 4321) << "the reply goes to the asker";
+  EXPECT_TRUE(WaitForReturns(4));
+}
+
+TEST_F(KeeperNotesTest, FetchOfAMissingNoteRepliesWithoutNoteAndTheRequestUnchanged) {
+  olm::NoteRecord asked = Note(123456, Day(1998, 3, 2, 10), "Not stored");
+  SendNote(olm::kFetchNote, asked);
+  const std::vector<ServiceElement> replies = WaitFor(olm::kNoteReply);
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0].count, 0);
+  EXPECT_EQ(olm::FieldText(replies[0].Note().what), "Not stored");
+}
+
+TEST_F(KeeperNotesTest, ScheduleOfAnExistingNumberRewritesTheNote) {
+  Schedule(Note(700002, Day(1998, 3, 3, 9), "First"));
+  Schedule(Note(700002, Day(1998, 3, 3, 9), "Second"));
+  olm::NoteRecord got;
+  ASSERT_TRUE(Fetch(700002, &got));
+  EXPECT_EQ(olm::FieldText(got.what), "Second");
+  const ServiceElement all = Retrieve(RangeTemplate(Day(1998, 3, 1), Day(1998, 4, 1)));
+  EXPECT_EQ(all.count, 1);
+}
+
+TEST_F(KeeperNotesTest, RepeatingNoteIsExpandedIntoItsChainAndKilledWithIt) {
+  olm::NoteRecord base = Note(800000000, Day(1998, 3, 2, 10), "Weekly");
+  base.periodMask = 7;  // every week
+  base.instance = 4;
+  base.granularity = 4;
+  base.status = olm::kStatusStartPending;
+  Schedule(base);
+
+  const olm::NoteRecord month = RangeTemplate(Day(1998, 3, 1), Day(1998, 4, 30));
+  ServiceElement reply = Retrieve(month);
+  EXPECT_EQ(reply.count, 5) << "the base and its four occurrences ahead";
+  EXPECT_EQ(reply.Note().controlNumber, 800000000u) << "the earliest first";
+
+  // The chain: base -> 1 -> 2 -> 3 -> 4 through spareA, weekly starts.
+  olm::NoteRecord stored;
+  ASSERT_TRUE(Fetch(800000000, &stored));
+  uint32_t next = stored.spareA;
+  uint32_t previousStart = stored.startTime;
+  for (int i = 0; i < 4; ++i) {
+    olm::NoteRecord instance;
+    ASSERT_TRUE(Fetch(next, &instance)) << "instance " << i + 1;
+    EXPECT_EQ(instance.spareB, 800000000u);
+    EXPECT_EQ(instance.startTime, previousStart + 7 * 86400);
+    EXPECT_EQ(olm::FieldText(instance.what), "Weekly") << "an attached instance reads as its base";
+    previousStart = instance.startTime;
+    next = instance.spareA;
+  }
+  EXPECT_EQ(next, 0u);
+
+  SendNote(olm::kKillNote, stored);
+  reply = Retrieve(month);
+  EXPECT_EQ(reply.count, 0);
+  EXPECT_FALSE(Fetch(800000000, &stored));
+  EXPECT_GE(ReceivedWith(olm::kDeactivateNote).size(), 4u) << "the service drops each instance";
+}
+
+TEST_F(KeeperNotesTest, KillingOneOccurrenceHidesItAndKeepsTheOthers) {
+  olm::NoteRecord base = Note(800100000, Day(1998, 3, 2, 10), "Weekly");
+  base.periodMask = 7;
+  base.instance = 4;
+  base.status = olm::kStatusStartPending;
+  Schedule(base);
+  olm::NoteRecord stored, first, second;
+  ASSERT_TRUE(Fetch(800100000, &stored));
+  ASSERT_TRUE(Fetch(stored.spareA, &first));
+  ASSERT_TRUE(Fetch(first.spareA, &second));
+  SendNote(olm::kKillNote, second);
+
+  EXPECT_EQ(Retrieve(RangeTemplate(second.startTime, second.startTime + 1)).count, 0)
+      << "the killed occurrence is no longer shown";
+  EXPECT_EQ(Retrieve(RangeTemplate(first.startTime, first.startTime + 1)).count, 1);
+  olm::NoteRecord killed;
+  ASSERT_TRUE(Fetch(second.controlNumber, &killed)) << "it stays in the chain";
+  EXPECT_EQ(killed.status, olm::kStatusKilledInstance);
+}
+
+TEST_F(KeeperNotesTest, PurgeByRangeDeletesTheRangeAndPushesEveryView) {
+  Schedule(Note(700010, Day(1998, 3, 2, 10), "March"));
+  Schedule(Note(700011, Day(1998, 3, 20, 10), "March too"));
+  Schedule(Note(700012, Day(1998, 6, 2, 10), "June"));
+  SendNote(olm::kRegisterMonitor, RangeTemplate(Day(1998, 6, 1), Day(1998, 7, 1)), {1, 4321, 5, 0, 55});
+  ASSERT_EQ(WaitFor(olm::kMonitorNotes).size(), 1u);
+
+  olm::NoteRecord range = RangeTemplate(Day(1998, 1, 1), Day(1998, 4, 1));
+  SendNote(olm::kKillNoteRange, range);
+  olm::NoteRecord got;
+  EXPECT_FALSE(Fetch(700010, &got));
+  EXPECT_FALSE(Fetch(700011, &got));
+  EXPECT_TRUE(Fetch(700012, &got));
+  EXPECT_EQ(ReceivedWith(olm::kMonitorNotes).size(), 2u) << "a purge from a dated start pushes every view";
+  EXPECT_TRUE(ReceivedWith(olm::kSetContext).empty());
+}
+
+TEST_F(KeeperNotesTest, AutomaticPurgeRecordsItselfInTheContextAndPushesNothing) {
+  Schedule(Note(700020, Day(1998, 3, 2, 10), "Old"));
+  SendNote(olm::kRegisterMonitor, RangeTemplate(Day(1998, 3, 1), Day(1998, 4, 1)), {1, 4321, 5, 0, 55});
+  ASSERT_EQ(WaitFor(olm::kMonitorNotes).size(), 1u);
+  olm::NoteRecord range = RangeTemplate(olm::kFirstValidTime, Day(1998, 4, 1));
+  SendNote(olm::kKillNoteRange, range);
+  const std::vector<ServiceElement> context = WaitFor(olm::kSetContext);
+  ASSERT_EQ(context.size(), 1u);
+  ASSERT_GE(context[0].payload.size(), 396u);
+  auto u32 = [&](size_t at) {
+    const auto& p = context[0].payload;
+    return static_cast<uint32_t>(p[at] | p[at + 1] << 8 | p[at + 2] << 16 | static_cast<uint32_t>(p[at + 3]) << 24);
+  };
+  EXPECT_NE(u32(384), 0u) << "last purge";
+  EXPECT_EQ(u32(388), olm::kFirstValidTime);
+  EXPECT_EQ(u32(392), Day(1998, 4, 1));
+  olm::NoteRecord got;
+  EXPECT_FALSE(Fetch(700020, &got));
+  EXPECT_EQ(ReceivedWith(olm::kMonitorNotes).size(), 1u) << "no push";
+}
+
+TEST_F(KeeperNotesTest, RetrievalAnswersAtMostAThousandAndResumesAfterTheLast) {
+  const uint32_t day = Day(1998, 3, 2);
+  for (uint32_t i = 0; i < 1200; ++i) {
+    SendNote(olm::kScheduleNote, Note(900000 + i, day + i * 60, "Many"));
+  }
+  ASSERT_TRUE(WaitForReturns(1200, 60));
+  olm::NoteRecord t = RangeTemplate(Day(1998, 3, 1), Day(1998, 4, 1));
+  ServiceElement reply = Retrieve(t);
+  EXPECT_EQ(reply.count, 1000);
+  EXPECT_EQ(reply.Note().controlNumber, 900000u);
+  EXPECT_EQ(reply.requestValue, 1234u);
+  EXPECT_EQ(reply.requestParam, 9);
+
+  t.generalFlags |= 0x0002;  // after the thousandth
+  t.controlNumber = 900999;
+  reply = Retrieve(t);
+  EXPECT_EQ(reply.count, 200);
+  EXPECT_EQ(reply.Note().controlNumber, 901000u);
+
+  t.generalFlags = 0;
+  t.specialFlags = 10;  // at most ten
+  EXPECT_EQ(Retrieve(t).count, 10);
+}
+
+TEST_F(KeeperNotesTest, PhoneBookEntriesAreRetrievedWithThePhoneBookTemplate) {
+  olm::NoteRecord entry = Note(700030, olm::kPhoneBookStartTime, "Smith");
+  entry.endTime = 0;
+  entry.duration = 0;
+  entry.type = olm::kNotePhoneCall;
+  Schedule(entry);
+  Schedule(Note(700031, Day(1998, 3, 2, 10), "Meeting"));
+  olm::NoteRecord t = RangeTemplate(olm::kPhoneBookStartTime, static_cast<uint32_t>(-9999));
+  t.type = olm::kNotePhoneCall;
+  t.generalFlags = 0x0080;
+  const ServiceElement reply = Retrieve(t);
+  EXPECT_EQ(reply.count, 1);
+  EXPECT_EQ(reply.Note().controlNumber, 700030u);
+}
+
+TEST_F(KeeperNotesTest, RangeChangeRewritesMatchingNotesAndDeletesWhenAsked) {
+  Schedule(Note(700040, Day(1998, 3, 2, 10), "A"));
+  Schedule(Note(700041, Day(1998, 3, 3, 10), "B"));
+  Schedule(Note(700042, Day(1998, 5, 3, 10), "Later"));
+  olm::NoteRecord t = RangeTemplate(Day(1998, 3, 1), Day(1998, 4, 1));
+  olm::NoteRecord change = t;
+  olm::SetFieldText(change.comment, "Moved to room 4");
+  SendNotes(olm::kChangeNoteRange, {t, change});
+  olm::NoteRecord got;
+  ASSERT_TRUE(Fetch(700040, &got));
+  EXPECT_EQ(olm::FieldText(got.comment), "Moved to room 4");
+  ASSERT_TRUE(Fetch(700041, &got));
+  EXPECT_EQ(olm::FieldText(got.comment), "Moved to room 4");
+  ASSERT_TRUE(Fetch(700042, &got));
+  EXPECT_EQ(olm::FieldText(got.comment), "");
+
+  change.generalFlags = 0x2000;  // delete them
+  SendNotes(olm::kChangeNoteRange, {t, change});
+  EXPECT_FALSE(Fetch(700040, &got));
+  EXPECT_FALSE(Fetch(700041, &got));
+  EXPECT_TRUE(Fetch(700042, &got));
+}
+
+TEST_F(KeeperNotesTest, ActiveNotesOfTheComingDayAreActivated) {
+  Schedule(Note(700050, Day(1998, 3, 2, 10), "Due"));
+  olm::NoteRecord closed = Note(700051, Day(1998, 3, 2, 11), "Closed");
+  closed.status = olm::kStatusClosed;
+  Schedule(closed);
+  Schedule(Note(700052, Day(1998, 3, 9, 10), "Next week"));
+  olm::NoteRecord t = RangeTemplate(0, Day(1998, 3, 3));
+  SendNote(olm::kGetActiveNotes, t);
+  ASSERT_TRUE(WaitForReturns(4));
+  const std::vector<ServiceElement> activated = ReceivedWith(olm::kActivateNote);
+  ASSERT_EQ(activated.size(), 1u);
+  EXPECT_EQ(activated[0].Note().controlNumber, 700050u);
+}
+
+}  // namespace
+}  // namespace notedb::testing

@@ -1,0 +1,261 @@
+#include "notedb/tests/keeper_rig.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include "foundation/service_buffer.h"
+#include "foundation/service_buffer_header.h"
+#include "platform/system/process_id.h"
+#include "platform/system/queue.h"
+#include "platform/system/shared_buffer.h"
+
+namespace notedb::testing {
+namespace {
+
+constexpr char kKeeperQueue[] = "\\QUEUES\\OLMKEEP";
+constexpr char kServiceQueue[] = "\\QUEUES\\OLMSERVE";
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+std::vector<uint8_t> FromHex(const std::string& hex) {
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return bytes;
+}
+
+ServiceElement ParseElement(const std::string& line) {
+  ServiceElement e;
+  std::istringstream words(line);
+  std::string word;
+  while (words >> word) {
+    const size_t eq = word.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = word.substr(0, eq);
+    const std::string value = word.substr(eq + 1);
+    if (key == "payload") {
+      e.payload = FromHex(value);
+      continue;
+    }
+    if (value.empty()) continue;
+    const long long v = std::stoll(value);
+    if (key == "id") e.id = static_cast<int>(v);
+    if (key == "from") e.from = static_cast<int>(v);
+    if (key == "len") e.length = static_cast<size_t>(v);
+    if (key == "version") e.hasHeader = true;
+    if (key == "count") e.count = static_cast<int>(v);
+    if (key == "spare") e.spare = static_cast<int>(v);
+    if (key == "senderPid") e.senderPid = static_cast<int>(v);
+    if (key == "returneePid") e.returneePid = static_cast<int>(v);
+    if (key == "returneeRole") e.returneeRole = static_cast<int>(v);
+    if (key == "requestParam") e.requestParam = static_cast<int>(v);
+    if (key == "requestValue") e.requestValue = static_cast<uint32_t>(v);
+  }
+  return e;
+}
+
+bool QueueExists(const char* name) {
+  sys::QueueHandle handle = sys::kNoQueue;
+  sys::ProcessId owner = 0;
+  if (sys::OpenQueue(name, &handle, &owner) != 0) return false;
+  sys::CloseQueue(handle);
+  return true;
+}
+
+void WriteToQueue(const char* name, olm::RequestId id, void* buffer, size_t length) {
+  sys::QueueHandle handle = sys::kNoQueue;
+  sys::ProcessId owner = 0;
+  ASSERT_EQ(sys::OpenQueue(name, &handle, &owner), 0) << name;
+  EXPECT_EQ(sys::WriteQueue(handle, id, static_cast<uint32_t>(length), buffer, buffer != nullptr ? 0 : 15), 0);
+  sys::CloseQueue(handle);
+}
+
+}  // namespace
+
+olm::NoteRecord ServiceElement::Note() const {
+  uint8_t bytes[olm::kNoteRecordSize] = {};
+  std::copy(payload.begin(), payload.begin() + std::min(payload.size(), sizeof bytes), bytes);
+  return olm::DecodeNoteRecord(bytes);
+}
+
+bool PollFor(const std::function<bool()>& condition, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+void KeeperRig::SetUp() {
+  for (const char* dir : {"run", "prog", "db", "log", "rec"}) std::filesystem::create_directory(root_ / dir);
+  chmod((root_ / "run").c_str(), 0700);
+  setenv("ZORVEL_RUNTIME", (root_ / "run").c_str(), 1);
+  setenv("ZORVEL_LOGDIR", (root_ / "log").c_str(), 1);
+  setenv("ZORVELDB", (root_ / "db").c_str(), 1);
+  setenv("OLMPROBE_RECORD", (root_ / "rec").c_str(), 1);
+  setenv("OLMPROBE_LIFETIME", "120", 1);
+  for (const char* name : {"ZorvelStartupWait", "ZORVELSTARTUPWAIT", "zorvelstartupwait", "ZorvelResponseWait",
+                           "ZORVELRESPONSEWAIT", "zorvelresponsewait", "ZORVEL_KEEPER_WAITS"}) {
+    unsetenv(name);
+  }
+  const auto copy = [&](const std::string& from, const std::string& name) {
+    std::filesystem::copy_file(from, ProgramDir() + "/" + name, std::filesystem::copy_options::overwrite_existing);
+  };
+  copy(OLMKEEP_PATH, "olmkeep");
+  copy(OLMPROBE_PATH, "olmserve");
+  copy(std::string(OLM_PROGRAM_BINARY_DIR) + "/olmbuild", "olmbuild");
+}
+
+void KeeperRig::TearDown() {
+  if (KeeperRunning()) {
+    SendCode(olm::kShutServer);
+    int code = 0;
+    if (keeper_.Wait(&code, 10000) != 0) keeper_.Kill();
+    keeper_.Wait(&code, 5000);
+  }
+  if (service_.valid() && !service_.HasEnded()) {
+    if (QueueExists(kServiceQueue)) WriteToQueue(kServiceQueue, olm::kShutServer, nullptr, 0);
+    int code = 0;
+    if (service_.Wait(&code, 5000) != 0) service_.Kill();
+    service_.Wait(&code, 5000);
+  }
+  for (const char* name : {"ZORVEL_RUNTIME", "ZORVEL_LOGDIR", "ZORVELDB", "OLMPROBE_RECORD", "OLMPROBE_LIFETIME",
+                           "ZORVEL_KEEPER_WAITS"}) {
+    unsetenv(name);
+  }
+}
+
+void KeeperRig::StartService() {
+  ASSERT_EQ(sys::StartProgram(ProgramDir() + "/olmserve", {"--stand-in"}, &service_), 0);
+  ASSERT_TRUE(PollFor([] { return QueueExists(kServiceQueue); }));
+}
+
+void KeeperRig::StartKeeper(const std::vector<std::string>& args) {
+  const size_t before = Occurrences(KeeperLog(), "Waiting for requests...");
+  ASSERT_EQ(sys::StartProgram(ProgramDir() + "/olmkeep", args, &keeper_), 0);
+  ASSERT_TRUE(PollFor([&] {
+    return Occurrences(KeeperLog(), "Waiting for requests...") > before || keeper_.HasEnded();
+  }));
+  ASSERT_FALSE(keeper_.HasEnded()) << KeeperLog();
+}
+
+int KeeperRig::StopKeeper() {
+  SendCode(olm::kShutServer);
+  int code = -100;
+  EXPECT_EQ(keeper_.Wait(&code, 20000), 0);
+  return code;
+}
+
+void KeeperRig::KillKeeper() {
+  keeper_.Kill();
+  int code = 0;
+  keeper_.Wait(&code, 10000);
+}
+
+bool KeeperRig::KeeperRunning() const { return keeper_.valid() && !keeper_.HasEnded(); }
+
+void KeeperRig::Send(olm::RequestId id, const std::vector<uint8_t>& payload, const RequestHeader& fields) {
+  const size_t size = olm::kServiceBufferHeaderSize + std::max(payload.size(), olm::kBufferRecordSize);
+  void* buffer = nullptr;
+  ASSERT_EQ(sys::AllocateSharedBuffer(size, &buffer), 0);
+  olm::ServiceBufferHeader h = olm::MakeFreshServiceBufferHeader(1, olm::kBufferTypeNotes, static_cast<uint32_t>(size),
+                                                                 fields.count);
+  h.senderPid = static_cast<uint16_t>(sys::OwnProcessId());
+  h.senderRole = 1;
+  h.returneePid = fields.returneePid;
+  h.returneeRole = fields.returneeRole;
+  h.requestParam = fields.requestParam;
+  h.requestValue = fields.requestValue;
+  olm::WriteServiceBufferHeader(buffer, h);
+  if (!payload.empty()) olm::CopyToPayload(buffer, 0, payload.data(), payload.size());
+  WriteToQueue(kKeeperQueue, id, buffer, size);
+  sys::FreeSharedBuffer(buffer);
+}
+
+void KeeperRig::SendNotes(olm::RequestId id, const std::vector<olm::NoteRecord>& notes, const RequestHeader& header) {
+  std::vector<uint8_t> payload(notes.size() * olm::kNoteRecordSize);
+  for (size_t i = 0; i < notes.size(); ++i) olm::EncodeNoteRecord(notes[i], payload.data() + i * olm::kNoteRecordSize);
+  Send(id, payload, header);
+}
+
+void KeeperRig::SendNote(olm::RequestId id, const olm::NoteRecord& note, const RequestHeader& header) {
+  SendNotes(id, {note}, header);
+}
+
+void KeeperRig::SendCode(olm::RequestId id) { WriteToQueue(kKeeperQueue, id, nullptr, 0); }
+
+std::vector<ServiceElement> KeeperRig::Received() const {
+  std::vector<ServiceElement> all;
+  for (const auto& entry : std::filesystem::directory_iterator(root_ / "rec")) {
+    if (entry.path().filename().string().rfind("olmserve.", 0) != 0) continue;
+    std::istringstream lines(ReadText(entry.path()));
+    std::string line;
+    while (std::getline(lines, line)) {
+      if (line.rfind("element ", 0) == 0) all.push_back(ParseElement(line));
+    }
+  }
+  return all;
+}
+
+std::vector<ServiceElement> KeeperRig::ReceivedWith(int id) const {
+  std::vector<ServiceElement> some;
+  for (const ServiceElement& e : Received()) {
+    if (e.id == id) some.push_back(e);
+  }
+  return some;
+}
+
+std::vector<ServiceElement> KeeperRig::WaitFor(int id, size_t n, int seconds) {
+  std::vector<ServiceElement> some;
+  PollFor([&] { return (some = ReceivedWith(id)).size() >= n; }, seconds);
+  return some;
+}
+
+bool KeeperRig::WaitForReturns(size_t n, int seconds) {
+  return PollFor([&] { return ReceivedWith(olm::kReturnBuffer).size() >= n; }, seconds);
+}
+
+void KeeperRig::Schedule(const olm::NoteRecord& note) {
+  const size_t before = ReceivedWith(olm::kReturnBuffer).size();
+  SendNote(olm::kScheduleNote, note);
+  ASSERT_TRUE(WaitForReturns(before + 1));
+}
+
+bool KeeperRig::Fetch(uint32_t controlNumber, olm::NoteRecord* note) {
+  const size_t before = ReceivedWith(olm::kNoteReply).size();
+  olm::NoteRecord probe;
+  olm::InitNoteRecord(&probe);
+  probe.controlNumber = controlNumber;
+  SendNote(olm::kFetchNote, probe);
+  const std::vector<ServiceElement> replies = WaitFor(olm::kNoteReply, before + 1);
+  if (replies.size() <= before) {
+    ADD_FAILURE() << "no reply to FetchNote " << controlNumber;
+    return false;
+  }
+  *note = replies.back().Note();
+  return replies.back().count > 0;
+}
+
+std::string KeeperRig::KeeperLog() const { return ReadText(root_ / "log/OLMKeep.LOG"); }
+
+bool KeeperRig::WaitForLog(const std::string& text, int seconds) const {
+  return PollFor([&] { return KeeperLog().find(text) != std::string::npos; }, seconds);
+}
+
+}  // namespace notedb::testing

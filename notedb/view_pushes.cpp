@@ -1,0 +1,206 @@
+#include "notedb/view_pushes.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "foundation/diagnostic_log.h"
+#include "foundation/request_ids.h"
+#include "foundation/service_buffer.h"
+#include "notedb/keeper_channel.h"
+#include "notedb/monitor_diagnostics.h"
+#include "notedb/note_templates.h"
+#include "notedb/repeating_notes.h"
+#include "notedb/template_walk.h"
+
+namespace notedb {
+namespace {
+
+// Where the notes of one push come from: the template's periods, or the
+// table's entries for a diagnostic template.
+class PushSource {
+ public:
+  explicit PushSource(const MonitorEntry& entry)
+      : selection_(DiagnosticSelection(entry.templ)), walk_(entry.templ, true) {}
+
+  // The first pass: how many notes the push carries.
+  int Count() {
+    int count = 0;
+    if (selection_ != 0) {
+      for (int i = 0; i < MonitorTableSize(); ++i) {
+        if (IsSelectedEntry(MonitorAt(i), selection_)) ++count;
+      }
+      return count;
+    }
+    olm::NoteRecord note;
+    int period = 0;
+    while (walk_.Next(&note, &period) == 0) {
+      if (IsHiddenNote(note)) continue;
+      if (!hasFirst_[period]) {
+        hasFirst_[period] = true;
+        first_[period] = note.controlNumber;
+      }
+      ++count;
+    }
+    return count;
+  }
+
+  // Back to the start for the second pass, which starts in each period at
+  // the first note counted there; a period where nothing was counted has
+  // nothing to send. A template that positions its walk itself keeps it.
+  void PrepareSending(const olm::NoteRecord& templ) {
+    walk_.Restart();
+    if (templ.generalFlags & (kSearchAfterTemplateNote | kSearchAtTemplateNote)) return;
+    for (int i = 0; i < walk_.PeriodCount(); ++i) {
+      TemplatePeriod& p = walk_.Period(i);
+      if (hasFirst_[i]) {
+        p.positionFlags = kSearchAtTemplateNote;
+        p.positionNumber = first_[i];
+      } else {
+        p.skip = true;
+      }
+    }
+  }
+
+  // The next note to send. 0; 1 when the diagnostic entries ran out; -1
+  // when the search ended early.
+  int Produce(olm::NoteRecord* note) {
+    if (selection_ != 0) {
+      for (; nextEntry_ < MonitorTableSize(); ++nextEntry_) {
+        const MonitorEntry& e = MonitorAt(nextEntry_);
+        if (IsSelectedEntry(e, selection_)) {
+          *note = MakeMonitorPseudoNote(e);
+          ++nextEntry_;
+          return 0;
+        }
+      }
+      return 1;
+    }
+    int period = 0;
+    while (walk_.Next(note, &period) == 0) {
+      if (IsHiddenNote(*note)) continue;
+      MergeInstanceWithBase(note);
+      return 0;
+    }
+    return -1;
+  }
+
+ private:
+  uint32_t selection_;
+  TemplateWalk walk_;
+  bool hasFirst_[2] = {false, false};
+  uint32_t first_[2] = {0, 0};
+  int nextEntry_ = 0;
+};
+
+// One piece under construction.
+struct Piece {
+  void* buffer = nullptr;
+  size_t length = 0;
+  int notes = 0;  // slots the piece holds
+};
+
+int StartPiece(int notes, Piece* piece) {
+  piece->notes = notes;
+  int rc = RequestKeeperBuffer(olm::kGetNoteBuffer, static_cast<uint32_t>(std::max(notes, 1)), &piece->buffer,
+                               &piece->length);
+  if (rc == 0 && olm::PayloadSize(piece->buffer) < static_cast<size_t>(notes) * olm::kNoteRecordSize) {
+    // The service answered with less room than asked for.
+    ReturnKeeperBuffer(piece->buffer, piece->length);
+    rc = -1;
+  }
+  if (rc != 0) {
+    olm::LogMessage("NNote Buffer Request error: %d\n", rc);
+    return rc;
+  }
+  // The service's buffers are used again and again: whatever a slot is not
+  // given must not show what an earlier user left in it.
+  const std::vector<uint8_t> zeros(olm::PayloadSize(piece->buffer), 0);
+  olm::CopyToPayload(piece->buffer, 0, zeros.data(), zeros.size());
+  return 0;
+}
+
+int SendPiece(const MonitorEntry& entry, olm::RequestId id, uint16_t pieceWord, Piece* piece) {
+  olm::ServiceBufferHeader h;
+  olm::ReadServiceBufferHeader(piece->buffer, &h);
+  h.spare = pieceWord;
+  h.count = static_cast<int16_t>(piece->notes);
+  h.returneePid = static_cast<uint16_t>(entry.viewerPid);
+  h.returneeRole = entry.viewerRole;
+  h.requestValue = entry.requestValue;
+  h.requestParam = static_cast<uint16_t>(entry.viewId);
+  olm::WriteServiceBufferHeader(piece->buffer, h);
+  const int rc = SendKeeperBuffer(id, piece->buffer, piece->length);
+  piece->buffer = nullptr;
+  if (rc != 0) olm::LogMessage("Can't send buffer of notes to client: %d\n", rc);
+  return rc;
+}
+
+}  // namespace
+
+int NotifyMonitor(MonitorEntry& entry) {
+  if (!IsUsedEntry(entry)) return 0;
+  PushSource source(entry);
+  const int count = source.Count();
+  source.PrepareSending(entry.templ);
+
+  int sent = 0;
+  int pieceNumber = 0;
+  olm::RequestId id = olm::kMonitorNotes;
+  Piece piece;
+  int slot = 0;
+  do {
+    if (sent % kNotesPerPiece == 0) {
+      ++pieceNumber;
+      slot = 0;
+      if (const int rc = StartPiece(std::min(count - sent, kNotesPerPiece), &piece)) return rc;
+    }
+    if (count > 0) {
+      olm::NoteRecord note;
+      const int produced = source.Produce(&note);
+      if (produced == 0) {
+        uint8_t bytes[olm::kNoteRecordSize];
+        olm::EncodeNoteRecord(note, bytes);
+        olm::CopyToPayload(piece.buffer, static_cast<size_t>(slot) * olm::kNoteRecordSize, bytes, sizeof bytes);
+        ++sent;
+      } else if (produced > 0) {
+        sent = count;  // no further entry to list
+      } else {
+        olm::LogMessage("Error in find for copy to notify buffer: %d\n", produced);
+        ++sent;  // the slot stays empty
+      }
+      ++slot;
+    }
+    if (sent % kNotesPerPiece == 0 || sent >= count) {
+      const uint16_t pieceWord = sent >= count ? 0 : static_cast<uint16_t>(pieceNumber);
+      if (const int rc = SendPiece(entry, id, pieceWord, &piece)) return rc;
+      id = olm::kMonitorNotesMore;
+    }
+  } while (sent < count);
+  return 0;
+}
+
+int NotifyMarkedMonitors() {
+  int result = 0;
+  for (int i = 0; i < MonitorTableSize(); ++i) {
+    MonitorEntry& e = MonitorAt(i);
+    if (!IsViewEntry(e) || e.changeMark == 0) continue;
+    ++e.outboundCount;
+    result |= NotifyMonitor(e);
+    e.changeMark = 0;
+  }
+  return result;
+}
+
+int NotifyAllMonitors() {
+  int result = 0;
+  for (int i = 0; i < MonitorTableSize(); ++i) {
+    MonitorEntry& e = MonitorAt(i);
+    if (!IsViewEntry(e)) continue;
+    ++e.outboundCount;
+    result |= NotifyMonitor(e);
+    e.changeMark = 0;
+  }
+  return result;
+}
+
+}  // namespace notedb
