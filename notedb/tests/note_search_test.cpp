@@ -1,12 +1,16 @@
 // Walks over the notes and items.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "foundation/field_text.h"
 #include "foundation/item_record.h"
 #include "foundation/little_endian.h"
+#include "notedb/isam/default_parameter_file.h"
 #include "notedb/item_search.h"
+#include "notedb/keeper_database.h"
 #include "notedb/item_store.h"
 #include "notedb/note_search.h"
 #include "notedb/note_store.h"
@@ -172,6 +176,40 @@ TEST_F(NoteSearchTest, ThePhysicalWalkVisitsEveryNote) {
   ASSERT_EQ(FindOverlapRange(0, &found, &t), 0);
   EXPECT_EQ(found.controlNumber, 3u);
   EXPECT_EQ(FindOverlapRange(kSearchContinue, &found, &t), -1);
+}
+
+// A site with the optional status index walks all notes of a status.
+TEST_F(NoteSearchTest, TheStatusIndexWalksNotesByStatus) {
+  Close();
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    if (entry.path().extension() == ".OLM") std::filesystem::remove(entry.path());
+  }
+  std::string parameters = isam::kDefaultParameterFileText;
+  parameters.replace(0, 7, "6 9 4 2");
+  parameters.replace(parameters.find("0 NOTE.OLM 480 512 2 5"), 22, "0 NOTE.OLM 480 512 2 6");
+  const size_t items = parameters.find("1 ITEM.OLM");
+  parameters.insert(items, "10 NSMATCH.OLM 18 1 0 0 1024 2 0 0 3\n  4 8 0\n  12 8 0\n  24 2 0\n");
+  CreateDatabase(parameters);
+  Open();
+  const int16_t statuses[] = {5, 2, 9, 5, 3};
+  for (uint32_t i = 0; i < 5; ++i) {
+    olm::NoteRecord n = MakeNote(i + 1, Day(1998, 3, 2 + i), Day(1998, 3, 2 + i, 1), 2, statuses[i]);
+    n.groupId = i == 3 ? 8 : 0;
+    ASSERT_EQ(AddNote(n), 0);
+  }
+  auto walk = [](int low, int high, unsigned flags, const olm::NoteRecord* t) {
+    Numbers out;
+    olm::NoteRecord found;
+    for (unsigned f = flags; FindTimestamp(low, high, f, &found, t) == 0; f = flags | kSearchContinue) {
+      out.push_back(found.controlNumber);
+    }
+    return out;
+  };
+  EXPECT_EQ(walk(5, 5, 0, nullptr), (Numbers{1, 4}));
+  EXPECT_EQ(walk(2, 5, 0, nullptr), (Numbers{2, 5, 1, 4}));
+  olm::NoteRecord t;
+  t.groupId = 8;
+  EXPECT_EQ(walk(0, 20, 0, &t), (Numbers{4}));
 }
 
 // Item matches, from the memo item (itemId 13) examples.
