@@ -182,7 +182,9 @@ void CopyFoundKey(NodeBuffer* b, int entry, uint8_t* found) {
 
 // Keeps the pre-images of the existing nodes an insertion or deletion
 // changes, and the header fields it moves, so that a failure half-way puts
-// the index back as it was.
+// the index back as it was. One is alive at a time (key changes never nest:
+// the free-space index is changed only between the key changes of a
+// record), so the images share one store.
 class IndexChange {
  public:
   explicit IndexChange(FileControlBlock* index)

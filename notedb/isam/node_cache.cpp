@@ -1,12 +1,14 @@
 #include "notedb/isam/node_cache.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace isam {
 
 void NodeCache::Configure(size_t nodeSize, size_t budget) {
   // Fresh containers: clearing (or assigning {}) would keep their memory.
-  index_ = decltype(index_)();
+  table_ = decltype(table_)();
+  entries_ = 0;
   positions_ = decltype(positions_)();
   leaves_ = branches_ = List{};
   images_ = decltype(images_)();
@@ -16,8 +18,53 @@ void NodeCache::Configure(size_t nodeSize, size_t budget) {
   capacity_ = nodeSize == 0 ? 0 : budget / nodeSize;
 }
 
+uint32_t NodeCache::Find(uint64_t key) const {
+  if (table_.empty()) return kNone;
+  for (size_t i = HomeOf(key);; i = (i + 1) & (table_.size() - 1)) {
+    const TableEntry& entry = table_[i];
+    if (entry.slot == kNone) return kNone;
+    if (entry.key == key) return entry.slot;
+  }
+}
+
+void NodeCache::Insert(uint64_t key, uint32_t slot) {
+  if ((entries_ + 1) * 2 > table_.size()) {
+    std::vector<TableEntry> old = std::move(table_);
+    table_.assign(std::max<size_t>(64, old.size() * 2), TableEntry{});
+    entries_ = 0;
+    for (const TableEntry& entry : old) {
+      if (entry.slot != kNone) Insert(entry.key, entry.slot);
+    }
+  }
+  size_t i = HomeOf(key);
+  while (table_[i].slot != kNone) i = (i + 1) & (table_.size() - 1);
+  table_[i] = TableEntry{key, slot};
+  ++entries_;
+}
+
+void NodeCache::Erase(uint64_t key) {
+  if (table_.empty()) return;
+  const size_t mask = table_.size() - 1;
+  size_t i = HomeOf(key);
+  while (table_[i].slot != kNone && table_[i].key != key) i = (i + 1) & mask;
+  if (table_[i].slot == kNone) return;
+  // Shift the rest of the run back over the hole, keeping every entry
+  // reachable from its home position.
+  for (size_t j = (i + 1) & mask; table_[j].slot != kNone; j = (j + 1) & mask) {
+    const size_t home = HomeOf(table_[j].key);
+    const bool between = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+    if (!between) {
+      table_[i] = table_[j];
+      i = j;
+    }
+  }
+  table_[i] = TableEntry{};
+  --entries_;
+}
+
 void NodeCache::Clear() {
-  index_.clear();
+  for (auto& entry : table_) entry = TableEntry{};
+  entries_ = 0;
   positions_.clear();
   leaves_ = branches_ = List{};
   free_.clear();
@@ -30,9 +77,10 @@ void NodeCache::Clear() {
 size_t NodeCache::MemoryInUse() const {
   // Hash entries, set nodes and slots, roughly as the standard library
   // lays them out.
+  size_t sets = 0;
+  for (const auto& [file, cached] : positions_) sets += cached.size() * (sizeof(uint32_t) + 4 * sizeof(void*));
   return images_.capacity() + slots_.capacity() * sizeof(Slot) + free_.capacity() * sizeof(uint32_t) +
-         index_.size() * (sizeof(uint64_t) + sizeof(uint32_t) + 2 * sizeof(void*)) +
-         index_.bucket_count() * sizeof(void*) + index_.size() * (sizeof(uint32_t) + 4 * sizeof(void*));
+         table_.capacity() * sizeof(TableEntry) + sets;
 }
 
 void NodeCache::Unlink(uint32_t s) {
@@ -64,7 +112,7 @@ void NodeCache::PushFront(uint32_t s) {
 void NodeCache::Release(uint32_t s) {
   Slot& slot = slots_[s];
   Unlink(s);
-  index_.erase(slot.key);
+  Erase(slot.key);
   const int file = static_cast<int>(slot.key >> 32);
   auto it = positions_.find(file);
   if (it != positions_.end()) {
@@ -94,9 +142,8 @@ uint32_t NodeCache::TakeSlot() {
 
 bool NodeCache::Lookup(int file, uint32_t position, uint8_t* out) {
   if (capacity_ == 0) return false;
-  auto it = index_.find(KeyOf(file, position));
-  if (it == index_.end()) return false;
-  const uint32_t s = it->second;
+  const uint32_t s = Find(KeyOf(file, position));
+  if (s == kNone) return false;
   std::memcpy(out, images_.data() + static_cast<size_t>(s) * nodeSize_, nodeSize_);
   Unlink(s);
   PushFront(s);
@@ -106,16 +153,14 @@ bool NodeCache::Lookup(int file, uint32_t position, uint8_t* out) {
 void NodeCache::Store(int file, uint32_t position, const uint8_t* image, bool leaf, uint32_t alignment) {
   if (capacity_ == 0) return;
   const uint64_t key = KeyOf(file, position);
-  uint32_t s;
-  auto it = index_.find(key);
-  if (it != index_.end()) {
-    s = it->second;
+  uint32_t s = Find(key);
+  if (s != kNone) {
     Unlink(s);
   } else {
     s = TakeSlot();
     slots_[s].key = key;
     slots_[s].used = true;
-    index_[key] = s;
+    Insert(key, s);
     if (alignment == 0) positions_[file].insert(position);
   }
   slots_[s].leaf = leaf;
@@ -124,13 +169,13 @@ void NodeCache::Store(int file, uint32_t position, const uint8_t* image, bool le
 }
 
 void NodeCache::ForgetRange(int file, uint64_t position, uint64_t length, uint32_t alignment) {
-  if (length == 0 || index_.empty()) return;
+  if (length == 0 || entries_ == 0) return;
   if (alignment != 0) {
     // Nodes start at multiples of the alignment: probe each one the range
     // touches.
     for (uint64_t at = position / alignment * alignment; at < position + length; at += alignment) {
-      auto found = index_.find(KeyOf(file, static_cast<uint32_t>(at)));
-      if (found != index_.end()) Release(found->second);
+      const uint32_t found = Find(KeyOf(file, static_cast<uint32_t>(at)));
+      if (found != kNone) Release(found);
     }
     return;
   }
@@ -143,13 +188,13 @@ void NodeCache::ForgetRange(int file, uint64_t position, uint64_t length, uint32
     overlapping.push_back(*p);
   }
   for (uint32_t p : overlapping) {
-    auto found = index_.find(KeyOf(file, p));
-    if (found != index_.end()) Release(found->second);
+    const uint32_t found = Find(KeyOf(file, p));
+    if (found != kNone) Release(found);
   }
 }
 
 void NodeCache::ForgetFile(int file) {
-  if (index_.empty()) return;
+  if (entries_ == 0) return;
   std::vector<uint32_t> all;
   for (uint32_t s = 0; s < slots_.size(); ++s) {
     if (slots_[s].used && static_cast<int>(slots_[s].key >> 32) == file) all.push_back(s);

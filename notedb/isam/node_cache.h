@@ -51,6 +51,19 @@ class NodeCache {
   static uint64_t KeyOf(int file, uint32_t position) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(file)) << 32) | position;
   }
+  // The slot holding `key`, or kNone. Open addressing with linear probing
+  // over a power-of-two table at most half full; an empty entry ends a
+  // probe run, and removals shift later entries of the run back.
+  uint32_t Find(uint64_t key) const;
+  void Insert(uint64_t key, uint32_t slot);
+  void Erase(uint64_t key);
+  size_t HomeOf(uint64_t key) const {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (table_.size() - 1);
+  }
+  struct TableEntry {
+    uint64_t key = 0;
+    uint32_t slot = kNone;  // kNone = empty
+  };
   List& ListOf(const Slot& slot) { return slot.leaf ? leaves_ : branches_; }
   void Unlink(uint32_t slot);
   void PushFront(uint32_t slot);
@@ -62,7 +75,8 @@ class NodeCache {
   std::vector<uint8_t> images_;
   std::vector<Slot> slots_;
   std::vector<uint32_t> free_;
-  std::unordered_map<uint64_t, uint32_t> index_;
+  std::vector<TableEntry> table_;
+  size_t entries_ = 0;
   // Positions per file whose nodes are not aligned, for overlap queries.
   std::unordered_map<int, std::set<uint32_t>> positions_;
   List leaves_, branches_;

@@ -134,9 +134,6 @@ bool TemporarilyCloseLeastRecentlyUsed() {
   return true;
 }
 
-// Checks of a member header read behind its host.
-int CheckMemberHeader(const FileHeader& h, int memberNumber, uint16_t hostNodeSize);
-
 // The checks of node layout that keep every entry inside a node image:
 // KeyLength, the capacities and the high key must fit NodeSize.
 int CheckNodeLayout(const FileHeader& h, uint16_t nodeSize) {

@@ -94,11 +94,18 @@ struct Item {
   }
 };
 
-class ModelTest : public EngineTest {
+// Run with the node cache as the engine has it, with a cache of a few
+// nodes (evicting all the time), and without one.
+class ModelTest : public EngineTest, public ::testing::WithParamInterface<size_t> {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
+    isam::SetNodeCacheBudget(GetParam());
     CreateAndOpen(kModelDatabase);
+  }
+  void TearDown() override {
+    EngineTest::TearDown();
+    isam::SetNodeCacheBudget(isam::kDefaultNodeCacheBudget);
   }
 
   std::string RandomName() {
@@ -382,7 +389,7 @@ class ModelTest : public EngineTest {
   size_t most_ = 0;
 };
 
-TEST_F(ModelTest, TenThousandRandomOperationsAgreeWithTheModel) {
+TEST_P(ModelTest, TenThousandRandomOperationsAgreeWithTheModel) {
   constexpr int kOperations = 10000;
   constexpr int kBatch = 100;
   for (int done = 0; done < kOperations;) {
@@ -413,6 +420,14 @@ TEST_F(ModelTest, TenThousandRandomOperationsAgreeWithTheModel) {
   ASSERT_EQ(isam::OpenIsamDatabase(ParameterFile()), 0);
   CheckEverything("after reopening");
 }
+
+INSTANTIATE_TEST_SUITE_P(NodeCache, ModelTest,
+                         ::testing::Values(isam::kDefaultNodeCacheBudget, size_t{16 * 128}, size_t{0}),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           return info.param == 0 ? std::string("NoCache")
+                                                  : info.param < 4096 ? std::string("TinyCache")
+                                                                      : std::string("DefaultCache");
+                         });
 
 }  // namespace
 }  // namespace isam_test
