@@ -130,6 +130,12 @@ uint32_t NodeCache::TakeSlot() {
     return s;
   }
   if (slots_.size() < capacity_) {
+    if (slots_.size() == slots_.capacity()) {
+      // Grow by doubling, but never past the budget.
+      const size_t grown = std::min(capacity_, std::max<size_t>(64, slots_.size() * 2));
+      slots_.reserve(grown);
+      images_.reserve(grown * nodeSize_);
+    }
     slots_.push_back(Slot{});
     images_.resize(slots_.size() * nodeSize_);
     return static_cast<uint32_t>(slots_.size() - 1);
