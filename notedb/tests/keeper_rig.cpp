@@ -21,6 +21,7 @@ namespace {
 
 constexpr char kKeeperQueue[] = "\\QUEUES\\OLMKEEP";
 constexpr char kServiceQueue[] = "\\QUEUES\\OLMSERVE";
+constexpr char kNetServiceQueue[] = "\\QUEUES\\OLMSERVE\\NET";
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -130,7 +131,9 @@ void KeeperRig::TearDown() {
     keeper_.Wait(&code, 5000);
   }
   if (service_.valid() && !service_.HasEnded()) {
-    if (QueueExists(kServiceQueue)) WriteToQueue(kServiceQueue, olm::kShutServer, nullptr, 0);
+    for (const char* queue : {kServiceQueue, kNetServiceQueue}) {
+      if (QueueExists(queue)) WriteToQueue(queue, olm::kShutServer, nullptr, 0);
+    }
     int code = 0;
     if (service_.Wait(&code, 5000) != 0) service_.Kill();
     service_.Wait(&code, 5000);
@@ -141,9 +144,11 @@ void KeeperRig::TearDown() {
   }
 }
 
-void KeeperRig::StartService() {
-  ASSERT_EQ(sys::StartProgram(ProgramDir() + "/olmserve", {"--stand-in"}, &service_), 0);
-  ASSERT_TRUE(PollFor([] { return QueueExists(kServiceQueue); }));
+void KeeperRig::StartService(bool network) {
+  std::vector<std::string> args = {"--stand-in"};
+  if (network) args.push_back("-net");
+  ASSERT_EQ(sys::StartProgram(ProgramDir() + "/olmserve", args, &service_), 0);
+  ASSERT_TRUE(PollFor([&] { return QueueExists(network ? kNetServiceQueue : kServiceQueue); }));
 }
 
 void KeeperRig::StartKeeper(const std::vector<std::string>& args) {
@@ -170,8 +175,10 @@ void KeeperRig::KillKeeper() {
 
 bool KeeperRig::KeeperRunning() const { return keeper_.valid() && !keeper_.HasEnded(); }
 
-void KeeperRig::Send(olm::RequestId id, const std::vector<uint8_t>& payload, const RequestHeader& fields) {
-  const size_t size = olm::kServiceBufferHeaderSize + std::max(payload.size(), olm::kBufferRecordSize);
+void KeeperRig::Send(olm::RequestId id, const std::vector<uint8_t>& payload, const RequestHeader& fields,
+                     size_t bufferSize) {
+  const size_t size =
+      bufferSize != 0 ? bufferSize : olm::kServiceBufferHeaderSize + std::max(payload.size(), olm::kBufferRecordSize);
   void* buffer = nullptr;
   ASSERT_EQ(sys::AllocateSharedBuffer(size, &buffer), 0);
   olm::ServiceBufferHeader h = olm::MakeFreshServiceBufferHeader(1, olm::kBufferTypeNotes, static_cast<uint32_t>(size),
@@ -183,7 +190,9 @@ void KeeperRig::Send(olm::RequestId id, const std::vector<uint8_t>& payload, con
   h.requestParam = fields.requestParam;
   h.requestValue = fields.requestValue;
   olm::WriteServiceBufferHeader(buffer, h);
-  if (!payload.empty()) olm::CopyToPayload(buffer, 0, payload.data(), payload.size());
+  if (!payload.empty()) {
+    olm::CopyToPayload(buffer, 0, payload.data(), std::min(payload.size(), size - olm::kServiceBufferHeaderSize));
+  }
   WriteToQueue(kKeeperQueue, id, buffer, size);
   sys::FreeSharedBuffer(buffer);
 }

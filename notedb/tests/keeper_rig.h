@@ -58,8 +58,9 @@ class KeeperRig : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Starts the service stand-in; waits for its queue.
-  void StartService();
+  // Starts the service stand-in (the network service with `network`);
+  // waits for its queue.
+  void StartService(bool network = false);
   // Starts the keeper (its arguments); waits until it serves.
   void StartKeeper(const std::vector<std::string>& args = {});
   // Sends ShutServer and waits for the keeper's end; its exit code.
@@ -69,8 +70,10 @@ class KeeperRig : public ::testing::Test {
   bool KeeperRunning() const;
 
   // Writes a request to the keeper's queue: a buffer holding `payload`
-  // (at least one 480-byte record) with the header fields given.
-  void Send(olm::RequestId id, const std::vector<uint8_t>& payload, const RequestHeader& header = {});
+  // (at least one 480-byte record, unless `bufferSize` gives the whole
+  // buffer's size) with the header fields given.
+  void Send(olm::RequestId id, const std::vector<uint8_t>& payload, const RequestHeader& header = {},
+            size_t bufferSize = 0);
   void SendNotes(olm::RequestId id, const std::vector<olm::NoteRecord>& notes, const RequestHeader& header = {});
   void SendNote(olm::RequestId id, const olm::NoteRecord& note, const RequestHeader& header = {});
   void SendCode(olm::RequestId id);

@@ -1,0 +1,257 @@
+// The keeper program's life: start-up and its fatal failures, the context
+// file, closing the files when idle and reopening them, holds that time
+// out, the loop-level requests and shutdown.
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "foundation/context_record.h"
+#include "foundation/field_text.h"
+#include "foundation/request_ids.h"
+#include "notedb/tests/keeper_rig.h"
+#include "notedb/tests/keeper_test_support.h"
+
+namespace notedb::testing {
+namespace {
+
+class KeeperLoopTest : public KeeperRig {
+ protected:
+  static olm::NoteRecord Week(uint32_t from) {
+    olm::NoteRecord t;
+    olm::InitNoteRecord(&t);
+    t.controlNumber = 0;
+    t.type = 0;
+    t.priority = 0;
+    t.granularity = 0;
+    t.status = 0;
+    t.startTime = from;
+    t.endTime = from + 7 * 86400;
+    return t;
+  }
+
+  // Whether another process could lock the note file now (the keeper holds
+  // it exclusively while the database is open).
+  bool NoteFileFree() const {
+    const int fd = open((DatabaseDir() + "/NOTE.OLM").c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    return free;
+  }
+
+  size_t LogCount(const std::string& text) const {
+    const std::string log = KeeperLog();
+    size_t n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+  }
+
+  std::string ContextFile() const {
+    std::ifstream in(DatabaseDir() + "/OLMSERVE.INI", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+};
+
+TEST_F(KeeperLoopTest, StartsOnAnEmptyDatabaseThroughTheBuilderAndShutsDownCleanly) {
+  StartService();
+  StartKeeper();
+  const std::string log = KeeperLog();
+  EXPECT_NE(log.find("Startup!"), std::string::npos);
+  EXPECT_NE(log.find("Call to RebuildISAM... spawning OLMBUILD."), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(DatabaseDir() + "/NOTE.OLM"));
+  EXPECT_FALSE(NoteFileFree()) << "the keeper holds its files";
+  ASSERT_EQ(WaitFor(olm::kKeeperConnect).size(), 1u);
+  EXPECT_EQ(StopKeeper(), 0);
+  EXPECT_NE(KeeperLog().find("Closing database..."), std::string::npos);
+  EXPECT_NE(KeeperLog().find("Shutdown!"), std::string::npos);
+  EXPECT_EQ(WaitFor(olm::kKeeperFailed).size(), 1u) << "the keeper's disconnect";
+  EXPECT_TRUE(NoteFileFree());
+}
+
+TEST_F(KeeperLoopTest, AMissingDatabaseDirectoryEndsTheKeeperWithOne) {
+  StartService();
+  setenv("ZORVELDB", (DatabaseDir() + "/missing").c_str(), 1);
+  ASSERT_EQ(sys::StartProgram(ProgramDir() + "/olmkeep", {}, &keeper_), 0);
+  int code = 0;
+  ASSERT_EQ(keeper_.Wait(&code, 20000), 0);
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(KeeperLog().find("FATAL ERROR! Can't change to home directory"), std::string::npos);
+}
+
+TEST_F(KeeperLoopTest, ADatabaseThatCannotBeOpenedEndsTheKeeperAndTellsTheService) {
+  StartService();
+  std::filesystem::remove(ProgramDir() + "/olmbuild");  // nothing can create it
+  ASSERT_EQ(sys::StartProgram(ProgramDir() + "/olmkeep", {}, &keeper_), 0);
+  int code = 0;
+  ASSERT_EQ(keeper_.Wait(&code, 20000), 0);
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(KeeperLog().find("FATAL ERROR! Can't open database"), std::string::npos);
+  EXPECT_EQ(WaitFor(olm::kKeeperFailed).size(), 1u);
+}
+
+TEST_F(KeeperLoopTest, ClosesItsFilesWhenIdleAndReopensThemForTheNextRequest) {
+  setenv("ZORVEL_KEEPER_WAITS", "1,2,1", 1);
+  StartService();
+  StartKeeper();
+  ASSERT_TRUE(WaitForLog("Suspending database due to no requests..."));
+  EXPECT_TRUE(PollFor([&] { return NoteFileFree(); }));
+
+  // Requests that need no database leave it closed.
+  SendCode(olm::kGetContext);
+  SendCode(olm::kLogStatus);
+  ASSERT_TRUE(WaitForLog("Server PID:"));
+  EXPECT_EQ(LogCount("Unsuspending database..."), 0u);
+  EXPECT_TRUE(NoteFileFree());
+
+  Schedule(MakeNote(700200, Day(1998, 3, 2, 10), Day(1998, 3, 2, 11)));
+  EXPECT_EQ(LogCount("Unsuspending database..."), 1u);
+  olm::NoteRecord got;
+  EXPECT_TRUE(Fetch(700200, &got));
+  // And closes them again when idle.
+  EXPECT_TRUE(PollFor([&] { return LogCount("Suspending database due to no requests...") >= 2; }));
+  EXPECT_TRUE(Fetch(700200, &got));
+}
+
+TEST_F(KeeperLoopTest, AHoldThatTimesOutPushesEveryViewOnce) {
+  setenv("ZORVEL_KEEPER_WAITS", "1,2,1", 1);
+  StartService();
+  StartKeeper();
+  SendNote(olm::kRegisterMonitor, Week(Day(1998, 3, 1)), {1, 4321, 5, 0, 1});
+  ASSERT_EQ(WaitFor(olm::kMonitorNotes).size(), 1u);
+  SendCode(olm::kHoldStarted);
+  Schedule(MakeNote(700201, Day(1998, 3, 2, 10), Day(1998, 3, 2, 11)));
+  const std::vector<ServiceElement> pushes = WaitFor(olm::kMonitorNotes, 2);
+  ASSERT_EQ(pushes.size(), 2u) << "pushed when the hold ran out";
+  EXPECT_EQ(pushes[1].count, 1);
+  // Without the hold the views' longer wait follows, then the files close.
+  EXPECT_TRUE(WaitForLog("Suspending database due to no requests..."));
+  EXPECT_EQ(ReceivedWith(olm::kMonitorNotes).size(), 2u);
+}
+
+TEST_F(KeeperLoopTest, SystemSaveClosesTheFiles) {
+  StartService();
+  StartKeeper();
+  SendCode(olm::kSystemSave);
+  ASSERT_TRUE(WaitForLog("Suspending database due to SystemSave..."));
+  EXPECT_TRUE(PollFor([&] { return NoteFileFree(); }));
+  Schedule(MakeNote(700202, Day(1998, 3, 2, 10), Day(1998, 3, 2, 11)));
+  olm::NoteRecord got;
+  EXPECT_TRUE(Fetch(700202, &got));
+}
+
+TEST_F(KeeperLoopTest, SetContextWritesTheContextFileAndForcesItOnTheViewsProcesses) {
+  StartService();
+  StartKeeper();
+  SendNote(olm::kRegisterMonitor, Week(Day(1998, 3, 1)), {1, 4321, 5, 0, 17});
+  SendNote(olm::kRegisterMonitor, Week(Day(1998, 3, 1)), {1, 4321, 5, 6, 18});
+  ASSERT_EQ(WaitFor(olm::kMonitorNotes, 2).size(), 2u);
+
+  olm::ContextRecord context = olm::MakeDefaultContextRecord();
+  context.workdayStart = 7 * 3600;
+  std::vector<uint8_t> bytes(olm::kContextRecordSize);
+  olm::EncodeContextRecord(context, bytes.data());
+  Send(olm::kSetContext, bytes);
+  ASSERT_TRUE(PollFor([&] { return ContextFile().size() == olm::kContextRecordSize; }));
+  EXPECT_EQ(ContextFile(), std::string(bytes.begin(), bytes.end()));
+
+  const std::vector<ServiceElement> forced = WaitFor(olm::kForceContext);
+  ASSERT_EQ(forced.size(), 1u) << "once, for the process's main view";
+  EXPECT_EQ(forced[0].returneePid, 4321);
+  EXPECT_EQ(forced[0].requestValue, 17u);
+  ASSERT_EQ(WaitFor(olm::kMonitorNotes, 4).size(), 4u) << "the workday changed: every view is pushed";
+
+  // The same settings again: written and forced, no push.
+  Send(olm::kSetContext, bytes);
+  ASSERT_EQ(WaitFor(olm::kForceContext, 2).size(), 2u);
+  ASSERT_TRUE(WaitForReturns(4));
+  EXPECT_EQ(ReceivedWith(olm::kMonitorNotes).size(), 4u);
+}
+
+TEST_F(KeeperLoopTest, AContextOfAnUnknownVersionIsRefusedAndTheFileKept) {
+  StartService();
+  StartKeeper();
+  olm::ContextRecord context = olm::MakeDefaultContextRecord();
+  std::vector<uint8_t> good(olm::kContextRecordSize);
+  olm::EncodeContextRecord(context, good.data());
+  Send(olm::kSetContext, good);
+  ASSERT_TRUE(WaitForReturns(1));
+  std::vector<uint8_t> bad = good;
+  bad[0] = 7;  // version 7
+  bad[1] = 0;
+  bad[20] = 0x55;
+  Send(olm::kSetContext, bad);
+  ASSERT_TRUE(WaitForReturns(2));
+  EXPECT_EQ(ContextFile(), std::string(good.begin(), good.end()));
+  EXPECT_NE(KeeperLog().find("Context version error"), std::string::npos);
+}
+
+TEST_F(KeeperLoopTest, UnknownRequestsAreLoggedAndTheirBuffersReturned) {
+  StartService();
+  StartKeeper();
+  Send(99, std::vector<uint8_t>(480, 0));
+  ASSERT_TRUE(WaitForReturns(1));
+  SendCode(98);
+  SendCode(olm::kLogStatus);
+  ASSERT_TRUE(WaitForLog("Server PID:"));
+  EXPECT_NE(KeeperLog().find("99 Unknown request ID: %d"), std::string::npos);
+  EXPECT_NE(KeeperLog().find("98 Unknown request ID: %d"), std::string::npos);
+  EXPECT_EQ(ReceivedWith(olm::kReturnBuffer).size(), 1u) << "a bare code has no buffer to return";
+}
+
+TEST_F(KeeperLoopTest, ARequestTooShortForItsNoteIsRefusedAndReturned) {
+  StartService();
+  StartKeeper();
+  // Headers and 100 bytes of payload: no note fits.
+  const olm::NoteRecord note = MakeNote(700204, Day(1998, 3, 2, 10), Day(1998, 3, 2, 11));
+  std::vector<uint8_t> bytes(olm::kNoteRecordSize);
+  olm::EncodeNoteRecord(note, bytes.data());
+  for (olm::RequestId id : {olm::kScheduleNote, olm::kRegisterMonitor, olm::kChangeNoteRange, olm::kSetContext}) {
+    Send(id, bytes, {}, 140);
+  }
+  ASSERT_TRUE(WaitForReturns(4));
+  EXPECT_EQ(LogCount("Request buffer too small"), 4u);
+  SendNote(olm::kFetchNote, note);
+  ASSERT_EQ(WaitFor(olm::kNoteReply).size(), 1u);
+  EXPECT_EQ(ReceivedWith(olm::kNoteReply)[0].count, 0) << "nothing was stored";
+  EXPECT_TRUE(ReceivedWith(olm::kMonitorNotes).empty());
+}
+
+TEST_F(KeeperLoopTest, LoggingCanBeStoppedAndStartedAgain) {
+  StartService();
+  StartKeeper();
+  SendCode(olm::kStopLogging);
+  ASSERT_TRUE(WaitForLog("Stop logging..."));
+  Schedule(MakeNote(700203, Day(1998, 3, 2, 10), Day(1998, 3, 2, 11)));
+  EXPECT_EQ(KeeperLog().find("Request received, code: %d", KeeperLog().find("Stop logging...")), std::string::npos);
+  // Started again, the log is appended to in the current directory (the
+  // database directory).
+  SendCode(olm::kStartLogging);
+  EXPECT_TRUE(PollFor([&] {
+    std::ifstream in(DatabaseDir() + "/OLMKeep.LOG");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return log.find("Start logging...") != std::string::npos;
+  }));
+}
+
+TEST_F(KeeperLoopTest, TheNetworkRoleTalksToTheNetworkService) {
+  StartService(true);
+  ASSERT_EQ(sys::StartProgram(ProgramDir() + "/olmkeep", {"-local", "-net"}, &keeper_), 0);
+  std::string log;
+  ASSERT_TRUE(PollFor([&] {
+    std::ifstream in(std::string(getenv("ZORVEL_LOGDIR")) + "/NetKeep.LOG");
+    log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return log.find("Waiting for requests...") != std::string::npos;
+  }));
+  EXPECT_NE(log.find("Running as network keeper..."), std::string::npos);
+  keeper_.Terminate();
+  int code = 0;
+  keeper_.Wait(&code, 10000);
+}
+
+}  // namespace
+}  // namespace notedb::testing
