@@ -1,0 +1,42 @@
+// What the service itself asks of the keeper: the notes due within the
+// next day (26), a purge (17), a note the service closed (13), dropping the
+// views of a process that went away (28), and the bare notices.
+//
+// Each request travels in a buffer of the pool given to the keeper; a
+// failed send is logged and the buffer released.
+#ifndef SERVICE_KEEPER_REQUESTS_H_
+#define SERVICE_KEEPER_REQUESTS_H_
+
+#include <cstdint>
+
+#include "foundation/note_record.h"
+#include "foundation/request_ids.h"
+#include "service/service_state.h"
+
+namespace olm {
+
+// The activation window: notes due within this many seconds are listed.
+constexpr uint32_t kActivationWindow = 86400;
+
+// GetActiveNotes: asks for the notes due before now + 86400 and, once the
+// request is sent, moves the list's horizon there. Result 0 or the error.
+int GetActiveNotes(ServiceState& state);
+
+// KillNoteRange for every note up to `cutoff` (startTime 0, endTime and
+// duration the cutoff). Result 0 or the error (logged).
+int SendKillNoteRange(ServiceState& state, uint32_t cutoff);
+
+// CloseNote (13) with a note the service closed itself (a run-program note
+// whose program it started). Result 0 or the error (logged).
+int SendClosedNoteToKeeper(ServiceState& state, const NoteRecord& note);
+
+// DeRegisterMonitor (28) for every view of process `pid`. Result 0 or the
+// error (logged).
+int SendDeRegisterMonitor(ServiceState& state, uint16_t pid);
+
+// A bare code to the keeper. Result of the send.
+int SendCodeToKeeper(RequestId id);
+
+}  // namespace olm
+
+#endif  // SERVICE_KEEPER_REQUESTS_H_

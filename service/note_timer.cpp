@@ -1,0 +1,223 @@
+#include "service/note_timer.h"
+
+#include <iterator>
+#include <set>
+#include <system_error>
+
+#include "foundation/diagnostic_log.h"
+#include "foundation/directories.h"
+#include "foundation/queue_names.h"
+#include "foundation/record_dumps.h"
+#include "foundation/request_ids.h"
+#include "foundation/service_connection.h"
+#include "foundation/spawn_by_role.h"
+#include "foundation/time_arithmetic.h"
+#include "platform/system/clock.h"
+#include "platform/system/result_codes.h"
+#include "service/internal_notes.h"
+#include "service/keeper_requests.h"
+#include "service/lent_buffer.h"
+#include "service/run_program_note.h"
+
+namespace olm {
+
+namespace {
+
+uint32_t NowSeconds() { return static_cast<uint32_t>(sys::Now()); }
+
+// The status a note is posted with, by the status it waits in.
+int16_t PostedStatus(const NoteRecord& note, uint32_t now, bool* bad) {
+  *bad = false;
+  const bool startValid = IsValidTime(note.startTime);
+  switch (note.status) {
+    case kStatusAlarmPending:
+      // An alarm whose start has passed meanwhile is posted as the start.
+      return startValid && note.startTime <= now ? kStatusStartPosted : kStatusAlarmPosted;
+    case kStatusStartPending:
+      return kStatusStartPosted;
+    case kStatusDeferred:
+      return note.absolute < note.startTime || !startValid ? kStatusAlarmPosted : kStatusDeferredPosted;
+    default:
+      *bad = true;
+      return kStatusStartPosted;
+  }
+}
+
+bool WantsNoReminder(const NoteRecord& note) {
+  return note.status == kStatusStartPending && note.type == kNoteRunProgram && note.postType == kPostNone &&
+         (note.privacy & kPrivacyNoDialOrRun) == 0;
+}
+
+}  // namespace
+
+NoteTimer::~NoteTimer() { Stop(); }
+
+int NoteTimer::Start() {
+  if (thread_.joinable()) return 0;
+  state_.stopTimer = false;
+  try {
+    thread_ = std::thread([this] { Run(); });
+  } catch (const std::system_error&) {
+    return -1;
+  }
+  return 0;
+}
+
+void NoteTimer::Stop() {
+  state_.stopTimer = true;
+  if (thread_.joinable()) {
+    state_.timer.Post();
+    thread_.join();
+  }
+}
+
+void NoteTimer::Run() {
+  LogMessage("Timer startup!");
+  while (!state_.stopTimer) {
+    const uint32_t next = PlanNextWake();
+    if (state_.stopTimer) break;
+    const uint32_t current = NowSeconds();
+    if (next > current) state_.timer.Wait(static_cast<int64_t>(next - current) * 1000);
+  }
+  LogMessage("Timer shutdown!");
+}
+
+uint32_t NoteTimer::PlanNextWake() {
+  state_.timer.Reset();
+  const uint32_t now = NowSeconds();
+
+  if (now > lastDownCheck_ + kDownCheckInterval) {
+    if (FileExistsInProgramDirectory("OLMDOWN.TXT")) {
+      LogMessage("Check file found: starting external control task...");
+      SpawnRole(kRoleDownCmd);
+    }
+    lastDownCheck_ = now;
+  }
+
+  uint32_t next = CheckNoteList(now);
+
+  const uint32_t limit = state_.notes.TimeLimit();
+  if (limit != 0 && now > limit) {
+    int rc = GetActiveNotes(state_);
+    if (rc != 0) LogWithValue("Can't increase active note time limit: %d", rc);
+  }
+
+  const uint32_t holdUntil = state_.context.HoldUntil();
+  if (seenHold_ != 0 && now >= seenHold_) SendCodeToKeeper(kHoldEnded);
+  seenHold_ = holdUntil > now ? holdUntil : 0;
+  if (holdUntil > now && (next == 0 || next > holdUntil)) {
+    next = holdUntil;
+    LogMessage("Timer set to clear hold.");
+  }
+  if (next == 0 || next > now + kTimerMaximumIdle) {
+    next = now + kTimerMaximumIdle;
+    LogMessage("Timer set for maximum idle.");
+  }
+  LogWithUnsigned("Timer waits until: %ld", next);
+  return next;
+}
+
+uint32_t NoteTimer::CheckNoteList(uint32_t now) {
+  LogMessage("Starting note list check...");
+  NoteListLock lock(state_.notes);
+  if (!lock.ok()) return now + kTimerRetryAfterFailure;
+  auto& entries = state_.notes.EntriesWhileLocked();
+  const uint16_t reporter = static_cast<uint16_t>(GetRolePid(kRoleReporter));
+
+  // Posting may change the list (internal notes re-arm themselves, a
+  // started program closes its note). Entries are told apart by serial:
+  // the walk goes on at the entry it meant to visit next when that is
+  // still there, else from the head, skipping every entry it has seen.
+  std::set<uint64_t> visited;
+  auto it = entries.begin();
+  for (;;) {
+    while (it != entries.end() && visited.count(it->serial) != 0) ++it;
+    if (it == entries.end() || it->note.absolute > now) break;
+    visited.insert(it->serial);
+    auto following = std::next(it);
+    if (it->note.postingTime != 0) {
+      it = following;
+      continue;
+    }
+    const uint64_t followingSerial = following != entries.end() ? following->serial : 0;
+    int rc = PostNote(*it, kRoleReporter, reporter);
+    if (rc != 0) {
+      LogWithValue("PostNote error: %d", rc);
+      return now + kTimerRetryAfterFailure;
+    }
+    it = entries.begin();
+    if (followingSerial != 0) {
+      for (auto f = entries.begin(); f != entries.end(); ++f) {
+        if (f->serial == followingSerial) {
+          it = f;
+          break;
+        }
+      }
+    }
+  }
+  return it == entries.end() ? 0 : it->note.absolute;
+}
+
+int NoteTimer::PostNote(ActiveNoteEntry& entry, Role role, uint16_t pid) {
+  NoteRecord& note = entry.note;
+  const uint32_t now = NowSeconds();
+  note.postingTime = now;
+
+  if (note.type == kNoteInternal) return HandleInternalNote(state_, &note);
+
+  if (WantsNoReminder(note)) {
+    note.status = kStatusStartPosted;
+    if (ExecuteRunProgramNote(entry) == 0) return 0;  // the entry is gone
+    note.status = kStatusStartPending;
+  }
+
+  if (note.postingTime < state_.context.HoldUntil() || state_.reminderLock) {
+    note.postingTime = 0;
+    return 0;
+  }
+
+  bool bad = false;
+  const int16_t waiting = note.status;
+  const int16_t posted = PostedStatus(note, now, &bad);
+  if (bad) {
+    LogWithValue("Attempting to post Note with bad status: %d", note.status);
+    DumpNoteRecord(note);
+  }
+
+  // Until the note is on its way it keeps the status it waits in, so a
+  // retry posts it as what it is.
+  if (state_.pool.IsFreeBufferCountLow()) {
+    LogMessage("Free buffer count too low to post note!");
+    note.postingTime = 0;
+    return -1;
+  }
+  LentBuffer buffer;
+  int rc = LendBuffer(state_.pool, kBufferTypeNote, 0, pid, &buffer);
+  if (rc != 0) {
+    LogWithValue("No buffer to post note: %d", rc);
+    note.postingTime = 0;
+    return rc;
+  }
+  note.status = posted;
+  FillNote(buffer, note);
+  rc = WriteLentBuffer(state_.pool, buffer, kPostNote, kRequestQueue, role, pid);
+  if (rc != 0) {
+    LogWithUnsigned("Note Posting Error, PID: %u ", pid);
+    note.status = bad ? note.status : waiting;
+    note.postingTime = 0;
+    return rc;
+  }
+  return 0;
+}
+
+int NoteTimer::ExecuteRunProgramNote(ActiveNoteEntry& entry) {
+  int rc = StartRunProgramNote(entry.note);
+  if (rc != 0) return rc;
+  NoteRecord closed = entry.note;
+  closed.status = kStatusStartPosted;
+  state_.actions.CloseNote(&closed);  // unlinks the entry
+  SendClosedNoteToKeeper(state_, closed);
+  return 0;
+}
+
+}  // namespace olm

@@ -1,0 +1,70 @@
+// The service's timer thread: it wakes when the earliest listed note is
+// due, posts each due note to the reporter (PostNote, 12), runs the
+// programs of run-program notes that want no reminder, carries out the
+// internal notes, keeps the list's horizon a day ahead, tells the keeper
+// when a hold of the reminders has ended, and starts the external control
+// task while "OLMDOWN.TXT" lies in the program directory.
+//
+// The timer never polls: it sleeps on its semaphore until the next due
+// time, the end of a hold, at most 540 s, or a post (a note was listed,
+// the context changed, request 44 or 99 came, the service is stopping).
+//
+// A note stays listed while it is posted (postingTime set) until the
+// reporter's answer changes or removes it. A post that fails leaves the
+// note as it was, postingTime 0, and the next check tries again.
+#ifndef SERVICE_NOTE_TIMER_H_
+#define SERVICE_NOTE_TIMER_H_
+
+#include <cstdint>
+#include <thread>
+
+#include "foundation/roles.h"
+#include "service/active_note_list.h"
+#include "service/service_state.h"
+
+namespace olm {
+
+constexpr uint32_t kTimerMaximumIdle = 540;       // seconds
+constexpr uint32_t kTimerRetryAfterFailure = 15000;  // added to now when a check failed
+constexpr uint32_t kDownCheckInterval = 60;
+
+class NoteTimer {
+ public:
+  explicit NoteTimer(ServiceState& state) : state_(state) {}
+  ~NoteTimer();
+  NoteTimer(const NoteTimer&) = delete;
+  NoteTimer& operator=(const NoteTimer&) = delete;
+
+  // Starts the thread. Result 0 or -1 when no thread could be made.
+  int Start();
+  // Sets the stop flag, posts the semaphore and waits for the thread.
+  void Stop();
+
+  // Posts every due note and gives the absolute time of the first that is
+  // not yet due (0 when none), or now + 15000 when the check failed.
+  uint32_t CheckNoteList(uint32_t now);
+
+  // Posts one due note to (role, pid): an internal note is carried out, a
+  // run-program note without reminder has its program started; a note
+  // held back (hold time, reminder lock) stays listed unposted. Result 0,
+  // or the failure (the note then keeps its status and postingTime 0).
+  int PostNote(ActiveNoteEntry& entry, Role role, uint16_t pid);
+
+  // Starts a run-program note's program, closes the note and tells the
+  // keeper. Result 0 or the start's error (nothing else is done then).
+  int ExecuteRunProgramNote(ActiveNoteEntry& entry);
+
+ private:
+  void Run();
+  // One pass of the loop; gives the time to wait until.
+  uint32_t PlanNextWake();
+
+  ServiceState& state_;
+  std::thread thread_;
+  uint32_t lastDownCheck_ = 0;
+  uint32_t seenHold_ = 0;
+};
+
+}  // namespace olm
+
+#endif  // SERVICE_NOTE_TIMER_H_

@@ -1,0 +1,581 @@
+#include "service/request_loop.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/context_record.h"
+#include "foundation/diagnostic_log.h"
+#include "foundation/file_checks.h"
+#include "foundation/item_record.h"
+#include "foundation/little_endian.h"
+#include "foundation/note_record.h"
+#include "foundation/process_info.h"
+#include "foundation/queue_names.h"
+#include "foundation/service_buffer.h"
+#include "foundation/service_connection.h"
+#include "foundation/transport.h"
+#include "platform/system/clock.h"
+#include "platform/system/process_id.h"
+#include "platform/system/result_codes.h"
+#include "platform/system/shared_buffer.h"
+#include "service/clipboard_file_check.h"
+#include "service/context_requests.h"
+#include "service/keeper_requests.h"
+#include "service/lent_buffer.h"
+
+namespace olm {
+
+namespace {
+
+constexpr uint16_t kWordOffsetMarked = 2;   // payload word of request 43
+constexpr size_t kConfigParamByte = 144;    // payload byte request 112 clears
+constexpr int kReadErrorPauseMs = 1000;
+constexpr int kShutdownKeeperPauseMs = 100;
+
+uint32_t NowSeconds() { return static_cast<uint32_t>(sys::Now()); }
+
+uint16_t RolePid(Role role) { return static_cast<uint16_t>(GetRolePid(role)); }
+
+// The buffer type a grant by `id` gets.
+uint16_t GrantType(RequestId id) {
+  if (id == kGetNoteBufferType1) return kBufferTypeNote;
+  if (id == kGetNoteBuffer || id == kLargeBuffer) return kBufferTypeNotes;
+  return kBufferTypeRecord;
+}
+
+}  // namespace
+
+RequestLoop::RequestLoop(ServiceState& state) : state_(state) {}
+
+void RequestLoop::Run() {
+  LogMessage("Open for requests...");
+  nextScheduleNumber_ = NowSeconds() + 1;
+  nextItemNumber_ = nextScheduleNumber_;
+  running_ = true;
+  while (running_) {
+    ReceivedElement received;
+    int rc = ReadRequestQueue(&received);
+    if (rc != 0) {
+      LogWithValue("Server queue read error: %d", rc);
+      sys::SleepMilliseconds(kReadErrorPauseMs);
+      continue;
+    }
+    LogWithUnsigned("Request from PID: %u", static_cast<uint32_t>(received.sender_pid));
+    LogWithValue("Request ID: %d", received.id);
+
+    Element e;
+    e.id = received.id;
+    e.entry = LookUpRequest(received.id);
+    e.sender = static_cast<uint16_t>(received.sender_pid);
+    e.buffer = received.buffer;
+    e.size = received.length;
+    if (e.buffer != nullptr && !AcceptBuffer(&e)) continue;
+
+    e.release = e.entry.released;
+    e.forwardId = e.id;
+    Act(&e);
+    Forward(&e);
+    Finish(&e);
+  }
+}
+
+bool RequestLoop::AcceptBuffer(Element* e) {
+  const int number = state_.pool.EntryOfView(e->buffer);
+  // Memory that is not the pool's is this process's view of someone else's
+  // buffer: it is dropped whatever else happens.
+  auto dropForeign = [&] {
+    if (number < 0) sys::FreeSharedBuffer(e->buffer);
+  };
+  const uint16_t version =
+      e->size >= 2 ? LoadU16(static_cast<const uint8_t*>(e->buffer), kHeaderVersionOffset) : 0;
+  if (version < kLowestBufferVersion) {
+    LogWithValue("Buffer version too low: %d", version);
+    dropForeign();
+    return false;
+  }
+  if (version > kHighestBufferVersion) {
+    LogWithValue("Buffer version too high: %d", version);
+    dropForeign();
+    return false;
+  }
+  if (number < 0 || ReadServiceBufferHeader(e->buffer, &e->header) != 0) {
+    LogWithUnsigned("Buffer not lent by the service, PID: %u", e->sender);
+    dropForeign();
+    return false;
+  }
+  const BufferEntry entry = state_.pool.Entry(number);
+  if (entry.holderPid != e->sender) {
+    // Still lent to its holder, who will give it back or end.
+    LogWithUnsigned("Buffer not held by its sender, PID: %u", e->sender);
+    LogWithValue("Buffer held by another process, Buffer Number: %d", number);
+    return false;
+  }
+  if (e->header.bufferNumber != number) {
+    LogWithValue("Buffer number corrected: %d", e->header.bufferNumber);
+    e->header.bufferNumber = static_cast<uint16_t>(number);
+  }
+  e->number = number;
+  e->header.senderPid = e->sender;
+  WriteServiceBufferHeader(e->buffer, e->header);
+  return true;
+}
+
+bool RequestLoop::ReadPayloadNote(const Element& e, NoteRecord* note) const {
+  uint8_t bytes[kNoteRecordSize];
+  if (e.buffer == nullptr || CopyFromPayload(e.buffer, 0, bytes, sizeof bytes) != 0) return false;
+  *note = DecodeNoteRecord(bytes);
+  return true;
+}
+
+void RequestLoop::WritePayloadNote(Element* e, const NoteRecord& note) {
+  uint8_t bytes[kNoteRecordSize];
+  EncodeNoteRecord(note, bytes);
+  CopyToPayload(e->buffer, 0, bytes, sizeof bytes);
+}
+
+void RequestLoop::Act(Element* e) {
+  const RequestRoute route = e->entry.route;
+  e->target = RouteTargetRole(route);
+
+  // Routes that need nothing but the copy of the sender into the returnee.
+  if (e->entry.sets_returnee && e->buffer != nullptr) {
+    e->header.returneeRole = e->header.senderRole;
+    e->header.returneePid = e->header.senderPid;
+    WriteServiceBufferHeader(e->buffer, e->header);
+  }
+
+  switch (route) {
+    case RequestRoute::kUnknown:
+      if (e->id == kHolderEndedNotice && e->sender == GetOwnPid()) {
+        HandleEndedHolders();
+      } else {
+        LogWithValue("Unknown request ID: %d", e->id);
+      }
+      return;
+    case RequestRoute::kShutdown:
+      HandleShutdown(e);
+      return;
+    case RequestRoute::kToReturneeResponse:
+      HandleToReturnee(e, true);
+      return;
+    case RequestRoute::kToReturneeRequest:
+      HandleToReturnee(e, false);
+      return;
+    case RequestRoute::kToPrinter:
+      if (!printerAnnounced_) SendCodeToRole(kIpcTimeoutOk, kRolePrinter, 0);
+      return;
+    default:
+      break;
+  }
+
+  switch (e->id) {
+    case kFileToClipboard:
+    case kClipboardToFile:
+      // The reporter would read, overwrite or delete the named file.
+      if (e->buffer == nullptr ||
+          !IsInsideRuntimeDirectory(FileNamedByClipboardRequest(
+              static_cast<const uint8_t*>(e->buffer) + kServiceBufferHeaderSize, PayloadSize(e->buffer)))) {
+        LogWithValue("File outside the runtime directory refused, request: %d", e->id);
+        e->target = 0;
+        e->release = true;
+      }
+      break;
+    case kStartLogging:
+      if (!IsLogOpen()) {
+        SetLogOptions(GetLogOptions() | 0x1C0);
+        OpenLog(kRoleService);
+        LogMessage("Start logging...");
+      }
+      break;
+    case kStopLogging:
+      LogMessage("Stop logging...");
+      CloseLog();
+      break;
+    case kLogStatus:
+      LogWithUnsigned("Current time %ld:", NowSeconds());
+      LogWithValue("Role: %d", kRoleService);
+      LogWithValue("Current PID: %d", GetRolePid(kRoleService));
+      LogWithValue("Keeper PID: %d", GetRolePid(kRoleKeeper));
+      LogWithValue("Agent PID: %d", GetRolePid(kRoleAgent));
+      LogWithValue("Reporter PID: %d", GetRolePid(kRoleReporter));
+      break;
+    case kSetReminderLock:
+      state_.reminderLock = true;
+      LogMessage("Setting reminder lock...");
+      break;
+    case kClearReminderLock:
+      state_.reminderLock = false;
+      LogMessage("Clearing reminder lock...");
+      state_.timer.Post();
+      break;
+    case kRefreshReminders: {
+      state_.timer.Post();
+      int rc = SendCodeToKeeper(kForceContext);
+      if (rc != 0) LogWithValue("Can't send force context: %d", rc);
+      break;
+    }
+    case kGetBuffer:
+    case kGetBufferToo:
+    case kGetNoteBufferType1:
+      SendClientBuffer(e->id, e->sender, 1);
+      break;
+    case kGetTwoNoteBuffer:
+      SendClientBuffer(kGetNoteBuffer, e->sender, 2);
+      break;
+    case kGetThreeNoteBuffer:
+      SendClientBuffer(kGetNoteBuffer, e->sender, 3);
+      break;
+    case kGetNoteBuffer:
+      SendClientBuffer(kGetNoteBuffer, e->sender, e->buffer != nullptr ? e->header.count : 1);
+      break;
+    case kLargeBuffer:
+      HandleLargeBuffer(e);
+      break;
+    case kConfigParam:
+      HandleConfigParam(e);
+      break;
+    case kServerInfo:
+      HandleServerInfo(e);
+      break;
+    case kGetContext:
+      SendContext(state_, e->sender);
+      break;
+    case kSetContext:
+      if (e->buffer != nullptr) {
+        SetContext(state_, static_cast<const uint8_t*>(e->buffer) + kServiceBufferHeaderSize,
+                   PayloadSize(e->buffer));
+      }
+      break;
+    case kForceContext:
+      if (e->buffer != nullptr) PropagateContext(state_, e->header.returneeRole, e->header.returneePid);
+      break;
+    case kActivateNote:
+    case kDeactivateNote:
+    case kScheduleNote:
+    case kCloseNote:
+    case kResetNote:
+    case kDeferNote:
+    case kKillNote:
+    case kCancelPostNote:
+      HandleNote(e);
+      break;
+    case kAddItem:
+      NumberItem(e, false);
+      break;
+    case kUpdateItem:
+      NumberItem(e, true);
+      break;
+    case kReturnBuffer:
+      break;
+    case kDumpBufferList:
+      state_.pool.DumpBufferList();
+      break;
+    case kDumpNoteList:
+      state_.notes.DumpActiveNotes();
+      break;
+    case kDumpNoteBase: {
+      int rc = SendCodeToKeeper(kDumpNoteBase);
+      if (rc != 0) LogWithValue("Can't forward DumpNoteBase: %d", rc);
+      break;
+    }
+    case kSystemSave:
+    case kHoldEnded:
+    case kHoldStarted: {
+      int rc = SendCodeToKeeper(e->id);
+      if (rc != 0) LogWithValue("Can't forward reqeust to keeper, request: %d", e->id);
+      break;
+    }
+    case kSetMonitorList:
+      if (e->buffer != nullptr && CopyFromPayload(e->buffer, 0, monitorList_, sizeof monitorList_) == 0) {
+        monitorListHeld_ = true;
+      }
+      break;
+    case kClientConnect: {
+      int rc = SendCodeToRole(kIpcTimeoutOk, kRoleClient, e->sender);
+      if (rc != 0) LogWithValue("Can't tell client about IPCTimeoutOK: %d", rc);
+      break;
+    }
+    case kKeeperConnect: {
+      int rc = SendCodeToKeeper(kIpcTimeoutOk);
+      if (rc != 0) LogWithValue("Can't tell Keeper about IPCTimeoutOK: %d", rc);
+      break;
+    }
+    case kReporterConnect: {
+      int rc = SendCodeToRole(kIpcTimeoutOk, kRoleReporter, RolePid(kRoleReporter));
+      if (rc != 0) LogWithValue("Can't tell Reporter about IPCTimeoutOK: %d", rc);
+      break;
+    }
+    case kPrinterConnect: {
+      int rc = SendCodeToRole(kIpcTimeoutOk, kRolePrinter, 0);
+      if (rc != 0) LogWithValue("Can't tell Printer about IPCTimeoutOK: %d", rc);
+      printerAnnounced_ = true;
+      break;
+    }
+    case kPrinterDisconnect:
+      printerAnnounced_ = false;
+      DisconnectClient(e->sender);
+      break;
+    case kClientDisconnect:
+    case kReporterDisconnect:
+      DisconnectClient(e->sender);
+      break;
+    case kNotifyListed:
+      NotifyMonitorList(kNotifyListed);
+      break;
+    default:
+      break;
+  }
+}
+
+void RequestLoop::Forward(Element* e) {
+  if (e->target == 0) return;
+  int rc = ForwardBufferToRole(e->forwardId, e, e->target);
+  if (rc != 0) LogWithValue("Buffer/Code forward error: %d", rc);
+}
+
+void RequestLoop::Finish(Element* e) {
+  if (e->release && e->number >= 0) {
+    int rc = state_.pool.ReleaseBuffer(e->number);
+    if (rc != 0) LogWithValue("Buffer release error: %d", rc);
+  }
+}
+
+int RequestLoop::ForwardBufferToRole(RequestId id, Element* e, Role role) {
+  if (e->buffer == nullptr) return SendCodeToRole(id, role, RolePid(role));
+  // The buffer goes on: whatever happens below, it is not released again.
+  e->release = false;
+  const uint16_t pid = RolePid(role);
+  int rc = state_.pool.TakeAndGiveBuffer(e->number, pid);
+  if (rc != 0) {
+    LogWithValue("Can't assign buffer, To Role: %d ", role);
+    return rc;
+  }
+  rc = SendBufferToRole(id, e->buffer, e->size, role, pid);
+  if (rc != 0) {
+    LogWithValue("Can't forward buffer, To Role: %d ", role);
+    state_.pool.ReleaseBuffer(e->number);
+  }
+  return rc;
+}
+
+void RequestLoop::SendClientBuffer(RequestId id, uint16_t pid, int64_t count) {
+  LentBuffer buffer;
+  int rc = LendBuffer(state_.pool, GrantType(id), count, pid, &buffer);
+  if (rc != 0) {
+    LogWithValue("No buffer to send: %d", rc);
+    return;
+  }
+  NoteRecord fresh;
+  InitNoteRecord(&fresh);
+  FillNote(buffer, fresh);
+  rc = WriteLentBuffer(state_.pool, buffer, id, kResponseQueue, kRoleClient, pid);
+  if (rc != 0) LogWithValue("Can't send buffer to client: %d", rc);
+}
+
+void RequestLoop::HandleLargeBuffer(Element* e) {
+  int64_t size = 0;
+  if (e->buffer != nullptr) {
+    size = e->header.count;
+    if (size == static_cast<int64_t>(kMaxHeaderCount)) size = std::max<int64_t>(e->header.largeSize, kMaxHeaderCount);
+  }
+  SendClientBuffer(kLargeBuffer, e->sender, NotesForLargeBuffer(size));
+}
+
+void RequestLoop::HandleConfigParam(Element* e) {
+  if (e->buffer == nullptr) return;
+  const uint8_t zero = 0;
+  CopyToPayload(e->buffer, kConfigParamByte, &zero, 1);
+  const uint16_t asker = e->header.senderPid;
+  int rc = state_.pool.TakeAndGiveBuffer(e->number, asker);
+  if (rc != 0) {
+    LogWithValue("Can't give buffer back to config requester: %d ", rc);
+    return;
+  }
+  rc = SendReplyToRole(kConfigParam, e->buffer, e->size, e->header.senderRole, asker);
+  if (rc != 0) {
+    LogWithValue("Can't return config param: %d ", rc);
+    state_.pool.ReleaseBuffer(e->number);
+  }
+}
+
+void RequestLoop::HandleServerInfo(Element* e) {
+  ServerInfoRequest request;
+  request.askerPid = e->sender;
+  if (e->buffer != nullptr) {
+    request.returneeRole = e->header.returneeRole;
+    request.returneePid = e->header.returneePid;
+    request.requestParam = e->header.requestParam;
+  }
+  ++nextScheduleNumber_;
+  ++nextItemNumber_;
+  request.nextNoteNumber = nextScheduleNumber_;
+  request.nextItemNumber = nextItemNumber_;
+  SendServerInfo(state_, request);
+}
+
+void RequestLoop::NumberNote(Element* e, bool alwaysFromCounter) {
+  NoteRecord note;
+  if (!ReadPayloadNote(*e, &note)) return;
+  if (alwaysFromCounter) {
+    // ScheduleNote: a number below the counter gets the counter's; a
+    // higher one is kept and moves the counter past it.
+    if (note.controlNumber < nextScheduleNumber_) {
+      note.controlNumber = nextScheduleNumber_++;
+    } else {
+      nextScheduleNumber_ = note.controlNumber + 1;
+    }
+  } else if (note.controlNumber == 0) {
+    note.controlNumber = nextScheduleNumber_++;
+  }
+  WritePayloadNote(e, note);
+}
+
+void RequestLoop::NumberItem(Element* e, bool keepGivenNumber) {
+  uint8_t fixed[kItemFixedPartSize];
+  if (e->buffer == nullptr || CopyFromPayload(e->buffer, 0, fixed, sizeof fixed) != 0) return;
+  uint32_t number = LoadU32(fixed, kItemControlNumberOffset);
+  if (keepGivenNumber) {
+    if (number == 0) number = nextItemNumber_++;
+  } else if (number < nextItemNumber_) {
+    number = nextItemNumber_++;
+  } else {
+    nextItemNumber_ = number + 1;
+  }
+  StoreU32(fixed, kItemControlNumberOffset, number);
+  CopyToPayload(e->buffer, 0, fixed, sizeof fixed);
+}
+
+void RequestLoop::HandleNote(Element* e) {
+  if (e->id == kScheduleNote) {
+    NumberNote(e, true);
+  } else if (e->id == kCloseNote || e->id == kResetNote || e->id == kDeferNote) {
+    NumberNote(e, false);
+  }
+  NoteRecord note;
+  if (!ReadPayloadNote(*e, &note)) return;
+  NoteActions& actions = state_.actions;
+  int rc = 0;
+  switch (e->id) {
+    case kScheduleNote:
+      rc = actions.ScheduleNote(&note);
+      if (rc != 0) LogWithValue("ScheduleNote error\n", rc);
+      break;
+    case kCloseNote:
+      // A closed alarm whose start is still to come is a reset at the
+      // keeper: the note lives on.
+      if (note.status == kStatusAlarmPosted) e->forwardId = kResetNote;
+      rc = actions.CloseNote(&note);
+      if (rc != 0) LogWithValue("CloseNote error: %d", rc);
+      break;
+    case kResetNote:
+      rc = actions.ResetNote(&note);
+      if (rc != 0) LogWithValue("ResetNote error: %d", rc);
+      break;
+    case kDeferNote:
+      rc = actions.DeferNote(&note);
+      if (rc != 0) LogWithValue("DeferNote error: %d", rc);
+      break;
+    case kKillNote:
+      rc = actions.KillNote(&note);
+      if (rc != 0) LogWithValue("KillNote error: %d", rc);
+      break;
+    case kCancelPostNote:
+      rc = actions.CancelPostNote(&note);
+      if (rc != 0) LogWithValue("ResetNote error: %d", rc);
+      break;
+    case kActivateNote:
+      rc = actions.ActivateNote(&note);
+      if (rc != 0) LogWithValue("ActivateNote error: %d", rc);
+      break;
+    case kDeactivateNote:
+      rc = actions.DeactivateNote(&note);
+      if (rc != 0) LogWithValue("DeactivateNote error: %d", rc);
+      break;
+    default:
+      return;
+  }
+  WritePayloadNote(e, note);
+}
+
+void RequestLoop::HandleToReturnee(Element* e, bool toResponseQueue) {
+  if (e->buffer == nullptr) {
+    LogWithValue("Unknown request ID: %d", e->id);
+    return;
+  }
+  const uint16_t returnee = e->header.returneePid;
+  const Role role = e->header.returneeRole;
+  int rc = state_.pool.TakeAndGiveBuffer(e->number, returnee);
+  if (rc != 0) {
+    if (e->id == kSetNameList) {
+      LogWithValue("Can't find buffer for SetNameList: %d ", rc);
+    } else if (toResponseQueue) {
+      LogWithValue("Can't assign buffer to returnee: %d ", rc);
+    } else {
+      LogWithValue("Can't find buffer to forward to returnee: %d ", rc);
+    }
+    return;
+  }
+  if (e->id == kItemReplyMarked) {
+    uint8_t word[2];
+    StoreU16(word, 0, kServiceLevel);
+    CopyToPayload(e->buffer, kWordOffsetMarked, word, sizeof word);
+  }
+  rc = toResponseQueue ? SendReplyToRole(e->id, e->buffer, e->size, role, returnee)
+                       : SendBufferToRole(e->id, e->buffer, e->size, role, returnee);
+  if (rc != 0) {
+    if (e->id == kSetNameList) {
+      LogWithValue("Can't forward SetNameList: %d ", rc);
+    } else if (toResponseQueue) {
+      LogWithValue("Can't forward buffer to returnee: %d ", rc);
+    } else {
+      LogWithValue("Can't forward buffer to monitor: %d ", rc);
+    }
+    state_.pool.ReleaseBuffer(e->number);
+  }
+}
+
+void RequestLoop::NotifyMonitorList(RequestId id) {
+  if (!monitorListHeld_) return;
+  const int count = std::min<int>(LoadU16(monitorList_, 2), kMonitorListMaxEntries);
+  for (int i = 0; i < count; ++i) {
+    const size_t at = 4 + 8 * static_cast<size_t>(i);
+    SendCodeToRole(id, LoadU16(monitorList_, at + 2), LoadU16(monitorList_, at));
+  }
+}
+
+void RequestLoop::HandleShutdown(Element* e) {
+  running_ = false;
+  if (e->id == kShutServer) {
+    int rc = SendCodeToKeeper(kShutServer);
+    if (rc == 0) {
+      sys::SleepMilliseconds(kShutdownKeeperPauseMs);
+    } else {
+      LogWithValue("Can't tell Keeper about ShutServer: %d", rc);
+    }
+  }
+  if (!FileExists(kShutdownMarkerFile)) EnsureFileExists(kShutdownMarkerFile);
+  int rc = SendCodeToRole(kShutServer, kRoleReporter, RolePid(kRoleReporter));
+  if (rc != 0) LogWithValue("Can't tell Reporter about ShutServer: %d", rc);
+  rc = SendCodeToRole(kShutServer, kRolePrinter, 0);
+  if (rc != 0) LogWithValue("Can't tell Printer about ShutServer: %d", rc);
+  NotifyMonitorList(kShutServer);
+}
+
+void RequestLoop::DisconnectClient(uint16_t pid) {
+  state_.pool.FreeClientBuffers(pid);
+  state_.holders.Forget(pid);
+  SendDeRegisterMonitor(state_, pid);
+}
+
+void RequestLoop::HandleEndedHolders() {
+  for (const EndedHolder& ended : state_.holders.TakeEnded()) {
+    LogWithUnsigned("Client ended without disconnecting, PID: %u", ended.pid);
+    state_.pool.FreeClientBuffers(ended.pid, ended.realPid);
+    // A later process may hold the same id by now: its views stay.
+    int32_t current = 0;
+    if (sys::RealPidOfProcessId(ended.pid, &current) == 0 && current != ended.realPid) continue;
+    SendDeRegisterMonitor(state_, ended.pid);
+  }
+}
+
+}  // namespace olm

@@ -1,0 +1,114 @@
+// The service's request loop: the first thread of the service after
+// start-up. It reads the service's queue one element at a time, acts on the
+// request, forwards it (same id, same buffer) to the keeper, the reporter
+// or the printing program, or hands it on to the process named in its
+// header, and gives the buffer back to the pool when no other process is
+// to hold it. The request catalogue (request_catalogue.h) says where each
+// id goes.
+//
+// Checks made before any request is acted on:
+//  - a buffer whose version word lies outside 84..299 is not touched (one
+//    log line; a view that is not the pool's is dropped);
+//  - a buffer must be one of the pool's, lent to the process that wrote the
+//    element (the writer's id comes from the kernel, not from the header):
+//    anything else is logged and dropped, so no process can make the
+//    service free, forward or overwrite a buffer it does not hold. The
+//    header's senderPid is set to the writer's real id before the returnee
+//    is taken from it.
+//
+// The loop also learns from the holder watch which borrowers ended without
+// disconnecting, and frees their buffers as on a disconnect.
+#ifndef SERVICE_REQUEST_LOOP_H_
+#define SERVICE_REQUEST_LOOP_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/request_ids.h"
+#include "foundation/service_buffer_header.h"
+#include "service/request_catalogue.h"
+#include "service/service_state.h"
+
+namespace olm {
+
+// The notice the holder watch writes to the service's own queue when
+// borrowers ended; accepted only from the service itself.
+constexpr RequestId kHolderEndedNotice = 240;
+
+// The name of the marker file the service leaves when it shuts down.
+constexpr const char* kShutdownMarkerFile = "OLMSHUT.TMP";
+
+// The MonitorList the keeper sends (request 62): a count at offset 2 and
+// 8-byte entries from offset 4, as many as fit 480 bytes.
+constexpr size_t kMonitorListSize = 480;
+constexpr int kMonitorListMaxEntries = static_cast<int>((kMonitorListSize - 4) / 8);
+
+class RequestLoop {
+ public:
+  explicit RequestLoop(ServiceState& state);
+  RequestLoop(const RequestLoop&) = delete;
+  RequestLoop& operator=(const RequestLoop&) = delete;
+
+  // ServiceRequestLoop: returns once a ShutServer (4) or KeeperFailed (51)
+  // has been handled.
+  void Run();
+
+  uint32_t NextScheduleNumber() const { return nextScheduleNumber_; }
+  uint32_t NextItemNumber() const { return nextItemNumber_; }
+
+ private:
+  // One element being handled.
+  struct Element {
+    RequestId id = 0;
+    RequestEntry entry;
+    uint16_t sender = 0;
+    void* buffer = nullptr;  // the pool's view, or null for a bare code
+    size_t size = 0;
+    int number = -1;         // its pool entry
+    ServiceBufferHeader header;
+    Role target = 0;         // forward to this role after acting
+    RequestId forwardId = 0;
+    bool release = false;
+  };
+
+  // Reads the header and checks the buffer against the pool and the
+  // writer. False when the element is to be dropped.
+  bool AcceptBuffer(Element* e);
+  void Act(Element* e);
+  void Forward(Element* e);
+  void Finish(Element* e);
+
+  // The handlers of ids whose action needs more than a line.
+  void NumberNote(Element* e, bool alwaysFromCounter);
+  void NumberItem(Element* e, bool keepGivenNumber);
+  void HandleNote(Element* e);
+  void HandleLargeBuffer(Element* e);
+  void HandleConfigParam(Element* e);
+  void HandleServerInfo(Element* e);
+  void HandleToReturnee(Element* e, bool toResponseQueue);
+  void HandleShutdown(Element* e);
+  void HandleEndedHolders();
+  void NotifyMonitorList(RequestId id);
+  void DisconnectClient(uint16_t pid);
+
+  // SendClientBuffer: a new buffer of the type `id` asks for, for `count`
+  // records, holding an initialised note, to pid's response queue.
+  void SendClientBuffer(RequestId id, uint16_t pid, int64_t count);
+  // Writes the element's buffer (or its bare id) to `role`.
+  int ForwardBufferToRole(RequestId id, Element* e, Role role);
+
+  bool ReadPayloadNote(const Element& e, NoteRecord* note) const;
+  void WritePayloadNote(Element* e, const NoteRecord& note);
+
+  ServiceState& state_;
+  bool running_ = true;
+  bool printerAnnounced_ = false;
+  uint32_t nextScheduleNumber_ = 0;
+  uint32_t nextItemNumber_ = 0;
+  bool monitorListHeld_ = false;
+  uint8_t monitorList_[kMonitorListSize] = {};
+};
+
+}  // namespace olm
+
+#endif  // SERVICE_REQUEST_LOOP_H_
