@@ -177,8 +177,17 @@ int NextSmallerUnit(int unit) {
 uint32_t TruncateToUnit(int unit, uint32_t t) {
   if (unit > kUnitBeyondYear || t < kFirstValidTime) return t;
   if (t > kLastValidTime) t = kLastValidTime;
-  BrokenDownTime bt = BreakDown(t);
   const bool minuteUnit = unit == kUnitMinuteA || unit == kUnitMinute;
+  if (unit < kUnitDay) {
+    // The zone's offsets are whole hours, so seconds, minutes and hours
+    // start where the count itself says. A round trip through the
+    // wall-clock reading would fold the standard-time copy of the repeated
+    // autumn hour onto its daylight twin, an hour early.
+    if (minuteUnit) return t - t % 60;
+    if (unit == kUnitHour) return t - t % kHour;
+    return t;
+  }
+  BrokenDownTime bt = BreakDown(t);
   if (unit >= kUnitYear) bt.month = 0;
   if (unit >= kUnitMonth) bt.day = 1;
   if (unit >= kUnitDay) bt.hour = 0;

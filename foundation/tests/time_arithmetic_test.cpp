@@ -178,6 +178,32 @@ TEST(TimeArithmetic, TruncateToUnit) {
   for (const auto& c : cases) EXPECT_EQ(TruncateToUnit(c.unit, c.t), c.expected) << c.unit << " " << c.t;
 }
 
+// In the repeated autumn hour the same wall-clock reading names two times; a
+// unit that clears no hours must keep the second (standard-time) copy where
+// it is, not fold it back onto its daylight twin an hour earlier.
+TEST(TimeArithmetic, TruncateToUnitKeepsTheRepeatedAutumnHour) {
+  const uint32_t first = T(1998, 10, 25, 1, 30, 15);  // 01:30:15 daylight time
+  const uint32_t second = first + 3600;               // 01:30:15 standard time
+  ASSERT_TRUE(IsDstTime(first));
+  ASSERT_FALSE(IsDstTime(second));
+  const struct {
+    int unit;
+    uint32_t t;
+    uint32_t expected;
+  } cases[] = {
+      {3, second, second},
+      {2, second, second},
+      {0, second, second},
+      {-1, second, second},
+      {4, second, second - 15},
+      {1, second, second - 15},
+      {5, second, second - 30 * 60 - 15},
+      {5, first, first - 30 * 60 - 15},
+      {6, second, T(1998, 10, 25)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TruncateToUnit(c.unit, c.t), c.expected) << c.unit << " " << c.t;
+}
+
 TEST(TimeArithmetic, StepTimeForward) {
   const uint32_t sat = T(1998, 4, 4, 9);  // the day before daylight time begins
   const struct {
