@@ -166,6 +166,11 @@ void StampFileUse(FileControlBlock* block);
 // the least recently used buffer when needed; null with EngineError set
 // when a changed buffer could not be written first or the read failed.
 NodeBuffer* GetNodeBuffer(uint32_t position, FileControlBlock* index);
+// For reading only: the buffer holding the node, or else `view` set up over
+// the node's cached copy (no copying), or else a buffer it was loaded into.
+// A view is good until the next node operation; it must not be changed or
+// written. Null with EngineError set when the node could not be read.
+NodeBuffer* PeekNodeBuffer(uint32_t position, FileControlBlock* index, NodeBuffer* view);
 // Sets EntryCount, stamps and marks the buffer changed, and writes it when
 // the policy says so. A failed write drops the buffer and returns 37.
 int WriteNode(NodeBuffer* buffer, int entryCount);

@@ -134,8 +134,11 @@ int NodeSearch(NodeBuffer* b, const uint8_t* key, Mode mode, const KeyRules& rul
 
 // Descends from the root to the leaf for key in mode E or S. Returns the
 // leaf entry found (>= 1), kNotHere, or 0 with *failed set when a node
-// could not be read. Sets the search state's leaf.
-int SearchDescent(FileControlBlock* index, const uint8_t* key, Mode mode, NodeBuffer** leafOut, bool* failed) {
+// could not be read. Sets the search state's leaf. With a view the nodes
+// are only looked at (the leaf may come back as that view); without one
+// the leaf is a node buffer that may be changed.
+int SearchDescent(FileControlBlock* index, const uint8_t* key, Mode mode, NodeBuffer** leafOut, bool* failed,
+                  NodeBuffer* view) {
   SearchState& s = TheEngine().search;
   const KeyRules rules = RulesOf(*index);
   *failed = false;
@@ -147,8 +150,10 @@ int SearchDescent(FileControlBlock* index, const uint8_t* key, Mode mode, NodeBu
     s.comparison = -1;
     return kNotHere;
   }
+  NodeBuffer upper;
   for (;;) {
-    NodeBuffer* b = GetNodeBuffer(position, index);
+    NodeBuffer* b = PeekNodeBuffer(position, index, view != nullptr ? view : &upper);
+    if (b != nullptr && b->LeafFlag != 0 && view == nullptr && b == &upper) b = GetNodeBuffer(position, index);
     if (b == nullptr) {
       *failed = true;
       return 0;
@@ -406,8 +411,10 @@ int ADDKEY(int indexNumber, const uint8_t* key, uint32_t position, int splitMode
   e.pathStack[0] = 0;
   uint32_t at = index->header.RootNode;
   NodeBuffer* b = nullptr;
+  NodeBuffer view;  // upper levels are only looked at; the leaf is loaded
   for (;;) {
-    b = GetNodeBuffer(at, index);
+    b = PeekNodeBuffer(at, index, &view);
+    if (b != nullptr && b->LeafFlag != 0 && b == &view) b = GetNodeBuffer(at, index);
     if (b == nullptr) return EngineError();
     const int r = NodeSearch(b, work, Mode::kL, rules);
     if (r == kMoveRight) {
@@ -446,9 +453,11 @@ int DeleteKey(int indexNumber, const uint8_t* key, uint32_t position) {
 
   uint32_t at = index->header.RootNode;
   NodeBuffer* b = nullptr;
+  NodeBuffer view;
   int r;
   for (;;) {
-    b = GetNodeBuffer(at, index);
+    b = PeekNodeBuffer(at, index, &view);
+    if (b != nullptr && b->LeafFlag != 0 && b == &view) b = GetNodeBuffer(at, index);
     if (b == nullptr) return EngineError();
     r = NodeSearch(b, work, Mode::kL, rules);
     if (r == kMoveRight) {
@@ -477,7 +486,7 @@ uint32_t DeleteUniqueKey(int indexNumber, const uint8_t* key) {
   if (MarkFileUpdating(index) != 0) return 0;
   NodeBuffer* leaf = nullptr;
   bool failed = false;
-  const int r = SearchDescent(index, key, Mode::kE, &leaf, &failed);
+  const int r = SearchDescent(index, key, Mode::kE, &leaf, &failed, nullptr);
   if (failed) return 0;
   if (r < 1 || leaf == nullptr) {
     SetEngineError(kKeyNotPresent);
@@ -493,8 +502,9 @@ uint32_t FindKey(int indexNumber, const uint8_t* key) {
   FileControlBlock* index = IndexBlock(indexNumber);
   if (index == nullptr) return 0;
   NodeBuffer* leaf = nullptr;
+  NodeBuffer view;
   bool failed = false;
-  const int r = SearchDescent(index, key, Mode::kE, &leaf, &failed);
+  const int r = SearchDescent(index, key, Mode::kE, &leaf, &failed, &view);
   if (failed) return 0;
   const SearchState& s = TheEngine().search;
   index->cursorLeaf = s.leaf;
@@ -511,8 +521,9 @@ uint32_t FindKeyAtOrAfter(int indexNumber, const uint8_t* key, uint8_t* found) {
     return 0;
   }
   NodeBuffer* leaf = nullptr;
+  NodeBuffer view;
   bool failed = false;
-  const int r = SearchDescent(index, key, Mode::kS, &leaf, &failed);
+  const int r = SearchDescent(index, key, Mode::kS, &leaf, &failed, &view);
   if (failed || r < 1 || leaf == nullptr) {
     index->cursorLeaf = 0;
     index->cursorEntry = 0;
@@ -577,12 +588,13 @@ uint32_t FirstKey(int indexNumber, uint8_t* found) {
     EmptyFoundKey(found, k);
     return 0;
   }
-  NodeBuffer* b = GetNodeBuffer(at, index);
+  NodeBuffer view;
+  NodeBuffer* b = PeekNodeBuffer(at, index, &view);
   while (b != nullptr && b->LeafFlag == 0) {
     if (b->EntryCount < 1) EngineFatalError(kFatalFirstLeafZero);
     at = EntryPointer(b, 1);
     if (at == 0) EngineFatalError(kFatalFirstLeafZero);
-    b = GetNodeBuffer(at, index);
+    b = PeekNodeBuffer(at, index, &view);
   }
   while (b != nullptr && b->EntryCount <= 0) {
     if (b->RightSibling == 0) {
@@ -590,7 +602,7 @@ uint32_t FirstKey(int indexNumber, uint8_t* found) {
       return 0;
     }
     at = b->RightSibling;
-    b = GetNodeBuffer(at, index);
+    b = PeekNodeBuffer(at, index, &view);
   }
   if (b == nullptr) {
     EmptyFoundKey(found, k);
@@ -617,17 +629,18 @@ uint32_t LastKey(int indexNumber, uint8_t* found) {
     EmptyFoundKey(found, k);
     return 0;
   }
-  NodeBuffer* b = GetNodeBuffer(at, index);
+  NodeBuffer view;
+  NodeBuffer* b = PeekNodeBuffer(at, index, &view);
   while (b != nullptr && b->LeafFlag == 0) {
     while (b != nullptr && b->RightSibling != 0) {
       at = b->RightSibling;
-      b = GetNodeBuffer(at, index);
+      b = PeekNodeBuffer(at, index, &view);
     }
     if (b == nullptr) break;
     if (b->EntryCount < 1) EngineFatalError(kFatalLastLeafZero);
     at = EntryPointer(b, b->EntryCount);
     if (at == 0) EngineFatalError(kFatalLastLeafZero);
-    b = GetNodeBuffer(at, index);
+    b = PeekNodeBuffer(at, index, &view);
   }
   while (b != nullptr && b->EntryCount <= 0) {
     if (b->LeftSibling == 0) {
@@ -635,7 +648,7 @@ uint32_t LastKey(int indexNumber, uint8_t* found) {
       return 0;
     }
     at = b->LeftSibling;
-    b = GetNodeBuffer(at, index);
+    b = PeekNodeBuffer(at, index, &view);
   }
   if (b == nullptr) {
     EmptyFoundKey(found, k);
@@ -654,8 +667,9 @@ uint32_t NextKey(int indexNumber, uint8_t* found) {
     EmptyFoundKey(found, 1);
     return 0;
   }
+  NodeBuffer view;
   while (index->cursorLeaf != 0) {
-    NodeBuffer* b = GetNodeBuffer(index->cursorLeaf, index);
+    NodeBuffer* b = PeekNodeBuffer(index->cursorLeaf, index, &view);
     if (b == nullptr) break;
     if (index->cursorEntry < b->EntryCount) {
       if (index->cursorEntry < 0) index->cursorEntry = 0;
@@ -678,8 +692,9 @@ uint32_t PreviousKey(int indexNumber, uint8_t* found) {
     return 0;
   }
   const int k = index->header.KeyLength;
+  NodeBuffer view, leftView;
   while (index->cursorLeaf != 0) {
-    NodeBuffer* b = GetNodeBuffer(index->cursorLeaf, index);
+    NodeBuffer* b = PeekNodeBuffer(index->cursorLeaf, index, &view);
     if (b == nullptr) break;
     if (index->cursorEntry >= 2) {
       // A cursor left beyond entries removed since is brought back first.
@@ -697,7 +712,7 @@ uint32_t PreviousKey(int indexNumber, uint8_t* found) {
       break;
     }
     const uint32_t leftOf = index->cursorLeaf;
-    NodeBuffer* left = GetNodeBuffer(leftPosition, index);
+    NodeBuffer* left = PeekNodeBuffer(leftPosition, index, &leftView);
     if (left == nullptr) break;
     if (left->RightSibling != leftOf) {
       SetEngineError(kLeafChainBroken);

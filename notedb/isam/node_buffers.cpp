@@ -40,6 +40,17 @@ void CopyHeaderFromImage(NodeBuffer* b) {
   b->NodeMember = h.NodeMember;
 }
 
+// The checks every node passes before its entries are touched: a count or
+// length beyond the node is damage.
+void CheckLoadedNode(const NodeBuffer& b, int nodeSize) {
+  const int area = nodeSize - static_cast<int>(kNodeHeaderSize);
+  if (b.BytesUsed > area) EngineFatalError(kFatalEntryOutsideNode);
+  if (b.compression == 0 && b.EntryCount > 0) {
+    const int entrySize = b.keyLength + (b.pointerInFront ? 4 : 0);
+    if (static_cast<int>(b.EntryCount) * entrySize > area) EngineFatalError(kFatalEntryOutsideNode);
+  }
+}
+
 void CopyHeaderToImage(NodeBuffer* b) {
   NodeHeader h;
   h.RightSibling = b->RightSibling;
@@ -117,20 +128,34 @@ NodeBuffer* GetNodeBuffer(uint32_t position, FileControlBlock* index) {
   CopyHeaderFromImage(b);
   if (b->NodeMember != index->header.MemberNumber) EngineFatalError(kFatalWrongMemberRead);
   SetBufferLayout(b, *index, b->LeafFlag != 0);
-  // Entries must lie inside the node: a count or length beyond it is
-  // damage, met before any entry is touched.
-  const int area = nodeSize - static_cast<int>(kNodeHeaderSize);
-  if (b->BytesUsed > area) EngineFatalError(kFatalEntryOutsideNode);
-  if (b->compression == 0 && b->EntryCount > 0) {
-    const int entrySize = b->keyLength + (b->pointerInFront ? 4 : 0);
-    if (static_cast<int>(b->EntryCount) * entrySize > area) EngineFatalError(kFatalEntryOutsideNode);
-  }
+  CheckLoadedNode(*b, nodeSize);
   b->position = position;
   b->file = index->number;
   b->changed = false;
   b->currentEntry = 0;
   StampNodeUse(b);
   return b;
+}
+
+NodeBuffer* PeekNodeBuffer(uint32_t position, FileControlBlock* index, NodeBuffer* view) {
+  if (position == 0) EngineFatalError(kFatalNodePositionZero);
+  if (NodeBuffer* b = FindNodeBuffer(position, index->number)) {
+    StampNodeUse(b);
+    return b;
+  }
+  FileControlBlock* host = HostOf(index);
+  const uint8_t* image = TheEngine().nodeCache.Peek(host->number, position);
+  if (image == nullptr) return GetNodeBuffer(position, index);
+  view->image = const_cast<uint8_t*>(image);
+  CopyHeaderFromImage(view);
+  if (view->NodeMember != index->header.MemberNumber) EngineFatalError(kFatalWrongMemberRead);
+  SetBufferLayout(view, *index, view->LeafFlag != 0);
+  CheckLoadedNode(*view, host->header.NodeSize);
+  view->position = position;
+  view->file = index->number;
+  view->changed = false;
+  view->useStamp = 0;
+  return view;
 }
 
 NodeBuffer* TakeBufferForNewNode(uint32_t position, FileControlBlock* index, bool leaf) {

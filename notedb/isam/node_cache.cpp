@@ -156,6 +156,15 @@ bool NodeCache::Lookup(int file, uint32_t position, uint8_t* out) {
   return true;
 }
 
+const uint8_t* NodeCache::Peek(int file, uint32_t position) {
+  if (capacity_ == 0) return nullptr;
+  const uint32_t s = Find(KeyOf(file, position));
+  if (s == kNone) return nullptr;
+  Unlink(s);
+  PushFront(s);
+  return images_.data() + static_cast<size_t>(s) * nodeSize_;
+}
+
 void NodeCache::Store(int file, uint32_t position, const uint8_t* image, bool leaf, uint32_t alignment) {
   if (capacity_ == 0) return;
   const uint64_t key = KeyOf(file, position);

@@ -25,6 +25,9 @@ class NodeCache {
   void Configure(size_t nodeSize, size_t budget);
   // Copies the node into `out` (nodeSize bytes) when cached.
   bool Lookup(int file, uint32_t position, uint8_t* out);
+  // The cached copy itself, or null; valid until the cache next changes
+  // (a store, a forget, or a lookup that misses and stores).
+  const uint8_t* Peek(int file, uint32_t position);
   // `alignment` is the file's node size when its nodes sit at multiples of
   // it (index files), 0 when they may sit anywhere (variable-length files).
   void Store(int file, uint32_t position, const uint8_t* image, bool leaf, uint32_t alignment);
