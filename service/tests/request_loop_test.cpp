@@ -1,0 +1,539 @@
+#include "service/request_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "foundation/context_record.h"
+#include "foundation/field_text.h"
+#include "foundation/item_record.h"
+#include "foundation/little_endian.h"
+#include "platform/system/runtime_dir.h"
+#include "platform/system/shared_buffer.h"
+#include "service/server_info_record.h"
+#include "service/tests/in_process_service.h"
+
+namespace olm {
+namespace {
+
+using testing::Got;
+using testing::HasLogEntry;
+using testing::IdleProcess;
+using testing::PollUntil;
+
+class RequestLoopTest : public testing::InProcessService {
+ protected:
+  void SetUp() override {
+    InProcessService::SetUp();
+    StartLoop();
+  }
+
+  NoteRecord Note(uint32_t controlNumber, uint32_t start) {
+    NoteRecord n;
+    InitNoteRecord(&n);
+    n.controlNumber = controlNumber;
+    n.type = kNoteAppointment;
+    n.startTime = start;
+    return n;
+  }
+
+  uint32_t Now() const { return static_cast<uint32_t>(sys::Now()); }
+
+  ServerInfoRecord AskServerInfo() {
+    Send(kServerInfo);
+    Got g = Read(response_);
+    EXPECT_EQ(g.rc, 0);
+    EXPECT_EQ(g.id, kServerInfo);
+    ServerInfoRecord r;
+    r.version = LoadU16(g.Payload(), 0);
+    r.serviceLevel = LoadU16(g.Payload(), 2);
+    r.infoLevel = LoadU16(g.Payload(), 4);
+    r.flags = LoadU16(g.Payload(), 6);
+    r.nextNoteNumber = LoadU32(g.Payload(), 8);
+    r.nextItemNumber = LoadU32(g.Payload(), 12);
+    r.startTime = LoadU32(g.Payload(), 36);
+    return r;
+  }
+};
+
+TEST_F(RequestLoopTest, ServerInfoReportsCountersThatMoveByOne) {
+  ServerInfoRecord first = AskServerInfo();
+  ServerInfoRecord second = AskServerInfo();
+  EXPECT_EQ(first.version, 206);
+  EXPECT_EQ(first.serviceLevel, 222);
+  EXPECT_EQ(first.infoLevel, 64);
+  EXPECT_EQ(first.flags, 2);
+  EXPECT_EQ(second.nextNoteNumber, first.nextNoteNumber + 1);
+  EXPECT_EQ(second.nextItemNumber, first.nextItemNumber + 1);
+  EXPECT_EQ(first.startTime, state_->startTime);
+  EXPECT_EQ(second.startTime, first.startTime);
+}
+
+TEST_F(RequestLoopTest, ScheduleNoteNumbersTheNoteFromTheCounterAndForwardsIt) {
+  ServerInfoRecord info = AskServerInfo();
+  LentBuffer low = LendNote(Note(5, Now() + 600));
+  Send(kScheduleNote, &low);
+  Got g = Read(keeper_);
+  ASSERT_EQ(g.rc, 0);
+  EXPECT_EQ(g.id, kScheduleNote);
+  EXPECT_EQ(g.Note().controlNumber, info.nextNoteNumber);
+  EXPECT_EQ(g.Note().status, kStatusStartPending);
+  EXPECT_EQ(g.header.holderPid, own_);  // given to the keeper
+  EXPECT_TRUE(state_->notes.FindActiveNote(info.nextNoteNumber));
+
+  // A number above the counter is kept and moves the counter past it.
+  const uint32_t high = info.nextNoteNumber + 1000;
+  LentBuffer above = LendNote(Note(high, Now() + 600));
+  Send(kScheduleNote, &above);
+  g = Read(keeper_);
+  EXPECT_EQ(g.Note().controlNumber, high);
+  EXPECT_EQ(AskServerInfo().nextNoteNumber, high + 2);  // the counter, then ServerInfo's own step
+}
+
+TEST_F(RequestLoopTest, ItemsAreNumberedFromTheItemCounter) {
+  ServerInfoRecord info = AskServerInfo();
+  auto item = [&](uint32_t number) {
+    LentBuffer b = Lend();
+    uint8_t fixed[kItemFixedPartSize] = {};
+    StoreU16(fixed, kItemVersionOffset, 84);
+    StoreU32(fixed, kItemControlNumberOffset, number);
+    FillPayload(b, 0, fixed, sizeof fixed);
+    return b;
+  };
+  LentBuffer add = item(0);
+  Send(kAddItem, &add);
+  Got g = Read(keeper_);
+  EXPECT_EQ(g.id, kAddItem);
+  EXPECT_EQ(LoadU32(g.Payload(), kItemControlNumberOffset), info.nextItemNumber);
+  LentBuffer update = item(42);  // an update keeps the number it has
+  Send(kUpdateItem, &update);
+  g = Read(keeper_);
+  EXPECT_EQ(LoadU32(g.Payload(), kItemControlNumberOffset), 42u);
+  LentBuffer fresh = item(0);
+  Send(kUpdateItem, &fresh);
+  g = Read(keeper_);
+  EXPECT_EQ(LoadU32(g.Payload(), kItemControlNumberOffset), info.nextItemNumber + 1);
+}
+
+TEST_F(RequestLoopTest, BufferGrantsByRequest) {
+  struct Case {
+    RequestId ask;
+    int64_t count;  // written into a request buffer's header; -1: bare request
+    uint32_t largeSize;
+    RequestId answer;
+    uint16_t type;
+    size_t atLeast;
+  } cases[] = {
+      {kGetBuffer, -1, 0, kGetBuffer, kBufferTypeRecord, 520},
+      {kGetBufferToo, -1, 0, kGetBufferToo, kBufferTypeRecord, 520},
+      {kGetNoteBufferType1, -1, 0, kGetNoteBufferType1, kBufferTypeNote, 520},
+      {kGetTwoNoteBuffer, -1, 0, kGetNoteBuffer, kBufferTypeNotes, 40 + 2 * 480},
+      {kGetThreeNoteBuffer, -1, 0, kGetNoteBuffer, kBufferTypeNotes, 40 + 3 * 480},
+      {kGetNoteBuffer, 50, 0, kGetNoteBuffer, kBufferTypeNotes, 24040},
+      {kLargeBuffer, 33000 - 32768, 0, kLargeBuffer, kBufferTypeNotes, 0},
+      {kLargeBuffer, 32000, 20000, kLargeBuffer, kBufferTypeNotes, 32000 + 40 + 22},
+      {kLargeBuffer, 32000, 40000, kLargeBuffer, kBufferTypeNotes, 40000 + 40 + 22},
+  };
+  for (const Case& c : cases) {
+    if (c.count < 0) {
+      Send(c.ask);
+    } else {
+      LentBuffer request = Lend();
+      SetHeader(request, [&](ServiceBufferHeader* h) {
+        h->count = static_cast<int16_t>(c.count);
+        h->largeSize = c.largeSize;
+      });
+      Send(c.ask, &request);
+    }
+    Got g = Read(response_);
+    ASSERT_EQ(g.rc, 0) << static_cast<int>(c.ask);
+    EXPECT_EQ(g.id, c.answer) << static_cast<int>(c.ask);
+    EXPECT_EQ(g.header.bufferType, c.type) << static_cast<int>(c.ask);
+    EXPECT_GE(g.size, c.atLeast) << static_cast<int>(c.ask);
+    EXPECT_EQ(g.header.holderPid, own_);
+    NoteRecord fresh = g.Note();
+    EXPECT_EQ(fresh.version, kNoteRecordVersion);  // an initialised note
+  }
+  Settle();
+  // Every request buffer went back to the pool; every grant is still lent.
+  EXPECT_EQ(state_->pool.FreeCount(), 100 - static_cast<int>(std::size(cases)));
+}
+
+TEST_F(RequestLoopTest, ClosingAPostedAlarmReachesTheKeeperAsReset) {
+  NoteRecord n = Note(0, Now() + 1800);
+  n.backoff = 1800;
+  n.status = kStatusAlarmPosted;
+  n.absolute = Now();
+  LentBuffer b = LendNote(n);
+  Send(kCloseNote, &b);
+  Got g = Read(keeper_);
+  ASSERT_EQ(g.rc, 0);
+  EXPECT_EQ(g.id, kResetNote);
+  EXPECT_EQ(g.Note().status, kStatusStartPending);  // as the service changed it
+  EXPECT_NE(g.Note().controlNumber, 0u);           // numbered when it had none
+
+  NoteRecord done = Note(99, Now() - 60);
+  done.status = kStatusStartPosted;
+  LentBuffer d = LendNote(done);
+  Send(kCloseNote, &d);
+  g = Read(keeper_);
+  EXPECT_EQ(g.id, kCloseNote);
+  EXPECT_EQ(g.Note().status, kStatusClosed);
+}
+
+TEST_F(RequestLoopTest, CancelPostNoteStaysWithTheServiceAndReleasesTheBuffer) {
+  NoteRecord n = Note(77, Now() - 5);
+  n.status = kStatusStartPosted;
+  n.absolute = Now() - 5;
+  LentBuffer b = LendNote(n);
+  Send(kCancelPostNote, &b);
+  Settle();
+  EXPECT_TRUE(Quiet(keeper_));
+  EXPECT_EQ(state_->pool.Entry(b.number).status, kBufferFree);
+  NoteRecord listed;
+  ASSERT_TRUE(state_->notes.CopyActiveNote(77, &listed));
+  EXPECT_EQ(listed.status, kStatusStartPending);
+}
+
+TEST_F(RequestLoopTest, UnknownIdsAreLoggedAndTheirBuffersReleased) {
+  for (RequestId id : {RequestId{22}, RequestId{37}, RequestId{12}, RequestId{200}}) {
+    LentBuffer b = Lend();
+    Send(id, &b);
+    Settle();
+    EXPECT_TRUE(HasLogEntry(Log(), "Unknown request ID: %d", id));
+    EXPECT_EQ(state_->pool.Entry(b.number).status, kBufferFree);
+  }
+  // The holder watch's notice counts only from the service itself.
+  EXPECT_TRUE(Quiet(keeper_));
+  EXPECT_TRUE(Quiet(response_));
+}
+
+TEST_F(RequestLoopTest, ABufferOfAnUnknownVersionIsNotTouched) {
+  LentBuffer b = Lend();
+  StoreU16(static_cast<uint8_t*>(b.address), 0, 300);
+  sys::WriteQueue(service_, kScheduleNote, static_cast<uint32_t>(b.size), b.address, 0);
+  Settle();
+  EXPECT_TRUE(HasLogEntry(Log(), "Buffer version too high: %d", 300));
+  EXPECT_TRUE(Quiet(keeper_));
+  EXPECT_EQ(state_->pool.Entry(b.number).status, kBufferGiven);
+  StoreU16(static_cast<uint8_t*>(b.address), 0, 83);
+  sys::WriteQueue(service_, kReturnBuffer, static_cast<uint32_t>(b.size), b.address, 0);
+  Settle();
+  EXPECT_TRUE(HasLogEntry(Log(), "Buffer version too low: %d", 83));
+  EXPECT_EQ(state_->pool.Entry(b.number).status, kBufferGiven);
+}
+
+TEST_F(RequestLoopTest, ABufferThatIsNotThePoolsIsRefusedAndDropped) {
+  void* foreign = nullptr;
+  ASSERT_EQ(sys::AllocateSharedBuffer(520, &foreign), 0);
+  WriteServiceBufferHeader(foreign, MakeFreshServiceBufferHeader(7, kBufferTypeRecord, 520, 1));
+  Send(kReturnBuffer);  // warm up: the loop is reading
+  Settle();
+  const size_t views = sys::SharedBufferViewCount();
+  ASSERT_EQ(sys::WriteQueue(service_, kReturnBuffer, 520, foreign, 0), 0);
+  sys::FreeSharedBuffer(foreign);  // the test's own view
+  Settle();
+  EXPECT_TRUE(HasLogEntry(Log(), "Buffer not lent by the service, PID: %u", own_));
+  // The service kept no view of it.
+  EXPECT_EQ(sys::SharedBufferViewCount(), views - 1);
+}
+
+TEST_F(RequestLoopTest, ABufferLentToAnotherProcessIsNeitherReleasedNorForwarded) {
+  IdleProcess other;
+  LentBuffer b = Lend();
+  ASSERT_EQ(state_->pool.TakeAndGiveBuffer(b.number, other.id()), 0);
+  Send(kReturnBuffer, &b);
+  Send(kScheduleNote, &b);
+  Settle();
+  EXPECT_TRUE(HasLogEntry(Log(), "Buffer not held by its sender, PID: %u", own_));
+  EXPECT_EQ(state_->pool.Entry(b.number).status, kBufferGiven);
+  EXPECT_EQ(state_->pool.Entry(b.number).holderPid, other.id());
+  EXPECT_TRUE(Quiet(keeper_));
+}
+
+TEST_F(RequestLoopTest, ABufferNumberThatDoesNotMatchIsCorrectedBeforeRelease) {
+  LentBuffer mine = Lend();
+  LentBuffer other = Lend();
+  // The header claims the other buffer's number: the entry of the buffer
+  // itself is released, the other stays lent.
+  SetHeader(mine, [&](ServiceBufferHeader* h) { h->bufferNumber = static_cast<uint16_t>(other.number); });
+  Send(kReturnBuffer, &mine);
+  Settle();
+  EXPECT_TRUE(HasLogEntry(Log(), "Buffer number corrected: %d", other.number));
+  EXPECT_EQ(state_->pool.Entry(mine.number).status, kBufferFree);
+  EXPECT_EQ(state_->pool.Entry(other.number).status, kBufferGiven);
+}
+
+TEST_F(RequestLoopTest, AnswersFindTheAskerThroughTheReturnee) {
+  LentBuffer b = LendNote(Note(12345, 0));
+  Send(kFetchNote, &b);
+  Got atKeeper = Read(keeper_);
+  ASSERT_EQ(atKeeper.rc, 0);
+  EXPECT_EQ(atKeeper.id, kFetchNote);
+  EXPECT_EQ(atKeeper.header.returneePid, own_);
+  EXPECT_EQ(atKeeper.header.returneeRole, kRoleClient);
+  // The keeper answers with the same buffer; the service hands it on to the
+  // returnee's response queue.
+  LentBuffer same{b.number, b.address, b.size};
+  Send(kNoteReply, &same);
+  Got reply = Read(response_);
+  ASSERT_EQ(reply.rc, 0);
+  EXPECT_EQ(reply.id, kNoteReply);
+  EXPECT_EQ(reply.Note().controlNumber, 12345u);
+
+  // 43 marks the payload word at offset 2 with the service level.
+  LentBuffer item = Lend();
+  SetHeader(item, [&](ServiceBufferHeader* h) {
+    h->returneePid = own_;
+    h->returneeRole = kRoleClient;
+  });
+  Send(kItemReplyMarked, &item);
+  reply = Read(response_);
+  EXPECT_EQ(reply.id, kItemReplyMarked);
+  EXPECT_EQ(LoadU16(reply.Payload(), 2), 222);
+
+  // Pushes of view notes go to the request queue.
+  LentBuffer push = Lend();
+  SetHeader(push, [&](ServiceBufferHeader* h) {
+    h->returneePid = own_;
+    h->returneeRole = kRoleClient;
+  });
+  Send(kMonitorNotes, &push);
+  Got pushed = Read(request_);
+  EXPECT_EQ(pushed.id, kMonitorNotes);
+}
+
+TEST_F(RequestLoopTest, PrintRequestsAreAnnouncedUntilThePrinterConnects) {
+  LentBuffer job = Lend();
+  Send(kPrintJob, &job);
+  Got first = Read(printer_);
+  EXPECT_EQ(first.id, kIpcTimeoutOk);
+  EXPECT_EQ(first.priority, 15);
+  Got forwarded = Read(printer_);
+  EXPECT_EQ(forwarded.id, kPrintJob);
+  EXPECT_EQ(forwarded.header.returneePid, own_);
+
+  Send(kPrinterConnect);
+  EXPECT_EQ(Read(printer_).id, kIpcTimeoutOk);  // the answer to 57
+  LentBuffer part = Lend();
+  Send(kPrintJobPart106, &part);
+  EXPECT_EQ(Read(printer_).id, kPrintJobPart106);
+
+  Send(kPrinterDisconnect);
+  Settle();  // the disconnect frees every buffer the test (as printer) holds
+  LentBuffer again = Lend();
+  Send(kPrintJobPart107, &again);
+  EXPECT_EQ(Read(printer_).id, kIpcTimeoutOk);
+  EXPECT_EQ(Read(printer_).id, kPrintJobPart107);
+}
+
+TEST_F(RequestLoopTest, ContextIsServedWithTheServiceLevelAndChangesArePassedOn) {
+  Send(kGetContext);
+  Got g = Read(response_);
+  ASSERT_EQ(g.id, kGetContext);
+  EXPECT_EQ(LoadU16(g.Payload(), kContextServiceLevelOffset), 222);
+  EXPECT_EQ(LoadI16(g.Payload(), kContextVersionOffset), kContextRecordVersion);
+
+  ContextRecord changed = MakeDefaultContextRecord();
+  changed.holdUntil = 123456789;
+  changed.serviceLevel = 222;
+  LentBuffer b = Lend(kBufferTypeContext);
+  uint8_t bytes[kContextRecordSize];
+  EncodeContextRecord(changed, bytes);
+  FillPayload(b, 0, bytes, sizeof bytes);
+  Send(kSetContext, &b);
+  Got toReporter = Read(reporter_);
+  Got toKeeper = Read(keeper_);
+  ASSERT_EQ(toReporter.id, kSetContext);
+  ASSERT_EQ(toKeeper.id, kSetContext);
+  EXPECT_EQ(LoadU16(toReporter.Payload(), kContextServiceLevelOffset), 222);
+  EXPECT_EQ(LoadU16(toKeeper.Payload(), kContextServiceLevelOffset), 0);
+  EXPECT_EQ(LoadU32(toKeeper.Payload(), kContextHoldUntilOffset), 123456789u);
+  EXPECT_EQ(state_->context.HoldUntil(), 123456789u);
+  EXPECT_EQ(state_->context.Get().serviceLevel, 0);
+}
+
+TEST_F(RequestLoopTest, AContextOfAnUnknownVersionIsRefused) {
+  ContextRecord bad = MakeDefaultContextRecord();
+  bad.version = 300;
+  bad.holdUntil = 99;
+  LentBuffer b = Lend(kBufferTypeContext);
+  uint8_t bytes[kContextRecordSize];
+  EncodeContextRecord(bad, bytes);
+  FillPayload(b, 0, bytes, sizeof bytes);
+  Send(kSetContext, &b);
+  Settle();
+  EXPECT_TRUE(HasLogEntry(Log(), "Context version error: %d; Context not changed.", 300));
+  EXPECT_TRUE(Quiet(keeper_));
+  EXPECT_TRUE(Quiet(reporter_));
+  EXPECT_EQ(state_->context.HoldUntil(), MakeDefaultContextRecord().holdUntil);
+  EXPECT_EQ(state_->pool.Entry(b.number).status, kBufferFree);
+
+  // An older record is upgraded, as a file read does.
+  ContextRecord old = MakeDefaultContextRecord();
+  old.version = 104;
+  old.holdUntil = 77;
+  EncodeContextRecord(old, bytes);
+  LentBuffer o = Lend(kBufferTypeContext);
+  FillPayload(o, 0, bytes, sizeof bytes);
+  Send(kSetContext, &o);
+  Got g = Read(keeper_);
+  ASSERT_EQ(g.id, kSetContext);
+  EXPECT_EQ(LoadI16(g.Payload(), kContextVersionOffset), kContextRecordVersion);
+  EXPECT_EQ(state_->context.HoldUntil(), 77u);
+}
+
+TEST_F(RequestLoopTest, ForceContextPushesTheContextToTheNamedProcess) {
+  LentBuffer b = Lend();
+  SetHeader(b, [&](ServiceBufferHeader* h) {
+    h->returneePid = own_;
+    h->returneeRole = kRoleClient;
+  });
+  Send(kForceContext, &b);
+  Got g = Read(request_);
+  ASSERT_EQ(g.id, kSetContext);
+  EXPECT_EQ(LoadU16(g.Payload(), kContextServiceLevelOffset), 222);
+}
+
+TEST_F(RequestLoopTest, ClipboardFilesMustLieInTheRuntimeDirectory) {
+  std::string runtime;
+  ASSERT_EQ(sys::GetRuntimeDirectory(&runtime), 0);
+  struct Case {
+    std::string file;
+    bool passes;
+  } cases[] = {
+      {runtime + "/ZORVEL.TXT", true},
+      {"/etc/passwd", false},
+      {runtime + "/../escape.txt", false},
+      {"ZORVEL.TXT", false},
+      {"", false},
+  };
+  for (RequestId id : {kFileToClipboard, kClipboardToFile}) {
+    for (const Case& c : cases) {
+      NoteRecord n = Note(1, 0);
+      SetFieldText(n.where, c.file);
+      LentBuffer b = LendNote(n);
+      Send(id, &b);
+      Settle();
+      if (c.passes) {
+        Got g = Read(reporter_);
+        EXPECT_EQ(g.id, id) << c.file;
+      } else {
+        EXPECT_TRUE(Quiet(reporter_, 100)) << c.file;
+        EXPECT_EQ(state_->pool.Entry(b.number).status, kBufferFree) << c.file;
+      }
+    }
+  }
+  EXPECT_TRUE(HasLogEntry(Log(), "File outside the runtime directory refused, request: %d", kFileToClipboard));
+}
+
+TEST_F(RequestLoopTest, ConfigParamComesBackClearedToTheAsker) {
+  LentBuffer b = Lend();
+  uint8_t ones[480];
+  std::fill(std::begin(ones), std::end(ones), 0xFF);
+  FillPayload(b, 0, ones, sizeof ones);
+  Send(kConfigParam, &b);
+  Got g = Read(response_);
+  ASSERT_EQ(g.id, kConfigParam);
+  EXPECT_EQ(g.Payload()[144], 0);
+  EXPECT_EQ(g.Payload()[143], 0xFF);
+  EXPECT_EQ(state_->pool.Entry(b.number).status, kBufferGiven);
+}
+
+TEST_F(RequestLoopTest, ListedProcessesAreNotifiedFromTheMonitorList) {
+  LentBuffer list = Lend();
+  uint8_t bytes[480] = {};
+  bytes[1] = 1;
+  StoreU16(bytes, 2, 2);
+  StoreU16(bytes, 4, own_);
+  StoreU16(bytes, 6, kRoleClient);
+  StoreU16(bytes, 12, own_);
+  StoreU16(bytes, 14, kRoleReporter);
+  FillPayload(list, 0, bytes, sizeof bytes);
+  Send(kNotifyListed);  // before a list is held: nobody
+  Settle();
+  EXPECT_TRUE(Quiet(request_, 100));
+  Send(kSetMonitorList, &list);
+  Send(kNotifyListed);
+  EXPECT_EQ(Read(request_).id, kNotifyListed);
+  EXPECT_EQ(Read(reporter_).id, kNotifyListed);
+
+  // At shutdown every listed process is told as well; KeeperFailed leaves
+  // the keeper out.
+  StopLoop();
+  EXPECT_EQ(Read(reporter_).id, kShutServer);
+  EXPECT_EQ(Read(printer_).id, kShutServer);
+  EXPECT_EQ(Read(request_).id, kShutServer);
+  EXPECT_EQ(Read(reporter_).id, kShutServer);
+  EXPECT_TRUE(Quiet(keeper_, 100));
+  EXPECT_TRUE(sys::PathExists(db_ / "OLMSHUT.TMP"));
+}
+
+TEST_F(RequestLoopTest, ShutServerTellsTheKeeperFirstAndLeavesTheMarker) {
+  Send(kShutServer);
+  thread_.join();
+  Got keeper = Read(keeper_);
+  EXPECT_EQ(keeper.id, kShutServer);
+  EXPECT_EQ(Read(reporter_).id, kShutServer);
+  EXPECT_TRUE(sys::PathExists(db_ / "OLMSHUT.TMP"));
+}
+
+TEST_F(RequestLoopTest, DisconnectFreesTheClientsBuffersAndDropsItsViews) {
+  LentBuffer a = Lend();
+  LentBuffer b = Lend(kBufferTypeNotes, 5);
+  Send(kClientDisconnect);
+  Got g = Read(keeper_);
+  ASSERT_EQ(g.id, kDeRegisterMonitor);
+  EXPECT_EQ(g.header.returneePid, own_);
+  EXPECT_EQ(g.header.returneeRole, kRoleNone);
+  // Both are free; the DeRegisterMonitor's own buffer is the one still lent.
+  EXPECT_EQ(state_->pool.FreeCount(), 99);
+  EXPECT_NE(a.address, nullptr);
+  EXPECT_NE(b.address, nullptr);
+}
+
+TEST_F(RequestLoopTest, ABorrowerThatDiesLosesItsBuffersAsOnADisconnect) {
+  ASSERT_EQ(state_->holders.Start([this] { sys::WriteQueue(service_, kHolderEndedNotice, 0, nullptr, 15); }), 0);
+  LentBuffer keep = Lend();
+  int lent = -1;
+  uint16_t dead = 0;
+  {
+    IdleProcess other;
+    dead = other.id();
+    LentBuffer b;
+    ASSERT_EQ(state_->pool.FindAndGiveBuffer(kBufferTypeRecord, 1, other.id(), &b), 0);
+    lent = b.number;
+    EXPECT_EQ(state_->holders.WatchedCount(), 1u);
+  }  // killed without a word
+  // Freed (the entry may be taken again at once, by the DeRegisterMonitor
+  // that follows, but never for the dead process).
+  ASSERT_TRUE(PollUntil([&] {
+    const BufferEntry e = state_->pool.Entry(lent);
+    return e.status == kBufferFree || e.holderPid != dead;
+  }));
+  Got g = Read(keeper_);
+  ASSERT_EQ(g.id, kDeRegisterMonitor);
+  EXPECT_EQ(g.header.returneePid, dead);
+  EXPECT_TRUE(HasLogEntry(Log(), "Client ended without disconnecting, PID: %u", dead));
+  EXPECT_EQ(state_->pool.Entry(keep.number).status, kBufferGiven);
+}
+
+TEST_F(RequestLoopTest, ReminderLockAndRefreshReachTheTimerAndTheKeeper) {
+  Send(kSetReminderLock);
+  Settle();
+  EXPECT_TRUE(state_->reminderLock);
+  Send(kClearReminderLock);
+  Settle();
+  EXPECT_FALSE(state_->reminderLock);
+  Send(kRefreshReminders);
+  Got g = Read(keeper_);
+  EXPECT_EQ(g.id, kForceContext);
+  EXPECT_EQ(g.buffer, nullptr);
+  for (RequestId id : {kSystemSave, kHoldEnded, kHoldStarted, kDumpNoteBase}) {
+    Send(id);
+    EXPECT_EQ(Read(keeper_).id, id);
+  }
+}
+
+}  // namespace
+}  // namespace olm
