@@ -1,0 +1,386 @@
+#include "service/note_timer.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+
+#include "foundation/context_record.h"
+#include "foundation/field_text.h"
+#include "foundation/time_arithmetic.h"
+#include "platform/system/fixed_zone.h"
+#include "service/internal_notes.h"
+#include "service/tests/in_process_service.h"
+
+namespace olm {
+namespace {
+
+using testing::Got;
+using testing::HasLogEntry;
+using testing::PollUntil;
+using testing::ReadWholeFile;
+
+uint32_t T(int y, int mo, int d, int h, int mi = 0, int s = 0) {
+  return static_cast<uint32_t>(sys::FixedZoneTime(y, mo, d, h, mi, s));
+}
+
+// A program that writes each of its arguments on a line of $OLMTEST_OUT.
+constexpr const char kRecorderScript[] =
+    "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$OLMTEST_OUT\"\n";
+
+class NoteTimerTest : public testing::InProcessService {
+ protected:
+  void SetUp() override {
+    InProcessService::SetUp();
+    sys::SetFixedNow(now_);
+    setenv("OLMTEST_OUT", (db_ / "program.out").c_str(), 1);
+    timer_ = std::make_unique<NoteTimer>(*state_);
+  }
+  void TearDown() override {
+    timer_.reset();
+    unsetenv("OLMTEST_OUT");
+    InProcessService::TearDown();
+  }
+
+  NoteRecord Note(uint32_t controlNumber, uint32_t start, int32_t backoff = 0) {
+    NoteRecord n;
+    InitNoteRecord(&n);
+    n.controlNumber = controlNumber;
+    n.type = kNoteAppointment;
+    n.startTime = start;
+    n.backoff = static_cast<uint32_t>(backoff);
+    return n;
+  }
+
+  // Lists a note as it waits (status and absolute as given).
+  void List(NoteRecord n) { ASSERT_EQ(state_->notes.InsertActiveNote(n), 0); }
+
+  int PostFront() {
+    NoteListLock lock(state_->notes);
+    return timer_->PostNote(state_->notes.EntriesWhileLocked().front(), kRoleReporter, own_);
+  }
+
+  NoteRecord Listed(uint32_t controlNumber) {
+    NoteRecord n;
+    EXPECT_TRUE(state_->notes.CopyActiveNote(controlNumber, &n)) << controlNumber;
+    return n;
+  }
+
+  void SetContext(const std::function<void(ContextRecord*)>& change) {
+    ContextRecord c = state_->context.Get();
+    change(&c);
+    state_->context.Replace(c);
+  }
+
+  void InstallScript(const std::string& file, const char* text) {
+    std::ofstream(programs_ / file) << text;
+  }
+
+  uint32_t now_ = T(1998, 3, 10, 12);
+  std::unique_ptr<NoteTimer> timer_;
+};
+
+TEST_F(NoteTimerTest, ANoteIsPostedWithTheStatusOfWhatIsDue) {
+  struct Case {
+    int16_t waiting;
+    uint32_t start;
+    uint32_t absolute;
+    int16_t posted;
+  } cases[] = {
+      {kStatusAlarmPending, now_ + 600, now_, kStatusAlarmPosted},
+      {kStatusAlarmPending, now_ - 1, now_ - 60, kStatusStartPosted},  // the start passed meanwhile
+      {kStatusStartPending, now_, now_, kStatusStartPosted},
+      {kStatusDeferred, now_ - 600, now_, kStatusDeferredPosted},
+      {kStatusDeferred, now_ + 600, now_, kStatusAlarmPosted},  // deferred to before the start
+      {kStatusDeferred, 0, now_, kStatusAlarmPosted},
+      {kStatusClosed, now_, now_, kStatusStartPosted},  // a bad status is posted as a start
+  };
+  uint32_t number = 1;
+  for (const Case& c : cases) {
+    NoteRecord n = Note(number++, c.start);
+    n.status = c.waiting;
+    n.absolute = c.absolute;
+    List(n);
+    ASSERT_EQ(PostFront(), 0);
+    Got g = Read(reporter_);
+    ASSERT_EQ(g.rc, 0);
+    EXPECT_EQ(g.id, kPostNote);
+    EXPECT_EQ(g.header.bufferType, kBufferTypeNote);
+    EXPECT_EQ(g.header.holderPid, own_);
+    EXPECT_EQ(g.Note().status, c.posted) << c.waiting;
+    EXPECT_EQ(g.Note().postingTime, now_);
+    EXPECT_EQ(Listed(n.controlNumber).status, c.posted);  // stays listed, posted
+    state_->notes.RemoveActiveNote(n.controlNumber);
+  }
+  EXPECT_TRUE(HasLogEntry(Log(), "Attempting to post Note with bad status: %d", kStatusClosed));
+}
+
+TEST_F(NoteTimerTest, HeldRemindersStayListedUnposted) {
+  NoteRecord n = Note(1, now_);
+  n.status = kStatusStartPending;
+  n.absolute = now_;
+  List(n);
+  SetContext([&](ContextRecord* c) { c->holdUntil = now_ + 60; });
+  EXPECT_EQ(PostFront(), 0);
+  EXPECT_EQ(Listed(1).postingTime, 0u);
+  EXPECT_EQ(Listed(1).status, kStatusStartPending);
+
+  SetContext([&](ContextRecord* c) { c->holdUntil = 0; });
+  state_->reminderLock = true;
+  EXPECT_EQ(PostFront(), 0);
+  EXPECT_EQ(Listed(1).postingTime, 0u);
+  EXPECT_TRUE(Quiet(reporter_, 100));
+
+  state_->reminderLock = false;
+  EXPECT_EQ(PostFront(), 0);
+  EXPECT_EQ(Read(reporter_).id, kPostNote);
+}
+
+TEST_F(NoteTimerTest, AFailedPostKeepsTheNoteAsItWasForTheNextTry) {
+  NoteRecord n = Note(1, now_ + 600, 600);
+  n.status = kStatusAlarmPending;
+  n.absolute = now_;
+  List(n);
+  // Too few free buffers: nothing is posted, the pool is not exhausted.
+  std::vector<LentBuffer> held;
+  for (int i = 0; i < 90; ++i) held.push_back(Lend());
+  EXPECT_EQ(PostFront(), -1);
+  EXPECT_TRUE(HasLogEntry(Log(), "Free buffer count too low to post note!", 0));
+  EXPECT_EQ(Listed(1).status, kStatusAlarmPending);
+  EXPECT_EQ(Listed(1).postingTime, 0u);
+  for (const LentBuffer& b : held) state_->pool.ReleaseBuffer(b.number);
+
+  // No reporter to write to: the post fails, its buffer goes back.
+  sys::CloseQueue(reporter_);
+  reporter_ = sys::kNoQueue;
+  const int free = state_->pool.FreeCount();
+  EXPECT_NE(PostFront(), 0);
+  EXPECT_TRUE(HasLogEntry(Log(), "Note Posting Error, PID: %u ", own_));
+  EXPECT_EQ(Listed(1).status, kStatusAlarmPending);
+  EXPECT_EQ(Listed(1).postingTime, 0u);
+  EXPECT_EQ(state_->pool.FreeCount(), free);
+
+  // With the reporter back the retry posts the alarm as an alarm.
+  reporter_ = CreatePartnerQueue("\\QUEUES\\OLMREP");
+  EXPECT_EQ(PostFront(), 0);
+  EXPECT_EQ(Read(reporter_).Note().status, kStatusAlarmPosted);
+}
+
+TEST_F(NoteTimerTest, TheCheckPostsEveryDueNoteOnceAndGivesTheNextTime) {
+  for (uint32_t i = 1; i <= 3; ++i) {
+    NoteRecord n = Note(i, now_ - i);
+    state_->actions.ScheduleNote(&n);
+  }
+  NoteRecord later = Note(9, now_ + 300);
+  state_->actions.ScheduleNote(&later);
+  EXPECT_EQ(timer_->CheckNoteList(now_), now_ + 300);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Read(reporter_).id, kPostNote);
+  EXPECT_EQ(state_->notes.Size(), 4u);
+  // Posted notes wait for the reporter's answer: a second check posts none.
+  EXPECT_EQ(timer_->CheckNoteList(now_), now_ + 300);
+  EXPECT_TRUE(Quiet(reporter_, 100));
+  state_->notes.RemoveActiveNote(9);
+  EXPECT_EQ(timer_->CheckNoteList(now_), 0u);
+}
+
+TEST_F(NoteTimerTest, ARunProgramNoteWithoutReminderRunsItsProgramWithoutAShell) {
+  InstallScript("record.cmd", kRecorderScript);
+  NoteRecord n = Note(5, now_);
+  n.type = kNoteRunProgram;
+  n.postType = kPostNone;
+  SetFieldText(n.where, "RECORD.CMD");
+  SetFieldText(n.what, "one \"two words\" $HOME;touch x `id`");
+  state_->actions.ScheduleNote(&n);
+  EXPECT_EQ(timer_->CheckNoteList(now_), 0u);
+  const std::string expected = "one\ntwo words\n$HOME;touch\nx\n`id`\n";
+  EXPECT_TRUE(PollUntil([&] { return ReadWholeFile(db_ / "program.out") == expected; }))
+      << ReadWholeFile(db_ / "program.out");
+  // Closed, and the keeper is told; the reporter sees nothing.
+  Got g = Read(keeper_);
+  ASSERT_EQ(g.id, kCloseNote);
+  EXPECT_EQ(g.Note().status, kStatusClosed);
+  EXPECT_EQ(g.Note().controlNumber, 5u);
+  EXPECT_EQ(state_->notes.Size(), 0u);
+  EXPECT_TRUE(Quiet(reporter_, 100));
+}
+
+TEST_F(NoteTimerTest, ARunProgramNoteThatCannotRunOrMayNotRunIsPosted) {
+  NoteRecord missing = Note(5, now_);
+  missing.type = kNoteRunProgram;
+  missing.postType = kPostNone;
+  SetFieldText(missing.where, "NOSUCHPROGRAM.EXE");
+  state_->actions.ScheduleNote(&missing);
+  timer_->CheckNoteList(now_);
+  Got g = Read(reporter_);
+  ASSERT_EQ(g.id, kPostNote);
+  EXPECT_EQ(g.Note().status, kStatusStartPosted);
+  EXPECT_TRUE(HasLogEntry(Log(), "Can't execute RunProgram note: %d", 2));
+
+  InstallScript("record.cmd", kRecorderScript);
+  NoteRecord privateNote = Note(6, now_);
+  privateNote.type = kNoteRunProgram;
+  privateNote.postType = kPostNone;
+  privateNote.privacy = kPrivacyNoDialOrRun;
+  SetFieldText(privateNote.where, "RECORD.CMD");
+  state_->actions.ScheduleNote(&privateNote);
+  timer_->CheckNoteList(now_);
+  EXPECT_EQ(Read(reporter_).Note().controlNumber, 6u);
+  EXPECT_FALSE(sys::PathExists(db_ / "program.out"));
+}
+
+class InternalNoteTest : public NoteTimerTest {
+ protected:
+  // Schedules the internal note `noteId` due now and runs the check.
+  void RunInternal(uint16_t noteId) {
+    for (NoteRecord n : MakeInternalNotes(now_ - 3600)) {
+      if (n.noteId != noteId) continue;
+      n.startTime = now_;
+      n.period = noteId == kInternalAutoPurge ? kAutoPurgePeriod : 0;
+      number_ = n.controlNumber;
+      ASSERT_EQ(state_->actions.ScheduleNote(&n), 0);
+    }
+    timer_->CheckNoteList(now_);
+  }
+  uint32_t number_ = 0;
+};
+
+TEST_F(InternalNoteTest, AutoPurgeAsksForThePurgeAndComesBackAPeriodLater) {
+  SetContext([&](ContextRecord* c) {
+    c->lastPurge = 0;
+    c->purgeInterval = 86400;
+    c->purgeAge = 5184000;
+  });
+  RunInternal(kInternalAutoPurge);
+  Got g = Read(keeper_);
+  ASSERT_EQ(g.id, kKillNoteRange);
+  EXPECT_EQ(g.header.bufferType, kBufferTypeNote);
+  EXPECT_EQ(g.Note().startTime, 0u);
+  EXPECT_EQ(g.Note().endTime, TruncateToUnit(kUnitDay, now_ - 5184000));
+  EXPECT_EQ(g.Note().duration, g.Note().endTime);
+  EXPECT_EQ(Listed(number_).absolute, now_ + kAutoPurgePeriod);
+  EXPECT_TRUE(HasLogEntry(Log(), "Requesting purge!", 0));
+}
+
+TEST_F(InternalNoteTest, NoPurgeWhenSwitchedOffNotDueOrOfAgeZero) {
+  struct Case {
+    uint16_t flags;
+    uint32_t lastPurge;
+    uint32_t age;
+  } cases[] = {
+      {kContextKeepForever, 0, 5184000},
+      {0, 0, 0},                     // age 0 would erase everything before today
+      {0, T(1998, 3, 10, 0), 5184000},  // the last purge is less than an interval ago
+  };
+  for (const Case& c : cases) {
+    SetContext([&](ContextRecord* r) {
+      r->flags = c.flags;
+      r->lastPurge = c.lastPurge;
+      r->purgeInterval = 86400;
+      r->purgeAge = c.age;
+    });
+    RunInternal(kInternalAutoPurge);
+    EXPECT_TRUE(Quiet(keeper_, 100)) << c.flags << "/" << c.age;
+    EXPECT_EQ(Listed(number_).absolute, now_ + kAutoPurgePeriod);  // re-armed all the same
+    state_->notes.RemoveActiveNote(number_);
+  }
+}
+
+TEST_F(InternalNoteTest, InitialActivationAsksForTheDaysNotesOnce) {
+  RunInternal(kInternalInitialActivation);
+  Got g = Read(keeper_);
+  ASSERT_EQ(g.id, kGetActiveNotes);
+  EXPECT_EQ(g.header.bufferType, kBufferTypeRecord);
+  EXPECT_EQ(g.Note().startTime, 0u);
+  EXPECT_EQ(g.Note().endTime, now_ + 86400);
+  EXPECT_EQ(state_->notes.TimeLimit(), now_ + 86400);
+  EXPECT_FALSE(state_->notes.FindActiveNote(number_));
+}
+
+TEST_F(InternalNoteTest, MidnightPrepAndRolloverReArmForTheFollowingDay) {
+  now_ = T(1998, 3, 10, 23, 57);
+  sys::SetFixedNow(now_);
+  RunInternal(kInternalMidnightPrep);
+  EXPECT_EQ(Read(keeper_).id, kGetActiveNotes);
+  EXPECT_EQ(Listed(number_).absolute, T(1998, 3, 11, 23, 57));
+
+  now_ = T(1998, 3, 11, 0, 0, 10);
+  sys::SetFixedNow(now_);
+  RunInternal(kInternalMidnightRollover);
+  Got g = Read(keeper_);
+  EXPECT_EQ(g.id, kForceContext);
+  EXPECT_EQ(g.buffer, nullptr);
+  EXPECT_EQ(Listed(number_).absolute, T(1998, 3, 12, 0, 0, 10));
+}
+
+TEST_F(InternalNoteTest, AnUnknownInternalNoteIsTakenOff) {
+  NoteRecord n = Note(77, now_);
+  n.type = kNoteInternal;
+  n.noteId = 9;
+  state_->actions.ScheduleNote(&n);
+  timer_->CheckNoteList(now_);
+  EXPECT_TRUE(HasLogEntry(Log(), "Unknown internal note: %d", 9));
+  EXPECT_EQ(state_->notes.Size(), 0u);
+}
+
+TEST_F(NoteTimerTest, AnIdleTimerWaitsTheMaximum) {
+  ASSERT_EQ(timer_->Start(), 0);
+  ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log(), "Timer waits until: %ld", now_ + 540); }));
+  EXPECT_TRUE(HasLogEntry(Log(), "Timer set for maximum idle.", 0));
+  timer_->Stop();
+  EXPECT_TRUE(HasLogEntry(Log(), "Timer shutdown!", 0));
+}
+
+TEST_F(NoteTimerTest, TheDownMarkerStartsTheControlTaskAboutOnceAMinute) {
+  InstallScript("olmdown.cmd", kRecorderScript);
+  std::ofstream(programs_ / "OLMDOWN.TXT") << "down\n";
+  ASSERT_EQ(timer_->Start(), 0);
+  auto runs = [&] {
+    const std::string out = ReadWholeFile(db_ / "program.out");
+    int n = 0;
+    for (size_t at = out.find("-local"); at != std::string::npos; at = out.find("-local", at + 1)) ++n;
+    return n;
+  };
+  ASSERT_TRUE(PollUntil([&] { return runs() == 1; }));
+  EXPECT_TRUE(HasLogEntry(Log(), "Check file found: starting external control task...", 0));
+  sys::SetFixedNow(now_ + 30);
+  state_->timer.Post();
+  ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log(), "Timer waits until: %ld", now_ + 30 + 540); }));
+  EXPECT_EQ(runs(), 1);
+  sys::SetFixedNow(now_ + 61);
+  state_->timer.Post();
+  ASSERT_TRUE(PollUntil([&] { return runs() == 2; }));
+}
+
+class TimerRealTimeTest : public testing::InProcessService {
+ protected:
+  void TearDown() override {
+    timer_.reset();
+    InProcessService::TearDown();
+  }
+  std::unique_ptr<NoteTimer> timer_;
+};
+
+TEST_F(TimerRealTimeTest, AReminderDueDuringAHoldIsPostedWhenTheHoldEnds) {
+  const uint32_t now = static_cast<uint32_t>(sys::Now());
+  ContextRecord c = state_->context.Get();
+  c.holdUntil = now + 2;
+  state_->context.Replace(c);
+  NoteRecord n;
+  InitNoteRecord(&n);
+  n.controlNumber = 1;
+  n.type = kNoteAppointment;
+  n.startTime = now - 1;
+  state_->actions.ScheduleNote(&n);
+  timer_ = std::make_unique<NoteTimer>(*state_);
+  ASSERT_EQ(timer_->Start(), 0);
+  EXPECT_TRUE(Quiet(reporter_, 1000));
+  Got held = Read(keeper_, 5000);
+  EXPECT_EQ(held.id, kHoldEnded);
+  Got posted = Read(reporter_, 5000);
+  EXPECT_EQ(posted.id, kPostNote);
+  EXPECT_GE(static_cast<uint32_t>(sys::Now()), now + 2);
+  EXPECT_TRUE(Quiet(keeper_, 200));  // told once
+}
+
+}  // namespace
+}  // namespace olm
