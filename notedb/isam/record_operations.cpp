@@ -9,6 +9,7 @@
 #include "notedb/isam/index_operations.h"
 #include "notedb/isam/isam_errors.h"
 #include "notedb/isam/keys.h"
+#include "notedb/isam/node_entries.h"
 
 namespace isam {
 namespace {
@@ -222,6 +223,19 @@ uint32_t FirstScanPosition(const FileControlBlock& data) {
   return static_cast<uint32_t>(data.header.NodeSize) + static_cast<uint32_t>(kSlotHeaderSize);
 }
 
+// True when the index's cursor entry holds exactly `key`.
+bool CursorHoldsKey(int index, const uint8_t* key) {
+  FileControlBlock* block = GetFileControlBlock(index);
+  if (block == nullptr || block->cursorLeaf == 0 || block->cursorEntry < 1) return false;
+  NodeBuffer view;
+  NodeBuffer* leaf = PeekNodeBuffer(block->cursorLeaf, block, &view);
+  if (leaf == nullptr || leaf->LeafFlag == 0 || block->cursorEntry > leaf->EntryCount) {
+    ClearEngineError();
+    return false;
+  }
+  return CompareKeyBytes(EntryKey(leaf, block->cursorEntry), key, block->header.KeyLength, block->header.KeyType) == 0;
+}
+
 // Keyed walk step from the current record through an index.
 int StepThroughIndex(int index, void* record, bool forward) {
   const int dataFile = DataFileOfIndex(index);
@@ -237,7 +251,15 @@ int StepThroughIndex(int index, void* record, bool forward) {
   if (BuildKey(index, current.image.data(), current.image.size(), key, current.position) == 0) {
     return SetIsamError(kEndOfFile, index);
   }
-  const uint32_t position = forward ? FindKeyGreater(index, key, found) : FindKeyLess(index, key, found);
+  // When the index's cursor still sits on this very key, the next (or
+  // previous) key along the leaves is the one a new search would find:
+  // keys ascend strictly along the leaf chain whatever changed meanwhile.
+  uint32_t position;
+  if (CursorHoldsKey(index, key)) {
+    position = forward ? NextKey(index, found) : PreviousKey(index, found);
+  } else {
+    position = forward ? FindKeyGreater(index, key, found) : FindKeyLess(index, key, found);
+  }
   return Fetch(index, dataFile, position, record);
 }
 

@@ -1,5 +1,8 @@
 // Benchmark of the keyed-file engine beside SQLite (not a test).
 //
+// The engine and SQLite take each phase in turn on their own database in
+// the same directory tree, so both meet the machine in the same state.
+//
 // The note file of the default parameter file (480-byte records, five
 // indexes) against an SQLite table holding the same 480 bytes with the
 // same five keys as its primary key and four indexes. For each size it
@@ -121,123 +124,123 @@ struct Figures {
   double addFlushed = 0, rewriteFlushed = 0, removeFlushed = 0;
 };
 
+// Both stores offer the same phases; each returns operations per second.
+class Store {
+ public:
+  virtual ~Store() = default;
+  virtual double Add(uint32_t from, uint32_t count, bool flushed) = 0;
+  virtual double Fetch(uint32_t lookups) = 0;
+  virtual double Rewrite(uint32_t count, bool flushed) = 0;
+  virtual double Remove(uint32_t count, bool flushed) = 0;
+  virtual double Walk(uint32_t walks) = 0;  // records walked per second
+  // Makes everything written so far durable and turns flushing on: both
+  // stores settle before either times a flushed change, so that neither
+  // pays for the other's unflushed writes.
+  virtual void Settle() = 0;
+  virtual void Finish() = 0;
+};
+
 // --- The engine ----------------------------------------------------------
 
-class EngineRun {
+class EngineStore : public Store {
  public:
-  EngineRun(const std::string& directory, uint32_t size) : directory_(directory), size_(size) {}
-
-  Figures Run(uint32_t flushed, size_t* memory, long* residentKb) {
-    Figures f;
-    const std::string parameters = directory_ + "/OLM.DEF";
+  EngineStore(const std::string& directory, uint32_t size) : size_(size) {
+    const std::string parameters = directory + "/OLM.DEF";
     std::ofstream(parameters) << isam::kDefaultParameterFileText;
     if (const int rc = isam::CreateIsamDatabase(parameters)) Fail("CreateIsamDatabase", rc);
     if (const int rc = isam::CloseAllIsamFiles()) Fail("CloseAllIsamFiles", rc);
     if (const int rc = isam::OpenIsamDatabase(parameters)) Fail("OpenIsamDatabase", rc);
-    uint8_t record[480];
-    Random random(1);
+  }
 
-    isam::SetCommitMode(0);
+  double Add(uint32_t from, uint32_t count, bool flushed) override {
+    Flushing(flushed);
     auto t = Clock::now();
-    for (uint32_t c = 1; c <= size_; ++c) {
-      Encode(NoteFor(c, random), record);
-      if (const int rc = isam::AddRecord(0, record)) Fail("AddRecord", rc);
+    for (uint32_t c = from; c < from + count; ++c) {
+      Encode(NoteFor(c, random_), record_);
+      if (const int rc = isam::AddRecord(0, record_)) Fail("AddRecord", rc);
     }
-    isam::FlushIsamFiles();
-    f.addNoFlush = size_ / Seconds(t);
-
-    const uint32_t lookups = std::max<uint32_t>(size_, 100000);
-    Random pick(2);
-    uint8_t key[64];
-    t = Clock::now();
+    return count / Seconds(t);
+  }
+  double Fetch(uint32_t lookups) override {
+    uint8_t key[4];
+    auto t = Clock::now();
     for (uint32_t i = 0; i < lookups; ++i) {
-      isam::StoreU32(key, 1 + pick.Below(size_));
-      if (const int rc = isam::GetRecordByKey(2, key, record)) Fail("GetRecordByKey", rc);
+      isam::StoreU32(key, 1 + pick_.Below(size_));
+      if (const int rc = isam::GetRecordByKey(2, key, record_)) Fail("GetRecordByKey", rc);
     }
-    f.fetch = lookups / Seconds(t);
-
-    const uint32_t changes = size_ / 10;
-    t = Clock::now();
-    for (uint32_t i = 0; i < changes; ++i) RewriteOne(pick, record);
-    f.rewrite = changes / Seconds(t);
-
-    const uint32_t walks = 1000;
-    t = Clock::now();
+    return lookups / Seconds(t);
+  }
+  double Rewrite(uint32_t count, bool flushed) override {
+    Flushing(flushed);
+    auto t = Clock::now();
+    for (uint32_t i = 0; i < count; ++i) {
+      uint8_t key[4];
+      for (;;) {
+        isam::StoreU32(key, 1 + pick_.Below(size_));
+        const int rc = isam::GetRecordByKey(2, key, record_);
+        if (rc == 0) break;
+        if (rc != 101) Fail("GetRecordByKey for rewrite", rc);
+      }
+      const uint32_t start = isam::LoadU32(record_ + 16) + 3600;
+      isam::StoreU32(record_ + 16, start);
+      isam::StoreU32(record_ + 12, start + 1800);
+      record_[100] ^= 1;
+      if (const int rc = isam::RewriteRecord(0, record_)) Fail("RewriteRecord", rc);
+    }
+    return count / Seconds(t);
+  }
+  double Remove(uint32_t count, bool flushed) override {
+    Flushing(flushed);
+    uint32_t removed = 0;
+    auto t = Clock::now();
+    for (uint32_t i = 0; i < count; ++i) {
+      uint8_t key[4];
+      isam::StoreU32(key, 1 + pick_.Below(size_));
+      const int rc = isam::GetRecordByKey(2, key, record_);
+      if (rc == 101) continue;
+      if (rc != 0) Fail("GetRecordByKey for delete", rc);
+      if (const int rc2 = isam::DeleteRecord(0)) Fail("DeleteRecord", rc2);
+      ++removed;
+    }
+    return removed / Seconds(t);
+  }
+  double Walk(uint32_t walks) override {
     uint64_t walked = 0;
+    auto t = Clock::now();
     for (uint32_t i = 0; i < walks; ++i) {
       uint8_t start[16] = {};
-      isam::StoreU32(start + 12, kBaseTime + pick.Below(360 * 86400));
-      int rc = isam::GetRecordAtOrAfter(3, start, record);
-      for (int n = 0; rc == 0 && n < 100; ++n, ++walked) rc = isam::GetNextRecord(3, record);
+      isam::StoreU32(start + 12, kBaseTime + pick_.Below(360 * 86400));
+      int rc = isam::GetRecordAtOrAfter(3, start, record_);
+      for (int n = 0; rc == 0 && n < 100; ++n, ++walked) rc = isam::GetNextRecord(3, record_);
     }
-    f.walk = walked / Seconds(t);
-
-    t = Clock::now();
-    uint32_t removed = 0;
-    for (uint32_t i = 0; i < changes; ++i) removed += RemoveOne(pick, record);
-    f.remove = removed / Seconds(t);
-
-    // Every change flushed, from a clean start.
-    isam::FlushIsamFiles();
-    isam::SetCommitMode(1);
-    t = Clock::now();
-    for (uint32_t c = size_ + 1; c <= size_ + flushed; ++c) {
-      Encode(NoteFor(c, random), record);
-      if (const int rc = isam::AddRecord(0, record)) Fail("AddRecord flushed", rc);
-    }
-    f.addFlushed = flushed / Seconds(t);
-    t = Clock::now();
-    for (uint32_t i = 0; i < flushed; ++i) RewriteOne(pick, record);
-    f.rewriteFlushed = flushed / Seconds(t);
-    t = Clock::now();
-    removed = 0;
-    for (uint32_t i = 0; i < flushed; ++i) removed += RemoveOne(pick, record);
-    f.removeFlushed = removed / Seconds(t);
-
-    *memory = isam::EngineMemoryInUse();
-    *residentKb = StatusField("VmHWM:");
+    return walked / Seconds(t);
+  }
+  void Settle() override { Flushing(true); }
+  void Finish() override {
     if (const int rc = isam::CloseAllIsamFiles()) Fail("CloseAllIsamFiles", rc);
-    return f;
   }
 
  private:
-  void RewriteOne(Random& pick, uint8_t* record) {
-    uint8_t key[4];
-    for (;;) {
-      isam::StoreU32(key, 1 + pick.Below(size_));
-      const int rc = isam::GetRecordByKey(2, key, record);
-      if (rc == 0) break;
-      if (rc != 101) Fail("GetRecordByKey for rewrite", rc);
-    }
-    const uint32_t start = isam::LoadU32(record + 16) + 3600;
-    isam::StoreU32(record + 16, start);
-    isam::StoreU32(record + 12, start + 1800);
-    record[100] ^= 1;
-    if (const int rc = isam::RewriteRecord(0, record)) Fail("RewriteRecord", rc);
-  }
-  uint32_t RemoveOne(Random& pick, uint8_t* record) {
-    uint8_t key[4];
-    isam::StoreU32(key, 1 + pick.Below(size_));
-    const int rc = isam::GetRecordByKey(2, key, record);
-    if (rc == 101) return 0;
-    if (rc != 0) Fail("GetRecordByKey for delete", rc);
-    if (const int rc2 = isam::DeleteRecord(0)) Fail("DeleteRecord", rc2);
-    return 1;
+  // Changes made without flushing are made durable before flushed ones are
+  // timed, so that they start from a clean disk.
+  void Flushing(bool on) {
+    if (on && !isam::GetCommitMode()) isam::FlushIsamFiles();
+    isam::SetCommitMode(on ? 1 : 0);
   }
 
-  std::string directory_;
   uint32_t size_;
+  Random random_{1};
+  Random pick_{2};
+  uint8_t record_[480];
 };
 
 // --- SQLite --------------------------------------------------------------
 
-class SqliteRun {
+class SqliteStore : public Store {
  public:
-  SqliteRun(const std::string& directory, uint32_t size) : path_(directory + "/notes.db"), size_(size) {}
-
-  Figures Run(uint32_t flushed) {
-    Figures f;
-    Check(sqlite3_open(path_.c_str(), &db_), "open");
+  SqliteStore(const std::string& directory, uint32_t size) : size_(size) {
+    const std::string path = directory + "/notes.db";
+    Check(sqlite3_open(path.c_str(), &db_), "open");
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=OFF");
     Exec("CREATE TABLE note(cn INTEGER PRIMARY KEY, grp INTEGER, endt INTEGER, startt INTEGER, status INTEGER,"
@@ -251,59 +254,73 @@ class SqliteRun {
     Prepare(&update_, "UPDATE note SET startt=?, endt=?, body=? WHERE cn=?");
     Prepare(&delete_, "DELETE FROM note WHERE cn=?");
     Prepare(&walk_, "SELECT body FROM note WHERE startt>=? ORDER BY startt, endt, grp, cn LIMIT 100");
-    uint8_t record[480];
-    Random random(1);
+  }
 
+  double Add(uint32_t from, uint32_t count, bool flushed) override {
+    Flushing(flushed);
     auto t = Clock::now();
-    for (uint32_t c = 1; c <= size_; ++c) Insert(NoteFor(c, random), record);
-    f.addNoFlush = size_ / Seconds(t);
-
-    const uint32_t lookups = std::max<uint32_t>(size_, 100000);
-    Random pick(2);
-    t = Clock::now();
+    for (uint32_t c = from; c < from + count; ++c) Insert(NoteFor(c, random_));
+    return count / Seconds(t);
+  }
+  double Fetch(uint32_t lookups) override {
+    auto t = Clock::now();
     for (uint32_t i = 0; i < lookups; ++i) {
-      if (!Fetch(1 + pick.Below(size_), record)) Fail("sqlite fetch", 0);
+      if (!Get(1 + pick_.Below(size_))) Fail("sqlite fetch", 0);
     }
-    f.fetch = lookups / Seconds(t);
-
-    const uint32_t changes = size_ / 10;
-    t = Clock::now();
-    for (uint32_t i = 0; i < changes; ++i) RewriteOne(pick, record);
-    f.rewrite = changes / Seconds(t);
-
-    t = Clock::now();
+    return lookups / Seconds(t);
+  }
+  double Rewrite(uint32_t count, bool flushed) override {
+    Flushing(flushed);
+    auto t = Clock::now();
+    for (uint32_t i = 0; i < count; ++i) {
+      uint32_t control;
+      do {
+        control = 1 + pick_.Below(size_);
+      } while (!Get(control));
+      const uint32_t start = isam::LoadU32(record_ + 16) + 3600;
+      isam::StoreU32(record_ + 16, start);
+      isam::StoreU32(record_ + 12, start + 1800);
+      record_[100] ^= 1;
+      sqlite3_bind_int64(update_, 1, start);
+      sqlite3_bind_int64(update_, 2, start + 1800);
+      sqlite3_bind_blob(update_, 3, record_, 480, SQLITE_STATIC);
+      sqlite3_bind_int64(update_, 4, control);
+      Check(sqlite3_step(update_), "update");
+      sqlite3_reset(update_);
+    }
+    return count / Seconds(t);
+  }
+  double Remove(uint32_t count, bool flushed) override {
+    Flushing(flushed);
+    uint32_t removed = 0;
+    auto t = Clock::now();
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t control = 1 + pick_.Below(size_);
+      if (!Get(control)) continue;
+      sqlite3_bind_int64(delete_, 1, control);
+      Check(sqlite3_step(delete_), "delete");
+      sqlite3_reset(delete_);
+      ++removed;
+    }
+    return removed / Seconds(t);
+  }
+  double Walk(uint32_t walks) override {
     uint64_t walked = 0;
-    for (uint32_t i = 0; i < 1000; ++i) {
-      sqlite3_bind_int64(walk_, 1, kBaseTime + pick.Below(360 * 86400));
+    auto t = Clock::now();
+    for (uint32_t i = 0; i < walks; ++i) {
+      sqlite3_bind_int64(walk_, 1, kBaseTime + pick_.Below(360 * 86400));
       while (sqlite3_step(walk_) == SQLITE_ROW) {
-        std::memcpy(record, sqlite3_column_blob(walk_, 0), 480);
+        std::memcpy(record_, sqlite3_column_blob(walk_, 0), 480);
         ++walked;
       }
       sqlite3_reset(walk_);
     }
-    f.walk = walked / Seconds(t);
-
-    t = Clock::now();
-    uint32_t removed = 0;
-    for (uint32_t i = 0; i < changes; ++i) removed += RemoveOne(pick, record);
-    f.remove = removed / Seconds(t);
-
-    Exec("PRAGMA synchronous=FULL");
-    Exec("PRAGMA wal_checkpoint(TRUNCATE)");
-    t = Clock::now();
-    for (uint32_t c = size_ + 1; c <= size_ + flushed; ++c) Insert(NoteFor(c, random), record);
-    f.addFlushed = flushed / Seconds(t);
-    t = Clock::now();
-    for (uint32_t i = 0; i < flushed; ++i) RewriteOne(pick, record);
-    f.rewriteFlushed = flushed / Seconds(t);
-    t = Clock::now();
-    removed = 0;
-    for (uint32_t i = 0; i < flushed; ++i) removed += RemoveOne(pick, record);
-    f.removeFlushed = removed / Seconds(t);
-
+    return walked / Seconds(t);
+  }
+  void Settle() override { Flushing(true); }
+  void Finish() override {
     for (sqlite3_stmt* s : {insert_, select_, update_, delete_, walk_}) sqlite3_finalize(s);
     sqlite3_close(db_);
-    return f;
   }
 
  private:
@@ -314,8 +331,16 @@ class SqliteRun {
   void Prepare(sqlite3_stmt** statement, const char* sql) {
     Check(sqlite3_prepare_v2(db_, sql, -1, statement, nullptr), sql);
   }
-  void Insert(const Note& n, uint8_t* record) {
-    Encode(n, record);
+  // WAL with synchronous=FULL flushes every commit; before the first
+  // flushed change everything written so far is made durable.
+  void Flushing(bool on) {
+    if (on == flushing_) return;
+    Exec(on ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
+    if (on) Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    flushing_ = on;
+  }
+  void Insert(const Note& n) {
+    Encode(n, record_);
     sqlite3_bind_int64(insert_, 1, n.control);
     sqlite3_bind_int64(insert_, 2, n.group);
     sqlite3_bind_int64(insert_, 3, n.end);
@@ -324,47 +349,52 @@ class SqliteRun {
     sqlite3_bind_int64(insert_, 6, n.absolute);
     sqlite3_bind_int64(insert_, 7, n.type);
     sqlite3_bind_int64(insert_, 8, n.priority);
-    sqlite3_bind_blob(insert_, 9, record, 480, SQLITE_STATIC);
+    sqlite3_bind_blob(insert_, 9, record_, 480, SQLITE_STATIC);
     Check(sqlite3_step(insert_), "insert");
     sqlite3_reset(insert_);
   }
-  bool Fetch(uint32_t control, uint8_t* record) {
+  bool Get(uint32_t control) {
     sqlite3_bind_int64(select_, 1, control);
     const bool found = sqlite3_step(select_) == SQLITE_ROW;
-    if (found) std::memcpy(record, sqlite3_column_blob(select_, 0), 480);
+    if (found) std::memcpy(record_, sqlite3_column_blob(select_, 0), 480);
     sqlite3_reset(select_);
     return found;
   }
-  void RewriteOne(Random& pick, uint8_t* record) {
-    uint32_t control;
-    do {
-      control = 1 + pick.Below(size_);
-    } while (!Fetch(control, record));
-    const uint32_t start = isam::LoadU32(record + 16) + 3600;
-    isam::StoreU32(record + 16, start);
-    isam::StoreU32(record + 12, start + 1800);
-    record[100] ^= 1;
-    sqlite3_bind_int64(update_, 1, start);
-    sqlite3_bind_int64(update_, 2, start + 1800);
-    sqlite3_bind_blob(update_, 3, record, 480, SQLITE_STATIC);
-    sqlite3_bind_int64(update_, 4, control);
-    Check(sqlite3_step(update_), "update");
-    sqlite3_reset(update_);
-  }
-  uint32_t RemoveOne(Random& pick, uint8_t* record) {
-    const uint32_t control = 1 + pick.Below(size_);
-    if (!Fetch(control, record)) return 0;
-    sqlite3_bind_int64(delete_, 1, control);
-    Check(sqlite3_step(delete_), "delete");
-    sqlite3_reset(delete_);
-    return 1;
-  }
 
-  std::string path_;
   uint32_t size_;
+  Random random_{1};
+  Random pick_{2};
+  uint8_t record_[480];
+  bool flushing_ = false;
   sqlite3* db_ = nullptr;
   sqlite3_stmt *insert_ = nullptr, *select_ = nullptr, *update_ = nullptr, *delete_ = nullptr, *walk_ = nullptr;
 };
+
+// One round: the engine and SQLite take each phase in turn, so that both
+// meet the machine in the same state.
+void RunRound(const std::string& directory, uint32_t size, uint32_t flushed, Figures* engineOut,
+              Figures* sqliteOut, size_t* memory, long* residentKb) {
+  EngineStore engine(directory + "/engine", size);
+  SqliteStore sqlite(directory + "/sqlite", size);
+  Store* stores[2] = {&engine, &sqlite};
+  Figures* figures[2] = {engineOut, sqliteOut};
+  const uint32_t lookups = std::max<uint32_t>(size, 100000);
+  const uint32_t changes = size / 10;
+  for (int i = 0; i < 2; ++i) figures[i]->addNoFlush = stores[i]->Add(1, size, false);
+  for (int i = 0; i < 2; ++i) figures[i]->fetch = stores[i]->Fetch(lookups);
+  for (int i = 0; i < 2; ++i) figures[i]->rewrite = stores[i]->Rewrite(changes, false);
+  for (int i = 0; i < 2; ++i) figures[i]->walk = stores[i]->Walk(1000);
+  for (int i = 0; i < 2; ++i) figures[i]->remove = stores[i]->Remove(changes, false);
+  // The engine's memory before SQLite has grown the process much.
+  *memory = isam::EngineMemoryInUse();
+  *residentKb = StatusField("VmHWM:");
+  for (Store* store : stores) store->Settle();
+  for (int i = 0; i < 2; ++i) figures[i]->addFlushed = stores[i]->Add(size + 1, flushed, true);
+  for (int i = 0; i < 2; ++i) figures[i]->rewriteFlushed = stores[i]->Rewrite(flushed, true);
+  for (int i = 0; i < 2; ++i) figures[i]->removeFlushed = stores[i]->Remove(flushed, true);
+  engine.Finish();
+  sqlite.Finish();
+}
 
 void Row(const char* what, double engine, double sqlite) {
   std::printf("  %-28s %12.0f %12.0f %8.2fx\n", what, engine, sqlite, sqlite > 0 ? engine / sqlite : 0.0);
@@ -447,11 +477,13 @@ int main(int argc, char** argv) {
       fs::remove_all(directory);
       fs::create_directories(directory / "engine");
       fs::create_directories(directory / "sqlite");
+      Figures engineFigures, sqliteFigures;
       size_t roundMemory = 0;
       long roundResident = 0;
-      engineRuns.push_back(
-          EngineRun((directory / "engine").string(), size).Run(options.flushed, &roundMemory, &roundResident));
-      sqliteRuns.push_back(SqliteRun((directory / "sqlite").string(), size).Run(options.flushed));
+      RunRound(directory.string(), size, options.flushed, &engineFigures, &sqliteFigures, &roundMemory,
+               &roundResident);
+      engineRuns.push_back(engineFigures);
+      sqliteRuns.push_back(sqliteFigures);
       memory = std::max(memory, roundMemory);
       // Later rounds would count SQLite's memory of the rounds before.
       if (round == 0) resident = roundResident;
@@ -468,7 +500,7 @@ int main(int argc, char** argv) {
     Row("add, flushed", engine.addFlushed, sqlite.addFlushed);
     Row("rewrite, flushed", engine.rewriteFlushed, sqlite.rewriteFlushed);
     Row("delete, flushed", engine.removeFlushed, sqlite.removeFlushed);
-    std::printf("  engine memory %.2f MB; process peak before SQLite ran %.1f MB\n", memory / 1048576.0,
+    std::printf("  engine memory %.2f MB; process peak (SQLite's included) %.1f MB\n", memory / 1048576.0,
                 resident / 1024.0);
   }
   return 0;
