@@ -126,6 +126,25 @@ void GiveBackUnexpected(const ReceivedElement& reply) {
   }
 }
 
+// Reads the service's answer to a buffer request `id` from the response
+// queue (a failure logged with `read_error`) and hands its buffer out. A
+// reply with another id is given back and gives -1.
+int ReadBufferReply(RequestId id, const char* read_error, void** buffer, size_t* length) {
+  ReceivedElement reply;
+  int rc = ReadResponseQueue(&reply);
+  if (rc != 0) {
+    LogWithValue(read_error, rc);
+    return rc;
+  }
+  if (reply.id != ExpectedReplyId(id)) {
+    GiveBackUnexpected(reply);
+    return -1;
+  }
+  *buffer = reply.buffer;
+  *length = reply.length;
+  return 0;
+}
+
 }  // namespace
 
 RequestId ExpectedReplyId(RequestId request) {
@@ -275,19 +294,7 @@ int RequestServiceBuffer(RequestId id, void** buffer, size_t* length) {
     LogWithValue("Can't request buffer: %d", rc);
     return rc;
   }
-  ReceivedElement reply;
-  rc = ReadResponseQueue(&reply);
-  if (rc != 0) {
-    LogWithValue("No service request received: %d", rc);
-    return rc;
-  }
-  if (reply.id != ExpectedReplyId(id)) {
-    GiveBackUnexpected(reply);
-    return -1;
-  }
-  *buffer = reply.buffer;
-  *length = reply.length;
-  return 0;
+  return ReadBufferReply(id, "No service request received: %d", buffer, length);
 }
 
 int RequestServiceBufferOfSize(RequestId id, uint32_t wanted, void** buffer, size_t* length) {
@@ -314,19 +321,7 @@ int RequestServiceBufferOfSize(RequestId id, uint32_t wanted, void** buffer, siz
     LogWithValue("Can't forward buffer request: %d", rc);
     return rc;
   }
-  ReceivedElement reply;
-  rc = ReadResponseQueue(&reply);
-  if (rc != 0) {
-    LogWithValue("No buffer received: %d", rc);
-    return rc;
-  }
-  if (reply.id != ExpectedReplyId(id)) {
-    GiveBackUnexpected(reply);
-    return -1;
-  }
-  *buffer = reply.buffer;
-  *length = reply.length;
-  return 0;
+  return ReadBufferReply(id, "No buffer received: %d", buffer, length);
 }
 
 int RequestExtendedBuffer(RequestId id, uint32_t wanted, void** buffer, size_t* length) {
