@@ -736,14 +736,23 @@ int ReadQueue(QueueHandle handle, QueueElement* element, int64_t waitMs, EventSe
   return kOk;
 }
 
-int QueryQueue(QueueHandle handle, uint32_t* count) {
-  *count = 0;
+// The owned queue behind `handle`, with what waits on its socket taken into
+// its list, for the owner's queries.
+int CaughtUpOwnedQueue(QueueHandle handle, std::shared_ptr<OwnedQueue>* queue) {
   std::shared_ptr<QueueRef> ref = Queues().Get(handle);
   if (ref == nullptr) return kErrorQueueInvalidHandle;
   if (ref->owned == nullptr) return kErrorQueueNotOwned;
   CatchUp(*ref->owned);
-  std::lock_guard<std::mutex> hold(ref->owned->mutex);
-  *count = static_cast<uint32_t>(ref->owned->elements.size());
+  *queue = ref->owned;
+  return kOk;
+}
+
+int QueryQueue(QueueHandle handle, uint32_t* count) {
+  *count = 0;
+  std::shared_ptr<OwnedQueue> q;
+  if (int rc = CaughtUpOwnedQueue(handle, &q); rc != kOk) return rc;
+  std::lock_guard<std::mutex> hold(q->mutex);
+  *count = static_cast<uint32_t>(q->elements.size());
   return kOk;
 }
 
@@ -766,12 +775,10 @@ void SetQueueDropHook(QueueDropHook hook) { g_dropHook.store(hook); }
 
 int QueryDroppedElements(QueueHandle handle, uint64_t* count) {
   *count = 0;
-  std::shared_ptr<QueueRef> ref = Queues().Get(handle);
-  if (ref == nullptr) return kErrorQueueInvalidHandle;
-  if (ref->owned == nullptr) return kErrorQueueNotOwned;
-  CatchUp(*ref->owned);
-  std::lock_guard<std::mutex> hold(ref->owned->mutex);
-  *count = ref->owned->dropped;
+  std::shared_ptr<OwnedQueue> q;
+  if (int rc = CaughtUpOwnedQueue(handle, &q); rc != kOk) return rc;
+  std::lock_guard<std::mutex> hold(q->mutex);
+  *count = q->dropped;
   return kOk;
 }
 
