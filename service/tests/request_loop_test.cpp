@@ -471,9 +471,13 @@ TEST_F(RequestLoopTest, ListedProcessesAreNotifiedFromTheMonitorList) {
 
 TEST_F(RequestLoopTest, ShutServerTellsTheKeeperFirstAndLeavesTheMarker) {
   Send(kShutServer);
-  thread_.join();
   Got keeper = Read(keeper_);
   EXPECT_EQ(keeper.id, kShutServer);
+  // The reporter is told only after a pause that lets the keeper close.
+  uint32_t waiting = 1;
+  ASSERT_EQ(sys::QueryQueue(reporter_, &waiting), 0);
+  EXPECT_EQ(waiting, 0u);
+  thread_.join();
   EXPECT_EQ(Read(reporter_).id, kShutServer);
   EXPECT_TRUE(sys::PathExists(db_ / "OLMSHUT.TMP"));
 }
