@@ -28,8 +28,9 @@ int StartChild(const std::string& program, const std::vector<std::string>& argum
   *exit_code = 0;
   if (exec_mode < 0) exec_mode = kExecAsynchronous;
   int rc;
+  int killed_by_signal = 0;
   if (exec_mode == kExecSynchronous) {
-    rc = sys::RunProgram(program, arguments, exit_code);
+    rc = sys::RunProgram(program, arguments, exit_code, &killed_by_signal);
   } else if (exec_mode == kExecDetached) {
     rc = sys::StartDetachedProgram(program, arguments, nullptr);
   } else {
@@ -38,6 +39,13 @@ int StartChild(const std::string& program, const std::vector<std::string>& argum
   if (rc != 0) {
     LogWithValue("Can't start process: %d", rc);
     return rc;
+  }
+  if (killed_by_signal != 0) {
+    // The program did not end by itself: the platform's "termination
+    // code" is not normal exit.
+    LogWithValue("Bad term code for synch process: %d", killed_by_signal);
+    *exit_code = -1;
+    return 0;
   }
   if (*exit_code != 0) LogWithValue("Synch process exited with non-zero result: %d", *exit_code);
   return 0;

@@ -42,6 +42,11 @@ TEST_F(SpawnTest, SynchronousProgramsGiveTheirExitCodes) {
     EXPECT_EQ(RecordFiles("olmbuild.3.").size(), ++runs) << c.exit_code;
   }
   EXPECT_NE(LogText().find("-99 Synch process exited with non-zero result: %d"), std::string::npos);
+  // Only the program killed by a signal ended abnormally.
+  const std::string log = LogText();
+  const size_t abnormal = log.find("Bad term code for synch process: %d");
+  EXPECT_NE(abnormal, std::string::npos);
+  EXPECT_EQ(log.find("Bad term code for synch process: %d", abnormal + 1), std::string::npos);
   EXPECT_EQ(LogText().find("Can't spawn session/process"), std::string::npos);
 
   SetEnv("OLMPROBE_EXIT_CODE_OLMBUILD", "0");

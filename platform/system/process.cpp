@@ -187,8 +187,10 @@ int ExitCodeFromWaitStatus(int status) {
   return kExitCodeKilled;
 }
 
-int RunProgram(const std::string& program, const std::vector<std::string>& arguments, int* exitCode) {
+int RunProgram(const std::string& program, const std::vector<std::string>& arguments, int* exitCode,
+               int* killedBySignal) {
   if (exitCode) *exitCode = 0;
+  if (killedBySignal) *killedBySignal = 0;
   pid_t pid = 0;
   if (int rc = Spawn(program, arguments, Placement::kChild, &pid); rc != kOk) return rc;
   int status = 0;
@@ -197,6 +199,7 @@ int RunProgram(const std::string& program, const std::vector<std::string>& argum
   }
   if (reaped != pid) return ResultFromErrno(errno, kErrorNoChildProcess);
   if (exitCode) *exitCode = ExitCodeFromWaitStatus(status);
+  if (killedBySignal && WIFSIGNALED(status)) *killedBySignal = WTERMSIG(status);
   return kOk;
 }
 

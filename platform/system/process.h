@@ -71,7 +71,10 @@ class ChildProcess {
 
 // Synchronous start: runs the program and waits for that child only.
 // Returns 0 with *exitCode set, or the start failure (*exitCode is then 0).
-int RunProgram(const std::string& program, const std::vector<std::string>& arguments, int* exitCode);
+// When `killedBySignal` is given it tells the signal that ended the program
+// (0 when the program exited by itself); *exitCode is then -1.
+int RunProgram(const std::string& program, const std::vector<std::string>& arguments, int* exitCode,
+               int* killedBySignal = nullptr);
 
 // Asynchronous child process: keeps the caller's session and streams.
 // `child` may be null.
