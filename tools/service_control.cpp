@@ -1,0 +1,55 @@
+#include "tools/service_control.h"
+
+#include <string>
+
+#include "foundation/diagnostic_log.h"
+#include "foundation/queue_names.h"
+#include "foundation/transport.h"
+#include "platform/system/queue.h"
+#include "platform/system/result_codes.h"
+
+namespace olm {
+
+namespace {
+
+std::string ServiceQueueName(Role serviceRole) {
+  std::string name;
+  MakeQueueName(&name, kRequestQueue, serviceRole == kRoleNetService ? kRoleNetService : kRoleService, 0);
+  return name;
+}
+
+int SendBareCode(RequestId id, Role serviceRole, int* running, const char* writeError) {
+  sys::QueueHandle queue = sys::kNoQueue;
+  sys::ProcessId owner = 0;
+  int rc = sys::OpenQueue(ServiceQueueName(serviceRole), &queue, &owner);
+  if (rc == sys::kErrorQueueNameNotExist) {
+    if (running != nullptr) *running = 0;
+    return 0;
+  }
+  if (running != nullptr) *running = 1;
+  if (rc != 0) return rc;
+  rc = sys::WriteQueue(queue, id, 0, nullptr, kBareCodePriority);
+  if (rc != 0) LogWithValue(writeError, rc);
+  sys::CloseQueue(queue);
+  return rc;
+}
+
+}  // namespace
+
+int SendShutServer(Role serviceRole, int* running) {
+  return SendBareCode(kShutServer, serviceRole, running, "Can't send ShutServer: %d");
+}
+
+int SendServiceNotification(RequestId id, Role serviceRole, int* running) {
+  return SendBareCode(id, serviceRole, running, "Can't send server notification: %d");
+}
+
+bool IsServiceRunning(Role serviceRole) {
+  sys::QueueHandle queue = sys::kNoQueue;
+  sys::ProcessId owner = 0;
+  int rc = sys::OpenQueue(ServiceQueueName(serviceRole), &queue, &owner);
+  if (rc == 0) sys::CloseQueue(queue);
+  return rc != sys::kErrorQueueNameNotExist;
+}
+
+}  // namespace olm

@@ -1,0 +1,34 @@
+// The three small senders with which the tools and the installer control
+// the service: ShutServer, any other bare notice, and the test whether the
+// service runs at all.
+//
+// Each opens the service's request queue by name ("\QUEUES\OLMSERVE", or
+// "\QUEUES\OLMSERVE\NET" for the network service, role 27) without opening
+// a service connection, writes one bare element (priority 15) and closes
+// the queue again.
+#ifndef TOOLS_SERVICE_CONTROL_H_
+#define TOOLS_SERVICE_CONTROL_H_
+
+#include "foundation/request_ids.h"
+#include "foundation/roles.h"
+
+namespace olm {
+
+// Sends ShutServer (4) to the service of `serviceRole` (1 or 27). When the
+// queue exists, *running is 1 and the result is the write's (a failure
+// logged "Can't send ShutServer: %d"); when it does not exist, *running is
+// 0 and the result 0; any other open error is returned with *running 1.
+// `running` may be null.
+int SendShutServer(Role serviceRole, int* running);
+
+// The same with any request id; a write failure is logged "Can't send
+// server notification: %d".
+int SendServiceNotification(RequestId id, Role serviceRole, int* running);
+
+// True when the service's queue opens, or fails to open for any reason
+// but its absence.
+bool IsServiceRunning(Role serviceRole);
+
+}  // namespace olm
+
+#endif  // TOOLS_SERVICE_CONTROL_H_

@@ -1,0 +1,1 @@
+#include "tools/tool_options.h"

@@ -1,0 +1,3 @@
+// Command-line options shared by the start and stop tools.
+#pragma once
+namespace olm {}
