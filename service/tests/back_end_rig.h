@@ -26,6 +26,7 @@
 #include "foundation/request_ids.h"
 #include "foundation/service_connection.h"
 #include "foundation/spawn_by_role.h"
+#include "foundation/transport.h"
 #include "platform/system/file.h"
 #include "platform/system/process.h"
 #include "platform/system/process_id.h"

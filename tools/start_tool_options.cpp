@@ -1,0 +1,58 @@
+#include "tools/start_tool_options.h"
+
+#include <string_view>
+
+#include "tools/tool_arguments.h"
+
+namespace olm {
+
+bool ProgramNameImpliesNetwork(const std::string& programPath) {
+  const size_t slash = programPath.find_last_of("/\\");
+  const std::string_view name =
+      slash == std::string::npos ? std::string_view(programPath) : std::string_view(programPath).substr(slash + 1);
+  return name.find("NET") != std::string_view::npos || name.find("net") != std::string_view::npos;
+}
+
+StartToolOptions ParseStartToolOptions(const std::vector<std::string>& arguments, const std::string& programPath) {
+  StartToolOptions options;
+  if (ProgramNameImpliesNetwork(programPath)) {
+    options.network = true;
+    options.networkImpliedByName = true;
+  }
+  for (size_t i = 1; i < arguments.size(); ++i) {
+    const std::string_view a = arguments[i];
+    if (IsOptionLetter(a, 'c')) {
+      options.banner = true;
+    } else if (IsOptionLetter(a, 'n') || StartsWithWord(a, "net")) {
+      options.network = true;
+    } else if (IsOptionLetter(a, 'l') || StartsWithWord(a, "local")) {
+      options.network = false;
+    } else if (IsOptionWord(a, "stop") || StartsWithWord(a, "stop")) {
+      options.stopMode = true;
+    } else if (IsOptionLetter(a, 'e')) {
+      options.showErrorCode = true;
+    } else if (IsOptionLetter(a, 'd') || IsOptionLetter(a, 'r')) {
+      options.startClient = true;
+    } else if (IsOptionLetter(a, 's') || IsOptionLetter(a, 'h')) {
+      std::string_view value = a.substr(2);
+      if (!value.empty() && (value[0] == ':' || value[0] == '=')) {
+        value.remove_prefix(1);
+      } else if (value.empty() && i + 1 < arguments.size()) {
+        value = arguments[++i];
+      }
+      const int32_t seconds = LeadingDecimal(value);
+      if (seconds < kLowestSnoozeSeconds || seconds > kHighestSnoozeSeconds) {
+        options.snoozeOutOfRange = true;
+        options.snoozeSeconds = 0;
+      } else {
+        options.snoozeOutOfRange = false;
+        options.snoozeSeconds = seconds;
+      }
+    } else if (!a.empty() && a[0] >= '0' && a[0] <= '9') {
+      options.delaySeconds = LeadingDecimal(a);
+    }
+  }
+  return options;
+}
+
+}  // namespace olm

@@ -1,1 +1,0 @@
-#include "tools/tool_options.h"
