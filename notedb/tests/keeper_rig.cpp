@@ -152,11 +152,13 @@ void KeeperRig::StartService(bool network) {
 }
 
 void KeeperRig::StartKeeper(const std::vector<std::string>& args) {
+  earlierLogs_ = KeeperLog();
+  std::filesystem::remove(root_ / "log/OLMKeep.LOG");
   const size_t before = Occurrences(KeeperLog(), "Waiting for requests...");
   ASSERT_EQ(sys::StartProgram(ProgramDir() + "/olmkeep", args, &keeper_), 0);
   ASSERT_TRUE(PollFor([&] {
     return Occurrences(KeeperLog(), "Waiting for requests...") > before || keeper_.HasEnded();
-  }));
+  })) << KeeperLog().substr(KeeperLog().size() > 3000 ? KeeperLog().size() - 3000 : 0);
   ASSERT_FALSE(keeper_.HasEnded()) << KeeperLog();
 }
 
@@ -261,7 +263,9 @@ bool KeeperRig::Fetch(uint32_t controlNumber, olm::NoteRecord* note) {
   return replies.back().count > 0;
 }
 
-std::string KeeperRig::KeeperLog() const { return ReadText(root_ / "log/OLMKeep.LOG"); }
+std::string KeeperRig::KeeperLog() const { return earlierLogs_ + ReadText(root_ / "log/OLMKeep.LOG"); }
+
+size_t KeeperRig::KeeperLogCount(const std::string& text) const { return Occurrences(KeeperLog(), text); }
 
 bool KeeperRig::WaitForLog(const std::string& text, int seconds) const {
   return PollFor([&] { return KeeperLog().find(text) != std::string::npos; }, seconds);

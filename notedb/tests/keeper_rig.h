@@ -91,12 +91,17 @@ class KeeperRig : public ::testing::Test {
   // FetchNote: true with the stored note when the keeper has it.
   bool Fetch(uint32_t controlNumber, olm::NoteRecord* note);
 
+  // The keeper's log: the earlier runs' and the current one's.
   std::string KeeperLog() const;
+  // How often `text` appears in the keeper's log.
+  size_t KeeperLogCount(const std::string& text) const;
   bool WaitForLog(const std::string& text, int seconds = 20) const;
   std::string DatabaseDir() const { return root_ / "db"; }
   std::string ProgramDir() const { return root_ / "prog"; }
 
   sys::testing::ScratchDirectory root_;
+  // The logs of earlier runs (each run of the keeper starts its log anew).
+  std::string earlierLogs_;
   sys::ChildProcess service_;
   sys::ChildProcess keeper_;
 };
