@@ -45,9 +45,15 @@ int SendServiceNotification(RequestId id, Role serviceRole, int* running) {
 }
 
 bool IsServiceRunning(Role serviceRole) {
+  return IsRoleQueuePresent(serviceRole == kRoleNetService ? kRoleNetService : kRoleService);
+}
+
+bool IsRoleQueuePresent(Role role) {
+  std::string name;
+  MakeQueueName(&name, kRequestQueue, role, 0);
   sys::QueueHandle queue = sys::kNoQueue;
   sys::ProcessId owner = 0;
-  int rc = sys::OpenQueue(ServiceQueueName(serviceRole), &queue, &owner);
+  int rc = sys::OpenQueue(name, &queue, &owner);
   if (rc == 0) sys::CloseQueue(queue);
   return rc != sys::kErrorQueueNameNotExist;
 }

@@ -29,6 +29,10 @@ int SendServiceNotification(RequestId id, Role serviceRole, int* running);
 // but its absence.
 bool IsServiceRunning(Role serviceRole);
 
+// The same test for the request queue of any role with a fixed queue name
+// (the keeper's, the reporter's): true unless the queue does not exist.
+bool IsRoleQueuePresent(Role role);
+
 }  // namespace olm
 
 #endif  // TOOLS_SERVICE_CONTROL_H_

@@ -6,20 +6,17 @@
 
 namespace olm {
 
-bool ProgramNameImpliesNetwork(const std::string& programPath) {
+bool NetworkImpliedByName(const std::string& programPath) {
   const size_t slash = programPath.find_last_of("/\\");
   const std::string_view name =
       slash == std::string::npos ? std::string_view(programPath) : std::string_view(programPath).substr(slash + 1);
   return name.find("NET") != std::string_view::npos || name.find("net") != std::string_view::npos;
 }
 
-StartToolOptions ParseStartToolOptions(const std::vector<std::string>& arguments, const std::string& programPath) {
+StartToolOptions ParseStartToolArguments(const std::vector<std::string>& arguments, bool networkFromName) {
   StartToolOptions options;
-  if (ProgramNameImpliesNetwork(programPath)) {
-    options.network = true;
-    options.networkImpliedByName = true;
-  }
-  for (size_t i = 1; i < arguments.size(); ++i) {
+  options.network = networkFromName;
+  for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view a = arguments[i];
     if (IsOptionLetter(a, 'c')) {
       options.banner = true;
@@ -28,18 +25,16 @@ StartToolOptions ParseStartToolOptions(const std::vector<std::string>& arguments
     } else if (IsOptionLetter(a, 'l') || StartsWithWord(a, "local")) {
       options.network = false;
     } else if (IsOptionWord(a, "stop") || StartsWithWord(a, "stop")) {
-      options.stopMode = true;
+      options.stop = true;
     } else if (IsOptionLetter(a, 'e')) {
       options.showErrorCode = true;
     } else if (IsOptionLetter(a, 'd') || IsOptionLetter(a, 'r')) {
       options.startClient = true;
     } else if (IsOptionLetter(a, 's') || IsOptionLetter(a, 'h')) {
       std::string_view value = a.substr(2);
-      if (!value.empty() && (value[0] == ':' || value[0] == '=')) {
-        value.remove_prefix(1);
-      } else if (value.empty() && i + 1 < arguments.size()) {
-        value = arguments[++i];
-      }
+      if (!value.empty() && (value[0] == ':' || value[0] == '=')) value.remove_prefix(1);
+      // "-s 120" and "-s: 120" take the next argument.
+      if (value.empty() && i + 1 < arguments.size()) value = arguments[++i];
       const int32_t seconds = LeadingDecimal(value);
       if (seconds < kLowestSnoozeSeconds || seconds > kHighestSnoozeSeconds) {
         options.snoozeOutOfRange = true;

@@ -1,135 +1,126 @@
 #include "tools/stop_tool.h"
 
-#include <cctype>
-
 #include "foundation/diagnostic_log.h"
 #include "foundation/request_ids.h"
-#include "platform/system/mutex_marker.h"
+#include "foundation/roles.h"
+#include "platform/system/result_codes.h"
+#include "tools/server_interlock.h"
 #include "tools/service_control.h"
+#include "tools/stop_tool_options.h"
+#include "tools/tool_texts.h"
 
 namespace olm {
 
 namespace {
 
-struct StopToolTexts {
-  const char* stopping;
-  const char* stopped;
-  const char* notRunning;
-  const char* notified;
-};
+constexpr int64_t kStopTestIntervalMs = 3000;
+constexpr int kStopTests = 10;
+constexpr int kInterlockWaitSeconds = 30;
+constexpr int64_t kFinalPauseMs = 500;
 
-const StopToolTexts kLocal = {"Stopping OLM Service Process...", "OLM Service Process stopped.",
-                              "No OLM Service Process running.", "OLM Service Process notified."};
-const StopToolTexts kNetwork = {"Stopping Zorvel Net Server...", "Zorvel Net Server stopped.",
-                                "No Zorvel Net Server running.", "Zorvel Net Server notified."};
-constexpr const char* kErrorText = "Error communicating with OLM Service Process!";
-constexpr int64_t kEndPauseMs = 500;
-constexpr int64_t kInterlockStepMs = 1000;
-
-bool MarkThen(const std::string& a, char letter) {
-  return a.size() > 1 && (a[0] == '-' || a[0] == '/') &&
-         std::tolower(static_cast<unsigned char>(a[1])) == letter;
+// The partners the service stops with itself, by the service's role.
+bool PartnersPresent(Role serviceRole) {
+  if (serviceRole == kRoleNetService) return IsRoleQueuePresent(kRoleNetKeeper);
+  return IsRoleQueuePresent(kRoleKeeper) || IsRoleQueuePresent(kRoleReporter);
 }
 
-bool StartsWithNet(const std::string& a) {
-  if (a.size() < 3) return false;
-  for (int i = 0; i < 3; ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != "net"[i]) return false;
+// Waits for the service's queue, and then its partners' queues, to go.
+// True when the service's queue went; partners that outlive the wait are
+// logged, since the service did stop.
+bool WaitForServiceToEnd(Role serviceRole, const ToolRuntime& runtime) {
+  bool serviceGone = false;
+  bool partnersGone = false;
+  for (int test = 0; test < kStopTests && !(serviceGone && partnersGone); ++test) {
+    if (runtime.sleep) runtime.sleep(kStopTestIntervalMs);
+    serviceGone = !IsServiceRunning(serviceRole);
+    partnersGone = !PartnersPresent(serviceRole);
   }
-  return true;
+  if (!serviceGone) {
+    LogWithValue("Service still running after wait: %d", serviceRole);
+  } else if (!partnersGone) {
+    LogWithValue("Keeper or reporter still running after wait: %d", serviceRole);
+  }
+  return serviceGone;
 }
 
 }  // namespace
 
-StopToolOptions ParseStopToolArguments(const std::vector<std::string>& arguments) {
-  StopToolOptions o;
-  for (const std::string& a : arguments) {
-    if (MarkThen(a, 'c')) ++o.banners;
-    if (MarkThen(a, 'n') || StartsWithNet(a)) o.serviceRole = kRoleNetService;
-    if (MarkThen(a, 'p') || MarkThen(a, 'w')) o.wait = true;
-    if (MarkThen(a, 'i') || MarkThen(a, 'v')) o.interlock = true;
-  }
-  return o;
-}
-
-int WaitServerInterlock(int seconds, const ToolRuntime& runtime) {
-  const int64_t limit = (seconds >= 1 && seconds <= 999) ? seconds * int64_t{1000} : kDefaultInterlockWait * int64_t{1000};
-  bool waitingLogged = false;
-  sys::MarkerHandle marker = sys::kNoMarker;
-  int rc = 0;
-  for (int64_t waited = 0; waited < limit; waited += kInterlockStepMs) {
-    rc = sys::CreateMutexMarker(kServerInterlockName, &marker);
-    if (rc == 0) {
-      if (waitingLogged) LogMessage("Server interlock cleared...");
-      break;
-    }
-    marker = sys::kNoMarker;
-    if (!waitingLogged) {
-      LogMessage("Waiting for server interlock to clear...");
-      waitingLogged = true;
-    }
-    runtime.sleep(kInterlockStepMs);
-  }
-  if (marker != sys::kNoMarker) sys::CloseMutexMarker(marker);
-  if (rc != 0) LogWithValue("Service interlock never cleared: %d", rc);
-  return rc;
-}
-
 int StopToolMain(const std::vector<std::string>& arguments, const ToolRuntime& runtime) {
-  const StopToolOptions o = ParseStopToolArguments(arguments);
-  const std::string banner = "STOPOLM  (Produced at " + BuildTimeText() + ")\r\n" + "\r\n\n";
-  for (int i = 0; i < o.banners; ++i) runtime.print(banner);
+  const StopToolOptions options = ParseStopToolArguments(arguments);
+  for (int i = 0; i < options.banners; ++i) {
+    runtime.print("STOPOLM  (Produced at ");
+    runtime.print(BuildTimeText());
+    runtime.print(")\r\n");
+    runtime.print("\r\n\n");
+  }
 
   OpenLog(kRoleStopTool);
   LogMessage("Startup!");
-  const StopToolTexts& texts = o.serviceRole == kRoleNetService ? kNetwork : kLocal;
+  const StopToolTexts& texts = GetStopToolTexts(options.serviceRole == kRoleNetService);
 
   int running = 0;
-  int rc = 0;
-  bool stopSent = false;
-  if (o.interlock) {
-    SendServiceNotification(kServiceInterlock, o.serviceRole, &running);
-    rc = SendServiceNotification(kNotifyListed, o.serviceRole, &running);
+  int result = 0;
+  bool shutSent = false;
+  if (options.interlock) {
+    SendServiceNotification(kServiceInterlock, options.serviceRole, &running);
+    result = SendServiceNotification(kNotifyListed, options.serviceRole, &running);
   } else {
-    rc = SendShutServer(o.serviceRole, &running);
-    stopSent = rc == 0 && running;
+    result = SendShutServer(options.serviceRole, &running);
+    shutSent = result == 0 && running != 0;
   }
+  const bool failed = result != 0;
 
+  // A queue error still counts as running (only a missing queue does
+  // not), so the waits below still happen, under an empty stopping text.
   const char* stopping = "";
-  const char* final = texts.notRunning;
-  if (rc != 0) {
-    runtime.beep();
-    final = kErrorText;
-  } else if (running) {
+  if (failed) {
+    if (runtime.beep) runtime.beep();
+  } else if (running != 0) {
     stopping = texts.stopping;
   }
 
   bool stoppingPrinted = false;
-  if (o.wait && running) {
-    runtime.print(std::string(stopping) + "\r\n" + "\r\n");
+  bool stillRunning = false;
+  if (options.wait && running != 0) {
+    runtime.print(stopping);
+    runtime.print("\r\n");
+    runtime.print("\r\n");
     stoppingPrinted = true;
-    for (int test = 0; test < kStopWaitTests; ++test) {
-      runtime.sleep(kStopWaitStepMs);
-      if (!IsServiceRunning(o.serviceRole)) break;
-    }
-  }
-  if (o.interlock && running) {
-    runtime.print(std::string(stoppingPrinted ? "" : stopping) + "\r\n" + "\r\n");
-    int waited = WaitServerInterlock(kDefaultInterlockWait, runtime);
-    if (waited != 0) {
-      // Held for the whole wait: the service is stopped all the same.
-      int sent = SendShutServer(o.serviceRole, nullptr);
-      stopSent = sent == 0;
-      waited = WaitServerInterlock(kDefaultInterlockWait, runtime);
-    }
-    rc = waited;
+    const bool gone = WaitForServiceToEnd(options.serviceRole, runtime);
+    // Only a wait that followed a sent stop can tell that the stop failed.
+    stillRunning = shutSent && !gone;
   }
 
-  if (final != kErrorText && running) final = stopSent ? texts.stopped : texts.notified;
-  runtime.print(std::string(final) + "\r\n");
-  LogMessage("Shutdown!", rc);
+  if (options.interlock && running != 0) {
+    runtime.print(stoppingPrinted ? "" : stopping);  // the stopping text once
+    runtime.print("\r\n");
+    runtime.print("\r\n");
+    result = WaitServerInterlock(kInterlockWaitSeconds, runtime);
+    if (result != 0) {
+      // Someone holds on for longer than we wait: stop the service anyway.
+      shutSent = SendShutServer(options.serviceRole, nullptr) == 0;
+      result = WaitServerInterlock(kInterlockWaitSeconds, runtime);
+    }
+  }
+
+  // "Stopped" only when the stop was sent and, in wait mode, the service
+  // then went away.
+  const char* final = texts.notRunning;
+  if (failed) {
+    final = texts.error;
+  } else if (running != 0) {
+    final = !shutSent ? texts.notified : stillRunning ? texts.stillRunning : texts.stopped;
+  }
+  if (stillRunning) {
+    if (runtime.beep) runtime.beep();
+    result = sys::kErrorTimeout;
+  }
+  runtime.print(final);
+  runtime.print("\r\n");
+
+  LogWithValue("Shutdown!", result);
   CloseLog();
-  runtime.sleep(kEndPauseMs);
+  if (runtime.sleep) runtime.sleep(kFinalPauseMs);
   return 0;
 }
 

@@ -1,45 +1,33 @@
-// STOPOLM: stops the service (the local one, or in network mode the network
-// service). By default it sends ShutServer and says whether a service was
-// running; with -w it also waits until the service's queue has gone; with
-// -i it notifies the service and its listed processes instead, waits for
-// the server interlock ("\SEM32\OLMSERVE\SERVICE") to be free, and sends
-// ShutServer only when the interlock stays held.
+// STOPOLM, the stop tool: asks the service (the local one, or with -n the
+// network service) to shut down and says whether one was running.
 //
-// The tool says "stopped" only when it sent ShutServer; when the interlock
-// mode found the interlock free and only notified, it says so. Its exit
-// code is always 0.
+//  - Default: ShutServer (4) to the service's queue.
+//  - Wait mode (-w, -p): after the stop, tests every 3 s, at most ten
+//    times, until the service's queue has gone, and with it the queues of
+//    the keeper and the reporter that the service stopped; "stopped" is
+//    said only when the service's queue went.
+//  - Interlock mode (-i, -v): ServiceInterlock (114) and NotifyListed
+//    (110) instead, then waits up to 30 s for the server interlock to be
+//    free; only when it stays held is ShutServer sent (and the interlock
+//    waited for once more). When the interlock was free, nothing was
+//    stopped and the tool says the service was notified.
+//
+// The outcome is told by the printed text and the log "Shut"; the program's
+// exit code is always 0.
 #ifndef TOOLS_STOP_TOOL_H_
 #define TOOLS_STOP_TOOL_H_
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "foundation/roles.h"
 #include "tools/tool_output.h"
 
 namespace olm {
 
-constexpr char kServerInterlockName[] = "\\SEM32\\OLMSERVE\\SERVICE";
-constexpr int kDefaultInterlockWait = 30;   // seconds
-constexpr int kStopWaitTests = 10;          // tests of the queue, 3 s apart
-constexpr int64_t kStopWaitStepMs = 3000;
-
-struct StopToolOptions {
-  Role serviceRole = kRoleService;
-  bool wait = false;
-  bool interlock = false;
-  int banners = 0;  // one banner per -c
-};
-
-// Every argument is tested against every option.
-StopToolOptions ParseStopToolArguments(const std::vector<std::string>& arguments);
-
-// Waits, in steps of a second, until the server interlock can be created
-// (then it is closed again at once). `seconds` from 1 to 999 is the limit,
-// any other value 30. Result 0 when it was free, else the last error.
-int WaitServerInterlock(int seconds, const ToolRuntime& runtime);
-
+// Runs the tool with `arguments` (those after the program's name).
+// Returns the process's exit code, 0; the result of the run is logged with
+// "Shutdown!": 0, a queue error, the interlock's creation error, or 121
+// when the wait ran out with the service still running.
 int StopToolMain(const std::vector<std::string>& arguments, const ToolRuntime& runtime);
 
 }  // namespace olm

@@ -4,14 +4,13 @@
 
 namespace olm {
 
-StopToolOptions ParseStopToolOptions(const std::vector<std::string>& arguments) {
+StopToolOptions ParseStopToolArguments(const std::vector<std::string>& arguments) {
   StopToolOptions options;
-  for (size_t i = 1; i < arguments.size(); ++i) {
-    const std::string& a = arguments[i];
+  for (const std::string& a : arguments) {
     if (IsOptionLetter(a, 'c')) ++options.banners;
     if (IsOptionLetter(a, 'n') || StartsWithWord(a, "net")) options.serviceRole = kRoleNetService;
-    if (IsOptionLetter(a, 'p') || IsOptionLetter(a, 'w')) options.waitMode = true;
-    if (IsOptionLetter(a, 'i') || IsOptionLetter(a, 'v')) options.interlockMode = true;
+    if (IsOptionLetter(a, 'p') || IsOptionLetter(a, 'w')) options.wait = true;
+    if (IsOptionLetter(a, 'i') || IsOptionLetter(a, 'v')) options.interlock = true;
   }
   return options;
 }

@@ -1,8 +1,8 @@
 // The stop tool's command line.
 //
 // Unlike the start tool's, every test is made on every argument, so one
-// argument may match several ("-nw" is not one of them: only the letter
-// right after the mark counts).
+// argument may match several (only the letter right after the mark counts,
+// so "-nw" is the network service and no wait, while "net" and "-n" agree).
 #ifndef TOOLS_STOP_TOOL_OPTIONS_H_
 #define TOOLS_STOP_TOOL_OPTIONS_H_
 
@@ -15,16 +15,16 @@ namespace olm {
 
 struct StopToolOptions {
   Role serviceRole = kRoleService;
-  bool waitMode = false;
-  bool interlockMode = false;
+  bool wait = false;
+  bool interlock = false;
   int banners = 0;  // one banner for every -c
 };
 
-// Reads `arguments` (the program's name first, as in argv):
+// Reads `arguments` (those after the program's name):
 //   -c banner; -n, net... the network service (role 27); -p, -w wait for
 //   the service's queue to go; -i, -v interlock mode.
 // "-" and "/" both mark an option; letters compare in either case.
-StopToolOptions ParseStopToolOptions(const std::vector<std::string>& arguments);
+StopToolOptions ParseStopToolArguments(const std::vector<std::string>& arguments);
 
 }  // namespace olm
 

@@ -1,11 +1,12 @@
-// STARTOLM: starts, snoozes or stops the service from the command line; see
-// tools/start_tool.h.
+// STARTOLM: the start tool. Everything it does is in the tools library;
+// see tools/start_tool.h. Its exit code is always 0: the outcome is told
+// by its texts and its log.
 #include <string>
 #include <vector>
 
 #include "tools/start_tool.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   return olm::StartToolMain(arguments, olm::DefaultToolRuntime());
 }

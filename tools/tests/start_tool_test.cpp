@@ -9,7 +9,8 @@
 #include "foundation/service_connection.h"
 #include "foundation/transport.h"
 #include "platform/system/clock.h"
-#include "tools/tests/tool_test_support.h"
+#include "tools/start_tool_options.h"
+#include "tools/tests/tool_rig.h"
 
 namespace olm {
 namespace {
@@ -69,7 +70,7 @@ TEST(StartToolArguments, ModesAndTheFirstMatchingTest) {
   EXPECT_FALSE(ParseStartToolArguments({"-l"}, true).network);
 }
 
-class StartToolTest : public testing::ToolTest {
+class StartToolTest : public testing::ToolRig {
  protected:
   ContextRecord LiveContext() {
     void* buffer = nullptr;
@@ -92,7 +93,7 @@ TEST_F(StartToolTest, StartsTheServiceAndSaysSo) {
       << output_;
   EXPECT_TRUE(QueueExists("\\QUEUES\\OLMSERVE"));
   EXPECT_EQ(sleeps_, std::vector<int64_t>{500});
-  const auto log = ToolLog("OLMStart.LOG");
+  const auto log = Log("OLMStart.LOG");
   EXPECT_TRUE(HasLogEntry(log, "Startup!", 0));
   EXPECT_TRUE(HasLogEntry(log, "OLM Service Process started.", 0));
   EXPECT_TRUE(HasLogEntry(log, "Shutdown!", 0));
@@ -109,7 +110,7 @@ TEST_F(StartToolTest, SnoozeHoldsRemindersUntilItsTime) {
   EXPECT_EQ(StartToolMain({"-s", "120"}, Runtime()), 0);
   EXPECT_NE(output_.find("Setting snooze...\r\n\nOLM Service Process started."), std::string::npos) << output_;
   ResetServiceConnectionForTesting();
-  ASSERT_EQ(ConnectAsClient(), 0);
+  ASSERT_EQ(OpenServiceConnection(kRoleClient), 0);
   const uint32_t hold = LiveContext().holdUntil;
   EXPECT_GE(hold, before + 120);
   EXPECT_LE(hold, static_cast<uint32_t>(sys::Now()) + 120);
@@ -129,7 +130,7 @@ TEST_F(StartToolTest, ASnoozeOutOfRangeIsRefusedButTheServiceStarts) {
       << output_;
   EXPECT_EQ(beeps_, 1);
   ResetServiceConnectionForTesting();
-  ASSERT_EQ(ConnectAsClient(), 0);
+  ASSERT_EQ(OpenServiceConnection(kRoleClient), 0);
   EXPECT_EQ(LiveContext().holdUntil, MakeDefaultContextRecord().holdUntil);
 }
 
@@ -146,12 +147,12 @@ TEST_F(StartToolTest, ASnoozeShorterThanTheHoldLeavesTheHold) {
             std::string::npos)
       << output_;
   ResetServiceConnectionForTesting();
-  ASSERT_EQ(ConnectAsClient(), 0);
+  ASSERT_EQ(OpenServiceConnection(kRoleClient), 0);
   EXPECT_EQ(LiveContext().holdUntil, far);
   // The context buffer went back to the service.
   CloseServiceConnection();
   ResetServiceConnectionForTesting();
-  ASSERT_EQ(ConnectAsClient(), 0);
+  ASSERT_EQ(OpenServiceConnection(kRoleClient), 0);
   EXPECT_TRUE(PollUntil([&] { return LentBuffersInDump() == 0; }));
 }
 
@@ -159,7 +160,7 @@ TEST_F(StartToolTest, StopModeStopsARunningServiceAndReportsAMissingOne) {
   EXPECT_EQ(StartToolMain({"stop"}, Runtime()), 0);
   EXPECT_EQ(output_, "No OLM Service Process running.\r\n");
   InstallServiceWithProbes();
-  ASSERT_EQ(ConnectAsClient(), 0);
+  ASSERT_EQ(OpenServiceConnection(kRoleClient), 0);
   CloseServiceConnection();
   output_.clear();
   sleeps_.clear();
@@ -202,24 +203,19 @@ TEST_F(StartToolTest, ThePauseWhileTheSystemIsUnavailable) {
 
 TEST_F(StartToolTest, StartClientStartsTheClientProgramEvenWhenTheServiceRuns) {
   InstallServiceWithProbes();
-  ASSERT_EQ(ConnectAsClient(), 0);
+  ASSERT_EQ(OpenServiceConnection(kRoleClient), 0);
   CloseServiceConnection();
   ResetServiceConnectionForTesting();
   EXPECT_EQ(StartToolMain({"-d"}, Runtime()), 0);
   EXPECT_EQ(output_, "OLM Service Process already running.\r\n\nStarting Zorvel...\r\n");
   // The client program (a probe) came up as an interactive client.
-  EXPECT_TRUE(PollUntil([&] {
-    for (const auto& entry : std::filesystem::directory_iterator(Records().path())) {
-      if (entry.path().filename().string().rfind("zorvel.5.", 0) == 0) return true;
-    }
-    return false;
-  }));
+  EXPECT_TRUE(PollUntil([&] { return ProbeRan("zorvel.5."); }));
 }
 
 TEST_F(StartToolTest, NetworkModeByNameAndItsTexts) {
   EXPECT_EQ(StartToolMain({"stop"}, Runtime("/opt/zorvel/startnet")), 0);
   EXPECT_EQ(output_, "No Zorvel Net Server running.\r\n");
-  EXPECT_TRUE(HasLogEntry(ToolLog("OLMStart.LOG"), "Network implied from name...", 0));
+  EXPECT_TRUE(HasLogEntry(Log("OLMStart.LOG"), "Network implied from name...", 0));
   output_.clear();
   EXPECT_EQ(StartToolMain({"stop", "-l"}, Runtime("/opt/zorvel/startnet")), 0);
   EXPECT_EQ(output_, "No OLM Service Process running.\r\n");

@@ -7,7 +7,9 @@
 #include "platform/system/queue.h"
 #include "platform/system/result_codes.h"
 #include "tools/service_control.h"
-#include "tools/tests/tool_test_support.h"
+#include "tools/server_interlock.h"
+#include "tools/stop_tool_options.h"
+#include "tools/tests/tool_rig.h"
 
 namespace olm {
 namespace {
@@ -41,7 +43,7 @@ TEST(StopToolArguments, EveryArgumentIsTestedAgainstEveryOption) {
   }
 }
 
-class StopToolTest : public testing::ToolTest {
+class StopToolTest : public testing::ToolRig {
  protected:
   // A queue by the service's name, owned by the test, to see what the tool
   // sends.
@@ -53,7 +55,7 @@ class StopToolTest : public testing::ToolTest {
   void TearDown() override {
     EndFakeService();
     if (interlock_ != sys::kNoMarker) sys::CloseMutexMarker(interlock_);
-    ToolTest::TearDown();
+    ToolRig::TearDown();
   }
   std::vector<uint32_t> Received() {
     std::vector<uint32_t> ids;
@@ -86,7 +88,7 @@ TEST_F(StopToolTest, ShutServerIsSentAndTheStopReported) {
   EXPECT_EQ(Received(), std::vector<uint32_t>{kShutServer});
   EXPECT_EQ(output_.find("STOPOLM  (Produced at "), 0u);
   EXPECT_EQ(output_.substr(output_.size() - 30), "OLM Service Process stopped.\r\n");
-  const auto log = ToolLog("OLMShut.LOG");
+  const auto log = Log("OLMShut.LOG");
   EXPECT_TRUE(HasLogEntry(log, "Startup!", 0));
   EXPECT_TRUE(HasLogEntry(log, "Shutdown!", 0));
 }
@@ -127,7 +129,7 @@ TEST_F(StopToolTest, InterlockHeldThroughoutStopsTheServiceAnyway) {
   int interlockWaits = 0;
   for (int64_t ms : sleeps_) interlockWaits += ms == 1000 ? 1 : 0;
   EXPECT_EQ(interlockWaits, 60);
-  const auto log = ToolLog("OLMShut.LOG");
+  const auto log = Log("OLMShut.LOG");
   EXPECT_TRUE(HasLogEntry(log, "Service interlock never cleared: %d", sys::kErrorDuplicateName));
   EXPECT_TRUE(HasLogEntry(log, "Shutdown!", sys::kErrorDuplicateName));
 }
@@ -144,7 +146,7 @@ TEST_F(StopToolTest, InterlockReleasedWhileWaiting) {
   EXPECT_EQ(StopToolMain({"-I"}, Runtime()), 0);
   EXPECT_EQ(Received(), (std::vector<uint32_t>{kServiceInterlock, kNotifyListed}));
   EXPECT_EQ(output_.substr(output_.size() - 31), "OLM Service Process notified.\r\n");
-  const auto log = ToolLog("OLMShut.LOG");
+  const auto log = Log("OLMShut.LOG");
   EXPECT_TRUE(HasLogEntry(log, "Waiting for server interlock to clear...", 0));
   EXPECT_TRUE(HasLogEntry(log, "Server interlock cleared...", 0));
   // The interlock is free again afterwards: the tool does not keep it.
