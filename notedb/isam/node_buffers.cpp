@@ -41,13 +41,15 @@ void CopyHeaderFromImage(NodeBuffer* b) {
 }
 
 // The checks every node passes before its entries are touched: a count or
-// length beyond the node is damage.
+// length beyond the node is damage, and so is a byte count that is not
+// what the entries of an uncompressed node (all of one size) take, since
+// entries are moved by that count.
 void CheckLoadedNode(const NodeBuffer& b, int nodeSize) {
   const int area = nodeSize - static_cast<int>(kNodeHeaderSize);
   if (b.BytesUsed > area) EngineFatalError(kFatalEntryOutsideNode);
-  if (b.compression == 0 && b.EntryCount > 0) {
+  if (b.compression == 0 && b.EntryCount >= 0) {
     const int entrySize = b.keyLength + (b.pointerInFront ? 4 : 0);
-    if (static_cast<int>(b.EntryCount) * entrySize > area) EngineFatalError(kFatalEntryOutsideNode);
+    if (static_cast<int>(b.EntryCount) * entrySize != b.BytesUsed) EngineFatalError(kFatalEntryOutsideNode);
   }
 }
 

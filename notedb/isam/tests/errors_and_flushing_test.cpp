@@ -49,6 +49,47 @@ TEST_F(FatalStopTest, DamagedNodeMemberIsFatal231) {
       ::testing::ExitedWithCode(1), "");
 }
 
+// A node whose byte count disagrees with its entries (uncompressed entries
+// have one size) is damage: the fatal stop, never a move of bytes that are
+// not there.
+TEST_F(FatalStopTest, NodeBytesThatDisagreeWithItsEntriesAreFatal232) {
+  struct Case {
+    const char* name;
+    uint16_t bytesUsed;
+  };
+  const Case cases[] = {{"fewer bytes than entries", 0}, {"more bytes than entries", 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    isam::CloseAllIsamFiles();
+    for (const char* name : {"NOTE.OLM", "ITEM.OLM", "NCONTROL.OLM", "NMATCH.OLM", "NXMATCH.OLM", "NAS.OLM",
+                             "NXAS.OLM", "ICONTROL.OLM", "IMATCH.OLM"}) {
+      std::remove(File(name).c_str());
+    }
+    CreateAndOpen(isam::kDefaultParameterFileText);
+    for (uint32_t n = 1; n <= 2; ++n) {
+      auto note = MakeNote({.controlNumber = n, .startTime = n});
+      ASSERT_EQ(isam::AddRecord(0, note.data()), 0);
+    }
+    ASSERT_EQ(isam::CloseAllIsamFiles(), 0);
+    // The root leaf of NCONTROL.OLM holds two 8-byte entries.
+    uint8_t bytes[2];
+    isam::StoreU16(bytes, c.bytesUsed);
+    PatchFile(File("NCONTROL.OLM"), 512 + 10, {bytes[0], bytes[1]});
+    ASSERT_EQ(isam::OpenIsamDatabase(ParameterFile()), 0);
+    const std::string out = File("stdout.txt");
+    EXPECT_EXIT(
+        {
+          if (std::freopen(out.c_str(), "w", stdout) == nullptr) std::_Exit(2);
+          auto note = MakeNote({.controlNumber = 3, .startTime = 3});
+          isam::AddRecord(0, note.data());
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(1), "");
+    const auto text = ReadWholeFile(out);
+    EXPECT_EQ(std::string(text.begin(), text.end()), "\nmorvane fatal error #232.");
+  }
+}
+
 class FlushingTest : public EngineTest {
  protected:
   void SetUp() override {
