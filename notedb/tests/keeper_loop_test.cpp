@@ -73,6 +73,33 @@ TEST_F(KeeperLoopTest, StartsOnAnEmptyDatabaseThroughTheBuilderAndShutsDownClean
   EXPECT_TRUE(NoteFileFree());
 }
 
+TEST_F(KeeperLoopTest, ATerminatedKeeperClosesItsFilesCleanlySoTheNextStartNeedsNoRepair) {
+  StartService();
+  StartKeeper();
+  Schedule(MakeNote(700205, Day(1998, 3, 2, 10), Day(1998, 3, 2, 11)));
+  keeper_.Terminate();
+  int code = 0;
+  ASSERT_EQ(keeper_.Wait(&code, 20000), 0);
+  const size_t repairs = KeeperLogCount("Call to RebuildISAM");
+  StartKeeper();
+  EXPECT_EQ(KeeperLogCount("Call to RebuildISAM"), repairs) << "the files were closed cleanly at SIGTERM";
+  olm::NoteRecord got;
+  EXPECT_TRUE(Fetch(700205, &got));
+}
+
+TEST_F(KeeperLoopTest, AKilledKeeperLeavesItsChangedFilesMarkedAndTheBuilderRepairsThem) {
+  StartService();
+  StartKeeper();
+  Schedule(MakeNote(700206, Day(1998, 3, 2, 10), Day(1998, 3, 2, 11)));
+  KillKeeper();
+  const size_t repairs = KeeperLogCount("Call to RebuildISAM");
+  StartKeeper();
+  EXPECT_EQ(KeeperLogCount("Call to RebuildISAM"), repairs + 1);
+  EXPECT_NE(KeeperLog().find("14 ISAM Error Opening File: %d"), std::string::npos);
+  olm::NoteRecord got;
+  EXPECT_TRUE(Fetch(700206, &got));
+}
+
 TEST_F(KeeperLoopTest, AMissingDatabaseDirectoryEndsTheKeeperWithOne) {
   StartService();
   setenv("ZORVELDB", (DatabaseDir() + "/missing").c_str(), 1);

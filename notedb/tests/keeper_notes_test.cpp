@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/field_text.h"
+#include "foundation/item_record.h"
 #include "foundation/request_ids.h"
 #include "foundation/time_arithmetic.h"
 #include "notedb/tests/keeper_rig.h"
@@ -83,6 +84,50 @@ TEST_F(KeeperNotesTest, SchedulesFetchesChangesClosesAndKillsNotes) {
   EXPECT_EQ(replies[3].count, 0);
   EXPECT_EQ(replies[3].returneePid, 4321) << "the reply goes to the asker";
   EXPECT_TRUE(WaitForReturns(4));
+}
+
+TEST_F(KeeperNotesTest, DeferringStoresTheDeferralAndClearingItOnceDropsIt) {
+  Schedule(Note(700003, Day(1998, 3, 2, 10), "Call back"));
+  olm::NoteRecord got;
+  ASSERT_TRUE(Fetch(700003, &got));
+  got.status = olm::kStatusDeferred;
+  got.deferTime = Day(1998, 3, 2, 10, 15);
+  SendNote(olm::kDeferNote, got);
+  ASSERT_TRUE(Fetch(700003, &got));
+  EXPECT_EQ(got.status, olm::kStatusDeferred);
+  EXPECT_EQ(got.deferTime, Day(1998, 3, 2, 10, 15));
+  got.specialFlags |= olm::kSpecialClearDeferOnPost;
+  SendNote(olm::kResetNote, got);
+  ASSERT_TRUE(Fetch(700003, &got));
+  EXPECT_EQ(got.deferTime, 0u);
+  EXPECT_EQ(got.specialFlags & olm::kSpecialClearDeferOnPost, 0);
+}
+
+TEST_F(KeeperNotesTest, ClosingARepeatingNoteWhoseRepeatHasEndedKillsItThroughTheService) {
+  olm::NoteRecord base = Note(800200000, Day(1998, 3, 2, 10), "Ended");
+  base.periodMask = 7;
+  base.status = olm::kStatusStartPending;
+  Schedule(base);
+  olm::NoteRecord closing = base;
+  closing.status = olm::kStatusClosed;
+  closing.absolute = 0;
+  SendNote(olm::kCloseNote, closing);
+  const std::vector<ServiceElement> kills = WaitFor(olm::kKillNote);
+  ASSERT_EQ(kills.size(), 1u);
+  EXPECT_EQ(kills[0].Note().controlNumber, 800200000u);
+  olm::NoteRecord got;
+  ASSERT_TRUE(Fetch(800200000, &got));
+  EXPECT_EQ(got.status, olm::kStatusStartPending) << "nothing stored";
+}
+
+TEST_F(KeeperNotesTest, DumpNoteBaseWritesEveryNoteAndItemToTheLog) {
+  Schedule(Note(700004, Day(1998, 3, 2, 10), "Dumped"));
+  Send(olm::kAddItem, MakeTextItem(500100, olm::kItemMemoText, 0, std::string(700, 'd')));
+  SendCode(olm::kDumpNoteBase);
+  SendCode(olm::kLogStatus);
+  ASSERT_TRUE(WaitForLog("Server PID:"));
+  EXPECT_EQ(KeeperLogCount("Note Dump"), 1u);
+  EXPECT_EQ(KeeperLogCount("Item Dump"), 1u);
 }
 
 TEST_F(KeeperNotesTest, FetchOfAMissingNoteRepliesWithoutNoteAndTheRequestUnchanged) {
