@@ -170,6 +170,16 @@ TEST_F(StartToolTest, StopModeStopsARunningServiceAndReportsAMissingOne) {
   EXPECT_TRUE(PollUntil([&] { return !QueueExists("\\QUEUES\\OLMSERVE"); }));
 }
 
+TEST_F(StartToolTest, ADelayWaitsBeforeAnything) {
+  // Nothing installed: after the delay the start fails, and says so.
+  EXPECT_EQ(StartToolMain({"60"}, Runtime()), 0);
+  EXPECT_EQ(sleeps_.front(), 60000);
+  EXPECT_EQ(output_.find("Waiting to start OLM Service Process...\r\nStarting OLM Service Process..."), 0u) << output_;
+  EXPECT_TRUE(HasLogEntry(Log("OLMStart.LOG"), "Waiting to start OLM Service Process...\r\n", 60));
+  EXPECT_TRUE(HasLogEntry(Log("OLMStart.LOG"), "OLM Service Process will not start!", 2));
+  EXPECT_TRUE(HasLogEntry(Log("OLMStart.LOG"), "Shutdown!", 2));
+}
+
 TEST_F(StartToolTest, AServiceThatWillNotStartIsReportedWithItsErrorCode) {
   // An empty program directory: nothing to start.
   EXPECT_EQ(StartToolMain({"-e", "-d"}, Runtime()), 0);

@@ -102,12 +102,44 @@ TEST_F(StopToolTest, WaitModeTestsEveryThreeSecondsUntilTheQueueIsGone) {
   EXPECT_EQ(output_, "Stopping OLM Service Process...\r\n\r\nOLM Service Process stopped.\r\n");
   EXPECT_EQ(sleeps_, (std::vector<int64_t>{3000, 3000, 500}));
 
-  // A queue that never goes: ten tests, 30 s.
+  // A queue that never goes: ten tests, 30 s, and the tool does not claim
+  // a stop it could not see.
   FakeService();
-  onSleep_ = nullptr;
-  sleeps_.clear();
+  ClearCaught();
   EXPECT_EQ(StopToolMain({"-P"}, Runtime()), 0);
   EXPECT_EQ(sleeps_.size(), 11u);
+  EXPECT_EQ(output_, "Stopping OLM Service Process...\r\n\r\nOLM Service Process is still running!\r\n");
+  EXPECT_EQ(beeps_, 1);
+  EXPECT_TRUE(HasLogEntry(Log("OLMShut.LOG"), "Service still running after wait: %d", kRoleService));
+  EXPECT_TRUE(HasLogEntry(Log("OLMShut.LOG"), "Shutdown!", sys::kErrorTimeout));
+}
+
+TEST_F(StopToolTest, WaitModeAlsoWaitsForTheKeeperAndTheReporterTheServiceStopped) {
+  FakeService();
+  sys::QueueHandle keeper = sys::kNoQueue, reporter = sys::kNoQueue;
+  ASSERT_EQ(sys::CreateQueue("\\QUEUES\\OLMKEEP", &keeper), 0);
+  ASSERT_EQ(sys::CreateQueue("\\QUEUES\\OLMREP", &reporter), 0);
+  onSleep_ = [&](int n) {
+    if (n == 1) EndFakeService();
+    if (n == 2) sys::CloseQueue(reporter);
+    if (n == 4) sys::CloseQueue(keeper);
+  };
+  EXPECT_EQ(StopToolMain({"-w"}, Runtime()), 0);
+  EXPECT_EQ(sleeps_, (std::vector<int64_t>{3000, 3000, 3000, 3000, 500}));
+  EXPECT_EQ(output_, "Stopping OLM Service Process...\r\n\r\nOLM Service Process stopped.\r\n");
+
+  // A keeper that outlives the wait is logged; the service did stop.
+  FakeService();
+  ASSERT_EQ(sys::CreateQueue("\\QUEUES\\OLMKEEP", &keeper), 0);
+  ClearCaught();
+  onSleep_ = [&](int n) {
+    if (n == 1) EndFakeService();
+  };
+  EXPECT_EQ(StopToolMain({"-w"}, Runtime()), 0);
+  EXPECT_EQ(sleeps_.size(), 11u);
+  EXPECT_EQ(output_, "Stopping OLM Service Process...\r\n\r\nOLM Service Process stopped.\r\n");
+  EXPECT_TRUE(HasLogEntry(Log("OLMShut.LOG"), "Keeper or reporter still running after wait: %d", kRoleService));
+  sys::CloseQueue(keeper);
 }
 
 TEST_F(StopToolTest, InterlockModeWithTheInterlockFreeOnlyNotifiesAndSaysSo) {

@@ -1,0 +1,162 @@
+// The tools as programs in a temporary installation, against the real
+// back end: the service, the keeper and the builder, with olmprobe as the
+// reporter ("zorvel -r"). The test process is a client only where it must
+// see what the service holds.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/context_record.h"
+#include "foundation/field_text.h"
+#include "foundation/note_record.h"
+#include "foundation/note_requests.h"
+#include "foundation/request_ids.h"
+#include "foundation/service_buffer.h"
+#include "foundation/service_connection.h"
+#include "foundation/transport.h"
+#include "platform/system/clock.h"
+#include "platform/system/file.h"
+#include "tools/tests/tool_rig.h"
+
+namespace olm {
+namespace {
+
+using testing::HasLogEntry;
+using testing::PollUntil;
+
+constexpr char kStarted[] = "Starting OLM Service Process...\r\n\nOLM Service Process started.\r\n";
+constexpr char kStoppedAfterWait[] = "Stopping OLM Service Process...\r\n\r\nOLM Service Process stopped.\r\n";
+
+class ToolsEndToEndTest : public testing::ToolRig {
+ protected:
+  void SetUp() override {
+    ToolRig::SetUp();
+    InstallTools();
+    InstallBackEnd();
+  }
+
+  uint32_t Now() const { return static_cast<uint32_t>(sys::Now()); }
+
+  // The live context, asked for over the test's own connection.
+  ContextRecord LiveContext() {
+    void* buffer = nullptr;
+    size_t length = 0;
+    ContextRecord context;
+    EXPECT_EQ(RequestServiceBuffer(kGetContext, &buffer, &length), 0);
+    uint8_t bytes[kContextRecordSize] = {};
+    EXPECT_EQ(CopyFromPayload(buffer, 0, bytes, sizeof bytes), 0);
+    ReturnServiceBuffer(buffer, length);
+    return DecodeContextRecord(bytes);
+  }
+
+  // An appointment whose alarm rings `lead` seconds before its start.
+  NoteRecord Appointment(uint32_t start, uint32_t lead) {
+    NoteRecord n;
+    InitNoteRecord(&n);
+    n.controlNumber = 0;
+    n.type = kNoteAppointment;
+    n.startTime = start;
+    n.endTime = start + 3600;
+    n.duration = 3600;
+    n.backoff = lead;
+    n.granularity = 4;
+    n.postType = kPostDetailed;
+    SetFieldText(n.what, "Dentist");
+    return n;
+  }
+};
+
+TEST_F(ToolsEndToEndTest, StartolmBringsUpTheBackEndAndStopolmWaitEndsEveryQueue) {
+  int exitCode = -100;
+  EXPECT_EQ(RunTool("startolm", {}, &exitCode), kStarted);
+  EXPECT_EQ(exitCode, 0);
+  // The service is up with its keeper and its reporter, and the keeper has
+  // had the builder create the database.
+  EXPECT_TRUE(QueueExists("\\QUEUES\\OLMSERVE"));
+  EXPECT_TRUE(QueueExists("\\QUEUES\\OLMKEEP"));
+  EXPECT_TRUE(QueueExists("\\QUEUES\\OLMREP"));
+  EXPECT_TRUE(PollUntil([&] { return sys::PathExists(Db() / "NOTE.OLM"); }));
+  EXPECT_TRUE(HasLogEntry(Log("OLMStart.LOG"), "Shutdown!", 0));
+
+  EXPECT_EQ(RunTool("startolm", {}), "OLM Service Process already running.\r\n");
+
+  EXPECT_EQ(RunTool("stopolm", {"-w"}, &exitCode), kStoppedAfterWait);
+  EXPECT_EQ(exitCode, 0);
+  // The wait covered the whole back end: nothing is left to poll for.
+  EXPECT_EQ(LiveQueues(), std::vector<std::string>{});
+  EXPECT_TRUE(sys::PathExists(Db() / "OLMSHUT.TMP"));
+  EXPECT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
+  EXPECT_TRUE(HasLogEntry(Log("OLMShut.LOG"), "Shutdown!", 0));
+
+  // Stopped twice: nothing to stop, nothing waited for.
+  EXPECT_EQ(RunTool("stopolm", {"-w"}), "No OLM Service Process running.\r\n");
+  EXPECT_EQ(RunTool("startolm", {"stop"}), "No OLM Service Process running.\r\n");
+}
+
+TEST_F(ToolsEndToEndTest, StartolmStopModeAndTheErrorCodeOfAFailedStart) {
+  ASSERT_EQ(RunTool("startolm", {}), kStarted);
+  EXPECT_EQ(RunTool("startolm", {"-STOP"}), "OLM Service Process stopped.\r\n");
+  EXPECT_TRUE(PollUntil([&] { return LiveQueues().empty(); }));
+
+  // Without the service's program the start fails, and -e shows why.
+  std::filesystem::remove(ProgramDir() + "/olmserve");
+  EXPECT_EQ(RunTool("startolm", {"-e", "-d"}),
+            "Starting OLM Service Process...\r\n\nOLM Service Process will not start!  Error code: 2.\r\n");
+  EXPECT_FALSE(ProbeRan("zorvel.5."));  // no client after a failed start
+}
+
+TEST_F(ToolsEndToEndTest, StopolmInterlockModeOnlyNotifiesWhenNobodyHoldsTheInterlock) {
+  ASSERT_EQ(RunTool("startolm", {}), kStarted);
+  EXPECT_EQ(RunTool("stopolm", {"-i"}),
+            "Stopping OLM Service Process...\r\n\r\nOLM Service Process notified.\r\n");
+  // Only notified: the back end runs on.
+  EXPECT_TRUE(QueueExists("\\QUEUES\\OLMSERVE"));
+  EXPECT_TRUE(QueueExists("\\QUEUES\\OLMKEEP"));
+  EXPECT_EQ(RunTool("stopolm", {"/W"}), kStoppedAfterWait);
+  EXPECT_EQ(LiveQueues(), std::vector<std::string>{});
+}
+
+// The snooze's shortest hold is 45 s, so this test waits that long for the
+// held reminder to come through.
+TEST_F(ToolsEndToEndTest, SnoozeThroughStartolmHoldsRemindersUntilItsTime) {
+  const uint32_t before = Now();
+  const std::string out = RunTool("startolm", {"-s", "45"});
+  const uint32_t after = Now();
+  EXPECT_EQ(out, "Starting OLM Service Process...\r\n\nSetting snooze...\r\n\nOLM Service Process started.\r\n");
+
+  ASSERT_EQ(OpenServiceConnection(kRoleClient), 0);
+  const uint32_t hold = LiveContext().holdUntil;
+  EXPECT_GE(hold, before + 45);
+  EXPECT_LE(hold, after + 45);
+
+  // An alarm two seconds ahead is held back while the snooze lasts...
+  const NoteRecord note = Appointment(Now() + 62, 60);
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
+  EXPECT_FALSE(PollUntil([&] { return !ProbeElements("zorvel", kPostNote).empty(); }, 6));
+
+  // ...and reaches the reporter when the snooze is over.
+  ASSERT_TRUE(PollUntil([&] { return !ProbeElements("zorvel", kPostNote).empty(); }, 60));
+  EXPECT_GE(Now(), hold);
+  const NoteRecord posted = ProbeElements("zorvel", kPostNote)[0].Note();
+  EXPECT_EQ(posted.status, kStatusAlarmPosted);
+  EXPECT_EQ(FieldText(posted.what), "Dentist");
+  EXPECT_GE(posted.postingTime, hold);
+
+  CloseServiceConnection();
+  EXPECT_EQ(RunTool("stopolm", {"-w"}), kStoppedAfterWait);
+}
+
+TEST_F(ToolsEndToEndTest, ASnoozeShorterThanTheHoldIsRefused) {
+  ASSERT_EQ(RunTool("startolm", {"-s600"}),
+            "Starting OLM Service Process...\r\n\nSetting snooze...\r\n\nOLM Service Process started.\r\n");
+  ASSERT_EQ(RunTool("stopolm", {"-w"}), kStoppedAfterWait);
+  // The keeper kept the hold in the context file; the next start finds it.
+  EXPECT_EQ(RunTool("startolm", {"-s=120"}),
+            "Starting OLM Service Process...\r\n\nSnooze already set to a later time...\r\n\n"
+            "OLM Service Process started.\r\n");
+  EXPECT_EQ(RunTool("startolm", {"-s30"}), "OLM Service Process already running.\r\n");
+}
+
+}  // namespace
+}  // namespace olm
