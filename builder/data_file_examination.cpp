@@ -287,6 +287,11 @@ int ExamineDataFile(const DataFileParameters& parameters, bool* rebuilt) {
   const int number = parameters.number;
   olm::LogMessage("Examining data file number: %d\n", number);
   isam::ClearEngineError();
+  // The header takes the parameter file's record length and the records
+  // are rewritten by it: a length that no data file can have (the least
+  // that creation allows) is refused before the file is touched.
+  const bool variableLength = (parameters.mode & isam::kModeVariable) != 0;
+  if (parameters.recordLength < (variableLength ? 1 : 5)) return SetBuildError(isam::kRecordLengthTooSmall);
   if (const int rc = OpenFileUnchecked(number, parameters.path)) return SetBuildError(rc);
   isam::FileControlBlock* file = isam::FileSlot(number);
   isam::FileHeader& h = file->header;

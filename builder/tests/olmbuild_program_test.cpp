@@ -453,5 +453,23 @@ TEST_F(OlmbuildTest, FailingStepGivesItsCode) {
   EXPECT_EQ(RunBuilderProgram(), 103);
 }
 
+// A parameter file that gives the note file a record length no fixed-length
+// file can have (below 5 bytes) is refused with 21 before the file is
+// touched: the file keeps every byte, header and records alike.
+TEST_F(OlmbuildTest, RecordLengthBelowFiveIsRefusedAndTheFileStaysAsItWas) {
+  MakeDatabase(3, 0);
+  // A deleted note: the rebuild writes into records that begin with 0xFF.
+  PatchFile(DatabaseFile("NOTE.OLM"), 480 + 100, {0xFF, 0x01, 0xFF, 0x02});
+  const std::vector<uint8_t> notes = ReadFileBytes(DatabaseFile("NOTE.OLM"));
+  for (const char* length : {"0", "2", "4", "-480"}) {
+    SCOPED_TRACE(length);
+    std::string text = kDefaultDefinitionText;
+    text.replace(text.find("NOTE.OLM 480"), std::strlen("NOTE.OLM 480"), std::string("NOTE.OLM ") + length);
+    WriteFileText(DatabaseFile("OLM.DEF"), text);
+    EXPECT_EQ(RunBuilderProgram(), 21);
+    EXPECT_TRUE(ReadFileBytes(DatabaseFile("NOTE.OLM")) == notes);
+  }
+}
+
 }  // namespace
 }  // namespace builder_test
