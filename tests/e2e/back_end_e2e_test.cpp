@@ -1,0 +1,249 @@
+// The back end end to end: the start tool, the service, the keeper and the
+// builder for real, in a temporary installation with an empty database;
+// olmprobe stands in for the client program ("zorvel", which as "zorvel -r"
+// is the reporter), and the test process is a client.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "foundation/context_record.h"
+#include "foundation/field_text.h"
+#include "foundation/note_requests.h"
+#include "foundation/service_buffer.h"
+#include "foundation/transport.h"
+#include "platform/system/clock.h"
+#include "platform/system/process.h"
+#include "service/tests/back_end_rig.h"
+
+namespace olm {
+namespace {
+
+using testing::CountLogEntries;
+using testing::HasLogEntry;
+using testing::LogEntry;
+using testing::PollUntil;
+using testing::ReadLogEntries;
+using testing::ReadWholeFile;
+
+class BackEndTest : public testing::BackEndRig {
+ protected:
+  void SetUp() override {
+    BackEndRig::SetUp();
+    for (const char* program : {"olmserve", "olmkeep", "olmbuild", "startolm", "stopolm", "olmtestclient"}) {
+      Install(program, program);
+    }
+    Install("olmprobe", "zorvel");
+  }
+
+  int Run(const std::string& program, const std::vector<std::string>& args) {
+    int code = -100;
+    EXPECT_EQ(sys::RunProgram(ProgramDir() + "/" + program, args, &code), 0) << program;
+    return code;
+  }
+
+  std::vector<LogEntry> LogOf(const std::string& file) const { return ReadLogEntries(Logs() / file); }
+
+  bool KeeperReceived(int id) const { return HasLogEntry(LogOf("OLMKeep.LOG"), "Request received, code: %d\n", id); }
+
+  uint32_t Now() const { return static_cast<uint32_t>(sys::Now()); }
+
+  // A note numbered above the service's counter, so it keeps its number.
+  NoteRecord Appointment(uint32_t start, int32_t backoff) {
+    NoteRecord n;
+    InitNoteRecord(&n);
+    n.controlNumber = Now() + 1000000 + serial_++;
+    n.type = kNoteAppointment;
+    n.startTime = start;
+    n.endTime = start + 1800;
+    n.duration = 1800;
+    n.backoff = static_cast<uint32_t>(backoff);
+    n.granularity = 4;
+    n.postType = kPostDetailed;
+    SetFieldText(n.what, "Dentist");
+    return n;
+  }
+
+  NoteRecord Fetch(uint32_t controlNumber) {
+    NoteRecord n;
+    InitNoteRecord(&n);
+    n.controlNumber = controlNumber;
+    int found = 0;
+    EXPECT_EQ(RequestNote(kFetchNote, &found, &n), 0);
+    EXPECT_EQ(found, 1) << controlNumber;
+    return n;
+  }
+
+  ContextRecord GetContext(void** buffer, size_t* length) {
+    EXPECT_EQ(RequestServiceBuffer(kGetContext, buffer, length), 0);
+    uint8_t bytes[kContextRecordSize] = {};
+    CopyFromPayload(*buffer, 0, bytes, sizeof bytes);
+    return DecodeContextRecord(bytes);
+  }
+
+  // Every queue of the runtime directory that still has an owner.
+  std::vector<std::string> LiveQueues() {
+    std::vector<std::string> live;
+    for (const auto& entry : std::filesystem::directory_iterator(testing::ProcessRuntimeDirectory())) {
+      const std::string file = entry.path().filename().string();
+      if (file.rfind("QUEUES.", 0) != 0 || entry.path().extension() != ".queue") continue;
+      std::string name = "\\" + entry.path().stem().string();
+      for (char& c : name) c = c == '.' ? '\\' : c;
+      const std::string own = "\\QUEUES\\A" + std::to_string(GetOwnPid());
+      const std::string ownResponse = "\\QUEUES\\B" + std::to_string(GetOwnPid());
+      if (name != own && name != ownResponse && QueueExists(name)) live.push_back(name);
+    }
+    return live;
+  }
+
+  uint32_t serial_ = 0;
+};
+
+TEST_F(BackEndTest, StartolmBringsUpTheBackEndAndStopolmStopsAllOfIt) {
+  EXPECT_EQ(Run("startolm", {}), 0);
+  EXPECT_TRUE(QueueExists("\\QUEUES\\OLMSERVE"));
+  EXPECT_TRUE(QueueExists("\\QUEUES\\OLMKEEP"));
+  EXPECT_TRUE(QueueExists("\\QUEUES\\OLMREP"));
+  EXPECT_TRUE(HasLogEntry(LogOf("OLMStart.LOG"), "OLM Service Process started.", 0));
+  // The keeper found no database and had the builder make one.
+  EXPECT_TRUE(sys::PathExists(Db() / "OLM.DEF"));
+  EXPECT_TRUE(sys::PathExists(Db() / "NOTE.OLM"));
+  EXPECT_TRUE(sys::PathExists(Db() / "ITEM.OLM"));
+  EXPECT_TRUE(sys::PathExists(Logs() / "OLMBuild.LOG"));
+  EXPECT_TRUE(HasLogEntry(LogOf("OLMKeep.LOG"), "Waiting for requests...\n", 0));
+
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+  EXPECT_TRUE(HasLogEntry(LogOf("OLMShut.LOG"), "Shutdown!", 0));
+  EXPECT_TRUE(PollUntil([&] { return LiveQueues().empty(); })) << LiveQueues().front();
+  EXPECT_TRUE(sys::PathExists(Db() / "OLMSHUT.TMP"));
+  EXPECT_TRUE(HasLogEntry(LogOf("OLMServe.LOG"), "Shutdown!", 0));
+  EXPECT_TRUE(KeeperReceived(kShutServer));
+}
+
+TEST_F(BackEndTest, RemindersReachTheReporterAndItsCloseReachesTheKeeper) {
+  ScriptFor("zorvel", "12 send 13\n");
+  ASSERT_EQ(Run("startolm", {}), 0);
+  ASSERT_EQ(ConnectAsClient(), 0);
+
+  // One note with an alarm two seconds ahead, one that starts in two.
+  const uint32_t now = Now();
+  NoteRecord alarmed = Appointment(now + 62, 60);
+  NoteRecord starting = Appointment(now + 2, 0);
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &alarmed), 0);
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &starting), 0);
+
+  ASSERT_TRUE(PollUntil([&] { return ProbeElements("zorvel", kPostNote).size() >= 2; }, 15));
+  for (const testing::ProbeElement& e : ProbeElements("zorvel", kPostNote)) {
+    const NoteRecord posted = e.Note();
+    if (posted.controlNumber == alarmed.controlNumber) EXPECT_EQ(posted.status, kStatusAlarmPosted);
+    if (posted.controlNumber == starting.controlNumber) EXPECT_EQ(posted.status, kStatusStartPosted);
+    EXPECT_GE(posted.postingTime, now + 2);
+  }
+  // The reporter's CloseNote reached the keeper: as a reset for the alarm
+  // (its start is still to come), as a close for the started note.
+  ASSERT_TRUE(PollUntil([&] { return KeeperReceived(kResetNote) && KeeperReceived(kCloseNote); }));
+  EXPECT_EQ(Fetch(alarmed.controlNumber).status, kStatusStartPending);
+  EXPECT_EQ(Fetch(starting.controlNumber).status, kStatusClosed);
+}
+
+TEST_F(BackEndTest, ADeferralFromTheReporterIsStoredByTheKeeper) {
+  ScriptFor("zorvel", "12 send 14\n");
+  ASSERT_EQ(Run("startolm", {}), 0);
+  ASSERT_EQ(ConnectAsClient(), 0);
+  NoteRecord note = Appointment(Now() + 2, 0);
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
+  ASSERT_TRUE(PollUntil([&] { return KeeperReceived(kDeferNote); }, 15));
+  const NoteRecord stored = Fetch(note.controlNumber);
+  EXPECT_EQ(stored.status, kStatusDeferred);
+  EXPECT_GT(stored.deferTime, note.startTime);
+}
+
+TEST_F(BackEndTest, AHandedBackReminderNeverReachesTheKeeper) {
+  ScriptFor("zorvel", "12 send 48\n");
+  ASSERT_EQ(Run("startolm", {}), 0);
+  ASSERT_EQ(ConnectAsClient(), 0);
+  NoteRecord note = Appointment(Now() + 1, 0);
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
+  ASSERT_TRUE(PollUntil([&] { return HasLogEntry(LogOf("OLMServe.LOG"), "Request ID: %d", kCancelPostNote); }, 15));
+  // The reporter would hand it back at once again: hold the reminders now.
+  void* buffer = nullptr;
+  size_t length = 0;
+  ContextRecord context = GetContext(&buffer, &length);
+  context.holdUntil = Now() + 600;
+  uint8_t bytes[kContextRecordSize];
+  EncodeContextRecord(context, bytes);
+  CopyToPayload(buffer, 0, bytes, sizeof bytes);
+  ASSERT_EQ(SendBufferToService(kSetContext, buffer, length), 0);
+  ASSERT_TRUE(PollUntil([&] { return KeeperReceived(kSetContext); }));
+  EXPECT_FALSE(KeeperReceived(kCancelPostNote));
+  EXPECT_EQ(Fetch(note.controlNumber).status, kStatusStartPending);
+}
+
+TEST_F(BackEndTest, BuffersComeBackWhenClientsDisconnectOrAreKilled) {
+  ASSERT_EQ(Run("startolm", {}), 0);
+  ASSERT_EQ(ConnectAsClient(), 0);
+  ASSERT_TRUE(PollUntil([&] { return LentBuffersInDump() == 0; }));
+
+  const std::string ready = Records() / "killed.ready";
+  sys::ChildProcess killed;
+  ASSERT_EQ(sys::StartProgram(ProgramDir() + "/olmtestclient", {"--buffers", "6", "--ready", ready}, &killed), 0);
+  ASSERT_TRUE(PollUntil([&] { return sys::PathExists(ready); }));
+  EXPECT_EQ(LentBuffersInDump(), 6);
+  killed.Kill();
+  int code = 0;
+  killed.Wait(&code, 5000);
+  EXPECT_TRUE(PollUntil([&] { return LentBuffersInDump() == 0; }));
+
+  const std::string ready2 = Records() / "orderly.ready";
+  ASSERT_EQ(Run("olmtestclient", {"--buffers", "4", "--ready", ready2, "--disconnect"}), 0);
+  EXPECT_TRUE(PollUntil([&] { return LentBuffersInDump() == 0; }));
+  // The keeper was asked to drop the views of both (and of startolm).
+  EXPECT_TRUE(PollUntil([&] {
+    int dropped = 0;
+    for (const LogEntry& e : LogOf("OLMKeep.LOG")) {
+      dropped += e.text == "Request received, code: %d\n" && e.value == kDeRegisterMonitor ? 1 : 0;
+    }
+    return dropped >= 3;
+  }));
+}
+
+TEST_F(BackEndTest, ASnoozeFromStartolmHoldsRemindersUntilItEnds) {
+  ScriptFor("zorvel", "12 send 13\n");
+  const uint32_t before = Now();
+  ASSERT_EQ(Run("startolm", {"-s45"}), 0);
+  ASSERT_TRUE(HasLogEntry(LogOf("OLMStart.LOG"), "Setting snooze...\r\n\n", 0));
+  ASSERT_EQ(ConnectAsClient(), 0);
+  void* buffer = nullptr;
+  size_t length = 0;
+  ContextRecord context = GetContext(&buffer, &length);
+  EXPECT_GE(context.holdUntil, before + 45);
+
+  NoteRecord note = Appointment(Now() + 1, 0);
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
+  // The timer woke at the note's start and went back to sleep without
+  // posting it: after the request, a wait that ends past the start.
+  ASSERT_TRUE(PollUntil([&] {
+    const std::vector<LogEntry> log = LogOf("OLMServe.LOG");
+    bool scheduled = false;
+    for (const LogEntry& e : log) {
+      if (e.text == "Request ID: %d" && e.value == kScheduleNote) scheduled = true;
+      if (scheduled && e.text == "Timer waits until: %ld" && e.value > note.startTime) return true;
+    }
+    return false;
+  }));
+  EXPECT_TRUE(ProbeElements("zorvel", kPostNote).empty());
+
+  // Bring the end of the hold near (rather than waiting out the 45 s):
+  // the reminder comes when it ends, and the keeper hears of the end.
+  const uint32_t end = Now() + 2;
+  context.holdUntil = end;
+  uint8_t bytes[kContextRecordSize];
+  EncodeContextRecord(context, bytes);
+  CopyToPayload(buffer, 0, bytes, sizeof bytes);
+  ASSERT_EQ(SendBufferToService(kSetContext, buffer, length), 0);
+  ASSERT_TRUE(PollUntil([&] { return !ProbeElements("zorvel", kPostNote).empty(); }, 10));
+  EXPECT_GE(ProbeElements("zorvel", kPostNote)[0].Note().postingTime, end);
+  EXPECT_TRUE(PollUntil([&] { return KeeperReceived(kHoldEnded); }));
+}
+
+}  // namespace
+}  // namespace olm
