@@ -5,7 +5,7 @@
 //  - Wait mode (-w, -p): after the stop, tests every 3 s, at most ten
 //    times, until the service's queue has gone, and with it the queues of
 //    the keeper and the reporter that the service stopped; "stopped" is
-//    said only when the service's queue went.
+//    said only when the service's queue went, else that it still runs.
 //  - Interlock mode (-i, -v): ServiceInterlock (114) and NotifyListed
 //    (110) instead, then waits up to 30 s for the server interlock to be
 //    free; only when it stays held is ShutServer sent (and the interlock
