@@ -102,14 +102,32 @@ int BufferPool::AllocateBuffer(uint16_t type, int64_t count, int* number) {
   return 0;
 }
 
+int BufferPool::ResolveHolder(uint16_t pid, int32_t* realPid) {
+  *realPid = 0;
+  if (pid == 0) return sys::kErrorInvalidProcessId;
+  std::lock_guard<std::mutex> lock(holdersMutex_);
+  auto known = knownHolders_.find(pid);
+  if (known != knownHolders_.end()) {
+    if (!known->second.watch->HasEnded()) {
+      *realPid = known->second.realPid;
+      return 0;
+    }
+    knownHolders_.erase(known);
+  }
+  int rc = sys::RealPidOfProcessId(pid, realPid);
+  if (rc != 0) return rc;
+  auto watch = std::make_shared<sys::ProcessWatch>();
+  if (watch->WatchRealPid(*realPid) == 0) knownHolders_[pid] = KnownHolder{*realPid, std::move(watch)};
+  return 0;
+}
+
 int BufferPool::GiveBuffer(int number, uint16_t pid) {
   // Memory here needs no grant: it reaches the holder with the element.
   // What the give must establish is that a live process holds `pid`, and
   // which instance of it, so that its buffers are freed when it ends.
   int32_t real_pid = 0;
-  int rc = sys::RealPidOfProcessId(pid, &real_pid);
-  if (rc != 0 || pid == 0) {
-    if (rc == 0) rc = sys::kErrorInvalidProcessId;
+  int rc = ResolveHolder(pid, &real_pid);
+  if (rc != 0) {
     LogWithUnsigned("GiveBuffer error; PID: %u ", pid);
     LogWithValue("GiveBuffer error; Buffer Number: %d ", number);
     LogWithValue("Memory access grant error: %d", rc);

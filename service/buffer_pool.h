@@ -29,10 +29,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "foundation/service_buffer_header.h"
+#include "platform/system/process_id.h"
 
 namespace olm {
 
@@ -132,10 +135,20 @@ class BufferPool {
 
  private:
   void ReleaseLocked(int number, int* freeResult);
+  // The live process instance that holds `pid`, remembered while it lives
+  // (a live process keeps its id, so the answer cannot go stale unseen).
+  int ResolveHolder(uint16_t pid, int32_t* realPid);
 
   mutable std::mutex mutex_;
   std::vector<BufferEntry> entries_;
   GiveHook giveHook_;
+
+  struct KnownHolder {
+    int32_t realPid = 0;
+    std::shared_ptr<sys::ProcessWatch> watch;
+  };
+  std::mutex holdersMutex_;
+  std::map<uint16_t, KnownHolder> knownHolders_;
 };
 
 }  // namespace olm
