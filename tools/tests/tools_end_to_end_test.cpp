@@ -38,18 +38,6 @@ class ToolsEndToEndTest : public testing::ToolRig {
 
   uint32_t Now() const { return static_cast<uint32_t>(sys::Now()); }
 
-  // The live context, asked for over the test's own connection.
-  ContextRecord LiveContext() {
-    void* buffer = nullptr;
-    size_t length = 0;
-    ContextRecord context;
-    EXPECT_EQ(RequestServiceBuffer(kGetContext, &buffer, &length), 0);
-    uint8_t bytes[kContextRecordSize] = {};
-    EXPECT_EQ(CopyFromPayload(buffer, 0, bytes, sizeof bytes), 0);
-    ReturnServiceBuffer(buffer, length);
-    return DecodeContextRecord(bytes);
-  }
-
   // An appointment whose alarm rings `lead` seconds before its start.
   NoteRecord Appointment(uint32_t start, uint32_t lead) {
     NoteRecord n;
@@ -117,8 +105,6 @@ TEST_F(ToolsEndToEndTest, StopolmInterlockModeOnlyNotifiesWhenNobodyHoldsTheInte
   EXPECT_EQ(LiveQueues(), std::vector<std::string>{});
 }
 
-// The snooze's shortest hold is 45 s, so this test waits that long for the
-// held reminder to come through.
 TEST_F(ToolsEndToEndTest, SnoozeThroughStartolmHoldsRemindersUntilItsTime) {
   const uint32_t before = Now();
   const std::string out = RunTool("startolm", {"-s", "45"});
@@ -126,25 +112,47 @@ TEST_F(ToolsEndToEndTest, SnoozeThroughStartolmHoldsRemindersUntilItsTime) {
   EXPECT_EQ(out, "Starting OLM Service Process...\r\n\nSetting snooze...\r\n\nOLM Service Process started.\r\n");
 
   ASSERT_EQ(OpenServiceConnection(kRoleClient), 0);
-  const uint32_t hold = LiveContext().holdUntil;
-  EXPECT_GE(hold, before + 45);
-  EXPECT_LE(hold, after + 45);
+  void* buffer = nullptr;
+  size_t length = 0;
+  ASSERT_EQ(RequestServiceBuffer(kGetContext, &buffer, &length), 0);
+  uint8_t bytes[kContextRecordSize] = {};
+  ASSERT_EQ(CopyFromPayload(buffer, 0, bytes, sizeof bytes), 0);
+  ContextRecord context = DecodeContextRecord(bytes);
+  EXPECT_GE(context.holdUntil, before + 45);
+  EXPECT_LE(context.holdUntil, after + 45);
 
-  // An alarm two seconds ahead is held back while the snooze lasts...
-  const NoteRecord note = Appointment(Now() + 62, 60);
+  // An alarm a second ahead comes due inside the hold: the timer wakes for
+  // it, posts nothing, and plans its next wake past it.
+  const NoteRecord note = Appointment(Now() + 61, 60);
   ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
-  EXPECT_FALSE(PollUntil([&] { return !ProbeElements("zorvel", kPostNote).empty(); }, 6));
+  const uint32_t alarm = note.startTime - 60;
+  ASSERT_TRUE(PollUntil([&] {
+    if (Now() <= alarm) return false;
+    bool scheduled = false;
+    for (const testing::LogEntry& e : Log("OLMServe.LOG")) {
+      if (e.text == "Request ID: %d" && e.value == kScheduleNote) scheduled = true;
+      if (scheduled && e.text == "Timer waits until: %ld" && e.value > alarm) return true;
+    }
+    return false;
+  }));
+  EXPECT_TRUE(ProbeElements("zorvel", kPostNote).empty());
 
-  // ...and reaches the reporter when the snooze is over.
-  ASSERT_TRUE(PollUntil([&] { return !ProbeElements("zorvel", kPostNote).empty(); }, 60));
-  EXPECT_GE(Now(), hold);
+  // Rather than sit out the 45 s, bring the end of the hold near: the held
+  // reminder reaches the reporter once the hold is over, not before.
+  const uint32_t end = Now() + 2;
+  context.holdUntil = end;
+  EncodeContextRecord(context, bytes);
+  ASSERT_EQ(CopyToPayload(buffer, 0, bytes, sizeof bytes), 0);
+  ASSERT_EQ(SendBufferToService(kSetContext, buffer, length), 0);
+  ASSERT_TRUE(PollUntil([&] { return !ProbeElements("zorvel", kPostNote).empty(); }, 10));
   const NoteRecord posted = ProbeElements("zorvel", kPostNote)[0].Note();
+  EXPECT_GE(posted.postingTime, end);
   EXPECT_EQ(posted.status, kStatusAlarmPosted);
   EXPECT_EQ(FieldText(posted.what), "Dentist");
-  EXPECT_GE(posted.postingTime, hold);
 
   CloseServiceConnection();
   EXPECT_EQ(RunTool("stopolm", {"-w"}), kStoppedAfterWait);
+  EXPECT_EQ(LiveQueues(), std::vector<std::string>{});
 }
 
 TEST_F(ToolsEndToEndTest, ASnoozeShorterThanTheHoldIsRefused) {
