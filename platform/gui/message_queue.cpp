@@ -9,6 +9,7 @@
 
 #include "platform/gui/accelerator.h"
 #include "platform/gui/backend.h"
+#include "platform/gui/dde.h"
 #include "platform/gui/input_internal.h"
 #include "platform/gui/paint_internal.h"
 #include "platform/gui/pm_error.h"
@@ -406,6 +407,7 @@ HMQ WinCreateMsgQueue(HAB hab, LONG) {
     r.queues[q->hmq] = q;
   }
   t.queue = q;
+  gui::StartDdeEndpoint();  // windows of other processes can start conversations from now on
   return q->hmq;
 }
 
