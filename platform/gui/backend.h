@@ -21,6 +21,7 @@
 #include <string>
 
 #include "platform/gui/canvas.h"
+#include "platform/gui/clipboard_contents.h"
 #include "platform/gui/pm_types.h"
 
 namespace gui {
@@ -79,6 +80,25 @@ class Backend {
   // The text clipboard, in code page 437.
   virtual bool SetClipboardText(const std::string& text) = 0;
   virtual bool QueryClipboardText(std::string* text) = 0;
+
+  // The clipboard with all its formats (clipboard_contents.h). Where the
+  // layer keeps it: kProcess, in the layer (the clipboard of this process
+  // alone); kRuntimeDirectory, in the runtime directory's clipboard file
+  // (for screens whose clipboard does not reach other processes);
+  // kDesktop, in the backend's clipboard through the two calls below.
+  enum class ClipboardReach { kProcess, kRuntimeDirectory, kDesktop };
+  virtual ClipboardReach GetClipboardReach() { return ClipboardReach::kProcess; }
+  virtual bool SetClipboardContents(const ClipboardContents& contents) {
+    auto it = contents.formats.find(kClipboardTextName);
+    return SetClipboardText(it == contents.formats.end() ? std::string() : it->second);
+  }
+  virtual bool QueryClipboardContents(ClipboardContents* contents) {
+    std::string text;
+    contents->formats.clear();
+    if (!QueryClipboardText(&text)) return false;
+    if (!text.empty()) contents->formats[kClipboardTextName] = text;
+    return true;
+  }
 };
 
 using BackendFactory = std::unique_ptr<Backend> (*)();

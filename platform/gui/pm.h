@@ -5,9 +5,12 @@
 #define PLATFORM_GUI_PM_H_
 
 #include "platform/gui/accelerator.h"
+#include "platform/gui/atom.h"
 #include "platform/gui/button.h"
 #include "platform/gui/clipboard.h"
+#include "platform/gui/dde.h"
 #include "platform/gui/dialog.h"
+#include "platform/gui/drag.h"
 #include "platform/gui/entry_field.h"
 #include "platform/gui/focus.h"
 #include "platform/gui/frame.h"

@@ -31,6 +31,7 @@
 #include "platform/gui/input.h"
 #include "platform/gui/qt/backend_keys.h"
 #include "platform/gui/qt/canvas_qimage.h"
+#include "platform/gui/qt/clipboard_qt.h"
 #include "platform/gui/qt/codepage_qt.h"
 #include "platform/gui/qt/colour_qt.h"
 #include "platform/gui/qt/pointer_qt.h"
@@ -373,6 +374,15 @@ class QtBackend : public gui::Backend {
     if (t.isNull()) return false;
     *text = ToCp437(t);
     return true;
+  }
+
+  // All formats of the clipboard (qt/clipboard_qt.h).
+  ClipboardReach GetClipboardReach() override { return ClipboardReachForPlatform(QGuiApplication::platformName()); }
+  bool SetClipboardContents(const gui::ClipboardContents& contents) override {
+    return SetQtClipboardContents(contents);
+  }
+  bool QueryClipboardContents(gui::ClipboardContents* contents) override {
+    return QueryQtClipboardContents(contents);
   }
 
   SurfaceWidget* Find(HWND hwnd) {
