@@ -27,6 +27,17 @@ class ServiceProcessTest : public testing::BackEndRig {
  protected:
   uint32_t Now() const { return static_cast<uint32_t>(sys::Now()); }
 
+  // ShutServer to the service's queue, as the tools send it.
+  int SendShutServer() {
+    sys::QueueHandle q = sys::kNoQueue;
+    sys::ProcessId owner = 0;
+    int rc = sys::OpenQueue("\\QUEUES\\OLMSERVE", &q, &owner);
+    if (rc != 0) return rc;
+    rc = sys::WriteQueue(q, kShutServer, 0, nullptr, 15);
+    sys::CloseQueue(q);
+    return rc;
+  }
+
   // Sends a note the way the client does, in a buffer from the service.
   void SendNote(RequestId id, const NoteRecord& note) { ASSERT_EQ(SendNotes(id, 1, &note), 0); }
 
@@ -85,9 +96,9 @@ TEST_F(ServiceProcessTest, ShutServerEndsTheBackEndAndLeavesTheMarker) {
   ASSERT_TRUE(PollUntil([&] { return !QueueExists("\\QUEUES\\OLMSERVE"); }));
   ASSERT_TRUE(PollUntil([&] { return !QueueExists("\\QUEUES\\OLMKEEP") && !QueueExists("\\QUEUES\\OLMREP"); }));
   EXPECT_TRUE(sys::PathExists(Db() / "OLMSHUT.TMP"));
-  const auto log = ServiceLog();
-  EXPECT_TRUE(HasLogEntry(log, "Shutdown!", 0));
-  EXPECT_TRUE(HasLogEntry(log, "Timer shutdown!", 0));
+  // The log's last words come after the queue has gone.
+  EXPECT_TRUE(PollUntil([&] { return HasLogEntry(ServiceLog(), "Shutdown!", 0); }));
+  EXPECT_TRUE(HasLogEntry(ServiceLog(), "Timer shutdown!", 0));
   EXPECT_EQ(ProbeIds("olmkeep").back(), kShutServer);
   EXPECT_EQ(ProbeIds("zorvel").back(), kShutServer);
   // A new start deletes the marker.
@@ -123,9 +134,9 @@ TEST_F(ServiceProcessTest, WithSessionFlagsTheServiceKeepsItsConsole) {
   EXPECT_EQ(QueueOwnerRealPid("\\QUEUES\\OLMSERVE"), console.pid());
   EXPECT_TRUE(HasLogEntry(ServiceLog(), "Running as session....", 0));
   EXPECT_FALSE(HasLogEntry(ServiceLog(), "Restarting as detached process...", 0));
-  StopEverything();
+  ASSERT_EQ(SendShutServer(), 0);
   int code = -5;
-  ASSERT_EQ(console.Wait(&code, 10000), 0);
+  ASSERT_EQ(console.Wait(&code, 20000), 0);
   EXPECT_EQ(code, 0);
 }
 

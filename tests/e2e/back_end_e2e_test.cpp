@@ -115,8 +115,8 @@ TEST_F(BackEndTest, StartolmBringsUpTheBackEndAndStopolmStopsAllOfIt) {
   EXPECT_TRUE(HasLogEntry(LogOf("OLMShut.LOG"), "Shutdown!", 0));
   EXPECT_TRUE(PollUntil([&] { return LiveQueues().empty(); })) << LiveQueues().front();
   EXPECT_TRUE(sys::PathExists(Db() / "OLMSHUT.TMP"));
-  EXPECT_TRUE(HasLogEntry(LogOf("OLMServe.LOG"), "Shutdown!", 0));
-  EXPECT_TRUE(KeeperReceived(kShutServer));
+  EXPECT_TRUE(PollUntil([&] { return HasLogEntry(LogOf("OLMServe.LOG"), "Shutdown!", 0); }));
+  EXPECT_TRUE(PollUntil([&] { return KeeperReceived(kShutServer); }));
 }
 
 TEST_F(BackEndTest, RemindersReachTheReporterAndItsCloseReachesTheKeeper) {
@@ -134,8 +134,12 @@ TEST_F(BackEndTest, RemindersReachTheReporterAndItsCloseReachesTheKeeper) {
   ASSERT_TRUE(PollUntil([&] { return ProbeElements("zorvel", kPostNote).size() >= 2; }, 15));
   for (const testing::ProbeElement& e : ProbeElements("zorvel", kPostNote)) {
     const NoteRecord posted = e.Note();
-    if (posted.controlNumber == alarmed.controlNumber) EXPECT_EQ(posted.status, kStatusAlarmPosted);
-    if (posted.controlNumber == starting.controlNumber) EXPECT_EQ(posted.status, kStatusStartPosted);
+    if (posted.controlNumber == alarmed.controlNumber) {
+      EXPECT_EQ(posted.status, kStatusAlarmPosted);
+    } else {
+      EXPECT_EQ(posted.controlNumber, starting.controlNumber);
+      EXPECT_EQ(posted.status, kStatusStartPosted);
+    }
     EXPECT_GE(posted.postingTime, now + 2);
   }
   // The reporter's CloseNote reached the keeper: as a reset for the alarm
