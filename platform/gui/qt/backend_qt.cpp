@@ -33,6 +33,7 @@
 #include "platform/gui/qt/canvas_qimage.h"
 #include "platform/gui/qt/clipboard_qt.h"
 #include "platform/gui/qt/codepage_qt.h"
+#include "platform/gui/qt/drag_qt.h"
 #include "platform/gui/qt/colour_qt.h"
 #include "platform/gui/qt/pointer_qt.h"
 #include "platform/gui/qt/presparam_drop_qt.h"
@@ -129,14 +130,29 @@ class SurfaceWidget : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e, gui::MouseAction::kRelease); }
   void mouseMoveEvent(QMouseEvent* e) override { Mouse(e, gui::MouseAction::kMove); }
 
+  // Fonts and colours dropped from a palette; files dragged from other
+  // programs go to the windows as drag items (qt/drag_qt.h).
   void dragEnterEvent(QDragEnterEvent* e) override {
-    if (IsPresParamDrop(e->mimeData())) e->acceptProposedAction();
+    if (IsPresParamDrop(e->mimeData())) {
+      e->acceptProposedAction();
+      return;
+    }
+    HandleExternalDragMove(e, PointFromQt(mapToGlobal(e->position())));
   }
   void dragMoveEvent(QDragMoveEvent* e) override {
-    if (IsPresParamDrop(e->mimeData())) e->acceptProposedAction();
+    if (IsPresParamDrop(e->mimeData())) {
+      e->acceptProposedAction();
+      return;
+    }
+    HandleExternalDragMove(e, PointFromQt(mapToGlobal(e->position())));
   }
+  void dragLeaveEvent(QDragLeaveEvent*) override { HandleExternalDragLeave(); }
   void dropEvent(QDropEvent* e) override {
     const POINTL desk = PointFromQt(mapToGlobal(e->position()));
+    if (!IsPresParamDrop(e->mimeData())) {
+      HandleExternalDrop(e, desk);
+      return;
+    }
     SWP pos;
     if (!WinQueryWindowPos(hwnd_, &pos)) return;
     POINTL local{desk.x - pos.x, desk.y - pos.y};
