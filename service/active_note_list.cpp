@@ -4,7 +4,6 @@
 
 #include "foundation/diagnostic_log.h"
 #include "foundation/record_dumps.h"
-#include "platform/system/critical_section.h"
 
 namespace olm {
 

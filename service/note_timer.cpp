@@ -56,7 +56,7 @@ int NoteTimer::Start() {
   if (thread_.joinable()) return 0;
   state_.stopTimer = false;
   try {
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([this] { TimerThread(); });
   } catch (const std::system_error&) {
     return -1;
   }
@@ -71,7 +71,7 @@ void NoteTimer::Stop() {
   }
 }
 
-void NoteTimer::Run() {
+void NoteTimer::TimerThread() {
   LogMessage("Timer startup!");
   while (!state_.stopTimer) {
     const uint32_t next = PlanNextWake();

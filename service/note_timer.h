@@ -55,7 +55,8 @@ class NoteTimer {
   int ExecuteRunProgramNote(ActiveNoteEntry& entry);
 
  private:
-  void Run();
+  // The thread's body.
+  void TimerThread();
   // One pass of the loop; gives the time to wait until.
   uint32_t PlanNextWake();
 
