@@ -229,6 +229,22 @@ BOOL WinDdePostMsg(HWND hwndTo, HWND hwndFrom, ULONG wm, const DDESTRUCT* pddest
   return TRUE;
 }
 
+namespace gui {
+
+bool ActivateDdePartner(HWND partner_handle) {
+  DdePartner partner;
+  if (!LookupPartner(partner_handle, &partner) || partner.dead) {
+    SetLastError(PMERR_INVALID_HWND);
+    return false;
+  }
+  DdeWireMessage m;
+  m.header.kind = static_cast<uint16_t>(DdeWireKind::kActivate);
+  m.header.to = partner.remote;
+  return SendDdeDatagram(partner.pid, partner.real_pid, m);
+}
+
+}  // namespace gui
+
 BOOL WinQueryWindowProcess(HWND hwnd, PPID ppid, PTID ptid) {
   PID pid = 0;
   if (WinIsWindow(0, hwnd)) {

@@ -23,8 +23,10 @@
 //
 // Windows of other processes appear here under handles of this process
 // ("partner handles"): they are what mp1 carries, and they are accepted by
-// WinDdeRespond, WinDdePostMsg and WinQueryWindowProcess only (they are no
-// windows here: WinIsWindow answers FALSE). Messages between processes go
+// WinDdeRespond, WinDdePostMsg, WinQueryWindowProcess and WinSetActiveWindow
+// (which asks the partner's process to activate the window, when it is in a
+// conversation with a window of this process) only; they are no windows
+// here: WinIsWindow answers FALSE. Messages between processes go
 // through a Unix datagram socket of each process in the runtime directory
 // ("DDE.<process id>.sock"); a message from another user or with a bad
 // block is dropped. When a process dies while one of its windows is in a
@@ -133,6 +135,9 @@ void StartDdeEndpoint();
 
 // True for a partner handle (a window of another process).
 bool IsDdePartnerHandle(HWND hwnd);
+// Asks the partner's process to make its window the active window; false
+// when the partner is gone or not reachable.
+bool ActivateDdePartner(HWND partner);
 
 // Checks a DDE block of `size` bytes as WinDdePostMsg does.
 bool IsValidDdeBlock(const void* block, size_t size);

@@ -4,8 +4,8 @@
 //
 // Invariants:
 // - Everything in `Endpoint` except the socket, the wake descriptor and the
-//   thread is guarded by `mu`. The tree lock may be taken while `mu` is
-//   held, never the other way round. The reader thread never waits for a window:
+//   thread is guarded by `mu`, which is never held while the tree lock is
+//   taken or a window is called. The reader thread never waits for a window:
 //   what must run on a window's thread is handed over with PostTask or
 //   posted, so a busy or blocked window never stops the endpoint.
 // - A datagram is believed only when the kernel says it comes from this
@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/gui/dde_internal.h"
+#include "platform/gui/focus.h"
 #include "platform/gui/message_queue.h"
 #include "platform/gui/thread_queue.h"
 #include "platform/gui/window.h"
@@ -215,6 +216,16 @@ void HandleMessage(Endpoint& e, const DdeWireMessage& m, int32_t sender_real_pid
       const HWND from = PartnerHandleFor(sender, sender_real_pid, m.header.from);
       if (msg == WM_DDE_TERMINATE) NoteTerminateReceived(to, from);
       if (!PostDdeCopy(to, msg, from, m.block)) CountDroppedDdeMessage();
+      return;
+    }
+    case DdeWireKind::kActivate: {
+      // Only a partner in a conversation may bring a window forward.
+      const HWND to = static_cast<HWND>(m.header.to);
+      if (!WinIsWindow(0, to) || !InConversationWith(to, sender)) {
+        CountDroppedDdeMessage();
+        return;
+      }
+      PostTask(to, [to] { WinSetActiveWindow(HWND_DESKTOP, to); });
       return;
     }
   }
@@ -497,14 +508,24 @@ void EndInitiate(uint32_t serial) {
 
 void NoteConversation(HWND local, HWND partner) {
   Endpoint& e = TheEndpoint();
+  // Conversations of windows that are gone end here (looked up without the
+  // endpoint's lock: the tree lock is never taken under it).
+  std::vector<HWND> locals;
+  {
+    std::lock_guard<std::mutex> lk(e.mu);
+    for (const Conversation& c : e.conversations) locals.push_back(c.local);
+  }
+  std::set<HWND> gone;
+  for (HWND h : locals) {
+    if (!WinIsWindow(0, h)) gone.insert(h);
+  }
   std::vector<ProcessKey> dead;
   {
     std::lock_guard<std::mutex> lk(e.mu);
     auto p = e.partners.find(partner);
     if (p == e.partners.end()) return;
-    // Conversations of windows that are gone end here.
     for (auto it = e.conversations.begin(); it != e.conversations.end();) {
-      it = FindWindow(it->local) ? it + 1 : e.conversations.erase(it);
+      it = gone.count(it->local) ? e.conversations.erase(it) : it + 1;
     }
     bool found = false;
     for (Conversation& c : e.conversations) {
@@ -535,6 +556,17 @@ void NoteTerminate(HWND local, HWND partner, bool sent) {
 }  // namespace
 
 void NoteTerminateSent(HWND local, HWND partner) { NoteTerminate(local, partner, true); }
+
+bool InConversationWith(HWND local, uint16_t pid) {
+  Endpoint& e = TheEndpoint();
+  std::lock_guard<std::mutex> lk(e.mu);
+  for (const Conversation& c : e.conversations) {
+    if (c.local != local) continue;
+    auto p = e.partners.find(c.partner);
+    if (p != e.partners.end() && p->second.pid == pid && !p->second.dead) return true;
+  }
+  return false;
+}
 void NoteTerminateReceived(HWND local, HWND partner) { NoteTerminate(local, partner, false); }
 
 void CountDroppedDdeMessage() {

@@ -61,6 +61,8 @@ void EndInitiate(uint32_t serial);
 void NoteConversation(HWND local, HWND partner);
 void NoteTerminateSent(HWND local, HWND partner);
 void NoteTerminateReceived(HWND local, HWND partner);
+// True when `local` is in a conversation with a window of process `pid`.
+bool InConversationWith(HWND local, uint16_t pid);
 
 // Local delivery (dde.cpp), used by the endpoint for messages that came in.
 // The windows that get a WM_DDE_INITIATE (every top-level window, a frame's

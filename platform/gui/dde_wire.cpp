@@ -51,7 +51,7 @@ class Reader {
   size_t pos_;
 };
 
-bool KnownKind(uint16_t kind) { return kind >= 1 && kind <= 4; }
+bool KnownKind(uint16_t kind) { return kind >= 1 && kind <= 5; }
 
 }  // namespace
 

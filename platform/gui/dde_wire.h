@@ -15,7 +15,7 @@
 //             and the topic (each u16 length + bytes) and a CONVCONTEXT
 //             (u16 length 0 or 24 + six u32); for kPost the DDE block
 //             bytes (none for a message without a block); nothing for
-//             kInitiateDone.
+//             kInitiateDone and kActivate.
 // A datagram whose lengths do not add up to its size exactly is refused.
 #ifndef PLATFORM_GUI_DDE_WIRE_H_
 #define PLATFORM_GUI_DDE_WIRE_H_
@@ -32,6 +32,7 @@ enum class DdeWireKind : uint16_t {
   kInitiateAck = 2,   // a server of the sender answers a client of the receiver
   kInitiateDone = 3,  // the receiver's windows have all handled the initiate
   kPost = 4,          // a posted message with its block
+  kActivate = 5,      // make the receiving window (in a conversation with the sender) the active one
 };
 
 struct DdeWireHeader {

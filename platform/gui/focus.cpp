@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/gui/backend.h"
+#include "platform/gui/dde.h"
 #include "platform/gui/focus_internal.h"
 #include "platform/gui/frame.h"
 #include "platform/gui/input.h"
@@ -272,7 +273,12 @@ HWND WinQueryFocus(HWND) {
   return gui::g_focus;
 }
 
-BOOL WinSetActiveWindow(HWND, HWND hwnd) { return gui::SetActiveWindowInternal(hwnd, false) ? TRUE : FALSE; }
+BOOL WinSetActiveWindow(HWND, HWND hwnd) {
+  // A window of another process in a DDE conversation is activated by its
+  // own process (dde.h).
+  if (hwnd && gui::IsDdePartnerHandle(hwnd)) return gui::ActivateDdePartner(hwnd) ? TRUE : FALSE;
+  return gui::SetActiveWindowInternal(hwnd, false) ? TRUE : FALSE;
+}
 
 HWND WinQueryActiveWindow(HWND) {
   gui::TreeGuard g;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gui/dde.h"
+#include "platform/gui/focus.h"
 #include "platform/gui/frame.h"
 #include "platform/gui/qt/tests/peer_support.h"
 #include "platform/system/process_id.h"
@@ -132,6 +133,10 @@ TEST_F(DdeProcessTest, ConversationWithAnotherProcess) {
   ASSERT_EQ(sys::RealPidOfProcessId(static_cast<sys::ProcessId>(pid), &real), sys::kOk);
   EXPECT_EQ(real, peer.pid());
   EXPECT_TRUE(HasLine(status_, "initiate SCRIBAN EDIT"));
+
+  // The partner's window is brought forward by its own process.
+  ASSERT_TRUE(WinSetActiveWindow(HWND_DESKTOP, g_partner));
+  ASSERT_TRUE(PumpUntil([&] { return HasLine(status_, "focus"); }));
 
   const size_t views = sys::SharedBufferViewCount();
   ASSERT_TRUE(Post(g_partner, client_, WM_DDE_POKE, "CONTEXT", std::string(480, 'c')));

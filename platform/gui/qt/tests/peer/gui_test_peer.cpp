@@ -11,7 +11,8 @@
 //       "EDIT" as the memo editor does: pokes of "A" and "CONTEXT",
 //       advises acknowledged (8 for "A", "FOCUS", "HELP", else 32), the
 //       poked text sent back upper-cased as DATA "A" once "A" is advised,
-//       requests of "A" answered at once, terminates answered
+//       requests of "A" answered at once, terminates answered; "focus"
+//       when the client activates it
 //   gui_test_peer dde-client STATUS_FILE
 //       a window that initiates "TESTSRV"/"TOPIC" and then waits
 // Each step is appended to STATUS_FILE as a line; the peer runs until it
@@ -122,6 +123,9 @@ MRESULT ServerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       sys::FreeSharedBuffer(d);  // the receiver frees the block
       return 0;
     }
+    case WM_SETFOCUS:
+      if (SHORT1FROMMP(mp2)) Status("focus");
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
     case WM_DDE_TERMINATE:
       if (HWNDFROMMP(mp1) == g_partner) {
         WinDdePostMsg(g_partner, hwnd, WM_DDE_TERMINATE, nullptr, DDEPM_RETRY);
