@@ -14,6 +14,7 @@
 
 #include "platform/gui/backend_events.h"
 #include "platform/gui/drag.h"
+#include "platform/gui/drag_desktop_objects.h"
 #include "platform/gui/drag_rmf.h"
 #include "platform/gui/focus.h"
 #include "platform/gui/input.h"
@@ -238,6 +239,8 @@ struct DragLog {
   HSTR selected_rmf = 0;
   HSTR render_to = 0;
   USHORT answer = DOR_DROP;  // what the target answers to DM_DRAGOVER
+  // The mechanisms the source offers (a note's by default).
+  std::string rmf = "<DRM_OS2FILE,DRF_TEXT>,<DRM_PRINT,DRF_TEXT>,<DRM_DISCARD,DRF_TEXT>";
   USHORT last_operation = 0;
   SHORT drop_x = 0, drop_y = 0;
   ULONG source_free_error = 0;
@@ -277,7 +280,7 @@ MRESULT SourceProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       item.hwndItem = hwnd;
       item.ulItemID = 42;
       item.hstrType = DrgAddStrHandle("Zorvel Note,Plain Text");
-      item.hstrRMF = DrgAddStrHandle("<DRM_OS2FILE,DRF_TEXT>,<DRM_PRINT,DRF_TEXT>,<DRM_DISCARD,DRF_TEXT>");
+      item.hstrRMF = DrgAddStrHandle(log.rmf.c_str());
       item.hstrContainerName = DrgAddStrHandle((log.dir + "/").c_str());
       item.hstrTargetName = DrgAddStrHandle("ZORVEL.TXT");
       item.fsControl = DC_PREPARE;
@@ -318,6 +321,17 @@ MRESULT SourceProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       DrgPostTransferMsg(x->hwndClient, DM_RENDERCOMPLETE, x, DMFL_RENDEROK, 0, FALSE);
       DrgFreeDragtransfer(x);
       return 0;
+    }
+    case DM_DISCARDOBJECT: {
+      PDRAGITEM item = DrgQueryDragitemPtr(static_cast<PDRAGINFO>(mp1), 0);
+      log.Add("source:discard " + std::to_string(item ? item->ulItemID : 0));
+      return MRFROMLONG(DRR_SOURCE);
+    }
+    case DM_PRINTOBJECT: {
+      PDRAGITEM item = DrgQueryDragitemPtr(static_cast<PDRAGINFO>(mp1), 0);
+      log.Add("source:print " + std::to_string(item ? item->ulItemID : 0) + " on " +
+              static_cast<PPRINTDEST>(mp2)->pszPrinter);
+      return MRFROMLONG(DRR_SOURCE);
     }
     case DM_ENDCONVERSATION: {
       log.Add("source:end " + std::to_string(LONGFROMMP(mp1)) + " " + std::to_string(LONGFROMMP(mp2)));
@@ -569,6 +583,48 @@ TEST_F(DragDropTest, ControlKeyChoosesCopyAndDisabledWindowsGetNoMessages) {
   EXPECT_EQ(log_.last_drop_target, target_);
   EXPECT_TRUE(log_.Has("source:end 42 1"));
   ExpectNothingLeft();
+}
+
+TEST_F(DragDropTest, ShredderAndPrinterAskTheSource) {
+  ASSERT_TRUE(gui::RegisterDesktopObjectClasses(hab_));
+  const HWND shredder =
+      WinCreateWindow(HWND_DESKTOP, WC_SHREDDEROBJECT, "Shredder", WS_VISIBLE, 600, 0, 100, 100, 0, HWND_TOP, 3, 0, 0);
+  const HWND printer =
+      WinCreateWindow(HWND_DESKTOP, WC_PRINTEROBJECT, "Laser 1", WS_VISIBLE, 750, 0, 100, 100, 0, HWND_TOP, 4, 0, 0);
+  StartDragGesture();
+  Mouse(gui::MouseAction::kMove, 650, 50);
+  Mouse(gui::MouseAction::kRelease, 650, 50, 2);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(log_.last_drop_target, shredder);
+  EXPECT_TRUE(log_.Has("source:discard 42"));
+  EXPECT_TRUE(log_.Has("source:end 42 1"));
+  ExpectNothingLeft();
+
+  log_.events.clear();
+  StartDragGesture();
+  Mouse(gui::MouseAction::kMove, 800, 50, 0, true);  // Ctrl: copy
+  Mouse(gui::MouseAction::kRelease, 800, 50, 2, true);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(log_.last_drop_target, printer);
+  EXPECT_TRUE(log_.Has("source:print 42 on Laser 1"));
+  EXPECT_TRUE(log_.Has("source:end 42 1"));
+  ExpectNothingLeft();
+
+  // A date offers no discarding: the shredder refuses it; a copy is no
+  // operation for the shredder either.
+  for (bool date : {true, false}) {
+    log_.events.clear();
+    log_.rmf = date ? "<DRM_OS2FILE,DRF_TEXT>,<DRM_PRINT,DRF_TEXT>" : log_.rmf;
+    StartDragGesture();
+    Mouse(gui::MouseAction::kMove, 650, 50, 0, !date);
+    Mouse(gui::MouseAction::kRelease, 650, 50, 2, !date);
+    gui::PumpUntilIdle();
+    EXPECT_EQ(log_.last_drop_target, 0u);
+    EXPECT_FALSE(log_.Has("source:discard 42"));
+    ExpectNothingLeft();
+  }
+  WinDestroyWindow(shredder);
+  WinDestroyWindow(printer);
 }
 
 TEST_F(DragDropTest, BlockFreedByATargetDuringTheDragLivesUntilTheDragEnds) {
