@@ -52,6 +52,23 @@ inline const uint8_t* FixedEntryKey(NodeBuffer* b, int n, int size, int keyOffse
 
 KeyRules RulesOf(const FileControlBlock& index) { return {index.header.KeyLength, index.header.KeyType}; }
 
+// Counts the nodes one operation reaches through links. In a sound index an
+// operation never reaches a node twice, so it reaches at most as many as
+// the file holds; one that reaches more follows links that damage bent
+// back into a loop.
+class NodeVisits {
+ public:
+  explicit NodeVisits(FileControlBlock* index) {
+    const FileHeader& host = HostOf(index)->header;
+    left_ = host.NodeSize == 0 ? 1 : (static_cast<uint64_t>(host.NUMREC) + 1) / host.NodeSize + 1;
+  }
+  // False once the links have led to more nodes than the file holds.
+  bool Another() { return left_-- > 0; }
+
+ private:
+  uint64_t left_;
+};
+
 // The index (or variable-length data file) behind a number, stamped.
 FileControlBlock* IndexBlock(int number) {
   FileControlBlock* block = GetFileControlBlock(number);
@@ -151,7 +168,9 @@ int SearchDescent(FileControlBlock* index, const uint8_t* key, Mode mode, NodeBu
     return kNotHere;
   }
   NodeBuffer upper;
+  NodeVisits visits(index);
   for (;;) {
+    if (!visits.Another()) EngineFatalError(kFatalSearchNoEntry);
     NodeBuffer* b = PeekNodeBuffer(position, index, view != nullptr ? view : &upper);
     if (b != nullptr && b->LeafFlag != 0 && view == nullptr && b == &upper) b = GetNodeBuffer(position, index);
     if (b == nullptr) {
@@ -321,8 +340,9 @@ int InsertIntoNode(FileControlBlock* index, NodeBuffer* b, int at, const uint8_t
     NodeBuffer* parent = GetNodeBuffer(parentPosition, index);
     if (parent == nullptr) return EngineError();
     int r = NodeSearch(parent, separator, Mode::kL, rules);
+    NodeVisits visits(index);
     while (r == kMoveRight) {
-      if (parent->RightSibling == 0) EngineFatalError(kFatalInsertNoEntry);
+      if (parent->RightSibling == 0 || !visits.Another()) EngineFatalError(kFatalInsertNoEntry);
       parent = GetNodeBuffer(parent->RightSibling, index);
       if (parent == nullptr) return EngineError();
       r = NodeSearch(parent, separator, Mode::kL, rules);
@@ -412,7 +432,9 @@ int ADDKEY(int indexNumber, const uint8_t* key, uint32_t position, int splitMode
   uint32_t at = index->header.RootNode;
   NodeBuffer* b = nullptr;
   NodeBuffer view;  // upper levels are only looked at; the leaf is loaded
+  NodeVisits visits(index);
   for (;;) {
+    if (!visits.Another()) EngineFatalError(kFatalInsertNoEntry);
     b = PeekNodeBuffer(at, index, &view);
     if (b != nullptr && b->LeafFlag != 0 && b == &view) b = GetNodeBuffer(at, index);
     if (b == nullptr) return EngineError();
@@ -455,7 +477,9 @@ int DeleteKey(int indexNumber, const uint8_t* key, uint32_t position) {
   NodeBuffer* b = nullptr;
   NodeBuffer view;
   int r;
+  NodeVisits visits(index);
   for (;;) {
+    if (!visits.Another()) EngineFatalError(kFatalDeleteNoEntry);
     b = PeekNodeBuffer(at, index, &view);
     if (b != nullptr && b->LeafFlag != 0 && b == &view) b = GetNodeBuffer(at, index);
     if (b == nullptr) return EngineError();
@@ -589,9 +613,10 @@ uint32_t FirstKey(int indexNumber, uint8_t* found) {
     return 0;
   }
   NodeBuffer view;
+  NodeVisits visits(index);
   NodeBuffer* b = PeekNodeBuffer(at, index, &view);
   while (b != nullptr && b->LeafFlag == 0) {
-    if (b->EntryCount < 1) EngineFatalError(kFatalFirstLeafZero);
+    if (b->EntryCount < 1 || !visits.Another()) EngineFatalError(kFatalFirstLeafZero);
     at = EntryPointer(b, 1);
     if (at == 0) EngineFatalError(kFatalFirstLeafZero);
     b = PeekNodeBuffer(at, index, &view);
@@ -601,6 +626,7 @@ uint32_t FirstKey(int indexNumber, uint8_t* found) {
       EmptyFoundKey(found, k);
       return 0;
     }
+    if (!visits.Another()) EngineFatalError(kFatalFirstLeafZero);
     at = b->RightSibling;
     b = PeekNodeBuffer(at, index, &view);
   }
@@ -630,14 +656,16 @@ uint32_t LastKey(int indexNumber, uint8_t* found) {
     return 0;
   }
   NodeBuffer view;
+  NodeVisits visits(index);
   NodeBuffer* b = PeekNodeBuffer(at, index, &view);
   while (b != nullptr && b->LeafFlag == 0) {
     while (b != nullptr && b->RightSibling != 0) {
+      if (!visits.Another()) EngineFatalError(kFatalLastLeafZero);
       at = b->RightSibling;
       b = PeekNodeBuffer(at, index, &view);
     }
     if (b == nullptr) break;
-    if (b->EntryCount < 1) EngineFatalError(kFatalLastLeafZero);
+    if (b->EntryCount < 1 || !visits.Another()) EngineFatalError(kFatalLastLeafZero);
     at = EntryPointer(b, b->EntryCount);
     if (at == 0) EngineFatalError(kFatalLastLeafZero);
     b = PeekNodeBuffer(at, index, &view);
@@ -647,6 +675,7 @@ uint32_t LastKey(int indexNumber, uint8_t* found) {
       EmptyFoundKey(found, k);
       return 0;
     }
+    if (!visits.Another()) EngineFatalError(kFatalLastLeafZero);
     at = b->LeftSibling;
     b = PeekNodeBuffer(at, index, &view);
   }
@@ -668,7 +697,14 @@ uint32_t NextKey(int indexNumber, uint8_t* found) {
     return 0;
   }
   NodeBuffer view;
+  NodeVisits visits(index);
   while (index->cursorLeaf != 0) {
+    if (!visits.Another()) {
+      index->cursorLeaf = 0;
+      index->cursorEntry = 0;
+      SetEngineError(kLeafChainBroken);
+      break;
+    }
     NodeBuffer* b = PeekNodeBuffer(index->cursorLeaf, index, &view);
     if (b == nullptr) break;
     if (index->cursorEntry < b->EntryCount) {
@@ -693,7 +729,14 @@ uint32_t PreviousKey(int indexNumber, uint8_t* found) {
   }
   const int k = index->header.KeyLength;
   NodeBuffer view, leftView;
+  NodeVisits visits(index);
   while (index->cursorLeaf != 0) {
+    if (!visits.Another()) {
+      index->cursorLeaf = 0;
+      index->cursorEntry = 0;
+      SetEngineError(kLeafChainBroken);
+      break;
+    }
     NodeBuffer* b = PeekNodeBuffer(index->cursorLeaf, index, &view);
     if (b == nullptr) break;
     if (index->cursorEntry >= 2) {

@@ -2,8 +2,12 @@
 // finding and walking, duplicates, compression, and empty leaves.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "notedb/isam/engine_state.h"
@@ -300,6 +304,106 @@ TEST_F(IndexOperationsTest, ThreeBuffersSplitALeafThatHasARightSibling) {
   auto backward = WalkBackward();
   ASSERT_EQ(backward.size(), 200u);
   EXPECT_EQ(backward.front(), 200u);
+}
+
+// Ends the (death test's) process with status 3 should it still run after
+// ten seconds: an endless loop fails the test instead of stopping it.
+void StartWatchdog() {
+  std::thread([] {
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    std::_Exit(3);
+  }).detach();
+}
+
+// Links that damage bent back onto nodes already passed: an operation that
+// follows them ends, with the fatal stop of its descent or, for a walk
+// along the leaves, with 34 (broken chain), never going round for ever.
+TEST_F(IndexOperationsTest, LinksThatGoRoundInALoopEndTheOperation) {
+  enum Bend { kChildrenToRoot, kLastLeafToItself };
+  struct Case {
+    const char* name;
+    Bend bend;
+    std::function<void()> operation;
+    int fatal;
+  };
+  uint8_t found[4];
+  const Case cases[] = {
+      {"FirstKey", kChildrenToRoot, [&] { isam::FirstKey(2, found); }, 212},
+      {"LastKey", kChildrenToRoot, [&] { isam::LastKey(2, found); }, 213},
+      {"FindKey", kChildrenToRoot, [&] { isam::FindKey(2, Key4(1).bytes); }, 214},
+      {"FindKeyAtOrAfter", kChildrenToRoot, [&] { isam::FindKeyAtOrAfter(2, Key4(400).bytes, found); }, 214},
+      {"ADDKEY", kChildrenToRoot, [&] { isam::ADDKEY(2, Key4(0).bytes, 5, 0); }, 240},  // deeper than ten levels
+      {"DeleteKey", kChildrenToRoot, [&] { isam::DeleteKey(2, Key4(400).bytes, 4000); }, 220},
+      {"FindKey, moving right", kLastLeafToItself, [&] { isam::FindKey(2, Key4(400).bytes); }, 214},
+      {"ADDKEY, moving right", kLastLeafToItself, [&] { isam::ADDKEY(2, Key4(401).bytes, 5, 0); }, 218},
+      {"DeleteKey, moving right", kLastLeafToItself, [&] { isam::DeleteKey(2, Key4(400).bytes, 4000); }, 220},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeIndex(4, 1, 0, 6, 1);
+    AddRange(1, 400);
+    const uint32_t root = isam::GetRootNode(2);
+    if (c.bend == kChildrenToRoot) {
+      // The root's first and last entries lead back to the root itself.
+      isam::NodeBuffer* top = Node(root);
+      ASSERT_EQ(top->LeafFlag, 0);
+      isam::SetEntryPointer(top, 1, root);
+      isam::SetEntryPointer(top, top->EntryCount, root);
+      ASSERT_EQ(isam::WriteNode(top, top->EntryCount), 0);
+    } else {
+      // The last leaf's high key sends every key on to the right, where
+      // its right link leads back to it.
+      ASSERT_EQ(isam::LastKey(2, found), 4000u);
+      const uint32_t last = isam::FileSlot(2)->cursorLeaf;
+      isam::NodeBuffer* leaf = Node(last);
+      std::memset(isam::HighKey(leaf), 0, 4);
+      leaf->RightSibling = last;
+      ASSERT_EQ(isam::WriteNode(leaf, leaf->EntryCount), 0);
+    }
+    const std::string out = File("stdout.txt");
+    EXPECT_EXIT(
+        {
+          if (std::freopen(out.c_str(), "w", stdout) == nullptr) std::_Exit(2);
+          StartWatchdog();
+          c.operation();
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(1), "");
+    const auto text = ReadWholeFile(out);
+    EXPECT_EQ(std::string(text.begin(), text.end()), "\nmorvane fatal error #" + std::to_string(c.fatal) + ".");
+    ASSERT_EQ(isam::CloseAllIsamFiles(), 0);
+    std::remove(File("INDEX.OLM").c_str());
+  }
+
+  // An empty leaf whose links lead back to itself.
+  MakeIndex(4, 1, 0, 6, 1);
+  AddRange(1, 400);
+  ASSERT_EQ(isam::FirstKey(2, found), 10u);
+  const uint32_t first = isam::FileSlot(2)->cursorLeaf;
+  isam::NodeBuffer* leaf = Node(first);
+  const uint32_t right = leaf->RightSibling;
+  std::vector<uint32_t> values;
+  for (int n = 1; n <= leaf->EntryCount; ++n) values.push_back(Value(isam::EntryKey(leaf, n)));
+  for (uint32_t v : values) ASSERT_EQ(isam::DeleteKey(2, Key4(v).bytes, v * 10), 0);
+  isam::NodeBuffer* right2 = Node(right);
+  right2->RightSibling = right;
+  right2->LeftSibling = right;
+  ASSERT_EQ(isam::WriteNode(right2, right2->EntryCount), 0);
+  values.clear();
+  for (int n = 1; n <= right2->EntryCount; ++n) values.push_back(Value(isam::EntryKey(right2, n)));
+  for (uint32_t v : values) ASSERT_EQ(isam::DeleteKey(2, Key4(v).bytes, v * 10), 0);
+  EXPECT_EXIT(
+      {
+        StartWatchdog();
+        isam::FileSlot(2)->cursorLeaf = first;
+        isam::FileSlot(2)->cursorEntry = 0;
+        if (isam::NextKey(2, found) != 0 || isam::EngineError() != 34) std::_Exit(4);
+        isam::FileSlot(2)->cursorLeaf = right;
+        isam::FileSlot(2)->cursorEntry = 0;
+        if (isam::PreviousKey(2, found) != 0 || isam::EngineError() != 34) std::_Exit(5);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(IndexOperationsTest, WrongKindOfFileIs48) {
