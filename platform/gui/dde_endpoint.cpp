@@ -347,11 +347,15 @@ void StartDdeEndpoint() {
     old = std::move(e.socket);
     e.fd = -1;
     e.pid = 0;
+  }
+  old.reset();  // its reader has stopped polling the watches when this returns
+  {
+    std::lock_guard<std::mutex> lk(e.mu);
     e.conversations.clear();
     e.watches.clear();
     e.known_real_pid.clear();
+    for (auto& [handle, partner] : e.partners) partner.dead = true;  // in the old directory
   }
-  old.reset();
   std::string dir, path;
   const uint16_t pid = sys::OwnProcessId();
   if (pid == 0 || sys::GetRuntimeDirectory(&dir) != sys::kOk || !SocketPath(pid, &path)) return;

@@ -14,6 +14,7 @@
 #include "platform/gui/message_queue.h"
 #include "platform/gui/pm_error.h"
 #include "platform/gui/pointer.h"
+#include "platform/gui/thread_queue.h"
 #include "platform/gui/window.h"
 
 namespace gui {
@@ -240,6 +241,10 @@ bool DragInProgress() {
 HWND DrgDrag(HWND hwndSource, PDRAGINFO pdinfo, const DRAGIMAGE* pdimg, ULONG cdimg, LONG vkTerminate, PVOID) {
   if (!WinIsWindow(0, hwndSource)) {
     gui::SetLastError(PMERR_INVALID_HWND);
+    return 0;
+  }
+  if (!gui::CurrentQueue()) {  // the drag's loop needs the thread's queue
+    gui::SetLastError(PMERR_NO_MSG_QUEUE);
     return 0;
   }
   int end_button = 2;
