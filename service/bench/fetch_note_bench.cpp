@@ -1,6 +1,6 @@
 // FetchNote through the service: requests per second and round-trip time of
 // a FetchNote from a client through the service to the keeper and back,
-// beside a relay over the same four hops built on the bare queue layer.
+// beside bare relays over the same four hops.
 //
 //   fetch_note_bench [trips]
 //
@@ -9,12 +9,13 @@
 // reporter; the bench process is the client. Logging is off (no log
 // directory), as in normal use.
 //
-// Figures:
-//  - relay: the client writes a 520-byte buffer to a relay process, which
-//    keeps its view (as the service does) and writes it on to an echo
-//    process, which writes it back to the relay and drops its view (as the
-//    keeper does); the relay writes it back to the client. The same four
-//    hops as a FetchNote, with nothing done at any of them.
+// Kinds of trip, each client -> service -> keeper -> service -> client:
+//  - socket: a 520-byte datagram over plain Unix datagram sockets through
+//    two helper processes standing in for the service and the keeper, with
+//    nothing done at any hop (platform/system/bench/four_hop_relay.h). The
+//    yardstick: what four hops between processes cost at the least.
+//  - queue: the same helpers relaying a 520-byte shared buffer through the
+//    queue layer; the relay keeps its view, the echo drops its own.
 //  - fetch: the client sends FetchNote (21) in the buffer the last reply
 //    came in and reads the NoteReply (24): the service sets the returnee,
 //    lends the buffer to the keeper, the keeper finds the note and answers,
@@ -23,12 +24,19 @@
 //  - call: RequestNote, the call the client program makes: a buffer
 //    request (6) and its answer, the FetchNote trip, and the buffer given
 //    back (10).
-// The bare Unix-socket figure is platform/system/bench/queue_roundtrip's.
+// The kinds run in alternating blocks (the first block of each a warm-up),
+// so that all meet the same placement on the processors and the same load
+// from whatever else runs. Figures: median and 90th percentile of the trip
+// time, trips per second (trips over the time they took), and each median
+// over the socket relay's. Targets: a fetch takes at most twice the socket
+// relay, and one client makes at least 5,000 fetches per second.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -40,109 +48,73 @@
 #include "foundation/service_buffer.h"
 #include "foundation/service_connection.h"
 #include "foundation/transport.h"
+#include "platform/system/bench/four_hop_relay.h"
 #include "platform/system/clock.h"
 #include "platform/system/file.h"
-#include "platform/system/process.h"
+#include "platform/system/process_id.h"
 #include "platform/system/queue.h"
-#include "platform/system/shared_buffer.h"
 
 namespace {
 
-const char kRelayQueue[] = "\\QUEUES\\BENCH\\RELAY";
-const char kEchoQueue[] = "\\QUEUES\\BENCH\\ECHO";
-const char kClientQueue[] = "\\QUEUES\\BENCH\\CLIENT";
-constexpr uint32_t kToEcho = 1, kFromEcho = 2, kStop = 9;
+constexpr int kBlock = 500;
+constexpr double kTargetRatio = 2.0;
+constexpr double kTargetPerSecond = 5000;
 
-double Median(std::vector<double> v) {
+struct Kind {
+  const char* name;
+  std::function<bool()> trip;
+  std::vector<double> times;  // microseconds
+};
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
+  return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
 }
 
-double NowUs() {
-  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
+double PerSecond(const std::vector<double>& v) {
+  const double total = std::accumulate(v.begin(), v.end(), 0.0);
+  return total > 0 ? static_cast<double>(v.size()) / (total / 1e6) : 0;
 }
 
-sys::QueueHandle OpenWhenThere(const char* name) {
-  sys::QueueHandle q = sys::kNoQueue;
-  sys::ProcessId owner = 0;
-  for (int i = 0; i < 5000 && sys::OpenQueue(name, &q, &owner) != 0; ++i) sys::SleepMilliseconds(1);
-  return q;
-}
-
-// The relay: keeps its view of every buffer, like the service.
-int RunRelay() {
-  sys::QueueHandle own = sys::kNoQueue;
-  if (sys::CreateQueue(kRelayQueue, &own) != 0) return 1;
-  sys::QueueHandle echo = OpenWhenThere(kEchoQueue);
-  sys::QueueHandle client = OpenWhenThere(kClientQueue);
-  for (;;) {
-    sys::QueueElement e;
-    if (sys::ReadQueue(own, &e, sys::kWaitForever) != 0) return 1;
-    if (e.requestId == kStop) {
-      sys::WriteQueue(echo, kStop, 0, nullptr, 15);
-      return 0;
-    }
-    sys::QueueHandle to = e.requestId == kFromEcho ? client : echo;
-    sys::WriteQueue(to, e.requestId == kFromEcho ? kFromEcho : kToEcho, e.length, e.buffer, 0);
+bool RunBlock(Kind* kind, bool keep) {
+  for (int i = 0; i < kBlock; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!kind->trip()) return false;
+    const auto end = std::chrono::steady_clock::now();
+    if (keep) kind->times.push_back(std::chrono::duration<double, std::micro>(end - start).count());
   }
+  return true;
 }
 
-// The echo: answers and drops its view, like the keeper.
-int RunEcho() {
-  sys::QueueHandle own = sys::kNoQueue;
-  if (sys::CreateQueue(kEchoQueue, &own) != 0) return 1;
-  sys::QueueHandle relay = OpenWhenThere(kRelayQueue);
-  for (;;) {
-    sys::QueueElement e;
-    if (sys::ReadQueue(own, &e, sys::kWaitForever) != 0) return 1;
-    if (e.requestId == kStop) return 0;
-    static_cast<uint8_t*>(e.buffer)[100] ^= 1;
-    sys::WriteQueue(relay, kFromEcho, e.length, e.buffer, 0);
-    sys::FreeSharedBuffer(e.buffer);
-  }
-}
-
-std::vector<double> MeasureRelay(const std::string& self, int trips) {
-  std::vector<double> times;
-  sys::QueueHandle own = sys::kNoQueue;
-  if (sys::CreateQueue(kClientQueue, &own) != 0) return times;
-  sys::ChildProcess relay, echo;
-  sys::StartProgram(self, {"--relay"}, &relay);
-  sys::StartProgram(self, {"--echo"}, &echo);
-  sys::QueueHandle toRelay = OpenWhenThere(kRelayQueue);
-  OpenWhenThere(kEchoQueue);
+// The client's side of the FetchNote trip: the buffer of the last reply
+// carries the next request.
+struct FetchLoop {
   void* buffer = nullptr;
-  sys::AllocateSharedBuffer(520, &buffer);
-  for (int i = 0; i < trips + 200; ++i) {
-    const double start = NowUs();
-    sys::WriteQueue(toRelay, kToEcho, 520, buffer, 0);
-    sys::QueueElement e;
-    if (sys::ReadQueue(own, &e, 12000) != 0) break;
-    if (i >= 200) times.push_back(NowUs() - start);
-  }
-  sys::WriteQueue(toRelay, kStop, 0, nullptr, 15);
-  int code = 0;
-  relay.Wait(&code, 5000);
-  echo.Wait(&code, 5000);
-  sys::CloseQueue(own);
-  return times;
-}
+  size_t length = 0;
 
-void Report(const char* what, const std::vector<double>& times, double totalUs) {
-  std::printf("%-8s median %7.1f us   %8.0f round trips per second (%zu trips)\n", what, Median(times),
-              times.size() / (totalUs / 1e6), times.size());
-}
+  bool Trip() {
+    if (olm::SendBufferToService(olm::kFetchNote, buffer, length) != 0) return false;
+    buffer = nullptr;
+    olm::ReceivedElement reply;
+    if (olm::ReadResponseQueue(&reply) != 0) return false;
+    buffer = reply.buffer;
+    length = reply.length;
+    return reply.id == olm::kNoteReply;
+  }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (int helper = sys::RunFourHopRelayRole(argc, argv); helper >= 0) return helper;
   const std::string self = sys::ProgramPath();
-  if (argc > 1 && std::string(argv[1]) == "--relay") return RunRelay();
-  if (argc > 1 && std::string(argv[1]) == "--echo") return RunEcho();
-  const int trips = argc > 1 ? std::max(100, std::atoi(argv[1])) : 5000;
+  const int trips = argc > 1 ? std::max(kBlock, std::atoi(argv[1])) : 5000;
+  const int blocks = (trips + kBlock - 1) / kBlock + 1;
 
   // A temporary installation of the back end.
-  const std::string root = std::filesystem::temp_directory_path() / ("olm-fetch-bench-" + std::to_string(sys::OwnRealPid()));
+  const std::string root =
+      std::filesystem::temp_directory_path() / ("olm-fetch-bench-" + std::to_string(sys::OwnRealPid()));
   const std::string runtime = root + "/run", programs = root + "/prog", db = root + "/db";
   for (const std::string& d : {root, runtime, programs, db}) std::filesystem::create_directories(d);
   std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
@@ -157,69 +129,77 @@ int main(int argc, char** argv) {
   setenv("OLMPROBE_LIFETIME", "600", 1);
   sys::SetProgramDirectoryForTesting(programs);
 
-  std::printf("FetchNote round trips, client -> service -> keeper -> service -> client, %d trips each\n", trips);
-  double start = NowUs();
-  std::vector<double> relay = MeasureRelay(self, trips);
-  Report("relay", relay, NowUs() - start);
+  int status = 1;
+  sys::FourHopRelay relay;
+  if (!relay.Start(self)) {
+    std::fprintf(stderr, "fetch_note_bench: the relay helpers did not start\n");
+  } else if (olm::OpenServiceConnection(olm::kRoleClient) != 0) {
+    std::fprintf(stderr, "fetch_note_bench: the back end did not start\n");
+  } else {
+    olm::NoteRecord note;
+    olm::InitNoteRecord(&note);
+    note.controlNumber = static_cast<uint32_t>(sys::Now()) + 1000000;
+    note.type = olm::kNoteAppointment;
+    note.startTime = static_cast<uint32_t>(sys::Now()) + 86400 * 3;
+    olm::SetFieldText(note.what, "Benchmark");
+    olm::SendNotes(olm::kScheduleNote, 1, &note);
+    olm::NoteRecord wanted = note;
+    int found = 0;
+    for (int i = 0; i < 1000 && found == 0; ++i) olm::RequestNote(olm::kFetchNote, &found, &wanted);
 
-  if (olm::OpenServiceConnection(olm::kRoleClient) != 0) {
-    std::fprintf(stderr, "the back end did not start\n");
-    return 1;
-  }
-  olm::NoteRecord note;
-  olm::InitNoteRecord(&note);
-  note.controlNumber = static_cast<uint32_t>(sys::Now()) + 1000000;
-  note.type = olm::kNoteAppointment;
-  note.startTime = static_cast<uint32_t>(sys::Now()) + 86400 * 3;
-  olm::SetFieldText(note.what, "Benchmark");
-  olm::SendNotes(olm::kScheduleNote, 1, &note);
-  olm::NoteRecord wanted = note;
-  int found = 0;
-  for (int i = 0; i < 1000 && found == 0; ++i) olm::RequestNote(olm::kFetchNote, &found, &wanted);
+    FetchLoop fetch;
+    olm::RequestServiceBuffer(olm::kGetBuffer, &fetch.buffer, &fetch.length);
+    uint8_t bytes[olm::kNoteRecordSize];
+    olm::EncodeNoteRecord(note, bytes);
+    olm::CopyToPayload(fetch.buffer, 0, bytes, sizeof bytes);
 
-  // FetchNote in the buffer of the last reply.
-  void* buffer = nullptr;
-  size_t length = 0;
-  olm::RequestServiceBuffer(olm::kGetBuffer, &buffer, &length);
-  uint8_t bytes[olm::kNoteRecordSize];
-  olm::EncodeNoteRecord(note, bytes);
-  olm::CopyToPayload(buffer, 0, bytes, sizeof bytes);
-  std::vector<double> fetch;
-  start = NowUs();
-  double measuredFrom = start;
-  for (int i = 0; i < trips + 200; ++i) {
-    if (i == 200) measuredFrom = NowUs();
-    const double t0 = NowUs();
-    if (olm::SendBufferToService(olm::kFetchNote, buffer, length) != 0) break;
-    olm::ReceivedElement reply;
-    if (olm::ReadResponseQueue(&reply) != 0 || reply.id != olm::kNoteReply) break;
-    buffer = reply.buffer;
-    length = reply.length;
-    if (i >= 200) fetch.push_back(NowUs() - t0);
-  }
-  Report("fetch", fetch, NowUs() - measuredFrom);
-  olm::ReturnServiceBuffer(buffer, length);
+    std::vector<Kind> kinds = {
+        {"socket relay", [&] { return relay.SocketTrip(); }, {}},
+        {"queue relay", [&] { return relay.QueueTrip(); }, {}},
+        {"FetchNote", [&] { return fetch.Trip(); }, {}},
+        {"RequestNote", [&] {
+           wanted = note;
+           return olm::RequestNote(olm::kFetchNote, &found, &wanted) == 0 && found == 1;
+         }, {}},
+    };
+    bool ok = found == 1;
+    for (int b = 0; ok && b < blocks; ++b)
+      for (Kind& kind : kinds)
+        if (ok && !RunBlock(&kind, b > 0)) {
+          std::fprintf(stderr, "fetch_note_bench: a %s trip failed\n", kind.name);
+          ok = false;
+        }
+    if (fetch.buffer != nullptr) olm::ReturnServiceBuffer(fetch.buffer, fetch.length);
 
-  std::vector<double> call;
-  for (int i = 0; i < trips + 200; ++i) {
-    if (i == 200) measuredFrom = NowUs();
-    wanted = note;
-    const double t0 = NowUs();
-    if (olm::RequestNote(olm::kFetchNote, &found, &wanted) != 0 || found != 1) break;
-    if (i >= 200) call.push_back(NowUs() - t0);
+    if (ok) {
+      std::printf("round trips client -> service -> keeper -> service -> client, %zu of each kind, "
+                  "in alternating blocks of %d\n", kinds[0].times.size(), kBlock);
+      std::printf("%-14s %10s %10s %12s %16s\n", "", "median us", "p90 us", "per second", "median / socket");
+      const double socket = Percentile(kinds[0].times, 0.5);
+      for (const Kind& kind : kinds) {
+        const double median = Percentile(kind.times, 0.5);
+        std::printf("%-14s %10.1f %10.1f %12.0f %16.2f\n", kind.name, median, Percentile(kind.times, 0.9),
+                    PerSecond(kind.times), median / socket);
+      }
+      const double fetchRatio = Percentile(kinds[2].times, 0.5) / socket;
+      const double fetchRate = PerSecond(kinds[2].times);
+      std::printf("FetchNote: %.2f x the socket relay (target: at most %.0f, %s); %.0f per second "
+                  "(target: at least %.0f, %s)\n", fetchRatio, kTargetRatio,
+                  fetchRatio <= kTargetRatio ? "met" : "missed", fetchRate, kTargetPerSecond,
+                  fetchRate >= kTargetPerSecond ? "met" : "missed");
+      status = 0;
+    }
+    olm::SendCodeToService(olm::kShutServer);
+    olm::CloseServiceConnection();
+    sys::QueueHandle q = sys::kNoQueue;
+    sys::ProcessId owner = 0;
+    for (int i = 0; i < 5000 && sys::OpenQueue("\\QUEUES\\OLMSERVE", &q, &owner) == 0; ++i) {
+      sys::CloseQueue(q);
+      sys::SleepMilliseconds(1);
+    }
   }
-  Report("call", call, NowUs() - measuredFrom);
-  std::printf("fetch / relay: %.2f\n", Median(relay) > 0 ? Median(fetch) / Median(relay) : 0.0);
-
-  olm::SendCodeToService(olm::kShutServer);
-  olm::CloseServiceConnection();
-  sys::QueueHandle q = sys::kNoQueue;
-  sys::ProcessId owner = 0;
-  for (int i = 0; i < 5000 && sys::OpenQueue("\\QUEUES\\OLMSERVE", &q, &owner) == 0; ++i) {
-    sys::CloseQueue(q);
-    sys::SleepMilliseconds(1);
-  }
+  relay.Stop();
   std::error_code ignored;
   std::filesystem::remove_all(root, ignored);
-  return 0;
+  return status;
 }
