@@ -4,6 +4,8 @@
 // removal.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "foundation/field_text.h"
 #include "foundation/little_endian.h"
 #include "foundation/request_ids.h"
@@ -213,6 +215,197 @@ TEST_F(KeeperViewsTest, ADiagnosticTemplateListsTheRegisteredViews) {
   EXPECT_EQ(olm::FieldText(first.who).substr(0, 17), "View To Do List  ");
   EXPECT_EQ(olm::FieldText(first.what), "  <1 outbound>");
   EXPECT_EQ(first.privacy, 1);
+}
+
+// The template options the client's views use, each registered as a view
+// of its own over one fixture week: the count of the answer and its first
+// note (the earliest start) tell what was selected.
+TEST_F(KeeperViewsTest, TemplateOptionsSelectTheNotesOfAView) {
+  struct Fixture {
+    uint32_t number;
+    int day;
+    int16_t type;
+    int16_t status;
+    const char* who;
+    const char* what;
+    uint32_t group;
+    int16_t priority;
+    uint32_t memo;
+    int16_t granularity;
+  };
+  const Fixture fixture[] = {
+      {620001, 2, olm::kNoteAppointment, olm::kStatusStartPending, "Dr Miller", "Dentist", 0, 0, 0, 4},
+      {620002, 3, olm::kNoteToDo, olm::kStatusClosed, "", "Garden work", 44, 2, 0, 4},
+      {620003, 4, olm::kNotePhoneCall, olm::kStatusUnscheduled, "", "Call parents", 0, 2, 500900, 4},
+      {620004, 5, olm::kNoteMeeting, olm::kStatusAlarmPending, "Board", "Parent meeting", 0, 0, 0, 3},
+      {620005, 6, olm::kNoteToDo, olm::kStatusDeferred, "", "Tax return", 0, 1, 0, 4},
+      {620006, 7, olm::kNoteAppointment, olm::kStatusKilled, "", "Dentist again", 0, 0, 0, 4},  // hidden
+  };
+  for (const Fixture& f : fixture) {
+    olm::NoteRecord n = MakeNote(f.number, Day(1998, 3, f.day, 9), Day(1998, 3, f.day, 10), f.type, f.status);
+    olm::SetFieldText(n.who, f.who);
+    olm::SetFieldText(n.what, f.what);
+    n.groupId = f.group;
+    n.priority = f.priority;
+    n.memoNumber = f.memo;
+    n.granularity = f.granularity;
+    Schedule(n);
+  }
+  olm::NoteRecord entry = MakeNote(620010, olm::kPhoneBookStartTime, 0, olm::kNotePhoneCall);
+  olm::SetFieldText(entry.who, "Smith");
+  Schedule(entry);
+
+  struct Case {
+    const char* name;
+    std::function<void(olm::NoteRecord*)> shape;
+    int count;
+    uint32_t first;
+  };
+  const Case cases[] = {
+      {"the whole week", [](olm::NoteRecord*) {}, 5, 620001},
+      {"the period alone decides", [](olm::NoteRecord* t) {
+         t->generalFlags = 0x0010;
+         t->type = olm::kNoteRunProgram;
+         olm::SetFieldText(t->who, "Nobody");
+       }, 5, 620001},
+      {"a text begins the note's, in any case", [](olm::NoteRecord* t) { olm::SetFieldText(t->what, "den"); }, 1,
+       620001},
+      {"a text inside is no beginning", [](olm::NoteRecord* t) { olm::SetFieldText(t->what, "work"); }, 0, 0},
+      {"contained, in any case", [](olm::NoteRecord* t) {
+         t->generalFlags = 0x0040;
+         olm::SetFieldText(t->what, "ENT");
+       }, 3, 620001},
+      {"the who text", [](olm::NoteRecord* t) { olm::SetFieldText(t->who, "board"); }, 1, 620004},
+      {"one type", [](olm::NoteRecord* t) { t->type = olm::kNoteToDo; }, 2, 620002},
+      {"a type set", [](olm::NoteRecord* t) { t->type = 0x100 | 0x40 | 0x08; }, 3, 620002},
+      {"a group", [](olm::NoteRecord* t) { t->groupId = 44; }, 1, 620002},
+      {"a memo number", [](olm::NoteRecord* t) { t->memoNumber = 500900; }, 1, 620003},
+      {"a priority", [](olm::NoteRecord* t) { t->priority = 2; }, 2, 620002},
+      {"exact granularity and status", [](olm::NoteRecord* t) {
+         t->generalFlags = 0x1000;
+         t->granularity = 3;
+         t->status = olm::kStatusAlarmPending;
+       }, 1, 620004},
+      {"exact, with granularity 2 and status 1 meaning any", [](olm::NoteRecord* t) {
+         t->generalFlags = 0x1000;
+         t->granularity = 2;
+         t->status = 1;
+       }, 5, 620001},
+      {"status below 9, unscheduled counting as 8", [](olm::NoteRecord* t) {
+         t->generalFlags = 0x8000;
+         t->status = 9;
+       }, 4, 620001},
+      {"status at least 8", [](olm::NoteRecord* t) {
+         t->generalFlags = 0x8000;
+         t->status = -8;
+       }, 2, 620002},
+      {"type and priority through the type index", [](olm::NoteRecord* t) {
+         t->generalFlags = 0x2000;
+         t->type = olm::kNoteToDo;
+         t->priority = 1;
+       }, 1, 620005},
+      {"a type through the type index", [](olm::NoteRecord* t) {
+         t->generalFlags = 0x2000;
+         t->type = olm::kNotePhoneCall;
+       }, 1, 620003},
+      {"the phone book", [](olm::NoteRecord* t) {
+         t->startTime = olm::kPhoneBookStartTime;
+         t->endTime = static_cast<uint32_t>(-9999);
+         t->type = olm::kNotePhoneCall;
+         t->generalFlags = 0x0080;
+       }, 1, 620010},
+  };
+  uint16_t viewId = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    olm::NoteRecord t = Week(Day(1998, 3, 1));
+    c.shape(&t);
+    const size_t before = Pieces().size();
+    Register(t, viewId, 9000 + viewId);
+    const std::vector<ServiceElement> pieces = WaitForPieces(before + 1);
+    ASSERT_EQ(pieces.size(), before + 1);
+    const ServiceElement& answer = pieces.back();
+    EXPECT_EQ(answer.id, olm::kMonitorNotes);
+    EXPECT_EQ(answer.requestParam, viewId);
+    EXPECT_EQ(answer.requestValue, 9000u + viewId);
+    EXPECT_EQ(answer.spare, 0);
+    EXPECT_EQ(answer.count, c.count);
+    if (c.count > 0) EXPECT_EQ(answer.Note().controlNumber, c.first);
+    ++viewId;
+  }
+}
+
+// Every request that stores or deletes a note pushes the views that show
+// it, before or after the change, and no other view.
+TEST_F(KeeperViewsTest, EveryNoteChangePushesTheViewsThatShowTheNote) {
+  olm::NoteRecord all = Week(Day(1998, 3, 1));
+  olm::NoteRecord open = all;
+  open.status = olm::kStatusClosed;  // the uncompleted notes
+  open.generalFlags = 0x8000;
+  olm::NoteRecord elsewhere = Week(Day(1998, 4, 5));
+  olm::NoteRecord floating = Week(Day(1998, 5, 3));
+  floating.spareA = 0;
+  floating.spareB = 86400;
+  floating.instance = 9;
+  Register(all, 1, 1);
+  Register(open, 2, 2);
+  Register(elsewhere, 3, 3);
+  Register(floating, 4, 4);
+  ASSERT_EQ(WaitForPieces(4).size(), 4u);
+
+  // The last push of each view so far.
+  const auto pushes = [&](int viewId) {
+    std::vector<ServiceElement> some;
+    for (const ServiceElement& e : Pieces()) {
+      if (e.requestParam == viewId) some.push_back(e);
+    }
+    return some;
+  };
+  olm::NoteRecord a = MakeNote(630001, Day(1998, 3, 2, 9), Day(1998, 3, 2, 10));
+  olm::NoteRecord b = MakeNote(630002, Day(1998, 3, 3, 9), Day(1998, 3, 3, 10));
+  olm::NoteRecord deferred = a;
+  deferred.status = olm::kStatusDeferred;
+  deferred.deferTime = Day(1998, 3, 2, 9, 30);
+  olm::NoteRecord closed = a;
+  closed.status = olm::kStatusClosed;
+  olm::NoteRecord reopened = a;
+  reopened.status = olm::kStatusStartPending;
+  olm::NoteRecord todo = MakeNote(630003, 3600, 7200, olm::kNoteToDo, olm::kStatusStartPending);
+
+  struct Step {
+    const char* name;
+    olm::RequestId id;
+    olm::NoteRecord note;
+    int pushedView;       // 0: none
+    int count;            // notes in that push
+    int alsoPushedView;   // 0: none
+    int alsoCount;
+  };
+  const Step steps[] = {
+      {"a new note", olm::kScheduleNote, a, 1, 1, 2, 1},
+      {"another", olm::kScheduleNote, b, 1, 2, 2, 2},
+      {"deferred", olm::kDeferNote, deferred, 1, 2, 2, 2},
+      {"closed: it leaves the uncompleted view", olm::kCloseNote, closed, 1, 2, 2, 1},
+      {"reset: it comes back", olm::kResetNote, reopened, 1, 2, 2, 2},
+      {"killed", olm::kKillNote, b, 1, 1, 2, 1},
+      {"a floating note", olm::kScheduleNote, todo, 4, 1, 0, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    std::vector<size_t> before(5);
+    for (int v = 1; v <= 4; ++v) before[v] = pushes(v).size();
+    const size_t returned = ReceivedWith(olm::kReturnBuffer).size();
+    SendNote(step.id, step.note);
+    ASSERT_TRUE(WaitForReturns(returned + 1));
+    for (int v = 1; v <= 4; ++v) {
+      const std::vector<ServiceElement> now = pushes(v);
+      const bool expected = v == step.pushedView || v == step.alsoPushedView;
+      ASSERT_EQ(now.size(), before[v] + (expected ? 1 : 0)) << "view " << v;
+      if (!expected) continue;
+      EXPECT_EQ(now.back().count, v == step.pushedView ? step.count : step.alsoCount) << "view " << v;
+      EXPECT_EQ(now.back().id, olm::kMonitorNotes);
+    }
+  }
 }
 
 }  // namespace
