@@ -136,5 +136,63 @@ TEST_F(KeeperItemsTest, KillingANoteDeletesItsMemo) {
   EXPECT_EQ(Query(olm::kReadItem, MakeTextItem(500030, 0, 0, "")).count, 0);
 }
 
+// The item queries the dispatch knows: 35 reads by number, 36 and 37 match
+// forwards, 38 matches backwards (where a number 0 stands for -1, so that
+// it passes over every other item number).
+TEST_F(KeeperItemsTest, EveryItemQueryRepliesWithTheItemItFound) {
+  Store(olm::kAddItem, MakeTextItem(500040, olm::kItemGroup, 0, "Work"));
+  Store(olm::kAddItem, MakeTextItem(500041, olm::kItemGroup, 0, "Family"));
+  Store(olm::kAddItem, MakeTextItem(500042, olm::kItemGroup, 0, "Friends"));
+  Store(olm::kAddItem, MakeTextItem(500043, olm::kItemMemoText, 0, "Fa memo"));
+  Store(olm::kAddItem, MakeTextItem(500044, olm::kItemGroup, 3, "Numbered"));
+  Store(olm::kAddItem, MakeTextItem(500045, olm::kItemGroup, 3, "Next numbered"));
+  constexpr uint32_t kLast = 0xFFFFFFF0u;
+  struct Case {
+    const char* name;
+    olm::RequestId id;
+    uint32_t start;
+    int16_t itemId;
+    int16_t itemNumber;
+    const char* text;
+    int count;
+    uint32_t found;
+  };
+  const Case cases[] = {
+      {"read by number", olm::kReadItem, 500042, 0, 0, "", 1, 500042},
+      {"read a number nobody has", olm::kReadItem, 500049, 0, 0, "", 0, 0},
+      {"match forwards", olm::kMatchItem, 0, olm::kItemGroup, 0, "Fr", 1, 500042},
+      {"a fixed item number", olm::kMatchItem, 0, olm::kItemGroup, 3, "", 1, 500044},
+      {"37 matches forwards too", 37, 0, olm::kItemGroup, 0, "Fa", 1, 500041},
+      {"37 from a start", 37, 500042, olm::kItemGroup, 0, "", 1, 500042},
+      {"38 from the end", 38, kLast, olm::kItemGroup, 3, "", 1, 500045},
+      {"38 back to the first that begins so", 38, kLast, olm::kItemGroup, 3, "Numbered", 1, 500044},
+      {"38 from a start", 38, 500044, olm::kItemGroup, 3, "", 1, 500044},
+      {"38 with number 0 passes over every number", 38, kLast, olm::kItemGroup, 0, "", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ServiceElement reply = Query(c.id, MakeTextItem(c.start, c.itemId, c.itemNumber, c.text));
+    EXPECT_EQ(reply.count, c.count);
+    if (c.count > 0) EXPECT_EQ(ControlNumberOf(reply), c.found);
+    EXPECT_EQ(reply.returneePid, 4321);
+    EXPECT_EQ(reply.requestParam, 2);
+  }
+}
+
+TEST_F(KeeperItemsTest, ALongItemFoundByMatchIsAnsweredInABufferOfItsLength) {
+  const std::string text = "Long minutes " + std::string(1200, 'm');
+  Store(olm::kAddItem, MakeTextItem(500050, olm::kItemMemoText, 0, text));
+  for (const char* pattern : {"Long", ""}) {
+    SCOPED_TRACE(pattern);
+    const ServiceElement reply = Query(olm::kMatchItem, MakeTextItem(0, olm::kItemMemoText, 0, pattern));
+    EXPECT_EQ(reply.count, 1);
+    EXPECT_GE(reply.length, 40 + 20 + text.size() + 1);
+    EXPECT_EQ(ControlNumberOf(reply), 500050u);
+    EXPECT_EQ(TextOf(reply).substr(0, 13), "Long minutes ");
+    EXPECT_EQ(reply.returneePid, 4321);
+    EXPECT_EQ(reply.requestValue, 99u);
+  }
+}
+
 }  // namespace
 }  // namespace notedb::testing

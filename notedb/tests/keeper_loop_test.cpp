@@ -280,5 +280,29 @@ TEST_F(KeeperLoopTest, TheNetworkRoleTalksToTheNetworkService) {
   keeper_.Wait(&code, 10000);
 }
 
+TEST_F(KeeperLoopTest, ForceContextForcesTheContextOnEveryProcessWithAMainView) {
+  StartService();
+  StartKeeper();
+  SendNote(olm::kRegisterMonitor, Week(Day(1998, 3, 1)), {1, 4321, 5, 0, 17});
+  SendNote(olm::kRegisterMonitor, Week(Day(1998, 3, 1)), {1, 4321, 5, 6, 18});
+  SendNote(olm::kRegisterMonitor, Week(Day(1998, 3, 8)), {1, 4400, 5, 0, 19});
+  ASSERT_EQ(WaitFor(olm::kMonitorNotes, 3).size(), 3u);
+  SendCode(olm::kForceContext);
+  const std::vector<ServiceElement> forced = WaitFor(olm::kForceContext, 2);
+  ASSERT_EQ(forced.size(), 2u);
+  EXPECT_EQ(forced[0].returneePid, 4321);
+  EXPECT_EQ(forced[0].returneeRole, 5);
+  EXPECT_EQ(forced[0].requestValue, 17u);
+  EXPECT_EQ(forced[0].requestParam, 0);
+  EXPECT_EQ(forced[1].returneePid, 4400);
+  EXPECT_EQ(forced[1].requestValue, 19u);
+  SendCode(olm::kIpcTimeoutOk);
+  SendCode(olm::kLogStatus);
+  ASSERT_TRUE(WaitForLog("Server PID:"));
+  EXPECT_NE(KeeperLog().find("Allowing IPC timeout..."), std::string::npos);
+  EXPECT_EQ(ReceivedWith(olm::kForceContext).size(), 2u);
+  EXPECT_EQ(LogCount("Unsuspending database..."), 0u);
+}
+
 }  // namespace
 }  // namespace notedb::testing
