@@ -3,6 +3,10 @@
 // and their chains, purges by range, retrievals and range changes.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "foundation/field_text.h"
 #include "foundation/item_record.h"
 #include "foundation/request_ids.h"
@@ -317,6 +321,216 @@ TEST_F(KeeperNotesTest, ActiveNotesOfTheComingDayAreActivated) {
   const std::vector<ServiceElement> activated = ReceivedWith(olm::kActivateNote);
   ASSERT_EQ(activated.size(), 1u);
   EXPECT_EQ(activated[0].Note().controlNumber, 700050u);
+}
+
+// The fields a range change may set, each only where the template names a
+// value and the change record differs from both the template and the note.
+TEST_F(KeeperNotesTest, RangeChangesSetGroupOwnerStatusAndCommentAsTheTemplateAsks) {
+  struct Fixture {
+    uint32_t number;
+    int day;
+    uint32_t group;
+    uint32_t owner;
+    uint32_t list;
+  };
+  const Fixture fixture[] = {
+      {700060, 2, 5, 11, 77},
+      {700061, 3, 5, 12, 78},
+      {700062, 4, 6, 11, 77},
+  };
+  struct Expected {
+    uint32_t group, owner;
+    int16_t status;
+    const char* comment;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(olm::NoteRecord* t, olm::NoteRecord* k)> shape;
+    Expected expected[3];
+  };
+  const int16_t s = olm::kStatusScheduled;
+  const Case cases[] = {
+      {"nothing named", [](olm::NoteRecord*, olm::NoteRecord* k) { k->groupId = 9; k->ownerId = 9; },
+       {{5, 11, s, ""}, {5, 12, s, ""}, {6, 11, s, ""}}},
+      {"the group's notes move to another group", [](olm::NoteRecord* t, olm::NoteRecord* k) {
+         t->groupId = 5;
+         k->groupId = 8;
+       }, {{8, 11, s, ""}, {8, 12, s, ""}, {6, 11, s, ""}}},
+      {"a new owner", [](olm::NoteRecord* t, olm::NoteRecord* k) {
+         t->ownerId = 11;
+         k->ownerId = 13;
+       }, {{5, 13, s, ""}, {5, 13, s, ""}, {6, 13, s, ""}}},
+      {"owner 1000 stands for no owner", [](olm::NoteRecord* t, olm::NoteRecord* k) {
+         t->ownerId = 11;
+         k->ownerId = 1000;
+       }, {{5, 0, s, ""}, {5, 0, s, ""}, {6, 0, s, ""}}},
+      {"a status", [](olm::NoteRecord* t, olm::NoteRecord* k) {
+         t->status = 0;
+         k->status = olm::kStatusClosed;
+       }, {{5, 11, 9, ""}, {5, 12, 9, ""}, {6, 11, 9, ""}}},
+      {"status 16 changes no status", [](olm::NoteRecord* t, olm::NoteRecord* k) {
+         t->status = 16;
+         k->status = olm::kStatusClosed;
+       }, {{5, 11, s, ""}, {5, 12, s, ""}, {6, 11, s, ""}}},
+      {"only the notes of one distribution list", [](olm::NoteRecord* t, olm::NoteRecord* k) {
+         t->distributionListId = 77;
+         k->generalFlags = 0x0400;
+         olm::SetFieldText(k->comment, "Listed");
+       }, {{5, 11, s, "Listed"}, {5, 12, s, ""}, {6, 11, s, "Listed"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const Fixture& f : fixture) {
+      olm::NoteRecord n = Note(f.number, Day(1998, 3, f.day, 10), "Range");
+      n.groupId = f.group;
+      n.ownerId = f.owner;
+      n.distributionListId = f.list;
+      n.status = s;
+      Schedule(n);
+    }
+    olm::NoteRecord t = RangeTemplate(Day(1998, 3, 1), Day(1998, 3, 8));
+    t.status = 16;
+    olm::NoteRecord k = t;
+    c.shape(&t, &k);
+    const size_t returned = ReceivedWith(olm::kReturnBuffer).size();
+    SendNotes(olm::kChangeNoteRange, {t, k});
+    ASSERT_TRUE(WaitForReturns(returned + 1));
+    for (int i = 0; i < 3; ++i) {
+      olm::NoteRecord got;
+      ASSERT_TRUE(Fetch(fixture[i].number, &got));
+      EXPECT_EQ(got.groupId, c.expected[i].group) << i;
+      EXPECT_EQ(got.ownerId, c.expected[i].owner) << i;
+      EXPECT_EQ(got.status, c.expected[i].status) << i;
+      EXPECT_EQ(olm::FieldText(got.comment), c.expected[i].comment) << i;
+    }
+  }
+}
+
+TEST_F(KeeperNotesTest, APurgeDeletesEveryNoteOfTheRangeWithItsMemo) {
+  const uint32_t start = Day(1998, 3, 2, 10);
+  for (uint32_t n = 0; n < 6; ++n) {
+    Send(olm::kAddItem, MakeTextItem(500200 + n, olm::kItemMemoText, 0, "Memo"));
+    olm::NoteRecord note = Note(700100 + n, start + (n / 2) * 3600, "Purged");
+    note.memoNumber = 500200 + n;
+    Schedule(note);
+  }
+  Schedule(Note(700110, Day(1998, 4, 2, 10), "Kept"));
+  SendNote(olm::kKillNoteRange, RangeTemplate(Day(1998, 3, 1), Day(1998, 3, 8)));
+  EXPECT_EQ(Retrieve(RangeTemplate(Day(1998, 3, 1), Day(1998, 3, 8))).count, 0);
+  EXPECT_EQ(Retrieve(RangeTemplate(Day(1998, 4, 1), Day(1998, 4, 8))).count, 1);
+  for (uint32_t n = 0; n < 6; ++n) {
+    const size_t before = ReceivedWith(olm::kItemReply).size();
+    Send(olm::kReadItem, MakeTextItem(500200 + n, 0, 0, ""));
+    const std::vector<ServiceElement> replies = WaitFor(olm::kItemReply, before + 1);
+    ASSERT_GT(replies.size(), before);
+    EXPECT_EQ(replies.back().count, 0) << "the memo went with its note " << n;
+  }
+}
+
+TEST_F(KeeperNotesTest, RetrievalWithASecondPeriodAnswersBothAndResumesInEither) {
+  for (uint32_t i = 0; i < 3; ++i) Schedule(Note(700070 + i, Day(1998, 3, 2 + i, 10), "Week"));
+  Schedule(MakeNote(700080, 3600, 7200, olm::kNoteToDo, olm::kStatusStartPending));
+  Schedule(MakeNote(700081, 7200, 9000, olm::kNoteToDo, olm::kStatusClosed));
+  olm::NoteRecord t = RangeTemplate(Day(1998, 3, 1), Day(1998, 3, 8));
+  t.spareA = 0;
+  t.spareB = 86400;
+  t.instance = 9;  // the uncompleted floating notes
+
+  struct Case {
+    const char* name;
+    uint16_t flags;
+    uint32_t after;
+    uint16_t most;
+    int count;
+    uint32_t first;
+  };
+  const Case cases[] = {
+      {"both periods, the later first", 0, 0, 0, 4, 700070},
+      {"at most two", 0, 0, 2, 2, 700070},
+      {"after a note of the period searched first", 0x0002, 700071, 0, 2, 700072},
+      {"after its last note the second period follows whole", 0x0002, 700072, 0, 1, 700080},
+      {"after a note of the second period", 0x0002, 700080, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    olm::NoteRecord asked = t;
+    asked.generalFlags = c.flags;
+    asked.controlNumber = c.after;
+    asked.specialFlags = c.most;
+    const ServiceElement reply = Retrieve(asked);
+    EXPECT_EQ(reply.count, c.count);
+    if (c.count > 0) EXPECT_EQ(reply.Note().controlNumber, c.first);
+  }
+}
+
+TEST_F(KeeperNotesTest, ClosingAnOccurrenceFilesAClosedCopyWithAMemoOfItsOwn) {
+  std::vector<uint8_t> memo = MakeTextItem(500300, olm::kItemMemoText, 0, "Minutes");
+  Send(olm::kAddItem, memo);
+  olm::NoteRecord base = Note(800300000, Day(1998, 3, 2, 10), "Weekly review");
+  base.periodMask = 7;
+  base.instance = 2;
+  base.status = olm::kStatusStartPending;
+  base.memoNumber = 500300;
+  base.specialFlags = olm::kSpecialFileClosedCopy;
+  Schedule(base);
+
+  olm::NoteRecord closing = base;
+  closing.status = olm::kStatusClosed;
+  SendNote(olm::kCloseNote, closing);
+  const std::vector<ServiceElement> closes = WaitFor(olm::kCloseNote);
+  ASSERT_EQ(closes.size(), 1u);
+  const olm::NoteRecord copy = closes[0].Note();
+  EXPECT_EQ(copy.controlNumber, 0u) << "the service numbers the copy";
+  EXPECT_EQ(copy.status, olm::kStatusClosed);
+  EXPECT_EQ(copy.periodMask, 0) << "a plain note";
+  EXPECT_EQ(copy.instance, 0);
+  EXPECT_EQ(copy.spareA, 0u);
+  EXPECT_EQ(olm::FieldText(copy.what), "Weekly review");
+  EXPECT_EQ(copy.startTime, base.startTime);
+  ASSERT_NE(copy.memoNumber, 0u);
+  EXPECT_NE(copy.memoNumber, 500300u) << "a memo of its own";
+
+  const auto memoText = [&](uint32_t number) {
+    const size_t before = ReceivedWith(olm::kItemReply).size();
+    Send(olm::kReadItem, MakeTextItem(number, 0, 0, ""));
+    const std::vector<ServiceElement> replies = WaitFor(olm::kItemReply, before + 1);
+    if (replies.size() <= before || replies.back().count != 1) return std::string("(none)");
+    const auto& p = replies.back().payload;
+    return std::string(olm::FieldText(reinterpret_cast<const char*>(p.data() + olm::kItemValueOffset),
+                                      p.size() - olm::kItemValueOffset));
+  };
+  EXPECT_EQ(memoText(copy.memoNumber), "Minutes");
+  EXPECT_EQ(memoText(500300), "Minutes") << "the base keeps its memo";
+}
+
+TEST_F(KeeperNotesTest, ResettingAKilledOccurrenceGivesItTheStatusAndStoresNothingElse) {
+  olm::NoteRecord base = Note(800400000, Day(1998, 3, 2, 10), "Weekly");
+  base.periodMask = 7;
+  base.instance = 3;
+  base.status = olm::kStatusStartPending;
+  Schedule(base);
+  olm::NoteRecord stored, first, second;
+  ASSERT_TRUE(Fetch(800400000, &stored));
+  ASSERT_TRUE(Fetch(stored.spareA, &first));
+  ASSERT_TRUE(Fetch(first.spareA, &second));
+  SendNote(olm::kKillNote, second);
+  olm::NoteRecord killed;
+  ASSERT_TRUE(Fetch(second.controlNumber, &killed));
+  ASSERT_EQ(killed.status, olm::kStatusKilledInstance);
+
+  olm::NoteRecord revived = second;
+  revived.status = olm::kStatusStartPending;
+  revived.startTime = second.startTime + 3600;
+  revived.endTime = second.endTime + 3600;
+  const size_t deactivations = ReceivedWith(olm::kDeactivateNote).size();
+  SendNote(olm::kResetNote, revived);
+  olm::NoteRecord got;
+  ASSERT_TRUE(Fetch(second.controlNumber, &got));
+  EXPECT_EQ(got.status, olm::kStatusStartPending);
+  EXPECT_EQ(got.startTime, second.startTime) << "only the status was taken";
+  EXPECT_EQ(got.spareB, 800400000u);
+  EXPECT_GT(ReceivedWith(olm::kDeactivateNote).size(), deactivations);
+  EXPECT_EQ(Retrieve(RangeTemplate(second.startTime, second.startTime + 1)).count, 1) << "shown again";
 }
 
 }  // namespace
