@@ -292,7 +292,7 @@ int ExamineDataFile(const DataFileParameters& parameters, bool* rebuilt) {
   // that creation allows) is refused before the file is touched.
   const bool variableLength = (parameters.mode & isam::kModeVariable) != 0;
   if (parameters.recordLength < (variableLength ? 1 : 5)) return SetBuildError(isam::kRecordLengthTooSmall);
-  if (const int rc = OpenFileUnchecked(number, parameters.path)) return SetBuildError(rc);
+  if (const int rc = OpenDataFileUnchecked(number, parameters.path)) return SetBuildError(rc);
   isam::FileControlBlock* file = isam::FileSlot(number);
   isam::FileHeader& h = file->header;
   const uint8_t diskFlag = h.UpdateFlag == isam::kUpdateCompacted ? isam::kUpdateCompacted : isam::kUpdateClean;
@@ -336,6 +336,18 @@ int ExamineDataFile(const DataFileParameters& parameters, bool* rebuilt) {
     h.FileType = type;
     b.headerChanged = true;
   }
+  // The fields that make a header an index's, which a data file has as its
+  // creation left them (a fixed-length file has no nodes, and no data file
+  // has members): the keeper's open refuses a data file whose header says
+  // otherwise, so a file left with them would never open, however often it
+  // was rebuilt. A variable-length file's node fields are its free-space
+  // index's and are set by its rebuild.
+  int same = CheckHeaderShort(&h.MemberCount, 0, "Members") & CheckHeaderShort(&h.MemberNumber, 0, "Member number");
+  if (!variable) {
+    same &= CheckHeaderShort(&h.NodeSize, 0, "Node size") & CheckHeaderShort(&h.KeyLength, 0, "Key length") &
+            CheckHeaderByte(&h.KeyType, 0, "Key type");
+  }
+  if (same == 0) b.headerChanged = true;
   if (b.headerChanged) {
     if (WriteHeadersKeeping(file, diskFlag) != 0) return SetBuildError(isam::EngineError());
   }

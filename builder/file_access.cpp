@@ -10,9 +10,7 @@ namespace {
 
 constexpr unsigned kExclusiveReadWrite = sys::kOpenReadWrite | sys::kOpenExclusive;
 
-}  // namespace
-
-int OpenFileUnchecked(int slot, const std::string& path) {
+int OpenUnchecked(int slot, const std::string& path, bool withMembers) {
   isam::ClearEngineError();
   isam::FileControlBlock* block = isam::FileSlot(slot);
   if (block == nullptr) return isam::SetEngineError(isam::kBadFileNumber);
@@ -39,7 +37,7 @@ int OpenFileUnchecked(int slot, const std::string& path) {
   uint8_t raw[isam::kFileHeaderSize];
   if (const int rc = isam::ReadWriteAt(block, 0, raw, sizeof raw, false)) return giveUp(rc);
   block->header = isam::DecodeFileHeader(raw);
-  const int members = isam::MembersOf(*block);
+  const int members = withMembers ? isam::MembersOf(*block) : 0;
   for (int i = 1; i <= members; ++i) {
     isam::FileControlBlock* member = isam::FileSlot(slot + i);
     if (member == nullptr) return giveUp(isam::kBadFileNumber);
@@ -62,6 +60,12 @@ int OpenFileUnchecked(int slot, const std::string& path) {
   block->state = isam::FileState::kOpen;
   return 0;
 }
+
+}  // namespace
+
+int OpenFileUnchecked(int slot, const std::string& path) { return OpenUnchecked(slot, path, true); }
+
+int OpenDataFileUnchecked(int slot, const std::string& path) { return OpenUnchecked(slot, path, false); }
 
 int OpenFileForReading(int slot, const std::string& path) {
   if (const int rc = OpenFileUnchecked(slot, path)) return rc;

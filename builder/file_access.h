@@ -29,6 +29,10 @@ namespace builder {
 // engine error of the header read.
 int OpenFileUnchecked(int slot, const std::string& path);
 
+// OpenFileUnchecked for a data file, which has no members whatever its
+// header says: no member headers are read and no member slot is taken.
+int OpenDataFileUnchecked(int slot, const std::string& path);
+
 // For a file that is only read: OpenFileUnchecked, with the UpdateFlag
 // forgotten in memory, so that closing the file writes nothing to it and
 // leaves its flag on disk as it was.

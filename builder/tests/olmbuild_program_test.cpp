@@ -137,6 +137,31 @@ const Damage kDamages[] = {
     {"note header with another record length",
      [](const std::string& db, auto*, auto*) { PatchFile(db + "/NOTE.OLM", 4, {0x90, 0x01}); },
      {"Rebuilding data file.\n"}},
+    {"note header with a member's count and number",
+     [](const std::string& db, auto*, auto*) { PatchFile(db + "/NOTE.OLM", 60, {5, 0, 3, 0}); },
+     {"Rebuilding data file.\n"}},
+    {"note header with an index's node size, key type and key length",
+     [](const std::string& db, auto*, auto*) {
+       PatchFile(db + "/NOTE.OLM", 2, {0x00, 0x08});
+       PatchFile(db + "/NOTE.OLM", 17, {2});
+       PatchFile(db + "/NOTE.OLM", 58, {100, 0});
+     },
+     {"Rebuilding data file.\n"}},
+    {"note header of an index file with two members",
+     [](const std::string& db, auto*, auto*) {
+       PatchFile(db + "/NOTE.OLM", 10, {1, 0});
+       PatchFile(db + "/NOTE.OLM", 60, {2, 0});
+     },
+     {"Rebuilding data file.\n"}},
+    {"item header of an index file with 31 members",
+     [](const std::string& db, auto*, auto*) {
+       PatchFile(db + "/ITEM.OLM", 10, {1, 0});
+       PatchFile(db + "/ITEM.OLM", 60, {31, 0});
+     },
+     {"Rebuilding data file.\n"}},
+    {"item header with a member's number",
+     [](const std::string& db, auto*, auto*) { PatchFile(db + "/ITEM.OLM", 60, {0, 0, 1, 0}); },
+     {"Rebuilding data file.\n"}},
     {"item header of an older version",
      [](const std::string& db, auto*, auto*) { PatchFile(db + "/ITEM.OLM", 0, {95, 0}); },
      {"Rebuilding data file.\n"}},
