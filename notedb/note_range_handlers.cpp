@@ -71,12 +71,13 @@ int HandleChangeNoteRange(olm::NoteRecord t, const olm::NoteRecord& changeRecord
   olm::NoteRecord note;
   int rc;
   while ((rc = FindNoteOverlapRange(from, to, flags, &note, &t)) == 0) {
-    // The next search starts just after this note, wherever changes move it.
-    t.controlNumber = note.controlNumber;
-    flags |= kSearchAfterTemplateNote;
+    // The walk goes on from the key at which the note was found. A new
+    // group moves the note in the time index, and a search placed behind
+    // its new key would pass over the notes that shared its times; the
+    // moved note itself has left the template's group and is not met again.
+    flags |= kSearchContinue;
     if (deleteMode) {
-      // Deleted one step later, so that the walk can still be placed
-      // behind it.
+      // Deleted one step later, once the walk has moved on from it.
       if (toDelete) DeleteNote(&*toDelete, 0);
       toDelete = note;
       continue;

@@ -406,6 +406,28 @@ TEST_F(KeeperNotesTest, RangeChangesSetGroupOwnerStatusAndCommentAsTheTemplateAs
   }
 }
 
+// A change that moves a note in the time index (its group is part of the
+// key) does not make the walk pass over the notes that shared its times.
+TEST_F(KeeperNotesTest, ARangeChangeOfTheGroupReachesEveryNoteOfTheSameTimes) {
+  const uint32_t start = Day(1998, 3, 2, 10);
+  for (uint32_t n = 700090; n < 700094; ++n) {
+    olm::NoteRecord note = Note(n, start, "Same time");
+    note.groupId = 5;
+    Schedule(note);
+  }
+  olm::NoteRecord t = RangeTemplate(Day(1998, 3, 1), Day(1998, 3, 8));
+  t.status = 16;
+  t.groupId = 5;
+  olm::NoteRecord k = t;
+  k.groupId = 8;
+  SendNotes(olm::kChangeNoteRange, {t, k});
+  for (uint32_t n = 700090; n < 700094; ++n) {
+    olm::NoteRecord got;
+    ASSERT_TRUE(Fetch(n, &got));
+    EXPECT_EQ(got.groupId, 8u) << n;
+  }
+}
+
 TEST_F(KeeperNotesTest, APurgeDeletesEveryNoteOfTheRangeWithItsMemo) {
   const uint32_t start = Day(1998, 3, 2, 10);
   for (uint32_t n = 0; n < 6; ++n) {
