@@ -77,6 +77,8 @@ void RegisterSystemClasses() {
   Register("#8", &ScrollBarWindowProc, CS_CLIPSIBLINGS, 0);
   Register("#9", &TitleBarWindowProc, CS_CLIPSIBLINGS, 0);
   Register("#10", &MleWindowProc, CS_CLIPSIBLINGS, 0);
+  Register("#37", &ContainerWindowProc, CS_CLIPSIBLINGS, 4);
+  Register("#39", &ValueSetWindowProc, CS_CLIPSIBLINGS, 4);
 }
 
 }  // namespace gui
