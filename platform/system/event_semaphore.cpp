@@ -74,6 +74,9 @@ int CreateEventSemaphore(const std::string& name, bool posted, EventSemaphoreHan
   named->state = ref->state;
   int rc = RuntimeObjectPath(name, ".sem", &named->lockPath);
   if (rc != kOk) return rc;
+  // Creating checks the runtime directory afresh (see queue.cpp).
+  std::string dir;
+  if ((rc = GetRuntimeDirectory(&dir)) != kOk) return rc;
   {
     // The lock file alone would refuse a second creation in this process
     // too; the registry check under the registry's lock also keeps two

@@ -375,11 +375,13 @@ int MakeAddress(const std::string& path, struct sockaddr_un* address) {
 // the bell, and the owner's lock file, which also tells openers the
 // owner's ids.
 int QueuePaths(const std::string& name, std::string* socketPath, std::string* bellPath, std::string* lockPath) {
-  int rc = RuntimeObjectPath(name, ".queue", socketPath);
+  std::string stem;
+  const int rc = RuntimeObjectPath(name, "", &stem);
   if (rc != kOk) return rc;
-  rc = RuntimeObjectPath(name, ".qbell", bellPath);
-  if (rc != kOk) return rc;
-  return RuntimeObjectPath(name, ".qlock", lockPath);
+  *socketPath = stem + ".queue";
+  *bellPath = stem + ".qbell";
+  *lockPath = stem + ".qlock";
+  return kOk;
 }
 
 // A datagram socket bound to `path` (a stale file of a dead owner is
@@ -542,6 +544,10 @@ int CreateQueue(const std::string& name, QueueHandle* handle) {
   q->ownUid = geteuid();
   int rc = QueuePaths(name, &q->socketPath, &q->bellPath, &q->lockPath);
   if (rc != kOk) return rc;
+  // Creating checks the runtime directory afresh (and makes it again when
+  // it was removed); opening trusts the one checked before.
+  std::string dir;
+  if ((rc = GetRuntimeDirectory(&dir)) != kOk) return rc;
   struct sockaddr_un address;
   if ((rc = MakeAddress(q->socketPath, &address)) != kOk || (rc = MakeAddress(q->bellPath, &address)) != kOk)
     return rc;

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
+
 #include "platform/system/result_codes.h"
 
 namespace sys {
@@ -24,12 +26,31 @@ void Say(std::string* problem, const std::string& text) {
   if (problem != nullptr) *problem = text;
 }
 
-}  // namespace
-
-int GetRuntimeDirectory(std::string* path, std::string* problem) {
+std::string NormalizedChoice() {
   std::string dir = RuntimeDirectoryChoice();
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
 
+// The directory that passed the checks last; empty when the last check
+// failed or none was made.
+struct Verified {
+  std::mutex mutex;
+  std::string path;
+};
+
+Verified& LastVerified() {
+  static Verified* verified = new Verified;  // outlives exit-time users
+  return *verified;
+}
+
+void Remember(const std::string& dir) {
+  Verified& verified = LastVerified();
+  std::lock_guard<std::mutex> hold(verified.mutex);
+  verified.path = dir;
+}
+
+int CheckRuntimeDirectory(const std::string& dir, std::string* problem) {
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
     const int err = errno;
     Say(problem, "cannot create runtime directory " + dir + ": " + strerror(err));
@@ -59,8 +80,17 @@ int GetRuntimeDirectory(std::string* path, std::string* problem) {
                      "); refusing it, it must be mode 0700");
     return kErrorAccessDenied;
   }
-  *path = dir;
   return kOk;
+}
+
+}  // namespace
+
+int GetRuntimeDirectory(std::string* path, std::string* problem) {
+  const std::string dir = NormalizedChoice();
+  const int rc = CheckRuntimeDirectory(dir, problem);
+  Remember(rc == kOk ? dir : std::string());
+  if (rc == kOk) *path = dir;
+  return rc;
 }
 
 int FlattenObjectName(const std::string& name, std::string* fileName) {
@@ -92,9 +122,17 @@ int RuntimeObjectPath(const std::string& name, const char* suffix, std::string* 
   std::string flat;
   int rc = FlattenObjectName(name, &flat);
   if (rc != kOk) return rc;
-  std::string dir;
-  rc = GetRuntimeDirectory(&dir);
-  if (rc != kOk) return rc;
+  std::string dir = NormalizedChoice();
+  bool known;
+  {
+    Verified& verified = LastVerified();
+    std::lock_guard<std::mutex> hold(verified.mutex);
+    known = !verified.path.empty() && verified.path == dir;
+  }
+  if (!known) {
+    rc = GetRuntimeDirectory(&dir);
+    if (rc != kOk) return rc;
+  }
   *path = dir + "/" + flat + (suffix != nullptr ? suffix : "");
   return kOk;
 }

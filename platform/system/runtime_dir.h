@@ -13,6 +13,13 @@
 //  - The environment is read on every call, so a process (or a test) that
 //    changes ZORVEL_RUNTIME uses the new directory for objects it creates or
 //    opens afterwards.
+//  - A directory that passed the checks is remembered: finding the path of
+//    an object to open in it touches the file system no more. Only its
+//    owner can remove or replace a directory that is 0700 in a parent of
+//    the user's own or a sticky /tmp. GetRuntimeDirectory always checks
+//    afresh, and the programs call it before creating an object, so a
+//    directory removed under running programs is made again as before, and
+//    one that failed a check is forgotten.
 //  - Object names keep the design's spelling (`\QUEUES\OLMSERVE`); each is
 //    flattened into one file name by dropping the leading backslash and
 //    turning the other backslashes into dots. Names containing '.', '/',
@@ -26,9 +33,9 @@
 
 namespace sys {
 
-// Finds, creates when missing and checks the runtime directory. On failure
-// returns a result code and, when `problem` is given, a sentence saying
-// what is wrong (for the caller's log or message).
+// Finds, creates when missing and checks the runtime directory, every call
+// afresh. On failure returns a result code and, when `problem` is given, a
+// sentence saying what is wrong (for the caller's log or message).
 int GetRuntimeDirectory(std::string* path, std::string* problem = nullptr);
 
 // The directory the environment names now, neither created nor checked;
@@ -39,9 +46,10 @@ std::string RuntimeDirectoryChoice();
 // kErrorInvalidName.
 int FlattenObjectName(const std::string& name, std::string* fileName);
 
-// Full path of the runtime file of a named object: the runtime directory,
-// the flattened name and `suffix` (for example ".queue"). Fails as the
-// two calls above do.
+// Full path of the runtime file of a named object: the runtime directory
+// (as remembered, see above; checked first when the environment names
+// another one), the flattened name and `suffix` (for example ".queue").
+// Fails as the two calls above do.
 int RuntimeObjectPath(const std::string& name, const char* suffix, std::string* path);
 
 }  // namespace sys

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/system/mutex_marker.h"
 #include "platform/system/result_codes.h"
 #include "platform/system/tests/scratch_directory.h"
 
@@ -127,6 +128,46 @@ TEST_F(RuntimeDirTest, UnsafeDirectoriesAreRefusedWithAReason) {
   setenv("ZORVEL_RUNTIME", (scratch_ / "no/such/parent").c_str(), 1);
   std::string path;
   EXPECT_EQ(GetRuntimeDirectory(&path), kErrorFileNotFound);
+}
+
+TEST_F(RuntimeDirTest, ACheckedDirectoryIsKeptUntilTheEnvironmentOrACheckSaysOtherwise) {
+  const std::string first = scratch_ / "first";
+  setenv("ZORVEL_RUNTIME", first.c_str(), 1);
+  std::string path;
+  ASSERT_EQ(RuntimeObjectPath("\\SEM32\\A", ".mutex", &path), kOk);
+  EXPECT_EQ(path, first + "/SEM32.A.mutex");
+
+  // Removed under a running program: creating an object makes it again.
+  ASSERT_EQ(rmdir(first.c_str()), 0);
+  MarkerHandle marker = kNoMarker;
+  ASSERT_EQ(CreateMutexMarker("\\SEM32\\A", &marker), kOk);
+  struct stat st;
+  ASSERT_EQ(stat(first.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(CloseMutexMarker(marker), kOk);
+
+  // A directory that fails a later check is forgotten: objects are no
+  // longer found in it, nor created.
+  ASSERT_EQ(chmod(first.c_str(), 0755), 0);
+  EXPECT_EQ(GetRuntimeDirectory(&path), kErrorAccessDenied);
+  EXPECT_EQ(RuntimeObjectPath("\\SEM32\\A", ".mutex", &path), kErrorAccessDenied);
+  EXPECT_EQ(CreateMutexMarker("\\SEM32\\A", &marker), kErrorAccessDenied);
+  ASSERT_EQ(chmod(first.c_str(), 0700), 0);
+  EXPECT_EQ(RuntimeObjectPath("\\SEM32\\A", ".mutex", &path), kOk);
+
+  // Another directory named by the environment is checked (and made)
+  // before it is used.
+  const std::string second = scratch_ / "second";
+  setenv("ZORVEL_RUNTIME", second.c_str(), 1);
+  ASSERT_EQ(RuntimeObjectPath("\\SEM32\\A", ".mutex", &path), kOk);
+  EXPECT_EQ(path, second + "/SEM32.A.mutex");
+  ASSERT_EQ(stat(second.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  const std::string open = scratch_ / "open";
+  ASSERT_EQ(mkdir(open.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(open.c_str(), 0755), 0);
+  setenv("ZORVEL_RUNTIME", open.c_str(), 1);
+  EXPECT_EQ(RuntimeObjectPath("\\SEM32\\A", ".mutex", &path), kErrorAccessDenied);
 }
 
 }  // namespace
