@@ -328,25 +328,36 @@ int OwnedQueue::WaitForPost(EventState& state, int64_t timeoutMs) {
   const int64_t deadline = timeoutMs < 0 ? -1 : MonotonicMilliseconds() + timeoutMs;
   if (!LockUntil(receiveMutex, deadline)) return state.PostCount() > 0 ? kOk : kErrorSemTimeout;
   std::lock_guard<std::timed_mutex> receiving(receiveMutex, std::adopt_lock);
-  state.AddPoller();
-  int rc = kOk;
+  // Arrivals post `state` on this thread, while it receives (no other
+  // thread receives from the socket while this one holds receiveMutex).
+  // Only posts made elsewhere need the wake descriptor, so this thread
+  // counts as a poller only while it polls: an arrival costs a poll and a
+  // receive, with no write to the descriptor and no wake-up for nothing.
+  // The socket is polled before it is received from: a reader that comes
+  // here has just found the queue empty.
+  bool socketReady = false;
   for (;;) {
-    ReceiveAll(*this);
-    if (state.PostCount() > 0) break;
-    if (IsClosed()) {
-      rc = kErrorInvalidHandle;  // the caller waits the plain way
-      break;
-    }
-    if (Left(deadline) == 0) {
-      rc = kErrorSemTimeout;
-      break;
+    // One element at a time, so that the post ends the wait at once and
+    // later elements stay on the socket, behind those in the list.
+    while (socketReady && state.PostCount() == 0) socketReady = ReceiveOne(*this, false) == Received::kTaken;
+    if (state.PostCount() > 0) return kOk;
+    if (IsClosed()) return kErrorInvalidHandle;  // the caller waits the plain way
+    if (Left(deadline) == 0) return kErrorSemTimeout;
+    state.AddPoller();
+    // A post made before the count above was missed by the poster's test
+    // of the pollers; it is seen here.
+    if (state.PostCount() > 0) {
+      state.RemovePoller();
+      return kOk;
     }
     struct pollfd fds[2] = {{socket, POLLIN, 0}, {wakeFd, POLLIN, 0}};
     PollFor(fds, 2, deadline);
-    state.ClearWake();
+    state.RemovePoller();
+    // A post that came after the poll ended may leave the descriptor
+    // readable: the next poll then comes back at once, and this clears it.
+    if (fds[1].revents != 0) state.ClearWake();
+    socketReady = fds[0].revents != 0;
   }
-  state.RemovePoller();
-  return rc;
 }
 
 // Empties the socket into the list whenever a writer rings the bell, until

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "platform/system/clock.h"
@@ -156,6 +157,47 @@ TEST_F(EventSemaphoreTest, ThreadPostEndsAWaitOnAPairedSemaphore) {
   waiter.join();
   EXPECT_EQ(result.load(), kOk);
   EXPECT_LT(MonotonicMilliseconds() - start, 10000);
+  CloseEventSemaphore(s);
+  CloseQueue(q);
+}
+
+// The waiter of a paired semaphore receives the queue's arrivals itself;
+// posts from other threads reach it another way. Either must end each of
+// many waits, whenever it comes, and neither may leave anything behind
+// that ends a later wait without a post.
+TEST_F(EventSemaphoreTest, ArrivalsAndThreadPostsEachEndAWaitAndLeaveNoStaleWake) {
+  const std::string queueName = "\\QUEUES\\MANYWAITS";
+  QueueHandle q = Listen(queueName);
+  EventSemaphoreHandle s = kNoSemaphore;
+  ASSERT_EQ(CreateEventSemaphore("\\SEM32" + queueName, false, &s), kOk);
+  QueueHandle writer = kNoQueue;
+  ASSERT_EQ(OpenQueue(queueName, &writer, nullptr), kOk);
+  for (int i = 0; i < 300; ++i) {
+    ResetEventSemaphore(s);
+    const bool arrival = i % 2 == 0;
+    std::thread other([&, i] {
+      std::this_thread::sleep_for(std::chrono::microseconds((i * 37) % 300));
+      if (arrival) {
+        EXPECT_EQ(WriteQueue(writer, static_cast<uint32_t>(i), 0, nullptr, 15), kOk);
+      } else {
+        EXPECT_EQ(PostEventSemaphore(s), kOk);
+      }
+    });
+    ASSERT_EQ(WaitEventSemaphore(s, 10000), kOk) << i;
+    other.join();
+    if (arrival) {
+      QueueElement e;
+      ASSERT_EQ(ReadQueue(q, &e, 0, s), kOk) << i;
+      EXPECT_EQ(e.requestId, static_cast<uint32_t>(i));
+    }
+  }
+  ResetEventSemaphore(s);
+  const int64_t start = MonotonicMilliseconds();
+  EXPECT_EQ(WaitEventSemaphore(s, 100), kErrorSemTimeout);
+  EXPECT_GE(MonotonicMilliseconds() - start, 100);
+  QueueElement e;
+  EXPECT_EQ(ReadQueue(q, &e, 0, s), kErrorQueueEmpty);
+  CloseQueue(writer);
   CloseEventSemaphore(s);
   CloseQueue(q);
 }
