@@ -87,6 +87,26 @@ TEST_F(KeeperItemsTest, ALongMemoIsAnsweredInABufferOfItsLength) {
   EXPECT_FALSE(ReceivedWith(olm::kLargeBuffer).empty() && ReceivedWith(olm::kGetNoteBuffer).empty());
 }
 
+TEST_F(KeeperItemsTest, AMemoGrowsAndShrinksThroughUpdates) {
+  Store(olm::kAddItem, MakeTextItem(500060, olm::kItemMemoText, 0, "Short"));
+  Store(olm::kAddItem, MakeTextItem(500061, olm::kItemMemoText, 0, "Neighbour"));
+  const std::string longText = "Grown " + std::string(2500, 'g');
+  Store(olm::kUpdateItem, MakeTextItem(500060, olm::kItemMemoText, 0, longText));
+  ServiceElement reply = Query(olm::kReadItem, MakeTextItem(500060, 0, 0, ""));
+  EXPECT_EQ(reply.count, 1);
+  EXPECT_GE(reply.length, 40 + 20 + longText.size() + 1);
+  EXPECT_EQ(TextOf(reply).substr(0, 6), "Grown ");
+  reply = Query(olm::kMatchItem, MakeTextItem(0, olm::kItemMemoText, 0, "Grown"));
+  EXPECT_EQ(ControlNumberOf(reply), 500060u);
+
+  Store(olm::kUpdateItem, MakeTextItem(500060, olm::kItemMemoText, 0, "Short again"));
+  reply = Query(olm::kReadItem, MakeTextItem(500060, 0, 0, ""));
+  EXPECT_EQ(TextOf(reply), "Short again");
+  EXPECT_EQ(reply.length, 520u) << "the request's own buffer";
+  EXPECT_EQ(TextOf(Query(olm::kReadItem, MakeTextItem(500061, 0, 0, ""))), "Neighbour");
+  EXPECT_EQ(Query(olm::kMatchItem, MakeTextItem(0, olm::kItemMemoText, 0, "Grown")).count, 0);
+}
+
 TEST_F(KeeperItemsTest, MatchFindsTheFirstItemOfAnIdWhoseTextBeginsWithTheTemplates) {
   Store(olm::kAddItem, MakeTextItem(500010, olm::kItemGroup, 0, "Work"));
   Store(olm::kAddItem, MakeTextItem(500011, olm::kItemGroup, 0, "Family"));

@@ -248,6 +248,27 @@ TEST_F(KeeperLoopTest, ARequestTooShortForItsNoteIsRefusedAndReturned) {
   EXPECT_TRUE(ReceivedWith(olm::kMonitorNotes).empty());
 }
 
+TEST_F(KeeperLoopTest, ARequestThatNeedsABufferAndCameWithoutOneIsRefused) {
+  StartService();
+  StartKeeper();
+  const olm::RequestId ids[] = {olm::kScheduleNote,  olm::kCloseNote,      olm::kDeferNote,  olm::kResetNote,
+                                olm::kKillNote,      olm::kKillNoteRange,  olm::kSetContext, olm::kFetchNote,
+                                olm::kChangeNoteRange, olm::kRetrieveNotes, olm::kGetActiveNotes,
+                                olm::kRegisterMonitor, olm::kDeRegisterMonitor, olm::kAddItem, olm::kUpdateItem,
+                                olm::kDeleteItem,    olm::kReadItem,       olm::kMatchItem,  37,
+                                38};
+  for (olm::RequestId id : ids) SendCode(id);
+  SendCode(olm::kLogStatus);
+  ASSERT_TRUE(WaitForLog("Server PID:"));
+  EXPECT_EQ(LogCount("Request buffer too small"), std::size(ids));
+  EXPECT_TRUE(KeeperRunning());
+  EXPECT_TRUE(ReceivedWith(olm::kNoteReply).empty());
+  EXPECT_TRUE(ReceivedWith(olm::kItemReply).empty());
+  Schedule(MakeNote(700207, Day(1998, 3, 2, 10), Day(1998, 3, 2, 11)));
+  olm::NoteRecord got;
+  EXPECT_TRUE(Fetch(700207, &got));
+}
+
 TEST_F(KeeperLoopTest, LoggingCanBeStoppedAndStartedAgain) {
   StartService();
   StartKeeper();

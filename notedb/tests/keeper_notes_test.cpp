@@ -189,6 +189,52 @@ TEST_F(KeeperNotesTest, RepeatingNoteIsExpandedIntoItsChainAndKilledWithIt) {
   EXPECT_GE(ReceivedWith(olm::kDeactivateNote).size(), 4u) << "the service drops each instance";
 }
 
+TEST_F(KeeperNotesTest, ClosingARepeatingNoteMovesItOnAndAnOccurrenceEditedAloneKeepsItsData) {
+  olm::NoteRecord base = Note(800500000, Day(1998, 3, 2, 10), "Weekly");
+  olm::SetFieldText(base.who, "Team");
+  base.periodMask = 7;
+  base.instance = 3;
+  base.status = olm::kStatusStartPending;
+  Schedule(base);
+  olm::NoteRecord stored, first, second;
+  ASSERT_TRUE(Fetch(800500000, &stored));
+  ASSERT_TRUE(Fetch(stored.spareA, &first));
+  ASSERT_TRUE(Fetch(first.spareA, &second));
+  ASSERT_EQ(second.startTime, Day(1998, 3, 16, 10));
+
+  olm::NoteRecord own = second;
+  olm::SetFieldText(own.who, "Only once");
+  own.specialFlags |= olm::kSpecialOwnData;
+  SendNote(olm::kResetNote, own);
+  olm::NoteRecord got;
+  ASSERT_TRUE(Fetch(second.controlNumber, &got));
+  EXPECT_EQ(olm::FieldText(got.who), "Only once");
+
+  // The service closed the occurrence of 2 March and moved the base on.
+  olm::NoteRecord closing = stored;
+  closing.startTime = Day(1998, 3, 9, 10);
+  closing.endTime = Day(1998, 3, 9, 11);
+  const size_t activations = ReceivedWith(olm::kActivateNote).size();
+  SendNote(olm::kCloseNote, closing);
+  ASSERT_TRUE(Fetch(800500000, &got));
+  EXPECT_EQ(got.startTime, Day(1998, 3, 9, 10));
+  std::vector<uint32_t> starts;
+  std::vector<std::string> whos;
+  for (uint32_t next = got.spareA; next != 0 && starts.size() < 10;) {
+    olm::NoteRecord instance;
+    ASSERT_TRUE(Fetch(next, &instance));
+    starts.push_back(instance.startTime);
+    whos.emplace_back(olm::FieldText(instance.who));
+    next = instance.spareA;
+  }
+  EXPECT_EQ(starts, (std::vector<uint32_t>{Day(1998, 3, 16, 10), Day(1998, 3, 23, 10), Day(1998, 3, 30, 10)}));
+  EXPECT_EQ(whos, (std::vector<std::string>{"Only once", "Team", "Team"}));
+  EXPECT_EQ(Retrieve(RangeTemplate(Day(1998, 3, 1), Day(1998, 4, 30))).count, 4);
+  const std::vector<ServiceElement> activated = WaitFor(olm::kActivateNote, activations + 1);
+  ASSERT_GT(activated.size(), activations);
+  EXPECT_EQ(activated.back().Note().startTime, Day(1998, 3, 9, 10)) << "the service lists the base anew";
+}
+
 TEST_F(KeeperNotesTest, KillingOneOccurrenceHidesItAndKeepsTheOthers) {
   olm::NoteRecord base = Note(800100000, Day(1998, 3, 2, 10), "Weekly");
   base.periodMask = 7;
