@@ -285,6 +285,7 @@ void CloseConnectionState() {
   ServiceConnection& c = g_connection;
   if (!c.open) return;
   if (!g_stand_in) SendCodeToService(static_cast<RequestId>(DisconnectCodeForRole(c.own_role)));
+  ForgetWriteTargets();
   const bool service_role = IsServiceRole(c.own_role);
   CloseHeld(&c.request_queue);
   CloseHeld(&c.response_queue);
@@ -341,6 +342,7 @@ int GetRolePid(Role role) {
 
 void ResetServiceConnectionForTesting() {
   ServiceConnection& c = g_connection;
+  ForgetWriteTargets();
   // A failed open leaves its own queues for the process's end; a test
   // that goes on in the same process closes them here.
   if (c.service.handle == c.request_queue.handle) c.service.handle = sys::kNoQueue;

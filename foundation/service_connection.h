@@ -82,7 +82,8 @@ ServiceConnection& GetServiceConnection();
 int OpenServiceConnection(Role own_role);
 
 // Sends the role's disconnect code, closes the own queues, the partners'
-// queues and the own semaphores, and removes the exit routine. Result 0.
+// queues (also those the transport keeps open), and the own semaphores,
+// and removes the exit routine. Result 0.
 int CloseServiceConnection();
 
 // The exit routine OpenServiceConnection registers: what

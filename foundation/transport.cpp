@@ -1,5 +1,9 @@
 #include "foundation/transport.h"
 
+#include <cstdint>
+#include <map>
+#include <mutex>
+
 #include "foundation/diagnostic_log.h"
 #include "foundation/service_buffer.h"
 #include "foundation/service_buffer_header.h"
@@ -57,6 +61,134 @@ WriteTarget ChooseTarget(int kind, Role role, int pid) {
   // opened) is written to by name.
   if (t.held == sys::kNoQueue) MakeQueueName(&t.name, kind, role, pid);
   return t;
+}
+
+// Queues of other processes written to by name, and the paired semaphores
+// a write holds open, kept open from one write to the next: opening a queue
+// costs a connect and a read of its owner's lock file, opening a semaphore a
+// look at its lock, and the service writes every reply by name.
+//
+// A kept queue handle stays connected to the owner that was there when it
+// was opened. When that owner ends or closes its queue, the next write on
+// the handle reports the queue gone (343) without delivering anything; the
+// handle is then dropped and the queue opened afresh by name, so a partner
+// that was started again under the same name gets the element, as it would
+// from a write that opened the name itself. A semaphore handle is kept
+// with the queue entry and dropped with it; one that could not be opened is
+// tried again on the next write. At most kHeldTargetLimit entries are kept,
+// the least recently used going first. The connection's close drops them
+// all.
+//
+// Writers on several threads (the service's request loop and timer) share
+// the entries: they are looked up and opened under the mutex, and written
+// outside it; a handle another thread closed meanwhile reads as invalid and
+// is dealt with as one whose queue went.
+constexpr size_t kHeldTargetLimit = 32;
+
+struct HeldTarget {
+  sys::QueueHandle queue = sys::kNoQueue;  // opened here by name
+  sys::ProcessId owner = 0;                // the queue's owner when opened
+  sys::EventSemaphoreHandle semaphore = sys::kNoSemaphore;
+  uint64_t lastUse = 0;
+};
+
+struct HeldTargets {
+  std::mutex mutex;
+  std::map<std::string, HeldTarget> byQueueName;
+  uint64_t uses = 0;
+};
+
+HeldTargets& Targets() {
+  static HeldTargets* targets = new HeldTargets;  // outlives exit-time writers
+  return *targets;
+}
+
+void CloseTarget(const HeldTarget& t) {
+  if (t.queue != sys::kNoQueue) sys::CloseQueue(t.queue);
+  if (t.semaphore != sys::kNoSemaphore) sys::CloseEventSemaphore(t.semaphore);
+}
+
+// The entry for `queue_name`, made when missing (the least recently used
+// going when there are too many). The caller holds targets.mutex.
+HeldTarget& TargetLocked(HeldTargets& targets, const std::string& queue_name) {
+  auto found = targets.byQueueName.find(queue_name);
+  if (found == targets.byQueueName.end()) {
+    if (targets.byQueueName.size() >= kHeldTargetLimit) {
+      auto oldest = targets.byQueueName.begin();
+      for (auto it = targets.byQueueName.begin(); it != targets.byQueueName.end(); ++it)
+        if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+      CloseTarget(oldest->second);
+      targets.byQueueName.erase(oldest);
+    }
+    found = targets.byQueueName.emplace(queue_name, HeldTarget{}).first;
+  }
+  found->second.lastUse = ++targets.uses;
+  return found->second;
+}
+
+// Drops the entry of `queue_name` when its queue handle is still `stale`
+// (another thread may have replaced it already), or, for a queue held by
+// the connection (`stale` kNoQueue), the entry's semaphore.
+void DropTarget(const std::string& queue_name, sys::QueueHandle stale) {
+  HeldTargets& targets = Targets();
+  std::lock_guard<std::mutex> hold(targets.mutex);
+  auto found = targets.byQueueName.find(queue_name);
+  if (found == targets.byQueueName.end() || found->second.queue != stale) return;
+  CloseTarget(found->second);
+  targets.byQueueName.erase(found);
+}
+
+// Makes sure the paired semaphore of `queue_name` is open in `t` (when it
+// can be: a failure leaves the write to go on without it).
+void OpenTargetSemaphoreLocked(HeldTarget& t, const std::string& queue_name) {
+  if (t.semaphore != sys::kNoSemaphore) return;
+  std::string semaphore_name;
+  MakeSemaphoreNameFromQueue(queue_name, &semaphore_name);
+  if (sys::OpenEventSemaphore(semaphore_name, &t.semaphore) != 0) t.semaphore = sys::kNoSemaphore;
+}
+
+// Writes one element to a queue the connection holds (`held`) or, without
+// one, to the queue of that name, holding open the queue's paired semaphore
+// when `with_semaphore`. Logs as the design's writers do; the result is
+// 0 or that of the open or the write.
+int WriteToTarget(const std::string& queue_name, sys::QueueHandle held, bool with_semaphore, RequestId id,
+                  size_t length, void* buffer, uint8_t priority) {
+  HeldTargets& targets = Targets();
+  for (int attempt = 0;; ++attempt) {
+    sys::QueueHandle queue = held;
+    sys::ProcessId owner = 0;
+    if (held == sys::kNoQueue || with_semaphore) {
+      std::lock_guard<std::mutex> hold(targets.mutex);
+      HeldTarget& t = TargetLocked(targets, queue_name);
+      if (with_semaphore) OpenTargetSemaphoreLocked(t, queue_name);
+      if (held == sys::kNoQueue) {
+        if (t.queue == sys::kNoQueue) {
+          const int rc = sys::OpenQueue(queue_name, &t.queue, &t.owner);
+          if (rc != 0) {
+            t.queue = sys::kNoQueue;
+            LogWithValue("For process: %d", t.owner);
+            LogWithValue("Queue open error: %d", rc);
+            if (t.semaphore == sys::kNoSemaphore) targets.byQueueName.erase(queue_name);
+            return rc;
+          }
+        }
+        queue = t.queue;
+        owner = t.owner;
+      }
+    }
+    const int rc = sys::WriteQueue(queue, id, static_cast<uint32_t>(length), buffer, priority);
+    if (rc == 0) return 0;
+    const bool gone = rc == sys::kErrorQueueNameNotExist || rc == sys::kErrorQueueInvalidHandle;
+    if (gone) DropTarget(queue_name, held == sys::kNoQueue ? queue : sys::kNoQueue);
+    // Nothing was delivered: a partner started again under the name gets
+    // the element through a fresh open.
+    if (gone && held == sys::kNoQueue && attempt == 0) continue;
+    if (held == sys::kNoQueue) {
+      LogWithValue("For process: %d", owner);
+      LogWithValue("Queue write error: %d", rc);
+    }
+    return rc;
+  }
 }
 
 // Waits for an element of an own queue as the connection's settings say.
@@ -153,21 +285,17 @@ RequestId ExpectedReplyId(RequestId request) {
 }
 
 int SendDatagram(const std::string& queue_name, RequestId id, size_t length, void* buffer, uint8_t priority) {
-  sys::QueueHandle queue = sys::kNoQueue;
-  sys::ProcessId owner = 0;
-  int rc = sys::OpenQueue(queue_name, &queue, &owner);
-  if (rc != 0) {
-    LogWithValue("For process: %d", owner);
-    LogWithValue("Queue open error: %d", rc);
-    return rc;
+  return WriteToTarget(queue_name, sys::kNoQueue, false, id, length, buffer, priority);
+}
+
+void ForgetWriteTargets() {
+  HeldTargets& targets = Targets();
+  std::map<std::string, HeldTarget> dropped;
+  {
+    std::lock_guard<std::mutex> hold(targets.mutex);
+    dropped.swap(targets.byQueueName);
   }
-  rc = sys::WriteQueue(queue, id, static_cast<uint32_t>(length), buffer, priority);
-  if (rc != 0) {
-    LogWithValue("For process: %d", owner);
-    LogWithValue("Queue write error: %d", rc);
-  }
-  sys::CloseQueue(queue);
-  return rc;
+  for (const auto& entry : dropped) CloseTarget(entry.second);
 }
 
 int ForwardBuffer(RequestId id, int kind, void* buffer, size_t length, Role role, int pid, uint8_t priority) {
@@ -186,27 +314,22 @@ int ForwardBuffer(RequestId id, int kind, void* buffer, size_t length, Role role
   const bool ordinary = !IsServiceRole(c.own_role);
   const bool to_service = IsServiceRole(role);  // its request queue answers both kinds
 
-  // The target's paired semaphore is held open around the write, except
-  // when an ordinary process writes to the service or to itself.
-  sys::EventSemaphoreHandle semaphore = sys::kNoSemaphore;
-  if (!(ordinary && (to_service || target.to_self))) {
-    std::string queue_name = target.name;
-    if (queue_name.empty()) MakeQueueName(&queue_name, kind, role, pid);
-    std::string semaphore_name;
-    MakeSemaphoreNameFromQueue(queue_name, &semaphore_name);
-    if (sys::OpenEventSemaphore(semaphore_name, &semaphore) != 0) semaphore = sys::kNoSemaphore;
-  }
+  // The target's paired semaphore is held open around the write (kept
+  // open, see HeldTargets), except when an ordinary process writes to the
+  // service or to itself.
+  const bool with_semaphore = !(ordinary && (to_service || target.to_self));
+  std::string queue_name = target.name;
+  if (queue_name.empty() && with_semaphore) MakeQueueName(&queue_name, kind, role, pid);
 
   int rc;
   if (target.held != sys::kNoQueue) {
-    rc = sys::WriteQueue(target.held, id, static_cast<uint32_t>(length), buffer, priority);
+    rc = with_semaphore ? WriteToTarget(queue_name, target.held, true, id, length, buffer, priority)
+                        : sys::WriteQueue(target.held, id, static_cast<uint32_t>(length), buffer, priority);
     if (rc != 0) LogWithValue("Queue write error forwarding buffer: %d", rc);
   } else {
-    rc = SendDatagram(target.name, id, length, buffer, priority);
+    rc = WriteToTarget(queue_name, sys::kNoQueue, with_semaphore, id, length, buffer, priority);
     if (rc != 0) LogWithValue("Datagram error forwarding buffer: %d", rc);
   }
-
-  if (semaphore != sys::kNoSemaphore) sys::CloseEventSemaphore(semaphore);
 
   // The buffer now belongs to the receiver (or, after a failed write, to
   // nobody here: the service frees what its holder never gives back).

@@ -40,8 +40,15 @@ constexpr uint8_t kBareCodePriority = 15;
 // Writes one element to the queue of `kind` of the process (`role`, `pid`).
 int ForwardBuffer(RequestId id, int kind, void* buffer, size_t length, Role role, int pid, uint8_t priority);
 
-// Opens the queue by name, writes one element and closes it again.
+// Writes one element to the queue of that name. The queue is opened on
+// first use and kept open for later writes; a write that finds the kept
+// queue gone opens the name afresh and writes once more, so a partner
+// started again under the same name gets the element.
 int SendDatagram(const std::string& queue_name, RequestId id, size_t length, void* buffer, uint8_t priority);
+
+// Closes the queues and semaphores of other processes that writes keep
+// open (the connection's close does it).
+void ForgetWriteTargets();
 
 int SendBufferToService(RequestId id, void* buffer, size_t length);
 int SendBufferToRole(RequestId id, void* buffer, size_t length, Role role, int pid);

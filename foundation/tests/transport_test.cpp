@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "foundation/service_buffer.h"
 #include "foundation/service_buffer_header.h"
@@ -146,6 +148,107 @@ TEST_F(TransportTest, BufferRequestsWithoutAServiceFailCleanly) {
   EXPECT_NE(LogText().find("343 Can't request buffer: %d"), std::string::npos);
   EXPECT_EQ(RequestServiceBufferOfSize(kGetNoteBuffer, 4, &buffer, &length), sys::kErrorQueueNameNotExist);
   EXPECT_NE(LogText().find("343 Buffer request error: %d"), std::string::npos);
+}
+
+// The real pid of a probe recorded in `files` other than `except`, or 0.
+int ProbePid(const std::vector<std::string>& files, int except) {
+  for (const std::string& file : files) {
+    const size_t end = file.rfind(".rec");
+    const size_t start = file.rfind('.', end - 1) + 1;
+    const int pid = std::atoi(file.substr(start, end - start).c_str());
+    if (pid != except) return pid;
+  }
+  return 0;
+}
+
+// Writes by name keep the queue open between writes; a partner killed and
+// started again under the same name still gets the next element, and so
+// does a partner's queue closed and made again within its process.
+TEST_F(TransportTest, APartnerStartedAgainUnderItsNameGetsTheNextElement) {
+  const std::string printer = std::to_string(kRolePrinter);
+  const std::string probe = InstallProbe("olmprobe");
+  sys::ChildProcess first;
+  ASSERT_EQ(sys::StartProgram(probe, {"--role", printer, "--stand-in"}, &first), 0);
+  ASSERT_TRUE(WaitForRecord("olmprobe." + printer + "." + std::to_string(first.pid()), {"connect rc=0"}));
+  ASSERT_EQ(SendCodeToRole(kRefreshReminders, kRolePrinter, 0), 0);
+  const std::string refresh = "element id=" + std::to_string(kRefreshReminders) + " ";
+  ASSERT_TRUE(WaitForRecord("olmprobe." + printer + "." + std::to_string(first.pid()), {refresh}));
+
+  // Killed: the kernel closes its queue, which another then makes.
+  int code = 0;
+  ASSERT_EQ(first.Kill(), 0);
+  ASSERT_EQ(first.Wait(&code, 10000), 0);
+  StartProbe("olmprobe", {"--role", printer, "--stand-in"});
+  ASSERT_TRUE(testing::PollUntil([&] { return RecordFiles("olmprobe." + printer + ".").size() == 2; }));
+  const int second = ProbePid(RecordFiles("olmprobe." + printer + "."), first.pid());
+  const std::string secondRecord = "olmprobe." + printer + "." + std::to_string(second);
+  ASSERT_TRUE(WaitForRecord(secondRecord, {"connect rc=0"}));
+  EXPECT_EQ(SendCodeToRole(kNotifyListed, kRolePrinter, 0), 0);
+  EXPECT_TRUE(WaitForRecord(secondRecord, {"element id=" + std::to_string(kNotifyListed) + " "}));
+  EXPECT_EQ(LogText().find("Datagram error forwarding buffer"), std::string::npos);
+
+  // With its partner gone for good the write fails as the open would.
+  EXPECT_EQ(SendCodeToRole(kShutServer, kRolePrinter, 0), 0);
+  sys::ProcessWatch watch;
+  ASSERT_TRUE(watch.WatchRealPid(second) != 0 || watch.WaitForEnd(10000) == 0);
+  EXPECT_EQ(SendCodeToRole(kNotifyListed, kRolePrinter, 0), sys::kErrorQueueNameNotExist);
+  EXPECT_NE(LogText().find("343 Queue open error: %d"), std::string::npos);
+
+  // A queue of this process closed and made again under its name.
+  sys::QueueHandle own = sys::kNoQueue;
+  ASSERT_EQ(sys::CreateQueue("\\QUEUES\\OLMPRINT", &own), 0);
+  ASSERT_EQ(SendCodeToRole(kRefreshReminders, kRolePrinter, 0), 0);
+  ASSERT_EQ(sys::CloseQueue(own), 0);
+  ASSERT_EQ(sys::CreateQueue("\\QUEUES\\OLMPRINT", &own), 0);
+  ASSERT_EQ(SendCodeToRole(kNotifyListed, kRolePrinter, 0), 0);
+  sys::QueueElement e;
+  ASSERT_EQ(sys::ReadQueue(own, &e, 0), 0);
+  EXPECT_EQ(e.requestId, static_cast<uint32_t>(kNotifyListed));
+  EXPECT_EQ(sys::ReadQueue(own, &e, 0), sys::kErrorQueueEmpty);
+  sys::CloseQueue(own);
+}
+
+// More partners than are kept open: each still gets every element.
+TEST_F(TransportTest, ManyPartnersWrittenToByNameEachGetEveryElement) {
+  constexpr int kPartners = 40;
+  std::vector<sys::QueueHandle> queues;
+  for (int i = 0; i < kPartners; ++i) {
+    std::string name;
+    MakeQueueName(&name, kRequestQueue, kRoleClient, 30000 + i);
+    sys::QueueHandle q = sys::kNoQueue;
+    ASSERT_EQ(sys::CreateQueue(name, &q), 0) << name;
+    queues.push_back(q);
+  }
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < kPartners; ++i) ASSERT_EQ(SendCodeToRole(kNotifyListed, kRoleClient, 30000 + i), 0) << i;
+  for (sys::QueueHandle q : queues) {
+    uint32_t count = 0;
+    EXPECT_EQ(sys::QueryQueue(q, &count), 0);
+    EXPECT_EQ(count, 2u);
+    sys::CloseQueue(q);
+  }
+}
+
+// The own response queue written to by name holds its semaphore open; a
+// connection opened again makes queue and semaphore afresh, and replies
+// reach it as before.
+TEST_F(TransportTest, AConnectionOpenedAgainMakesItsSemaphoresAfresh) {
+  for (int round = 0; round < 2; ++round) {
+    SetResponseWait(5);
+    ASSERT_EQ(SendReplyToRole(kNoteReply, NewBuffer(), kOneNoteBufferSize, kRoleClient, own_), 0);
+    ReceivedElement e;
+    ASSERT_EQ(ReadResponseQueue(&e), 0);
+    EXPECT_EQ(e.id, kNoteReply);
+    sys::FreeSharedBuffer(e.buffer);
+    ASSERT_EQ(SendReplyToRole(kNoteReply, NewBuffer(), kOneNoteBufferSize, kRoleClient, own_), 0);
+    ASSERT_EQ(ReadResponseQueue(&e), 0);
+    sys::FreeSharedBuffer(e.buffer);
+    EXPECT_TRUE(GetUseQueueSemaphores());
+    EXPECT_EQ(LogText().find("Can't create response queue semaphore"), std::string::npos);
+    ResetServiceConnectionForTesting();
+    ASSERT_EQ(OpenStandInConnection(kRoleClient), 0);
+    ASSERT_EQ(GetServiceConnection().own_pid, own_);
+  }
 }
 
 TEST(TransportIds, BufferRequestsAreAnsweredWithTheirOwnIdExcept65And66) {
