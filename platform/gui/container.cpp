@@ -144,8 +144,10 @@ void EnsureVisible(HWND hwnd, ContainerState& s, PRECORDCORE r) {
   if (!CnrRecordRect(hwnd, s, r, CMA_ICON | CMA_TEXT, &rc)) return;
   const RECTL& v = s.layout.view_area;
   LONG x = s.scroll_x, y = s.scroll_y;
+  // Scrolling down by d lifts the record by d; its top stays in view even
+  // when the record is taller than the view.
   if (rc.yBottom < v.yBottom) y += v.yBottom - rc.yBottom;
-  if (rc.yTop - (y - s.scroll_y) > v.yTop) y -= rc.yTop - (y - s.scroll_y) - v.yTop;
+  if (rc.yTop + (y - s.scroll_y) > v.yTop) y -= rc.yTop + (y - s.scroll_y) - v.yTop;
   if (s.layout.view == CV_ICON) {
     if (rc.xRight > v.xRight) x += rc.xRight - v.xRight;
     if (rc.xLeft - (x - s.scroll_x) < v.xLeft) x -= v.xLeft - (rc.xLeft - (x - s.scroll_x));

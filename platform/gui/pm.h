@@ -8,6 +8,7 @@
 #include "platform/gui/atom.h"
 #include "platform/gui/button.h"
 #include "platform/gui/clipboard.h"
+#include "platform/gui/container.h"
 #include "platform/gui/dde.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/drag.h"
@@ -34,6 +35,7 @@
 #include "platform/gui/shell.h"
 #include "platform/gui/static_control.h"
 #include "platform/gui/title_bar.h"
+#include "platform/gui/value_set.h"
 #include "platform/gui/window.h"
 
 #endif  // PLATFORM_GUI_PM_H_

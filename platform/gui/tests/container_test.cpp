@@ -349,6 +349,12 @@ TEST_F(ContainerTest, TenThousandRowsInDetailsViewAreFilledSearchedAndSorted) {
   ASSERT_EQ(Only(CN_ENTER).size(), 1u);
   EXPECT_EQ(Only(CN_ENTER)[0].record, rows[0]);
   EXPECT_EQ(Only(CN_ENTER)[0].flags, TRUE);
+  // Home goes back up to the first row.
+  g_notes.clear();
+  WinSendMsg(cnr_, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY, 1, 0), MPFROM2SHORT(0, VK_HOME));
+  EXPECT_TRUE(rows[9999]->flRecordAttr & CRA_SELECTED);
+  EXPECT_LT(ScrolledDown(), 0);
+  EXPECT_EQ(RecordRect(rows[9999]).yTop, Viewport().yTop);
 
   // Removing with free leaves nothing.
   EXPECT_EQ(LONGFROMMR(WinSendMsg(cnr_, CM_REMOVERECORD, nullptr, MPFROM2SHORT(0, CMA_FREE | CMA_INVALIDATE))), 0u);
@@ -626,6 +632,27 @@ TEST_F(ContainerTest, TextViewKeepsItsSortFunctionForLaterInserts) {
   PRECORDCORE found = static_cast<PRECORDCORE>(WinSendMsg(cnr_, CM_SEARCHSTRING, &ss, CnrMarker(CMA_FIRST)));
   ASSERT_NE(found, nullptr);
   EXPECT_STREQ(found->pszText, "charlie");
+}
+
+TEST_F(ContainerTest, InsertsAtTheFrontOrAfterARecordRedrawOnlyWhenAsked) {
+  SetUpColumns();
+  const std::vector<PRECORDCORE> rows = Fill(3);
+  gui::PumpUntilIdle();
+  RECTL update{};
+  ASSERT_FALSE(WinQueryUpdateRect(cnr_, &update));
+  PRECORDCORE a = Alloc(2);
+  PRECORDCORE b = a->preccNextRecord;
+  AsRow(a)->id = 100;
+  AsRow(b)->id = 200;
+  // In front, without a redraw: nothing is invalidated.
+  EXPECT_EQ(InsertOne(a, CnrMarker(CMA_FIRST), FALSE), 4u);
+  EXPECT_FALSE(WinQueryUpdateRect(cnr_, &update));
+  // After a record, with a redraw.
+  EXPECT_EQ(InsertOne(b, rows[0], TRUE), 5u);
+  EXPECT_TRUE(WinQueryUpdateRect(cnr_, &update));
+  std::vector<ULONG> ids;
+  for (PRECORDCORE r = Query(nullptr, CMA_FIRST); r; r = Query(r, CMA_NEXT)) ids.push_back(AsRow(r)->id);
+  EXPECT_EQ(ids, (std::vector<ULONG>{100, 1, 200, 2, 3}));
 }
 
 TEST_F(ContainerTest, ScrollingReportsTheAmountAndStopsAtTheEnds) {
