@@ -296,6 +296,13 @@ int ExamineDataFile(const DataFileParameters& parameters, bool* rebuilt) {
   isam::FileControlBlock* file = isam::FileSlot(number);
   isam::FileHeader& h = file->header;
   const uint8_t diskFlag = h.UpdateFlag == isam::kUpdateCompacted ? isam::kUpdateCompacted : isam::kUpdateClean;
+  // A failure below leaves the file open for the check's end to close: the
+  // flag is forgotten in memory so that this close writes nothing, and a
+  // file that a run left being changed keeps its mark.
+  auto failOpen = [&](int rc) {
+    h.UpdateFlag = isam::kUpdateClean;
+    return SetBuildError(rc);
+  };
 
   b.headerChanged = false;
   b.indexesMustBeRebuilt = false;
@@ -330,7 +337,7 @@ int ExamineDataFile(const DataFileParameters& parameters, bool* rebuilt) {
     b.headerChanged = true;
   }
   const bool variable = (parameters.mode & isam::kModeVariable) != 0;
-  if (((h.FileMode & isam::kModeVariable) != 0) != variable) return SetBuildError(122);
+  if (((h.FileMode & isam::kModeVariable) != 0) != variable) return failOpen(122);
   const int16_t type = variable ? isam::kVariableDataFile : isam::kFixedDataFile;
   if (h.FileType != type) {
     h.FileType = type;
@@ -349,7 +356,7 @@ int ExamineDataFile(const DataFileParameters& parameters, bool* rebuilt) {
   }
   if (same == 0) b.headerChanged = true;
   if (b.headerChanged) {
-    if (WriteHeadersKeeping(file, diskFlag) != 0) return SetBuildError(isam::EngineError());
+    if (WriteHeadersKeeping(file, diskFlag) != 0) return failOpen(isam::EngineError());
   }
 
   if (h.UpdateFlag != isam::kUpdateClean || b.rebuildData) {
@@ -360,7 +367,7 @@ int ExamineDataFile(const DataFileParameters& parameters, bool* rebuilt) {
     h.ActiveCount = 0;
     if (isam::WriteFileHeaders(file) != 0 ||
         isam::GetIsamFileLayer()->Flush(file->handle) != 0) {
-      return SetBuildError(isam::kWriteFailed);
+      return failOpen(isam::kWriteFailed);
     }
     if (const int rc = RebuildDataFile(number)) {
       // A file whose rebuild did not finish stays marked for the next run.

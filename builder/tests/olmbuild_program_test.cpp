@@ -478,6 +478,19 @@ TEST_F(OlmbuildTest, FailingStepGivesItsCode) {
   EXPECT_EQ(RunBuilderProgram(), 103);
 }
 
+// A data file that an interrupted run left being changed (255) and whose
+// examination then fails keeps its mark: the failure closes it without
+// writing a clean header over what the interrupted run left.
+TEST_F(OlmbuildTest, AFailedExaminationLeavesTheFileAsItWas) {
+  MakeDatabase(3, 3);
+  PatchFile(DatabaseFile("NOTE.OLM"), 16, {255});
+  PatchFile(DatabaseFile("NOTE.OLM"), 8, {6, 0});  // says variable length, against the parameter file
+  const std::vector<uint8_t> notes = ReadFileBytes(DatabaseFile("NOTE.OLM"));
+  EXPECT_EQ(RunBuilderProgram(), 122);
+  EXPECT_TRUE(ReadFileBytes(DatabaseFile("NOTE.OLM")) == notes);
+  EXPECT_EQ(ReadDatabase(database()).openResult, 14);
+}
+
 // A parameter file that gives the note file a record length no fixed-length
 // file can have (below 5 bytes) is refused with 21 before the file is
 // touched: the file keeps every byte, header and records alike.
