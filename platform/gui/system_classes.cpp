@@ -66,19 +66,24 @@ void UpdateDesktopSize() {
   }
 }
 
+// Every control keeps QWL_USER (4 bytes at offset 0) for its creator, as on
+// the original platform: programs store their own value there after
+// subclassing a button, static or container.
+constexpr ULONG kControlWindowWords = 4;
+
 void RegisterSystemClasses() {
   TreeGuard g;
   Register("#1", &FrameWindowProc, CS_FRAME | CS_CLIPSIBLINGS, kFrameWindowWords);
-  Register("#3", &ButtonWindowProc, CS_CLIPSIBLINGS, 0);
-  Register("#4", &MenuWindowProc, CS_CLIPSIBLINGS, 0);
-  Register("#5", &StaticWindowProc, CS_CLIPSIBLINGS, 0);
-  Register("#6", &EntryFieldWindowProc, CS_CLIPSIBLINGS, 0);
-  Register("#7", &ListBoxWindowProc, CS_CLIPSIBLINGS, 0);
-  Register("#8", &ScrollBarWindowProc, CS_CLIPSIBLINGS, 0);
-  Register("#9", &TitleBarWindowProc, CS_CLIPSIBLINGS, 0);
-  Register("#10", &MleWindowProc, CS_CLIPSIBLINGS, 0);
-  Register("#37", &ContainerWindowProc, CS_CLIPSIBLINGS, 4);
-  Register("#39", &ValueSetWindowProc, CS_CLIPSIBLINGS, 4);
+  Register("#3", &ButtonWindowProc, CS_CLIPSIBLINGS, kControlWindowWords);
+  Register("#4", &MenuWindowProc, CS_CLIPSIBLINGS, kControlWindowWords);
+  Register("#5", &StaticWindowProc, CS_CLIPSIBLINGS, kControlWindowWords);
+  Register("#6", &EntryFieldWindowProc, CS_CLIPSIBLINGS, kControlWindowWords);
+  Register("#7", &ListBoxWindowProc, CS_CLIPSIBLINGS, kControlWindowWords);
+  Register("#8", &ScrollBarWindowProc, CS_CLIPSIBLINGS, kControlWindowWords);
+  Register("#9", &TitleBarWindowProc, CS_CLIPSIBLINGS, kControlWindowWords);
+  Register("#10", &MleWindowProc, CS_CLIPSIBLINGS, kControlWindowWords);
+  Register("#37", &ContainerWindowProc, CS_CLIPSIBLINGS, kControlWindowWords);
+  Register("#39", &ValueSetWindowProc, CS_CLIPSIBLINGS, kControlWindowWords);
 }
 
 }  // namespace gui

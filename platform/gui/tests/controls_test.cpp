@@ -209,3 +209,18 @@ TEST_F(ControlsTest, ListBoxInsertsSortedSelectsAndNotifies) {
 }
 
 }  // namespace
+
+TEST_F(ControlsTest, EveryControlKeepsAUserWordForItsCreator) {
+  // Programs store a value of their own in window word 0 of the controls
+  // they subclass (buttons, statics, containers, value sets).
+  const PCSZ classes[] = {WC_BUTTON, WC_STATIC, WC_ENTRYFIELD, WC_LISTBOX, WC_SCROLLBAR, WC_MLE, WC_CONTAINER,
+                          WC_VALUESET};
+  USHORT id = 100;
+  for (PCSZ cls : classes) {
+    HWND h = WinCreateWindow(owner_, cls, "", WS_VISIBLE, 0, 0, 50, 20, owner_, HWND_TOP, id++, nullptr, nullptr);
+    ASSERT_NE(h, 0u) << cls;
+    EXPECT_TRUE(WinSetWindowULong(h, QWL_USER, 0xC0FFEE00u + id)) << cls;
+    EXPECT_EQ(WinQueryWindowULong(h, QWL_USER), 0xC0FFEE00u + id) << cls;
+    WinDestroyWindow(h);
+  }
+}
