@@ -2,7 +2,10 @@
 // a FetchNote from a client through the service to the keeper and back,
 // beside bare relays over the same four hops.
 //
-//   fetch_note_bench [trips]
+//   fetch_note_bench [trips [kind...]]
+//
+// With kinds named (socket, queue, fetch, call) only those run, for
+// profiling one of them; the ratios then need the socket relay among them.
 //
 // The back end runs for real in a temporary installation: olmserve and
 // olmkeep (with a database made by olmbuild), olmprobe standing in for the
@@ -62,8 +65,10 @@ constexpr double kTargetPerSecond = 5000;
 
 struct Kind {
   const char* name;
+  const char* key;  // its name on the command line
   std::function<bool()> trip;
   std::vector<double> times;  // microseconds
+  bool selected = true;
 };
 
 double Percentile(std::vector<double> v, double p) {
@@ -154,39 +159,48 @@ int main(int argc, char** argv) {
     olm::CopyToPayload(fetch.buffer, 0, bytes, sizeof bytes);
 
     std::vector<Kind> kinds = {
-        {"socket relay", [&] { return relay.SocketTrip(); }, {}},
-        {"queue relay", [&] { return relay.QueueTrip(); }, {}},
-        {"FetchNote", [&] { return fetch.Trip(); }, {}},
-        {"RequestNote", [&] {
+        {"socket relay", "socket", [&] { return relay.SocketTrip(); }, {}},
+        {"queue relay", "queue", [&] { return relay.QueueTrip(); }, {}},
+        {"FetchNote", "fetch", [&] { return fetch.Trip(); }, {}},
+        {"RequestNote", "call", [&] {
            wanted = note;
            return olm::RequestNote(olm::kFetchNote, &found, &wanted) == 0 && found == 1;
          }, {}},
     };
+    for (Kind& kind : kinds) {
+      kind.selected = argc <= 2;
+      for (int i = 2; i < argc; ++i) kind.selected = kind.selected || kind.key == std::string(argv[i]);
+    }
     bool ok = found == 1;
     for (int b = 0; ok && b < blocks; ++b)
       for (Kind& kind : kinds)
-        if (ok && !RunBlock(&kind, b > 0)) {
+        if (ok && kind.selected && !RunBlock(&kind, b > 0)) {
           std::fprintf(stderr, "fetch_note_bench: a %s trip failed\n", kind.name);
           ok = false;
         }
     if (fetch.buffer != nullptr) olm::ReturnServiceBuffer(fetch.buffer, fetch.length);
 
     if (ok) {
-      std::printf("round trips client -> service -> keeper -> service -> client, %zu of each kind, "
-                  "in alternating blocks of %d\n", kinds[0].times.size(), kBlock);
+      std::printf("round trips client -> service -> keeper -> service -> client, %d of each kind, "
+                  "in alternating blocks of %d\n", (blocks - 1) * kBlock, kBlock);
       std::printf("%-14s %10s %10s %12s %16s\n", "", "median us", "p90 us", "per second", "median / socket");
       const double socket = Percentile(kinds[0].times, 0.5);
       for (const Kind& kind : kinds) {
+        if (!kind.selected) continue;
         const double median = Percentile(kind.times, 0.5);
-        std::printf("%-14s %10.1f %10.1f %12.0f %16.2f\n", kind.name, median, Percentile(kind.times, 0.9),
-                    PerSecond(kind.times), median / socket);
+        std::printf("%-14s %10.1f %10.1f %12.0f", kind.name, median, Percentile(kind.times, 0.9),
+                    PerSecond(kind.times));
+        if (socket > 0) std::printf(" %16.2f", median / socket);
+        std::printf("\n");
       }
-      const double fetchRatio = Percentile(kinds[2].times, 0.5) / socket;
-      const double fetchRate = PerSecond(kinds[2].times);
-      std::printf("FetchNote: %.2f x the socket relay (target: at most %.0f, %s); %.0f per second "
-                  "(target: at least %.0f, %s)\n", fetchRatio, kTargetRatio,
-                  fetchRatio <= kTargetRatio ? "met" : "missed", fetchRate, kTargetPerSecond,
-                  fetchRate >= kTargetPerSecond ? "met" : "missed");
+      if (socket > 0 && kinds[2].selected) {
+        const double fetchRatio = Percentile(kinds[2].times, 0.5) / socket;
+        const double fetchRate = PerSecond(kinds[2].times);
+        std::printf("FetchNote: %.2f x the socket relay (target: at most %.0f, %s); %.0f per second "
+                    "(target: at least %.0f, %s)\n", fetchRatio, kTargetRatio,
+                    fetchRatio <= kTargetRatio ? "met" : "missed", fetchRate, kTargetPerSecond,
+                    fetchRate >= kTargetPerSecond ? "met" : "missed");
+      }
       status = 0;
     }
     olm::SendCodeToService(olm::kShutServer);
