@@ -304,22 +304,29 @@ int WriteVariableRecord(int file, uint32_t position, const void* record, uint32_
   if (slot.SlotLength < length) return SetEngineError(kSlotTooSmall);
   const uint32_t rest = slot.SlotLength - length;
   const bool split = rest > 64 && rest > static_cast<uint32_t>(block->header.RecordLength) + kSlotHeaderSize;
-  const uint16_t slotLength = split ? static_cast<uint16_t>(length) : slot.SlotLength;
-  // Header and record go out in one write.
+  // Header and record go out in one write, the slot keeping its length.
   std::vector<uint8_t> out(kSlotHeaderSize + length);
-  EncodeSlotHeader(SlotHeader{kSlotActive, slotLength, static_cast<uint16_t>(length)}, out.data());
+  EncodeSlotHeader(SlotHeader{kSlotActive, slot.SlotLength, static_cast<uint16_t>(length)}, out.data());
   std::memcpy(out.data() + kSlotHeaderSize, record, length);
   if (const int rc = ReadWriteAt(block, position - static_cast<uint32_t>(kSlotHeaderSize), out.data(), out.size(),
                                  true)) {
     return rc;
   }
   if (split) {
+    // The record is stored; giving the rest of its slot back is
+    // housekeeping that a failure leaves undone. The remainder gets its
+    // header before the record's slot is shortened, and the slot gets its
+    // length back when the remainder cannot be entered as free space, so
+    // that every slot header always describes whole slots.
     const uint32_t remainder = position + length + static_cast<uint32_t>(kSlotHeaderSize);
-    if (const int rc =
-            WriteSlotHeader(block, remainder, SlotHeader{kSlotFree, static_cast<uint16_t>(rest - kSlotHeaderSize), 0})) {
-      return rc;
+    if (WriteSlotHeader(block, remainder, SlotHeader{kSlotFree, static_cast<uint16_t>(rest - kSlotHeaderSize), 0}) ==
+            0 &&
+        WriteSlotHeader(block, position,
+                        SlotHeader{kSlotActive, static_cast<uint16_t>(length), static_cast<uint16_t>(length)}) == 0 &&
+        ReleaseVariableSpace(file, remainder) != 0) {
+      WriteSlotHeader(block, position, SlotHeader{kSlotActive, slot.SlotLength, static_cast<uint16_t>(length)});
     }
-    return ReleaseVariableSpace(file, remainder);
+    ClearEngineError();
   }
   return 0;
 }
@@ -334,6 +341,7 @@ int ReleaseVariableSpace(int file, uint32_t position) {
   SlotHeader slot;
   if (const int rc = ReadSlotHeader(block, position, &slot)) return rc;
   if (slot.SlotMark != kSlotActive && slot.SlotMark != kSlotFree) return SetEngineError(kBadSlotMark);
+  const SlotHeader before = slot;
   uint8_t key[6];
   if (slot.SlotMark == kSlotFree) {
     // Free already and in the index: releasing it again would index it twice.
@@ -358,7 +366,14 @@ int ReleaseVariableSpace(int file, uint32_t position) {
     return SetEngineError(rc);
   }
   FreeSlotKey(slot.SlotLength, position, key);
-  if (ADDKEY(file, key, position, 0) != 0) return SetEngineError(kFreeSpaceIndexFailed);
+  if (ADDKEY(file, key, position, 0) != 0) {
+    // All or nothing: the slot goes back to what it was (a record in it
+    // stays readable), and a follower it took in to being a free slot of
+    // its own, with its key.
+    WriteSlotHeader(block, position, before);
+    if (merged) ADDKEY(file, nextKey, nextPosition, 0);
+    return SetEngineError(kFreeSpaceIndexFailed);
+  }
   return 0;
 }
 

@@ -191,6 +191,26 @@ int LoadWholeCurrent(int dataFile) {
   return 0;
 }
 
+// After a failed release of record space that holds no record of the file
+// any more (the slot of a failed add, the old slot of a moved record): a
+// slot still marked active is marked free all the same, without its
+// free-space key, since a record that is gone must never be read again, in
+// physical order or by a later rebuild of the indexes. The space comes
+// back with the next rebuild of the file's free space.
+void MarkSpaceGone(FileControlBlock* data, uint32_t position) {
+  uint8_t raw[kSlotHeaderSize];
+  if (ReadWriteAt(data, position - static_cast<uint32_t>(kSlotHeaderSize), raw, sizeof raw, false) != 0) return;
+  const SlotHeader slot = DecodeSlotHeader(raw);
+  if (slot.SlotMark != kSlotActive) return;
+  EncodeSlotHeader(SlotHeader{kSlotFree, slot.SlotLength, 0}, raw);
+  ReadWriteAt(data, position - static_cast<uint32_t>(kSlotHeaderSize), raw, sizeof raw, true);
+}
+
+// Releases record space that holds no record of the file any more.
+void GiveBackSpace(FileControlBlock* data, uint32_t position) {
+  if (ReleaseVariableSpace(data->number, position) != 0) MarkSpaceGone(data, position);
+}
+
 // Reads the record an index led to into the caller's buffer and makes it
 // current.
 int Fetch(int index, int dataFile, uint32_t position, void* record) {
@@ -463,11 +483,11 @@ int AddVariableRecord(int file, const void* record, uint32_t length) {
   if (position == 0) return Finish(file, IsamFailure(file));
   TheEngine().newRecordMark = true;
   if (const int rc = LockStep(file, position)) {
-    ReleaseVariableSpace(file, position);
+    GiveBackSpace(data, position);
     return Finish(file, rc);
   }
   if (const int rc = WriteVariableRecord(file, position, record, length)) {
-    ReleaseVariableSpace(file, position);
+    GiveBackSpace(data, position);
     return Finish(file, SetIsamError(rc, file));
   }
   RecordKeys keys;
@@ -475,7 +495,7 @@ int AddVariableRecord(int file, const void* record, uint32_t length) {
   for (int slot = 0; slot < keys.count; ++slot) {
     if (keys.key[slot].length == 0) continue;
     if (const int rc = ADDKEY(keys.index[slot], keys.key[slot].bytes, position, 0)) {
-      ReleaseVariableSpace(file, position);
+      GiveBackSpace(data, position);
       RemoveKeys(keys, slot, position);
       return Finish(file, SetIsamError(rc, keys.index[slot]));
     }
@@ -546,18 +566,21 @@ int RewriteVariableRecord(int file, const void* record, uint32_t length) {
   BuildRecordKeys(file, oldImage.data(), oldImage.size(), oldPosition, &oldKeys);
   BuildRecordKeys(file, newImage.data(), newImage.size(), newPosition, &newKeys);
   if (const int rc = ChangeKeys(oldKeys, oldPosition, newKeys, newPosition)) {
-    if (moved) ReleaseVariableSpace(file, newPosition);
+    if (moved) GiveBackSpace(data, newPosition);
     return Finish(file, rc);
   }
   if (const int rc = WriteVariableRecord(file, newPosition, newImage.data(), length)) {
-    if (moved) ReleaseVariableSpace(file, newPosition);
+    if (moved) GiveBackSpace(data, newPosition);
     UndoKeyChanges(oldKeys, oldPosition, newKeys, newPosition, oldKeys.count);
     return Finish(file, SetIsamError(rc, file));
   }
   SetCurrent(file, newPosition, newImage.data(), newImage.size(), true);
   int result = 0;
   if (moved) {
-    if (const int rc = ReleaseVariableSpace(file, oldPosition)) result = SetIsamError(rc, file);
+    if (const int rc = ReleaseVariableSpace(file, oldPosition)) {
+      result = SetIsamError(rc, file);
+      MarkSpaceGone(data, oldPosition);
+    }
   }
   return Finish(file, result);
 }

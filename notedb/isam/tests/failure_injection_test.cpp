@@ -256,3 +256,154 @@ TEST_F(FailureInjectionTest, CrashAtWriteEndsTheProcessBeforeTheWrite) {
 
 }  // namespace
 }  // namespace isam_test
+
+namespace isam_test {
+namespace {
+
+// 128-byte nodes: the free-space index of the item file splits every few
+// free slots, so releasing record space adds nodes.
+const char kVariableDatabase[] =
+    "3 2 1 1\n"
+    "0 ITEM.OLM 20 512 6 2\n"
+    "1 ICTL.OLM 4 1 0 0 1024 2 0 0 1\n"
+    "  4 4 0\n"
+    "2 IVAL.OLM 4 1 0 0 1024 2 0 0 1\n"
+    "  8 4 0\n";
+
+std::vector<uint8_t> Item(uint32_t id, size_t length) {
+  std::vector<uint8_t> item(length, static_cast<uint8_t>('a' + id % 26));
+  isam::StoreU32(item.data() + 4, id);
+  isam::StoreU32(item.data() + 8, (id * 2654435761u) % 100000);
+  return item;
+}
+
+// Everything that can be read of the item file: the whole records in
+// physical order and through each index.
+struct ItemSnapshot {
+  std::vector<std::string> physical, byId, byValue;
+  bool operator==(const ItemSnapshot& other) const {
+    return physical == other.physical && byId == other.byId && byValue == other.byValue;
+  }
+};
+
+class VariableFailureInjectionTest : public EngineTest {
+ protected:
+  // Items 1..count, every third one deleted again (never two neighbours,
+  // so each leaves a free slot of its own).
+  void Build(uint32_t count) {
+    isam::CloseAllIsamFiles();
+    for (const char* name : {"ITEM.OLM", "ICTL.OLM", "IVAL.OLM"}) std::remove(File(name).c_str());
+    CreateAndOpen(kVariableDatabase);
+    for (uint32_t id = 1; id <= count; ++id) {
+      const auto item = Item(id, 30 + (id * 37) % 120);
+      ASSERT_EQ(isam::AddVariableRecord(0, item.data(), static_cast<uint32_t>(item.size())), 0);
+    }
+    for (uint32_t id = 3; id <= count; id += 3) {
+      ASSERT_TRUE(MakeCurrent(id));
+      ASSERT_EQ(isam::DeleteVariableRecord(0), 0);
+    }
+  }
+  // Reads item `id` whole through its id and makes it current.
+  bool MakeCurrent(uint32_t id) {
+    uint8_t key[4];
+    isam::StoreU32(key, id);
+    std::vector<uint8_t> fixed(20);
+    if (isam::GetRecordByKey(1, key, fixed.data()) != 0) return false;
+    std::vector<uint8_t> whole(isam::CurrentVariableLength(0));
+    return !whole.empty() && isam::ReadCurrentVariableRecord(0, whole.data(), whole.size()) == 0;
+  }
+  std::string Whole() {
+    std::vector<uint8_t> whole(isam::CurrentVariableLength(0));
+    if (whole.empty() || isam::ReadCurrentVariableRecord(0, whole.data(), whole.size()) != 0) return "unreadable";
+    return std::string(whole.begin(), whole.end());
+  }
+  ItemSnapshot Take() {
+    ItemSnapshot s;
+    std::vector<uint8_t> fixed(20);
+    for (int rc = isam::GetFirstRecord(0, fixed.data()); rc == 0; rc = isam::GetNextRecord(0, fixed.data())) {
+      s.physical.push_back(Whole());
+    }
+    for (int rc = isam::GetFirstRecord(1, fixed.data()); rc == 0; rc = isam::GetNextRecord(1, fixed.data())) {
+      s.byId.push_back(Whole());
+    }
+    for (int rc = isam::GetFirstRecord(2, fixed.data()); rc == 0; rc = isam::GetNextRecord(2, fixed.data())) {
+      s.byValue.push_back(Whole());
+    }
+    return s;
+  }
+  void ExpectSound(const char* when) {
+    for (int index = 0; index <= 2; ++index) {
+      const auto problems = isam::CheckIndex(index);
+      EXPECT_TRUE(problems.empty()) << when << ", index " << index << ": " << (problems.empty() ? "" : problems[0]);
+    }
+  }
+  // Runs `operation` on a fresh item file with the k-th write failing, for
+  // every k until no write fails: each time every item reads back, in
+  // every order, as before the operation or as after it; as after it when
+  // the operation reports success (a write that only gives space back may
+  // fail without undoing it), and either way when it fails once the change
+  // was made (the release of a moved record's old slot).
+  template <typename Operation>
+  void FailEveryWrite(uint32_t count, int code, Operation operation, const char* what) {
+    Build(count);
+    ASSERT_EQ(operation(), 0) << what;
+    const ItemSnapshot after = Take();
+    for (int k = 1;; ++k) {
+      SCOPED_TRACE(std::string(what) + ", write " + std::to_string(k));
+      Build(count);
+      const ItemSnapshot before = Take();
+      isam::FailingFileLayer layer;
+      layer.Install();
+      layer.FailWrite(k, code);
+      const int rc = operation();
+      const bool failedWrite = layer.failures() != 0;
+      layer.Heal();
+      ExpectSound("after the operation");
+      const ItemSnapshot now = Take();
+      if (rc == 0) {
+        EXPECT_TRUE(now == after) << "the items read back otherwise";
+      } else {
+        EXPECT_TRUE(failedWrite);
+        EXPECT_TRUE(now == before || now == after) << "the items read back otherwise";
+      }
+      EXPECT_EQ(isam::CloseAllIsamFiles(), 0);
+      ASSERT_EQ(isam::OpenIsamDatabase(ParameterFile()), 0);
+      EXPECT_TRUE(Take() == now) << "the items read back otherwise after reopening";
+      if (!failedWrite || HasFailure()) return;
+      ASSERT_LT(k, 200);
+    }
+  }
+};
+
+TEST_F(VariableFailureInjectionTest, AFailedWriteLeavesEveryItemAsItWas) {
+  const uint32_t count = 60;
+  FailEveryWrite(count, sys::kErrorDiskFull,
+                 [&] {
+                   if (!MakeCurrent(40)) return -1;
+                   return isam::DeleteVariableRecord(0);
+                 },
+                 "delete");
+  FailEveryWrite(count, sys::kErrorDiskFull,
+                 [&] {
+                   if (!MakeCurrent(41)) return -1;
+                   const auto longer = Item(41, 400);
+                   return isam::RewriteVariableRecord(0, longer.data(), static_cast<uint32_t>(longer.size()));
+                 },
+                 "rewrite longer");
+  FailEveryWrite(count, sys::kErrorWriteFault,
+                 [&] {
+                   if (!MakeCurrent(44)) return -1;
+                   const auto shorter = Item(44, 21);
+                   return isam::RewriteVariableRecord(0, shorter.data(), static_cast<uint32_t>(shorter.size()));
+                 },
+                 "rewrite shorter");
+  FailEveryWrite(count, sys::kErrorDiskFull,
+                 [&] {
+                   const auto item = Item(500, 90);
+                   return isam::AddVariableRecord(0, item.data(), static_cast<uint32_t>(item.size()));
+                 },
+                 "add");
+}
+
+}  // namespace
+}  // namespace isam_test
