@@ -183,8 +183,9 @@ int main(int argc, char** argv) {
     if (ok) {
       std::printf("round trips client -> service -> keeper -> service -> client, %d of each kind, "
                   "in alternating blocks of %d\n", (blocks - 1) * kBlock, kBlock);
-      std::printf("%-14s %10s %10s %12s %16s\n", "", "median us", "p90 us", "per second", "median / socket");
       const double socket = Percentile(kinds[0].times, 0.5);
+      std::printf("%-14s %10s %10s %12s%s\n", "", "median us", "p90 us", "per second",
+                  socket > 0 ? "  median / socket" : "");
       for (const Kind& kind : kinds) {
         if (!kind.selected) continue;
         const double median = Percentile(kind.times, 0.5);
