@@ -228,7 +228,12 @@ int ExamineIndexFile(const DataFileParameters& data, const isam::IndexLine& inde
     // only after the host's keys are in.
     if (OpenFileUnchecked(number, index.path) != 0) return SetBuildError(isam::EngineError());
     b.membersMustBeRebuilt = true;
-    if (const int rc = LoadIndexKeys(number, data)) return SetBuildError(rc);
+    if (const int rc = LoadIndexKeys(number, data)) {
+      // An index without all its keys keeps its mark, whatever closes it
+      // after this failure, so that the keeper's open refuses it.
+      CloseWithUpdateFlag(number, isam::kUpdateBuilderChanging);
+      return SetBuildError(rc);
+    }
     olm::LogWithUnsigned("Index file rebuild complete (%ld entries).\n", isam::CountIndexEntries(number));
   }
   return SetBuildError(isam::CloseIsamFile(number, index.mode));
@@ -244,7 +249,10 @@ int RebuildIndexMember(const DataFileParameters& data, const isam::IndexLine& ho
     return SetBuildError(isam::EngineError());
   }
   const int keyNumber = host.number + member.memberNumber;
-  if (const int rc = LoadMemberKeys(keyNumber, data)) return SetBuildError(rc);
+  if (const int rc = LoadMemberKeys(keyNumber, data)) {
+    CloseWithUpdateFlag(host.number, isam::kUpdateBuilderChanging);
+    return SetBuildError(rc);
+  }
   std::printf("\nAdditional index member rebuild complete (%ld entries).",
               static_cast<long>(isam::CountIndexEntries(keyNumber)));
   std::fflush(stdout);

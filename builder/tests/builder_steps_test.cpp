@@ -377,3 +377,43 @@ TEST_F(BuilderStepTest, KeysLoadInBatchesAndDuplicatesAreCounted) {
 
 }  // namespace
 }  // namespace builder_test
+
+namespace builder_test {
+namespace {
+
+// An index whose keys could not all be loaded keeps UpdateFlag 255 on disk
+// whatever closes it afterwards, so the keeper's open refuses it.
+TEST_F(BuilderStepTest, AnIndexLoadThatFailsLeavesTheIndexMarked) {
+  const std::string data = DatabaseFile("D.OLM");
+  const std::string index = DatabaseFile("I.OLM");
+  WriteFileText(DatabaseFile("OLM.DEF"),
+                "4 1 4 1\n0 D.OLM 480 512 2 1\n1 I.OLM 4 1 0 0 1024 2 0 0 1\n  4 4 0\n");
+  ASSERT_EQ(isam::CreateIsamDatabase(DatabaseFile("OLM.DEF")), 0);
+  for (uint32_t n = 1; n <= 40; ++n) {
+    const uint32_t at = isam::AllocateDataRecord(0);
+    ASSERT_EQ(isam::WriteDataRecord(0, at, MakeNote(n).data()), 0);
+  }
+  ASSERT_EQ(isam::CloseIsamFile(0, 2), 0);
+  ASSERT_EQ(isam::CloseIsamFile(1, 2), 0);
+  builder::TheBuild().dataFileRebuilt = true;
+  isam::IndexLine line;
+  line.number = 1;
+  line.name = "I.OLM";
+  line.path = index;
+  line.keyLength = 4;
+  line.keyType = 1;
+  line.extensionSize = 1024;
+  line.mode = 2;
+  isam::FailingFileLayer layer;
+  layer.Install();
+  layer.FailRead(30, 112);  // a record read in the middle of the load
+  EXPECT_NE(builder::ExamineIndexFile({0, data, 480, 512, 2, true}, line), 0);
+  layer.Heal();
+  ASSERT_GT(layer.failures(), 0);
+  // The check's end closes whatever is still open.
+  isam::CloseAllIsamFiles();
+  EXPECT_EQ(HeaderOf(index).UpdateFlag, 255);
+}
+
+}  // namespace
+}  // namespace builder_test
