@@ -1,0 +1,74 @@
+#include "tests/support/probe_records.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "tests/support/log_entries.h"
+
+namespace olm::testing {
+
+NoteRecord ProbeElement::Note() const {
+  uint8_t bytes[kNoteRecordSize] = {};
+  for (size_t i = 0; i < kNoteRecordSize && 2 * i + 1 < payloadHex.size(); ++i) {
+    bytes[i] = static_cast<uint8_t>(std::stoi(payloadHex.substr(2 * i, 2), nullptr, 16));
+  }
+  return DecodeNoteRecord(bytes);
+}
+
+std::string RecordField(const std::string& line, const std::string& key) {
+  const size_t at = line.find(" " + key + "=");
+  if (at == std::string::npos) return std::string();
+  const size_t start = at + key.size() + 2;
+  const size_t end = line.find(' ', start);
+  return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::vector<std::string> RecordFilesWithPrefix(const std::string& recordDir, const std::string& prefix) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(recordDir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) == 0) files.push_back(entry.path().string());
+  }
+  return files;
+}
+
+std::vector<std::string> RecordLinesWithPrefix(const std::string& recordDir, const std::string& prefix,
+                                               const std::vector<std::string>& parts) {
+  std::vector<std::string> found;
+  for (const std::string& file : RecordFilesWithPrefix(recordDir, prefix)) {
+    std::istringstream in(ReadWholeFile(file));
+    std::string line;
+    while (std::getline(in, line)) {
+      bool all = true;
+      for (const std::string& part : parts) all = all && line.find(part) != std::string::npos;
+      if (all) found.push_back(line);
+    }
+  }
+  return found;
+}
+
+std::vector<ProbeElement> ReadProbeElements(const std::string& recordDir, const std::string& program, int id) {
+  std::vector<ProbeElement> found;
+  for (const auto& entry : std::filesystem::directory_iterator(recordDir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(program + ".", 0) != 0 || entry.path().extension() != ".rec") continue;
+    std::istringstream in(ReadWholeFile(entry.path().string()));
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("element ", 0) != 0) continue;
+      ProbeElement e;
+      e.id = std::atoi(RecordField(line, "id").c_str());
+      if (id != 0 && e.id != id) continue;
+      e.from = std::atoi(RecordField(line, "from").c_str());
+      e.returneePid = std::atoi(RecordField(line, "returneePid").c_str());
+      e.count = std::atoi(RecordField(line, "count").c_str());
+      e.payloadHex = RecordField(line, "payload");
+      found.push_back(e);
+    }
+  }
+  return found;
+}
+
+}  // namespace olm::testing

@@ -1,0 +1,39 @@
+// Reading what olmprobe stand-ins recorded. Each probe writes one record
+// file "file.role.pid.rec" in the record directory, one line per event;
+// a received element is "element id=12 from=3 ... payload=HEX".
+#ifndef TESTS_SUPPORT_PROBE_RECORDS_H_
+#define TESTS_SUPPORT_PROBE_RECORDS_H_
+
+#include <string>
+#include <vector>
+
+#include "foundation/note_record.h"
+
+namespace olm::testing {
+
+struct ProbeElement {
+  int id = 0;
+  int from = 0;
+  int returneePid = 0;
+  int count = 0;
+  std::string payloadHex;
+  // The payload read as a note record (missing bytes are zero).
+  NoteRecord Note() const;
+};
+
+// The value of " key=" in a record line; empty when the line has none.
+std::string RecordField(const std::string& line, const std::string& key);
+
+// Paths of the record files in `recordDir` whose names begin with `prefix`.
+std::vector<std::string> RecordFilesWithPrefix(const std::string& recordDir, const std::string& prefix);
+
+// Lines of those files that contain every one of `parts`.
+std::vector<std::string> RecordLinesWithPrefix(const std::string& recordDir, const std::string& prefix,
+                                               const std::vector<std::string>& parts);
+
+// Elements the probes of `program` recorded, with id `id` (0: all).
+std::vector<ProbeElement> ReadProbeElements(const std::string& recordDir, const std::string& program, int id = 0);
+
+}  // namespace olm::testing
+
+#endif  // TESTS_SUPPORT_PROBE_RECORDS_H_
