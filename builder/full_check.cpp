@@ -24,6 +24,7 @@ namespace {
 
 constexpr uint32_t kSortAreaSize = 64000;
 constexpr uint32_t kSmallSortAreaSize = 32760;
+constexpr int kCheckNodeBuffers = 4;
 
 // Creates the files of the data files that are missing, with their indexes
 // and members; a data file that exists is left alone with its indexes.
@@ -168,7 +169,11 @@ int CheckAllFiles(bool* itemFileRebuilt) {
   olm::LogWithUnsigned("Sort space: %ld\n", b.sortAreaSize);
 
   FileCheck check(itemFileRebuilt);
-  if (const int rc = isam::ReadParameterFile(kDefinitionFileName, &check)) return SetBuildError(rc);
+  // The check runs with four node buffers whatever the parameter file asks
+  // for: it walks one index at a time.
+  if (const int rc = isam::ReadParameterFile(kDefinitionFileName, &check, kCheckNodeBuffers)) {
+    return SetBuildError(rc);
+  }
   if (isam::CloseAllIsamFiles() != 0 && isam::IsamError() != isam::kFileNotOpen) {
     olm::LogMessage("ISAM close error after index rebuild: %d\n", isam::IsamError());
     olm::LogMessage("...File Number: %d\n", isam::IsamErrorFile());

@@ -96,8 +96,8 @@ bool IsPlainFileName(const std::string& name) {
 
 class ParameterFileReader {
  public:
-  ParameterFileReader(const std::string& path, DatabaseFileVisitor* visitor)
-      : path_(path), visitor_(visitor), directory_(sys::DirectoryOf(path)) {}
+  ParameterFileReader(const std::string& path, DatabaseFileVisitor* visitor, int nodeBuffers)
+      : path_(path), visitor_(visitor), directory_(sys::DirectoryOf(path)), nodeBuffers_(nodeBuffers) {}
 
   int Read() {
     ClearIsamError();
@@ -108,6 +108,7 @@ class ParameterFileReader {
       return SetIsamError(kShortHeaderLine, 0);
     }
     if (indexNumbers + dataFiles > kMaxFileSlots) return SetIsamError(kTooManyFileSlots, 0);
+    if (nodeBuffers_ > 0) buffers = nodeBuffers_;
     if (INMORVANE(buffers, indexNumbers + dataFiles, sectors) != 0) return SetIsamError(EngineError(), 0);
     for (int d = 0; d < dataFiles; ++d) {
       if (const int rc = ReadDataFile()) return Abandon(rc);
@@ -248,6 +249,7 @@ class ParameterFileReader {
   std::string path_;
   DatabaseFileVisitor* visitor_;
   std::string directory_;
+  int nodeBuffers_;  // above 0: replaces the header's count
   ItemReader items_;
 };
 
@@ -285,8 +287,8 @@ class OpeningVisitor : public DatabaseFileVisitor {
 
 }  // namespace
 
-int ReadParameterFile(const std::string& parameterFile, DatabaseFileVisitor* visitor) {
-  ParameterFileReader reader(parameterFile, visitor);
+int ReadParameterFile(const std::string& parameterFile, DatabaseFileVisitor* visitor, int nodeBuffers) {
+  ParameterFileReader reader(parameterFile, visitor, nodeBuffers);
   return reader.Read();
 }
 

@@ -73,8 +73,10 @@ class DatabaseFileVisitor {
 // Reads the parameter file, initialises the engine from its header, fills
 // the key description tables and hands every file to the visitor. On a
 // failure it closes every file reserved so far and frees the engine.
+// `nodeBuffers` above 0 replaces the header's count of node buffers (the
+// builder's check runs with its own count whatever the file says).
 // Returns 0 or the ISAM error.
-int ReadParameterFile(const std::string& parameterFile, DatabaseFileVisitor* visitor);
+int ReadParameterFile(const std::string& parameterFile, DatabaseFileVisitor* visitor, int nodeBuffers = 0);
 
 }  // namespace isam
 

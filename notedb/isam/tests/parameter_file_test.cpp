@@ -75,6 +75,28 @@ TEST_F(ParameterFileTest, OtherLineBreaksAndBlanksOpenTheSameDatabase) {
   }
 }
 
+// Takes every file line and opens nothing: only the header is of interest.
+class AcceptingVisitor : public isam::DatabaseFileVisitor {
+ public:
+  int DataFile(const isam::DataFileLine&) override { return 0; }
+  int Index(const isam::IndexLine&) override { return 0; }
+  int Member(const isam::MemberLine&) override { return 0; }
+};
+
+TEST_F(ParameterFileTest, ACallerMayGiveItsOwnCountOfNodeBuffers) {
+  WriteWholeFile(ParameterFile(), isam::kDefaultParameterFileText);  // asks for 6
+  struct {
+    int given;
+    int expected;
+  } cases[] = {{0, 6}, {4, 4}, {9, 9}};
+  for (const auto& c : cases) {
+    AcceptingVisitor visitor;
+    ASSERT_EQ(isam::ReadParameterFile(ParameterFile(), &visitor, c.given), 0) << c.given;
+    EXPECT_EQ(isam::TheEngine().nodeBufferCount, c.expected) << c.given;
+    isam::FreeEngine();
+  }
+}
+
 struct SyntaxCase {
   const char* what;
   std::string text;
