@@ -34,11 +34,7 @@ class ButtonState : public ClassState {
 };
 
 std::shared_ptr<ButtonState> StateOf(HWND hwnd) {
-  TreeGuard g;
-  WindowPtr w = FindWindowLocked(hwnd);
-  if (!w) return nullptr;
-  if (!w->state) w->state = std::make_shared<ButtonState>();
-  return std::dynamic_pointer_cast<ButtonState>(w->state);
+  return ControlState<ButtonState>(hwnd);
 }
 
 ULONG Style(HWND hwnd) { return WinQueryWindowULong(hwnd, QWL_STYLE); }

@@ -21,11 +21,7 @@
 namespace gui {
 
 std::shared_ptr<ContainerState> ContainerStateOf(HWND hwnd) {
-  TreeGuard g;
-  WindowPtr w = FindWindowLocked(hwnd);
-  if (!w || !w->cls || w->cls->name != "#37") return nullptr;
-  if (!w->state) w->state = std::make_shared<ContainerState>();
-  return std::dynamic_pointer_cast<ContainerState>(w->state);
+  return ControlState<ContainerState>(hwnd, "#37");
 }
 
 namespace {

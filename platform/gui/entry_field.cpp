@@ -38,11 +38,7 @@ class EntryState : public ClassState {
 };
 
 std::shared_ptr<EntryState> StateOf(HWND hwnd) {
-  TreeGuard g;
-  WindowPtr w = FindWindowLocked(hwnd);
-  if (!w) return nullptr;
-  if (!w->state) w->state = std::make_shared<EntryState>();
-  return std::dynamic_pointer_cast<EntryState>(w->state);
+  return ControlState<EntryState>(hwnd);
 }
 
 ULONG Style(HWND hwnd) { return WinQueryWindowULong(hwnd, QWL_STYLE); }

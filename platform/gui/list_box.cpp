@@ -42,11 +42,7 @@ class ListState : public ClassState {
 };
 
 std::shared_ptr<ListState> StateOf(HWND hwnd) {
-  TreeGuard g;
-  WindowPtr w = FindWindowLocked(hwnd);
-  if (!w) return nullptr;
-  if (!w->state) w->state = std::make_shared<ListState>();
-  return std::dynamic_pointer_cast<ListState>(w->state);
+  return ControlState<ListState>(hwnd);
 }
 
 bool Multiple(HWND hwnd) { return WinQueryWindowULong(hwnd, QWL_STYLE) & (LS_MULTIPLESEL | LS_EXTENDEDSEL); }

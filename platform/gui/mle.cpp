@@ -61,11 +61,7 @@ class MleState : public ClassState {
 };
 
 std::shared_ptr<MleState> StateOf(HWND hwnd) {
-  TreeGuard g;
-  WindowPtr w = FindWindowLocked(hwnd);
-  if (!w) return nullptr;
-  if (!w->state) w->state = std::make_shared<MleState>();
-  return std::dynamic_pointer_cast<MleState>(w->state);
+  return ControlState<MleState>(hwnd);
 }
 
 ULONG Style(HWND hwnd) { return WinQueryWindowULong(hwnd, QWL_STYLE); }

@@ -25,11 +25,7 @@ class ScrollState : public ClassState {
 };
 
 std::shared_ptr<ScrollState> StateOf(HWND hwnd) {
-  TreeGuard g;
-  WindowPtr w = FindWindowLocked(hwnd);
-  if (!w) return nullptr;
-  if (!w->state) w->state = std::make_shared<ScrollState>();
-  return std::dynamic_pointer_cast<ScrollState>(w->state);
+  return ControlState<ScrollState>(hwnd);
 }
 
 bool Vertical(HWND hwnd) { return WinQueryWindowULong(hwnd, QWL_STYLE) & SBS_VERT; }

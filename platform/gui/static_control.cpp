@@ -26,11 +26,7 @@ class StaticState : public ClassState {
 };
 
 std::shared_ptr<StaticState> StateOf(HWND hwnd) {
-  TreeGuard g;
-  WindowPtr w = FindWindowLocked(hwnd);
-  if (!w) return nullptr;
-  if (!w->state) w->state = std::make_shared<StaticState>();
-  return std::dynamic_pointer_cast<StaticState>(w->state);
+  return ControlState<StaticState>(hwnd);
 }
 
 void Paint(HWND hwnd) {

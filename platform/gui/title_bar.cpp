@@ -20,11 +20,7 @@ class TitleBarState : public ClassState {
 };
 
 std::shared_ptr<TitleBarState> StateOf(HWND hwnd) {
-  TreeGuard g;
-  WindowPtr w = FindWindowLocked(hwnd);
-  if (!w) return nullptr;
-  if (!w->state) w->state = std::make_shared<TitleBarState>();
-  return std::dynamic_pointer_cast<TitleBarState>(w->state);
+  return ControlState<TitleBarState>(hwnd);
 }
 
 void Paint(HWND hwnd) {

@@ -51,11 +51,7 @@ class ValueSetState : public ClassState {
 };
 
 std::shared_ptr<ValueSetState> StateOf(HWND hwnd) {
-  TreeGuard g;
-  WindowPtr w = FindWindowLocked(hwnd);
-  if (!w || !w->cls || w->cls->name != "#39") return nullptr;
-  if (!w->state) w->state = std::make_shared<ValueSetState>();
-  return std::dynamic_pointer_cast<ValueSetState>(w->state);
+  return ControlState<ValueSetState>(hwnd, "#39");
 }
 
 USHORT DefaultType(HWND hwnd) {

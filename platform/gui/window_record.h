@@ -103,6 +103,18 @@ HWND ResolveHandle(HWND hwnd);    // 1 and 2 -> real handles; others unchanged
 HWND DesktopHandle();
 HWND ObjectHandle();
 HWND NewWindowHandle();
+
+// The state a control class keeps for one of its windows, made on first
+// use. Null for a handle that is not a window, or, when `className` is
+// given, not a window of that class.
+template <typename State>
+std::shared_ptr<State> ControlState(HWND hwnd, const char* className = nullptr) {
+  TreeGuard g;
+  WindowPtr w = FindWindowLocked(hwnd);
+  if (!w || (className != nullptr && (!w->cls || w->cls->name != className))) return nullptr;
+  if (!w->state) w->state = std::make_shared<State>();
+  return std::dynamic_pointer_cast<State>(w->state);
+}
 void RegisterWindowLocked(const WindowPtr& w);
 void UnregisterWindowLocked(HWND hwnd);
 // Every live window (lock held).
