@@ -136,11 +136,8 @@ bool SetActiveWindowInternal(HWND hwnd, bool from_backend) {
     if (hwnd == 0 || ResolveHandle(hwnd) == DesktopHandle()) {
       target = 0;
     } else {
-      WindowPtr w = FindWindowLocked(hwnd);
-      if (!w) {
-        SetLastError(PMERR_INVALID_HWND);
-        return false;
-      }
+      WindowPtr w = FindWindowOrFlagError(hwnd);
+      if (!w) return false;
       const HWND top = TopLevelOfLocked(w->hwnd);
       WindowPtr tw = FindWindowLocked(top);
       if (!tw) return false;

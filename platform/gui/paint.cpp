@@ -181,11 +181,8 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren) {
 
 BOOL WinValidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren) {
   TreeGuard g;
-  WindowPtr w = gui::FindWindowLocked(hwnd);
-  if (!w) {
-    gui::SetLastError(PMERR_INVALID_HWND);
-    return FALSE;
-  }
+  WindowPtr w = gui::FindWindowOrFlagError(hwnd);
+  if (!w) return FALSE;
   std::vector<WindowPtr> targets{w};
   if (fIncludeChildren) {
     targets.clear();
@@ -225,11 +222,8 @@ BOOL WinUpdateWindow(HWND hwnd) {
   std::vector<HWND> todo;
   {
     TreeGuard g;
-    WindowPtr w = gui::FindWindowLocked(hwnd);
-    if (!w) {
-      gui::SetLastError(PMERR_INVALID_HWND);
-      return FALSE;
-    }
+    WindowPtr w = gui::FindWindowOrFlagError(hwnd);
+    if (!w) return FALSE;
     std::vector<WindowPtr> order;
     gui::PaintOrderLocked(w->hwnd, &order);
     for (const WindowPtr& o : order) {
@@ -255,11 +249,8 @@ HPS WinBeginPaint(HWND hwnd, HPS, PRECTL prclPaint) {
   RECTL paint;
   {
     TreeGuard g;
-    WindowPtr w = gui::FindWindowLocked(hwnd);
-    if (!w) {
-      gui::SetLastError(PMERR_INVALID_HWND);
-      return 0;
-    }
+    WindowPtr w = gui::FindWindowOrFlagError(hwnd);
+    if (!w) return 0;
     paint = w->invalid ? w->invalid_rect : RECTL{0, 0, w->cx, w->cy};
     w->invalid = false;
   }

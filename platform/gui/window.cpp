@@ -108,11 +108,8 @@ HWND CreateWindowWithHook(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG fl
     }
     HWND owner = 0;
     if (hwndOwner && hwndOwner != HWND_DESKTOP) {
-      WindowPtr o = FindWindowLocked(hwndOwner);
-      if (!o) {
-        SetLastError(PMERR_INVALID_HWND);
-        return 0;
-      }
+      WindowPtr o = FindWindowOrFlagError(hwndOwner);
+      if (!o) return 0;
       owner = o->hwnd == DesktopHandle() ? 0 : o->hwnd;
     }
     auto w = std::make_shared<Window>();
@@ -324,11 +321,8 @@ HWND WinQueryObjectWindow(HWND) { return gui::ObjectHandle(); }
 
 HWND WinQueryWindow(HWND hwnd, LONG cmd) {
   TreeGuard g;
-  WindowPtr w = gui::FindWindowLocked(hwnd);
-  if (!w) {
-    gui::SetLastError(PMERR_INVALID_HWND);
-    return 0;
-  }
+  WindowPtr w = gui::FindWindowOrFlagError(hwnd);
+  if (!w) return 0;
   auto sibling = [&](int delta) -> HWND {
     WindowPtr p = gui::FindWindowLocked(w->parent);
     if (!p) return 0;
@@ -412,20 +406,14 @@ BOOL WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL fRedraw) {
 
 BOOL WinSetOwner(HWND hwnd, HWND hwndNewOwner) {
   TreeGuard g;
-  WindowPtr w = gui::FindWindowLocked(hwnd);
-  if (!w) {
-    gui::SetLastError(PMERR_INVALID_HWND);
-    return FALSE;
-  }
+  WindowPtr w = gui::FindWindowOrFlagError(hwnd);
+  if (!w) return FALSE;
   if (hwndNewOwner == 0 || gui::ResolveHandle(hwndNewOwner) == gui::DesktopHandle()) {
     w->owner = 0;
     return TRUE;
   }
-  WindowPtr o = gui::FindWindowLocked(hwndNewOwner);
-  if (!o) {
-    gui::SetLastError(PMERR_INVALID_HWND);
-    return FALSE;
-  }
+  WindowPtr o = gui::FindWindowOrFlagError(hwndNewOwner);
+  if (!o) return FALSE;
   w->owner = o->hwnd;
   return TRUE;
 }
@@ -439,11 +427,8 @@ BOOL WinIsChild(HWND hwnd, HWND hwndParent) {
 
 HWND WinWindowFromID(HWND hwndParent, ULONG id) {
   TreeGuard g;
-  WindowPtr p = gui::FindWindowLocked(hwndParent);
-  if (!p) {
-    gui::SetLastError(PMERR_INVALID_HWND);
-    return 0;
-  }
+  WindowPtr p = gui::FindWindowOrFlagError(hwndParent);
+  if (!p) return 0;
   for (HWND c : p->children) {
     WindowPtr w = gui::FindWindowLocked(c);
     if (w && !w->destroying && w->id == id) return c;
@@ -481,11 +466,8 @@ HENUM WinBeginEnumWindows(HWND hwnd) {
   std::vector<HWND> list;
   {
     TreeGuard g;
-    WindowPtr w = gui::FindWindowLocked(hwnd);
-    if (!w) {
-      gui::SetLastError(PMERR_INVALID_HWND);
-      return 0;
-    }
+    WindowPtr w = gui::FindWindowOrFlagError(hwnd);
+    if (!w) return 0;
     list = w->children;
   }
   std::lock_guard<std::mutex> lk(gui::g_enum_mu);
@@ -558,11 +540,8 @@ LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
 
 ULONG WinQueryWindowULong(HWND hwnd, LONG index) {
   TreeGuard g;
-  WindowPtr w = gui::FindWindowLocked(hwnd);
-  if (!w) {
-    gui::SetLastError(PMERR_INVALID_HWND);
-    return 0;
-  }
+  WindowPtr w = gui::FindWindowOrFlagError(hwnd);
+  if (!w) return 0;
   switch (index) {
     case QWL_STYLE:
       return w->style;
@@ -579,11 +558,8 @@ ULONG WinQueryWindowULong(HWND hwnd, LONG index) {
 
 BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG ul) {
   TreeGuard g;
-  WindowPtr w = gui::FindWindowLocked(hwnd);
-  if (!w) {
-    gui::SetLastError(PMERR_INVALID_HWND);
-    return FALSE;
-  }
+  WindowPtr w = gui::FindWindowOrFlagError(hwnd);
+  if (!w) return FALSE;
   if (index == QWL_STYLE) {
     w->style = ul;
     return TRUE;
@@ -599,11 +575,8 @@ BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG ul) {
 
 USHORT WinQueryWindowUShort(HWND hwnd, LONG index) {
   TreeGuard g;
-  WindowPtr w = gui::FindWindowLocked(hwnd);
-  if (!w) {
-    gui::SetLastError(PMERR_INVALID_HWND);
-    return 0;
-  }
+  WindowPtr w = gui::FindWindowOrFlagError(hwnd);
+  if (!w) return 0;
   if (index == QWS_ID) return static_cast<USHORT>(w->id);
   if (!gui::CheckWordRange(*w, index, 2)) return 0;
   return static_cast<USHORT>(gui::ReadWordLocked(*w, index, 2));
@@ -611,11 +584,8 @@ USHORT WinQueryWindowUShort(HWND hwnd, LONG index) {
 
 BOOL WinSetWindowUShort(HWND hwnd, LONG index, USHORT us) {
   TreeGuard g;
-  WindowPtr w = gui::FindWindowLocked(hwnd);
-  if (!w) {
-    gui::SetLastError(PMERR_INVALID_HWND);
-    return FALSE;
-  }
+  WindowPtr w = gui::FindWindowOrFlagError(hwnd);
+  if (!w) return FALSE;
   if (index == QWS_ID) {
     w->id = us;
     return TRUE;
@@ -627,11 +597,8 @@ BOOL WinSetWindowUShort(HWND hwnd, LONG index, USHORT us) {
 
 PVOID WinQueryWindowPtr(HWND hwnd, LONG index) {
   TreeGuard g;
-  WindowPtr w = gui::FindWindowLocked(hwnd);
-  if (!w) {
-    gui::SetLastError(PMERR_INVALID_HWND);
-    return nullptr;
-  }
+  WindowPtr w = gui::FindWindowOrFlagError(hwnd);
+  if (!w) return nullptr;
   if (index == QWP_PFNWP) return reinterpret_cast<PVOID>(w->proc);
   auto it = w->pointers.find(index);
   if (it != w->pointers.end()) return it->second;
@@ -641,11 +608,8 @@ PVOID WinQueryWindowPtr(HWND hwnd, LONG index) {
 
 BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID p) {
   TreeGuard g;
-  WindowPtr w = gui::FindWindowLocked(hwnd);
-  if (!w) {
-    gui::SetLastError(PMERR_INVALID_HWND);
-    return FALSE;
-  }
+  WindowPtr w = gui::FindWindowOrFlagError(hwnd);
+  if (!w) return FALSE;
   if (index == QWP_PFNWP) {
     w->proc = reinterpret_cast<PFNWP>(p);
     return TRUE;
@@ -658,11 +622,8 @@ BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID p) {
 
 BOOL WinSetWindowBits(HWND hwnd, LONG index, ULONG flData, ULONG flMask) {
   TreeGuard g;
-  WindowPtr w = gui::FindWindowLocked(hwnd);
-  if (!w) {
-    gui::SetLastError(PMERR_INVALID_HWND);
-    return FALSE;
-  }
+  WindowPtr w = gui::FindWindowOrFlagError(hwnd);
+  if (!w) return FALSE;
   if (index == QWL_STYLE) {
     w->style = (w->style & ~flMask) | (flData & flMask);
     return TRUE;

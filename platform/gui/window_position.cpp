@@ -240,11 +240,8 @@ BOOL WinSetMultWindowPos(HAB, PSWP pswp, ULONG cswp) {
 BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
   if (!pswp) return FALSE;
   TreeGuard g;
-  WindowPtr w = gui::FindWindowLocked(hwnd);
-  if (!w) {
-    gui::SetLastError(PMERR_INVALID_HWND);
-    return FALSE;
-  }
+  WindowPtr w = gui::FindWindowOrFlagError(hwnd);
+  if (!w) return FALSE;
   *pswp = SWP{};
   pswp->fl = (w->style & WS_MINIMIZED ? SWP_MINIMIZE : 0) | (w->style & WS_MAXIMIZED ? SWP_MAXIMIZE : 0);
   pswp->x = w->x;
@@ -264,11 +261,8 @@ BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
 BOOL WinQueryWindowRect(HWND hwnd, PRECTL prcl) {
   if (!prcl) return FALSE;
   TreeGuard g;
-  WindowPtr w = gui::FindWindowLocked(hwnd);
-  if (!w) {
-    gui::SetLastError(PMERR_INVALID_HWND);
-    return FALSE;
-  }
+  WindowPtr w = gui::FindWindowOrFlagError(hwnd);
+  if (!w) return FALSE;
   *prcl = RECTL{0, 0, w->cx, w->cy};
   return TRUE;
 }
@@ -311,11 +305,8 @@ BOOL WinEnableWindow(HWND hwnd, BOOL fEnable) {
   bool changed = false;
   {
     TreeGuard g;
-    WindowPtr w = gui::FindWindowLocked(hwnd);
-    if (!w) {
-      gui::SetLastError(PMERR_INVALID_HWND);
-      return FALSE;
-    }
+    WindowPtr w = gui::FindWindowOrFlagError(hwnd);
+    if (!w) return FALSE;
     const bool enabled = !(w->style & WS_DISABLED);
     changed = enabled != static_cast<bool>(fEnable);
     if (changed) {
@@ -339,11 +330,8 @@ BOOL WinIsWindowEnabled(HWND hwnd) {
 
 BOOL WinEnableWindowUpdate(HWND hwnd, BOOL fEnable) {
   TreeGuard g;
-  WindowPtr w = gui::FindWindowLocked(hwnd);
-  if (!w) {
-    gui::SetLastError(PMERR_INVALID_HWND);
-    return FALSE;
-  }
+  WindowPtr w = gui::FindWindowOrFlagError(hwnd);
+  if (!w) return FALSE;
   // As on the platform, a window whose updates are off counts as invisible
   // but keeps its place and is not repainted until updates come back.
   if (!fEnable) {

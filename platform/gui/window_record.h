@@ -99,6 +99,9 @@ bool TreeLockHeld();
 // HWND_DESKTOP and HWND_OBJECT resolve to the desktop and the object window.
 WindowPtr FindWindowLocked(HWND hwnd);
 WindowPtr FindWindow(HWND hwnd);  // takes the lock itself
+// FindWindowLocked that records PMERR_INVALID_HWND as the thread's last
+// error when there is no such window.
+WindowPtr FindWindowOrFlagError(HWND hwnd);
 HWND ResolveHandle(HWND hwnd);    // 1 and 2 -> real handles; others unchanged
 HWND DesktopHandle();
 HWND ObjectHandle();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "platform/gui/pm_error.h"
 #include "platform/gui/window.h"
 #include "platform/gui/window_record.h"
 
@@ -71,6 +72,12 @@ WindowPtr FindWindowLocked(HWND hwnd) {
   auto it = t.windows.find(ResolveHandle(hwnd));
   if (it == t.windows.end() || it->second->dead) return nullptr;
   return it->second;
+}
+
+WindowPtr FindWindowOrFlagError(HWND hwnd) {
+  WindowPtr w = FindWindowLocked(hwnd);
+  if (!w) SetLastError(PMERR_INVALID_HWND);
+  return w;
 }
 
 WindowPtr FindWindow(HWND hwnd) {
