@@ -349,12 +349,10 @@ int RewriteRecord(int file, const void* newRecord) {
   return Finish(file, 0);
 }
 
-int DeleteRecord(int file) {
-  ClearIsamError();
-  FileControlBlock* data = DataFileOf(file, kFixedDataFile);
-  if (data == nullptr) return IsamError();
-  CurrentRecord& current = CurrentOf(file);
-  if (!Changeable(current)) return SetIsamError(kNoCurrentRecord, file);
+// Takes every key of the current record out of its indexes, then gives the
+// record's space back with `release`. On any failure the keys already taken
+// out are put back, so the record stays whole and findable.
+static int DeleteCurrentRecord(int file, CurrentRecord& current, int (*release)(int file, uint32_t position)) {
   const uint32_t position = current.position;
   if (const int rc = LockStep(file, position)) return rc;
   RecordKeys keys;
@@ -366,12 +364,21 @@ int DeleteRecord(int file) {
       return Finish(file, SetIsamError(rc, keys.index[slot]));
     }
   }
-  if (const int rc = ReleaseDataRecord(file, position)) {
+  if (const int rc = release(file, position)) {
     RestoreKeys(keys, keys.count, position);
     return Finish(file, SetIsamError(rc, file));
   }
   current.deleted = true;
   return Finish(file, 0);
+}
+
+int DeleteRecord(int file) {
+  ClearIsamError();
+  FileControlBlock* data = DataFileOf(file, kFixedDataFile);
+  if (data == nullptr) return IsamError();
+  CurrentRecord& current = CurrentOf(file);
+  if (!Changeable(current)) return SetIsamError(kNoCurrentRecord, file);
+  return DeleteCurrentRecord(file, current, &ReleaseDataRecord);
 }
 
 // --- Reads ---------------------------------------------------------------
@@ -592,23 +599,7 @@ int DeleteVariableRecord(int file) {
   CurrentRecord& current = CurrentOf(file);
   if (!Changeable(current)) return SetIsamError(kNoCurrentRecord, file);
   if (const int rc = LoadWholeCurrent(file)) return SetIsamError(rc, file);
-  const uint32_t position = current.position;
-  if (const int rc = LockStep(file, position)) return rc;
-  RecordKeys keys;
-  BuildRecordKeys(file, current.image.data(), current.image.size(), position, &keys);
-  for (int slot = 0; slot < keys.count; ++slot) {
-    if (keys.key[slot].length == 0) continue;
-    if (const int rc = DeleteKey(keys.index[slot], keys.key[slot].bytes, position)) {
-      RestoreKeys(keys, slot, position);
-      return Finish(file, SetIsamError(rc, keys.index[slot]));
-    }
-  }
-  if (const int rc = ReleaseVariableSpace(file, position)) {
-    RestoreKeys(keys, keys.count, position);
-    return Finish(file, SetIsamError(rc, file));
-  }
-  current.deleted = true;
-  return Finish(file, 0);
+  return DeleteCurrentRecord(file, current, &ReleaseVariableSpace);
 }
 
 uint32_t CurrentVariableLength(int file) {
