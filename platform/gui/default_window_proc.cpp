@@ -13,6 +13,19 @@ namespace gui {
 
 MRESULT FocusChangeAtTop(HWND hwnd, MPARAM mp1, MPARAM mp2);
 
+void AnswerTextWindowParams(WNDPARAMS* wp, const std::string& text) {
+  if (wp->fsStatus & WPM_TEXT) {
+    if (wp->pszText && wp->cchText > 0) {
+      const size_t n = std::min<size_t>(text.size(), wp->cchText - 1);
+      std::memcpy(wp->pszText, text.data(), n);
+      wp->pszText[n] = 0;
+      wp->cchText = static_cast<ULONG>(n);
+    }
+  } else if (wp->fsStatus & WPM_CCHTEXT) {
+    wp->cchText = static_cast<ULONG>(text.size());
+  }
+}
+
 namespace {
 
 struct Relations {
@@ -53,16 +66,7 @@ MRESULT TextParams(HWND hwnd, ULONG msg, PWNDPARAMS wp) {
     }
     return MRFROMSHORT(TRUE);
   }
-  if (wp->fsStatus & WPM_TEXT) {
-    if (wp->pszText && wp->cchText > 0) {
-      const size_t n = std::min<size_t>(w->text.size(), wp->cchText - 1);
-      std::memcpy(wp->pszText, w->text.data(), n);
-      wp->pszText[n] = 0;
-      wp->cchText = static_cast<ULONG>(n);
-    }
-  } else if (wp->fsStatus & WPM_CCHTEXT) {
-    wp->cchText = static_cast<ULONG>(w->text.size());
-  }
+  AnswerTextWindowParams(wp, w->text);
   if (wp->fsStatus & WPM_CBCTLDATA) wp->cbCtlData = 0;
   if (wp->fsStatus & WPM_CBPRESPARAMS) wp->cbPresParams = 0;
   return MRFROMSHORT(TRUE);

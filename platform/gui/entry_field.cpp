@@ -311,16 +311,7 @@ MRESULT EntryFieldWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_QUERYWINDOWPARAMS: {
       auto* wp = static_cast<PWNDPARAMS>(mp1);
       if (!wp) return nullptr;
-      if (wp->fsStatus & WPM_TEXT) {
-        if (wp->pszText && wp->cchText > 0) {
-          const size_t n = std::min<size_t>(s->text.size(), wp->cchText - 1);
-          std::memcpy(wp->pszText, s->text.data(), n);
-          wp->pszText[n] = 0;
-          wp->cchText = static_cast<ULONG>(n);
-        }
-      } else if (wp->fsStatus & WPM_CCHTEXT) {
-        wp->cchText = static_cast<ULONG>(s->text.size());
-      }
+      AnswerTextWindowParams(wp, s->text);
       if (wp->fsStatus & WPM_CBCTLDATA) wp->cbCtlData = sizeof(ENTRYFDATA);
       if ((wp->fsStatus & WPM_CTLDATA) && wp->pCtlData && wp->cbCtlData >= sizeof(ENTRYFDATA)) {
         ENTRYFDATA cd{sizeof(ENTRYFDATA), static_cast<USHORT>(s->limit), static_cast<USHORT>(SelMin(*s)),

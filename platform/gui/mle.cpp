@@ -560,16 +560,7 @@ MRESULT MleWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_QUERYWINDOWPARAMS: {
       auto* wp = static_cast<PWNDPARAMS>(mp1);
       if (!wp) return nullptr;
-      if (wp->fsStatus & WPM_TEXT) {
-        if (wp->pszText && wp->cchText > 0) {
-          const size_t n = std::min<size_t>(s->text.size(), wp->cchText - 1);
-          std::memcpy(wp->pszText, s->text.data(), n);
-          wp->pszText[n] = 0;
-          wp->cchText = static_cast<ULONG>(n);
-        }
-      } else if (wp->fsStatus & WPM_CCHTEXT) {
-        wp->cchText = static_cast<ULONG>(s->text.size());
-      }
+      AnswerTextWindowParams(wp, s->text);
       return MRFROMSHORT(TRUE);
     }
     case MLM_SETTEXTLIMIT: {

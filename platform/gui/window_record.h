@@ -23,6 +23,8 @@
 #include "platform/gui/canvas.h"
 #include "platform/gui/pm_types.h"
 
+struct WNDPARAMS;
+
 namespace gui {
 
 class MessageQueue;
@@ -106,6 +108,10 @@ HWND ResolveHandle(HWND hwnd);    // 1 and 2 -> real handles; others unchanged
 HWND DesktopHandle();
 HWND ObjectHandle();
 HWND NewWindowHandle();
+
+// Answers the text part of WM_QUERYWINDOWPARAMS from `text`: the text cut
+// to the caller's buffer (WPM_TEXT), else its length (WPM_CCHTEXT).
+void AnswerTextWindowParams(WNDPARAMS* wp, const std::string& text);
 
 // The state a control class keeps for one of its windows, made on first
 // use. Null for a handle that is not a window, or, when `className` is
