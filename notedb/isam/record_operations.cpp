@@ -287,6 +287,27 @@ int StepThroughIndex(int index, void* record, bool forward) {
 
 // --- Fixed-length records ------------------------------------------------
 
+// Adds every key of a record just written at `position` and makes it the
+// current record. When a key cannot be added, the keys added so far are
+// taken out again and `undoAllocation` gives the record's space back, so
+// the file is as it was before the add.
+template <typename UndoAllocation>
+static int IndexNewRecord(int file, const void* record, uint32_t length, uint32_t position,
+                          UndoAllocation undoAllocation) {
+  RecordKeys keys;
+  BuildRecordKeys(file, record, length, 0, &keys);
+  for (int slot = 0; slot < keys.count; ++slot) {
+    if (keys.key[slot].length == 0) continue;
+    if (const int rc = ADDKEY(keys.index[slot], keys.key[slot].bytes, position, 0)) {
+      undoAllocation();
+      RemoveKeys(keys, slot, position);
+      return Finish(file, SetIsamError(rc, keys.index[slot]));
+    }
+  }
+  SetCurrent(file, position, record, length, true);
+  return Finish(file, 0);
+}
+
 int AddRecord(int file, const void* record) {
   ClearIsamError();
   FileControlBlock* data = DataFileOf(file, kFixedDataFile);
@@ -311,18 +332,7 @@ int AddRecord(int file, const void* record) {
     WriteFileHeaders(data);
     return Finish(file, SetIsamError(rc, file));
   }
-  RecordKeys keys;
-  BuildRecordKeys(file, record, length, 0, &keys);
-  for (int slot = 0; slot < keys.count; ++slot) {
-    if (keys.key[slot].length == 0) continue;
-    if (const int rc = ADDKEY(keys.index[slot], keys.key[slot].bytes, position, 0)) {
-      ReleaseDataRecord(file, position);
-      RemoveKeys(keys, slot, position);
-      return Finish(file, SetIsamError(rc, keys.index[slot]));
-    }
-  }
-  SetCurrent(file, position, record, length, true);
-  return Finish(file, 0);
+  return IndexNewRecord(file, record, length, position, [&] { ReleaseDataRecord(file, position); });
 }
 
 int RewriteRecord(int file, const void* newRecord) {
@@ -497,18 +507,7 @@ int AddVariableRecord(int file, const void* record, uint32_t length) {
     GiveBackSpace(data, position);
     return Finish(file, SetIsamError(rc, file));
   }
-  RecordKeys keys;
-  BuildRecordKeys(file, record, length, 0, &keys);
-  for (int slot = 0; slot < keys.count; ++slot) {
-    if (keys.key[slot].length == 0) continue;
-    if (const int rc = ADDKEY(keys.index[slot], keys.key[slot].bytes, position, 0)) {
-      GiveBackSpace(data, position);
-      RemoveKeys(keys, slot, position);
-      return Finish(file, SetIsamError(rc, keys.index[slot]));
-    }
-  }
-  SetCurrent(file, position, record, length, true);
-  return Finish(file, 0);
+  return IndexNewRecord(file, record, length, position, [&] { GiveBackSpace(data, position); });
 }
 
 int RewriteVariableRecord(int file, const void* record, uint32_t length) {
