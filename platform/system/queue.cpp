@@ -18,6 +18,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/system/byte_codec.h"
 #include "platform/system/clock.h"
 #include "platform/system/handle_table.h"
 #include "platform/system/lock_file.h"
@@ -56,34 +57,21 @@ static_assert(offsetof(WireElement, kind) == 15);
 constexpr size_t kWireSize = 16;
 static_assert(sizeof(WireElement) == kWireSize);
 
-void PutU32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-uint32_t GetU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
 void EncodeWire(const WireElement& w, uint8_t* out) {
-  PutU32(out + offsetof(WireElement, magic), w.magic);
-  PutU32(out + offsetof(WireElement, requestId), w.requestId);
-  PutU32(out + offsetof(WireElement, length), w.length);
-  out[offsetof(WireElement, writerPid)] = static_cast<uint8_t>(w.writerPid);
-  out[offsetof(WireElement, writerPid) + 1] = static_cast<uint8_t>(w.writerPid >> 8);
+  StoreU32(out + offsetof(WireElement, magic), w.magic);
+  StoreU32(out + offsetof(WireElement, requestId), w.requestId);
+  StoreU32(out + offsetof(WireElement, length), w.length);
+  StoreU16(out + offsetof(WireElement, writerPid), w.writerPid);
   out[offsetof(WireElement, priority)] = w.priority;
   out[offsetof(WireElement, kind)] = w.kind;
 }
 
 WireElement DecodeWire(const uint8_t* in) {
   WireElement w;
-  w.magic = GetU32(in + offsetof(WireElement, magic));
-  w.requestId = GetU32(in + offsetof(WireElement, requestId));
-  w.length = GetU32(in + offsetof(WireElement, length));
-  w.writerPid = static_cast<uint16_t>(in[offsetof(WireElement, writerPid)] |
-                                      in[offsetof(WireElement, writerPid) + 1] << 8);
+  w.magic = LoadU32(in + offsetof(WireElement, magic));
+  w.requestId = LoadU32(in + offsetof(WireElement, requestId));
+  w.length = LoadU32(in + offsetof(WireElement, length));
+  w.writerPid = LoadU16(in + offsetof(WireElement, writerPid));
   w.priority = in[offsetof(WireElement, priority)];
   w.kind = in[offsetof(WireElement, kind)];
   return w;

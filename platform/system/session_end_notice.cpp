@@ -2,23 +2,13 @@
 
 #include <cstring>
 
+#include "platform/system/byte_codec.h"
 #include "platform/system/queue.h"
 #include "platform/system/result_codes.h"
 #include "platform/system/shared_buffer.h"
 
 namespace sys {
 namespace {
-
-void PutInt32(uint8_t* out, int32_t value) {
-  const uint32_t v = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-int32_t GetInt32(const uint8_t* in) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(in[i]) << (8 * i);
-  return static_cast<int32_t>(v);
-}
 
 constexpr size_t kPidOffset = 0;
 constexpr size_t kExitCodeOffset = 4;
@@ -27,15 +17,15 @@ static_assert(kExitCodeOffset + 4 == kSessionEndNoticeSize);
 }  // namespace
 
 void EncodeSessionEndNotice(const SessionEndNotice& notice, uint8_t out[kSessionEndNoticeSize]) {
-  PutInt32(out + kPidOffset, notice.pid);
-  PutInt32(out + kExitCodeOffset, notice.exitCode);
+  StoreI32(out + kPidOffset, notice.pid);
+  StoreI32(out + kExitCodeOffset, notice.exitCode);
 }
 
 bool DecodeSessionEndNotice(const void* data, size_t size, SessionEndNotice* notice) {
   if (data == nullptr || size < kSessionEndNoticeSize) return false;
   const uint8_t* in = static_cast<const uint8_t*>(data);
-  notice->pid = GetInt32(in + kPidOffset);
-  notice->exitCode = GetInt32(in + kExitCodeOffset);
+  notice->pid = LoadI32(in + kPidOffset);
+  notice->exitCode = LoadI32(in + kExitCodeOffset);
   return true;
 }
 
