@@ -7,11 +7,12 @@
 #include "builder/file_access.h"
 #include "builder/slot_search.h"
 #include "foundation/diagnostic_log.h"
+#include "notedb/isam/data_files.h"
 #include "notedb/isam/engine.h"
 #include "notedb/isam/file_layer.h"
 #include "notedb/isam/index_operations.h"
 #include "notedb/isam/isam_errors.h"
-#include "notedb/isam/little_endian.h"
+#include "platform/system/byte_codec.h"
 #include "platform/system/file.h"
 
 namespace builder {
@@ -82,7 +83,7 @@ int RebuildFixedFile(isam::FileControlBlock* file) {
       break;
     }
     if (record[0] == kDeletedMark) {
-      isam::StoreU32(record + 1, h.DeletedHead);
+      sys::StoreU32(record + 1, h.DeletedHead);
       if (const int rc = isam::ReadWriteAt(file, static_cast<uint32_t>(position), record, length, true)) return rc;
       h.DeletedHead = static_cast<uint32_t>(position);
     } else {
@@ -218,10 +219,8 @@ int RebuildVariableFile(isam::FileControlBlock* file) {
       return isam::EngineError();
     }
     if (slot.SlotMark == isam::kSlotFree) {
-      uint8_t key[6];
-      key[0] = static_cast<uint8_t>(slot.SlotLength >> 8);
-      key[1] = static_cast<uint8_t>(slot.SlotLength);
-      isam::StoreU32BigEndian(key + 2, static_cast<uint32_t>(position));
+      uint8_t key[isam::kFreeSlotKeyLength];
+      isam::FreeSlotKey(slot.SlotLength, static_cast<uint32_t>(position), key);
       if (isam::ADDKEY(file->number, key, static_cast<uint32_t>(position), 0) != 0) return isam::EngineError();
     }
     position += static_cast<uint64_t>(slot.SlotLength) + kHeader;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "notedb/isam/file_header.h"
-#include "notedb/isam/little_endian.h"
+#include "platform/system/byte_codec.h"
 
 namespace builder {
 
@@ -17,20 +17,20 @@ KeyBatch::KeyBatch(uint8_t* area, uint32_t areaSize, int keyLength, int index, C
   keys_ = order_ + static_cast<size_t>(capacity_) * 2;
 }
 
-uint16_t KeyBatch::OrderAt(int place) const { return isam::LoadU16(order_ + static_cast<size_t>(place) * 2); }
+uint16_t KeyBatch::OrderAt(int place) const { return sys::LoadU16(order_ + static_cast<size_t>(place) * 2); }
 
-void KeyBatch::SetOrder(int place, uint16_t entry) { isam::StoreU16(order_ + static_cast<size_t>(place) * 2, entry); }
+void KeyBatch::SetOrder(int place, uint16_t entry) { sys::StoreU16(order_ + static_cast<size_t>(place) * 2, entry); }
 
 void KeyBatch::Put(int place, const uint8_t* key, uint32_t position) {
   std::memcpy(keys_ + static_cast<size_t>(place) * keyLength_, key, static_cast<size_t>(keyLength_));
-  isam::StoreU32(positions_ + static_cast<size_t>(place) * 4, position);
+  sys::StoreU32(positions_ + static_cast<size_t>(place) * 4, position);
   SetOrder(place, static_cast<uint16_t>(place));
 }
 
 const uint8_t* KeyBatch::KeyAt(int place) const { return keys_ + static_cast<size_t>(OrderAt(place)) * keyLength_; }
 
 uint32_t KeyBatch::PositionAt(int place) const {
-  return isam::LoadU32(positions_ + static_cast<size_t>(OrderAt(place)) * 4);
+  return sys::LoadU32(positions_ + static_cast<size_t>(OrderAt(place)) * 4);
 }
 
 int KeyBatch::CompareSortEntry(int place, const uint8_t* key) const { return compare_(KeyAt(place), key, index_); }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "foundation/field_text.h"
-#include "foundation/little_endian.h"
+#include "platform/system/byte_codec.h"
 
 namespace olm {
 namespace {
@@ -21,100 +21,100 @@ void GetText(const uint8_t* in, size_t offset, char (&field)[N]) {
 }  // namespace
 
 void EncodeContextRecord(const ContextRecord& c, uint8_t* out) {
-  StoreI16(out, kContextVersionOffset, c.version);
-  StoreU16(out, kContextServiceLevelOffset, c.serviceLevel);
-  StoreU16(out, kContextFlagsOffset, c.flags);
-  StoreU16(out, kContextDateTimeFormatOffset, c.dateTimeFormat);
-  StoreU16(out, kContextDateFormatOffset, c.dateFormat);
-  StoreU16(out, kContextTimeDisplayFormatOffset, c.timeDisplayFormat);
-  StoreU16(out, kContextTimeDisplayUnitOffset, c.timeDisplayUnit);
-  StoreU16(out, kContextChimeRepeatMinutesOffset, c.chimeRepeatMinutes);
-  StoreU32(out, kContextWorkdayStartOffset, c.workdayStart);
-  StoreU32(out, kContextWorkdayEndOffset, c.workdayEnd);
+  sys::StoreI16(out + kContextVersionOffset, c.version);
+  sys::StoreU16(out + kContextServiceLevelOffset, c.serviceLevel);
+  sys::StoreU16(out + kContextFlagsOffset, c.flags);
+  sys::StoreU16(out + kContextDateTimeFormatOffset, c.dateTimeFormat);
+  sys::StoreU16(out + kContextDateFormatOffset, c.dateFormat);
+  sys::StoreU16(out + kContextTimeDisplayFormatOffset, c.timeDisplayFormat);
+  sys::StoreU16(out + kContextTimeDisplayUnitOffset, c.timeDisplayUnit);
+  sys::StoreU16(out + kContextChimeRepeatMinutesOffset, c.chimeRepeatMinutes);
+  sys::StoreU32(out + kContextWorkdayStartOffset, c.workdayStart);
+  sys::StoreU32(out + kContextWorkdayEndOffset, c.workdayEnd);
   PutText(out, kContextTimeChimeOffset, c.timeChime);
   PutText(out, kContextAlarmChimeOffset, c.alarmChime);
   PutText(out, kContextDeferChimeOffset, c.deferChime);
   PutText(out, kContextErrorChimeOffset, c.errorChime);
   PutText(out, kContextWarningChimeOffset, c.warningChime);
-  StoreU16(out, kContextFlags2Offset, c.flags2);
-  StoreU16(out, kContextPrinterConnectionOffset, c.printerConnection);
+  sys::StoreU16(out + kContextFlags2Offset, c.flags2);
+  sys::StoreU16(out + kContextPrinterConnectionOffset, c.printerConnection);
   PutText(out, kContextPrinterNameOffset, c.printerName);
-  StoreU16(out, kContextLinesPerPageOffset, c.linesPerPage);
-  StoreU16(out, kContextColumnsPerPageOffset, c.columnsPerPage);
-  StoreU16(out, kContextDialerPortOffset, c.dialerPort);
+  sys::StoreU16(out + kContextLinesPerPageOffset, c.linesPerPage);
+  sys::StoreU16(out + kContextColumnsPerPageOffset, c.columnsPerPage);
+  sys::StoreU16(out + kContextDialerPortOffset, c.dialerPort);
   PutText(out, kContextDialerPortNameOffset, c.dialerPortName);
-  StoreU16(out, kContextDialerFlagsOffset, c.dialerFlags);
-  StoreU16(out, kContextDialerSettingOffset, c.dialerSetting);
+  sys::StoreU16(out + kContextDialerFlagsOffset, c.dialerFlags);
+  sys::StoreU16(out + kContextDialerSettingOffset, c.dialerSetting);
   PutText(out, kContextDialPrefixOffset, c.dialPrefix);
   PutText(out, kContextDialSuffixOffset, c.dialSuffix);
-  StoreU32(out, kContextPurgeIntervalOffset, c.purgeInterval);
-  StoreU32(out, kContextPurgeAgeOffset, c.purgeAge);
-  StoreU32(out, kContextLastPurgeOffset, c.lastPurge);
-  StoreU32(out, kContextLastPurgeFromOffset, c.lastPurgeFrom);
-  StoreU32(out, kContextLastPurgeCutoffOffset, c.lastPurgeCutoff);
-  StoreU16(out, kContextDefaultPostTypeOffset, c.defaultPostType);
-  StoreU16(out, kContextSetting398Offset, c.setting398);
-  StoreU32(out, kContextHoldUntilOffset, c.holdUntil);
-  StoreU32(out, kContextSpare404Offset, c.spare404);
+  sys::StoreU32(out + kContextPurgeIntervalOffset, c.purgeInterval);
+  sys::StoreU32(out + kContextPurgeAgeOffset, c.purgeAge);
+  sys::StoreU32(out + kContextLastPurgeOffset, c.lastPurge);
+  sys::StoreU32(out + kContextLastPurgeFromOffset, c.lastPurgeFrom);
+  sys::StoreU32(out + kContextLastPurgeCutoffOffset, c.lastPurgeCutoff);
+  sys::StoreU16(out + kContextDefaultPostTypeOffset, c.defaultPostType);
+  sys::StoreU16(out + kContextSetting398Offset, c.setting398);
+  sys::StoreU32(out + kContextHoldUntilOffset, c.holdUntil);
+  sys::StoreU32(out + kContextSpare404Offset, c.spare404);
   PutText(out, kContextTextSettingOffset, c.textSetting);
   PutText(out, kContextAreaCodeOffset, c.areaCode);
   PutText(out, kContextMemoEditorProgramOffset, c.memoEditorProgram);
-  StoreU16(out, kContextMemoEditorChoiceOffset, c.memoEditorChoice);
-  StoreU16(out, kContextSpare462Offset, c.spare462);
-  StoreU16(out, kContextDisplayFlagsOffset, c.displayFlags);
-  StoreU16(out, kContextSpare466Offset, c.spare466);
-  StoreU32(out, kContextSpare468Offset, c.spare468);
-  StoreU32(out, kContextSpare472Offset, c.spare472);
-  StoreU32(out, kContextSpare476Offset, c.spare476);
+  sys::StoreU16(out + kContextMemoEditorChoiceOffset, c.memoEditorChoice);
+  sys::StoreU16(out + kContextSpare462Offset, c.spare462);
+  sys::StoreU16(out + kContextDisplayFlagsOffset, c.displayFlags);
+  sys::StoreU16(out + kContextSpare466Offset, c.spare466);
+  sys::StoreU32(out + kContextSpare468Offset, c.spare468);
+  sys::StoreU32(out + kContextSpare472Offset, c.spare472);
+  sys::StoreU32(out + kContextSpare476Offset, c.spare476);
 }
 
 ContextRecord DecodeContextRecord(const uint8_t* in) {
   ContextRecord c;
-  c.version = LoadI16(in, kContextVersionOffset);
-  c.serviceLevel = LoadU16(in, kContextServiceLevelOffset);
-  c.flags = LoadU16(in, kContextFlagsOffset);
-  c.dateTimeFormat = LoadU16(in, kContextDateTimeFormatOffset);
-  c.dateFormat = LoadU16(in, kContextDateFormatOffset);
-  c.timeDisplayFormat = LoadU16(in, kContextTimeDisplayFormatOffset);
-  c.timeDisplayUnit = LoadU16(in, kContextTimeDisplayUnitOffset);
-  c.chimeRepeatMinutes = LoadU16(in, kContextChimeRepeatMinutesOffset);
-  c.workdayStart = LoadU32(in, kContextWorkdayStartOffset);
-  c.workdayEnd = LoadU32(in, kContextWorkdayEndOffset);
+  c.version = sys::LoadI16(in + kContextVersionOffset);
+  c.serviceLevel = sys::LoadU16(in + kContextServiceLevelOffset);
+  c.flags = sys::LoadU16(in + kContextFlagsOffset);
+  c.dateTimeFormat = sys::LoadU16(in + kContextDateTimeFormatOffset);
+  c.dateFormat = sys::LoadU16(in + kContextDateFormatOffset);
+  c.timeDisplayFormat = sys::LoadU16(in + kContextTimeDisplayFormatOffset);
+  c.timeDisplayUnit = sys::LoadU16(in + kContextTimeDisplayUnitOffset);
+  c.chimeRepeatMinutes = sys::LoadU16(in + kContextChimeRepeatMinutesOffset);
+  c.workdayStart = sys::LoadU32(in + kContextWorkdayStartOffset);
+  c.workdayEnd = sys::LoadU32(in + kContextWorkdayEndOffset);
   GetText(in, kContextTimeChimeOffset, c.timeChime);
   GetText(in, kContextAlarmChimeOffset, c.alarmChime);
   GetText(in, kContextDeferChimeOffset, c.deferChime);
   GetText(in, kContextErrorChimeOffset, c.errorChime);
   GetText(in, kContextWarningChimeOffset, c.warningChime);
-  c.flags2 = LoadU16(in, kContextFlags2Offset);
-  c.printerConnection = LoadU16(in, kContextPrinterConnectionOffset);
+  c.flags2 = sys::LoadU16(in + kContextFlags2Offset);
+  c.printerConnection = sys::LoadU16(in + kContextPrinterConnectionOffset);
   GetText(in, kContextPrinterNameOffset, c.printerName);
-  c.linesPerPage = LoadU16(in, kContextLinesPerPageOffset);
-  c.columnsPerPage = LoadU16(in, kContextColumnsPerPageOffset);
-  c.dialerPort = LoadU16(in, kContextDialerPortOffset);
+  c.linesPerPage = sys::LoadU16(in + kContextLinesPerPageOffset);
+  c.columnsPerPage = sys::LoadU16(in + kContextColumnsPerPageOffset);
+  c.dialerPort = sys::LoadU16(in + kContextDialerPortOffset);
   GetText(in, kContextDialerPortNameOffset, c.dialerPortName);
-  c.dialerFlags = LoadU16(in, kContextDialerFlagsOffset);
-  c.dialerSetting = LoadU16(in, kContextDialerSettingOffset);
+  c.dialerFlags = sys::LoadU16(in + kContextDialerFlagsOffset);
+  c.dialerSetting = sys::LoadU16(in + kContextDialerSettingOffset);
   GetText(in, kContextDialPrefixOffset, c.dialPrefix);
   GetText(in, kContextDialSuffixOffset, c.dialSuffix);
-  c.purgeInterval = LoadU32(in, kContextPurgeIntervalOffset);
-  c.purgeAge = LoadU32(in, kContextPurgeAgeOffset);
-  c.lastPurge = LoadU32(in, kContextLastPurgeOffset);
-  c.lastPurgeFrom = LoadU32(in, kContextLastPurgeFromOffset);
-  c.lastPurgeCutoff = LoadU32(in, kContextLastPurgeCutoffOffset);
-  c.defaultPostType = LoadU16(in, kContextDefaultPostTypeOffset);
-  c.setting398 = LoadU16(in, kContextSetting398Offset);
-  c.holdUntil = LoadU32(in, kContextHoldUntilOffset);
-  c.spare404 = LoadU32(in, kContextSpare404Offset);
+  c.purgeInterval = sys::LoadU32(in + kContextPurgeIntervalOffset);
+  c.purgeAge = sys::LoadU32(in + kContextPurgeAgeOffset);
+  c.lastPurge = sys::LoadU32(in + kContextLastPurgeOffset);
+  c.lastPurgeFrom = sys::LoadU32(in + kContextLastPurgeFromOffset);
+  c.lastPurgeCutoff = sys::LoadU32(in + kContextLastPurgeCutoffOffset);
+  c.defaultPostType = sys::LoadU16(in + kContextDefaultPostTypeOffset);
+  c.setting398 = sys::LoadU16(in + kContextSetting398Offset);
+  c.holdUntil = sys::LoadU32(in + kContextHoldUntilOffset);
+  c.spare404 = sys::LoadU32(in + kContextSpare404Offset);
   GetText(in, kContextTextSettingOffset, c.textSetting);
   GetText(in, kContextAreaCodeOffset, c.areaCode);
   GetText(in, kContextMemoEditorProgramOffset, c.memoEditorProgram);
-  c.memoEditorChoice = LoadU16(in, kContextMemoEditorChoiceOffset);
-  c.spare462 = LoadU16(in, kContextSpare462Offset);
-  c.displayFlags = LoadU16(in, kContextDisplayFlagsOffset);
-  c.spare466 = LoadU16(in, kContextSpare466Offset);
-  c.spare468 = LoadU32(in, kContextSpare468Offset);
-  c.spare472 = LoadU32(in, kContextSpare472Offset);
-  c.spare476 = LoadU32(in, kContextSpare476Offset);
+  c.memoEditorChoice = sys::LoadU16(in + kContextMemoEditorChoiceOffset);
+  c.spare462 = sys::LoadU16(in + kContextSpare462Offset);
+  c.displayFlags = sys::LoadU16(in + kContextDisplayFlagsOffset);
+  c.spare466 = sys::LoadU16(in + kContextSpare466Offset);
+  c.spare468 = sys::LoadU32(in + kContextSpare468Offset);
+  c.spare472 = sys::LoadU32(in + kContextSpare472Offset);
+  c.spare476 = sys::LoadU32(in + kContextSpare476Offset);
   return c;
 }
 

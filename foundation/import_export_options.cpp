@@ -2,18 +2,18 @@
 
 #include <cstring>
 
-#include "foundation/little_endian.h"
+#include "platform/system/byte_codec.h"
 
 namespace olm {
 
 void EncodeImportExportOptions(const ImportExportOptions& o, uint8_t* out) {
-  for (int i = 0; i < 8; ++i) StoreU16(out, kImportExportWordsOffset + 2 * i, o.words[i]);
+  for (int i = 0; i < 8; ++i) sys::StoreU16(out + kImportExportWordsOffset + 2 * i, o.words[i]);
   std::memcpy(out + kImportExportFileNameOffset, o.fileName, sizeof o.fileName);
 }
 
 ImportExportOptions DecodeImportExportOptions(const uint8_t* in) {
   ImportExportOptions o;
-  for (int i = 0; i < 8; ++i) o.words[i] = LoadU16(in, kImportExportWordsOffset + 2 * i);
+  for (int i = 0; i < 8; ++i) o.words[i] = sys::LoadU16(in + kImportExportWordsOffset + 2 * i);
   std::memcpy(o.fileName, in + kImportExportFileNameOffset, sizeof o.fileName);
   return o;
 }

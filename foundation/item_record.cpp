@@ -2,30 +2,30 @@
 
 #include <cstring>
 
-#include "foundation/little_endian.h"
+#include "platform/system/byte_codec.h"
 #include "platform/system/clock.h"
 
 namespace olm {
 
 void EncodeItemFixedPart(const ItemFixedPart& f, uint8_t* out) {
-  StoreI16(out, kItemVersionOffset, f.version);
-  StoreU16(out, kItemGeneralFlagsOffset, f.generalFlags);
-  StoreU32(out, kItemControlNumberOffset, f.controlNumber);
-  StoreI16(out, kItemItemNumberOffset, f.itemNumber);
-  StoreI16(out, kItemItemIdOffset, f.itemId);
-  StoreU32(out, kItemOwnerIdOffset, f.ownerId);
-  StoreU32(out, kItemServerStampOffset, f.serverStamp);
+  sys::StoreI16(out + kItemVersionOffset, f.version);
+  sys::StoreU16(out + kItemGeneralFlagsOffset, f.generalFlags);
+  sys::StoreU32(out + kItemControlNumberOffset, f.controlNumber);
+  sys::StoreI16(out + kItemItemNumberOffset, f.itemNumber);
+  sys::StoreI16(out + kItemItemIdOffset, f.itemId);
+  sys::StoreU32(out + kItemOwnerIdOffset, f.ownerId);
+  sys::StoreU32(out + kItemServerStampOffset, f.serverStamp);
 }
 
 ItemFixedPart DecodeItemFixedPart(const uint8_t* in) {
   ItemFixedPart f;
-  f.version = LoadI16(in, kItemVersionOffset);
-  f.generalFlags = LoadU16(in, kItemGeneralFlagsOffset);
-  f.controlNumber = LoadU32(in, kItemControlNumberOffset);
-  f.itemNumber = LoadI16(in, kItemItemNumberOffset);
-  f.itemId = LoadI16(in, kItemItemIdOffset);
-  f.ownerId = LoadU32(in, kItemOwnerIdOffset);
-  f.serverStamp = LoadU32(in, kItemServerStampOffset);
+  f.version = sys::LoadI16(in + kItemVersionOffset);
+  f.generalFlags = sys::LoadU16(in + kItemGeneralFlagsOffset);
+  f.controlNumber = sys::LoadU32(in + kItemControlNumberOffset);
+  f.itemNumber = sys::LoadI16(in + kItemItemNumberOffset);
+  f.itemId = sys::LoadI16(in + kItemItemIdOffset);
+  f.ownerId = sys::LoadU32(in + kItemOwnerIdOffset);
+  f.serverStamp = sys::LoadU32(in + kItemServerStampOffset);
   return f;
 }
 
@@ -34,25 +34,25 @@ void EncodeItemValueHeader(const ItemValueHeader& h, uint8_t* out) {
   out[kValueMarker2Offset] = kValueMarker2;
   out[kValueTypeOffset] = h.valueType;
   out[kValueMarker3Offset] = kValueMarker3;
-  StoreU16(out, kValueCodeOffset, h.valueCode);
-  StoreU16(out, kValueWord6Offset, h.word6);
-  StoreU16(out, kValueWord8Offset, h.word8);
-  StoreU16(out, kValueWord10Offset, h.word10);
-  StoreU32(out, kValueStampOffset, h.valueStamp);
-  StoreU32(out, kValueWord16Offset, h.word16);
-  StoreU32(out, kValueLengthOffset, h.valueLength);
+  sys::StoreU16(out + kValueCodeOffset, h.valueCode);
+  sys::StoreU16(out + kValueWord6Offset, h.word6);
+  sys::StoreU16(out + kValueWord8Offset, h.word8);
+  sys::StoreU16(out + kValueWord10Offset, h.word10);
+  sys::StoreU32(out + kValueStampOffset, h.valueStamp);
+  sys::StoreU32(out + kValueWord16Offset, h.word16);
+  sys::StoreU32(out + kValueLengthOffset, h.valueLength);
 }
 
 ItemValueHeader DecodeItemValueHeader(const uint8_t* in) {
   ItemValueHeader h;
   h.valueType = in[kValueTypeOffset];
-  h.valueCode = LoadU16(in, kValueCodeOffset);
-  h.word6 = LoadU16(in, kValueWord6Offset);
-  h.word8 = LoadU16(in, kValueWord8Offset);
-  h.word10 = LoadU16(in, kValueWord10Offset);
-  h.valueStamp = LoadU32(in, kValueStampOffset);
-  h.word16 = LoadU32(in, kValueWord16Offset);
-  h.valueLength = LoadU32(in, kValueLengthOffset);
+  h.valueCode = sys::LoadU16(in + kValueCodeOffset);
+  h.word6 = sys::LoadU16(in + kValueWord6Offset);
+  h.word8 = sys::LoadU16(in + kValueWord8Offset);
+  h.word10 = sys::LoadU16(in + kValueWord10Offset);
+  h.valueStamp = sys::LoadU32(in + kValueStampOffset);
+  h.word16 = sys::LoadU32(in + kValueWord16Offset);
+  h.valueLength = sys::LoadU32(in + kValueLengthOffset);
   return h;
 }
 
@@ -87,7 +87,7 @@ size_t ItemLength(const uint8_t* item, size_t size) {
   if (size <= kItemValueOffset) return size;
   if (IsTypedItem(item, size)) {
     if (size < kItemTypedValueOffset) return size;
-    return static_cast<size_t>(LoadU32(item, kItemValueOffset + kValueLengthOffset)) + kItemTypedValueOffset;
+    return static_cast<size_t>(sys::LoadU32(item + kItemValueOffset + kValueLengthOffset)) + kItemTypedValueOffset;
   }
   const void* end = std::memchr(item + kItemValueOffset, 0, size - kItemValueOffset);
   if (end == nullptr) return size;

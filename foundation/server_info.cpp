@@ -6,10 +6,10 @@
 #include <mutex>
 
 #include "foundation/diagnostic_log.h"
-#include "foundation/little_endian.h"
 #include "foundation/request_ids.h"
 #include "foundation/service_buffer.h"
 #include "foundation/transport.h"
+#include "platform/system/byte_codec.h"
 #include "platform/system/clock.h"
 
 namespace olm {
@@ -30,7 +30,7 @@ uint32_t NextControlNumber(bool use_server, bool keep_counters, size_t counter_o
   if (use_server) {
     uint8_t record[kServerInfoRecordSize] = {};
     GetServerInfo(record, keep_counters ? kServerInfoKeepCounters : kServerInfoPlain);
-    if (LoadU16(record, kServerInfoVersionOffset) != 0) candidate = LoadU32(record, counter_offset);
+    if (sys::LoadU16(record + kServerInfoVersionOffset) != 0) candidate = sys::LoadU32(record + counter_offset);
   }
   std::lock_guard<std::mutex> hold(g_numbers_mutex);
   if (candidate == 0) {
@@ -47,7 +47,7 @@ void SetServerPresent(bool present) { g_server_present = present; }
 bool GetServerPresent() { return g_server_present; }
 
 int GetServerInfo(uint8_t* record, int mode) {
-  StoreU16(record, kServerInfoVersionOffset, 0);
+  sys::StoreU16(record + kServerInfoVersionOffset, 0);
   if (!g_server_present) return 0;
   const bool keep_counters = mode == kServerInfoKeepCounters;
   if (keep_counters) mode = kServerInfoRefresh;
@@ -64,10 +64,10 @@ int GetServerInfo(uint8_t* record, int mode) {
     buffer = nullptr;
     rc = -1;
   }
-  if (rc == 0 && mode != kServerInfoPlain && LoadU16(received, kServerInfoLevelOffset) >= kRefreshableInfoLevel) {
+  if (rc == 0 && mode != kServerInfoPlain && sys::LoadU16(received + kServerInfoLevelOffset) >= kRefreshableInfoLevel) {
     if (keep_counters) {
-      kept_note = LoadU32(received, kServerInfoNextNoteOffset);
-      kept_item = LoadU32(received, kServerInfoNextItemOffset);
+      kept_note = sys::LoadU32(received + kServerInfoNextNoteOffset);
+      kept_item = sys::LoadU32(received + kServerInfoNextItemOffset);
     }
     rc = SendBufferToService(kRefreshServerInfo, buffer, length);
     buffer = nullptr;
@@ -91,10 +91,8 @@ int GetServerInfo(uint8_t* record, int mode) {
     return rc;
   }
   if (keep_counters) {
-    StoreU32(received, kServerInfoNextNoteOffset,
-             std::max(LoadU32(received, kServerInfoNextNoteOffset), kept_note));
-    StoreU32(received, kServerInfoNextItemOffset,
-             std::max(LoadU32(received, kServerInfoNextItemOffset), kept_item));
+    sys::StoreU32(received + kServerInfoNextNoteOffset, std::max(sys::LoadU32(received + kServerInfoNextNoteOffset), kept_note));
+    sys::StoreU32(received + kServerInfoNextItemOffset, std::max(sys::LoadU32(received + kServerInfoNextItemOffset), kept_item));
   }
   std::memcpy(record, received, sizeof received);
   int release = ReturnServiceBuffer(buffer, length);

@@ -1,46 +1,46 @@
 #include "foundation/service_buffer_header.h"
 
-#include "foundation/little_endian.h"
+#include "platform/system/byte_codec.h"
 
 namespace olm {
 
 void EncodeServiceBufferHeader(const ServiceBufferHeader& h, uint8_t* out) {
-  StoreU16(out, kHeaderVersionOffset, h.version);
-  StoreU16(out, kHeaderBufferNumberOffset, h.bufferNumber);
-  StoreU16(out, kHeaderBufferTypeOffset, h.bufferType);
-  StoreU32(out, kHeaderBufferSizeOffset, h.bufferSize);
-  StoreU16(out, kHeaderHolderPidOffset, h.holderPid);
-  StoreU16(out, kHeaderHolderSelectorOffset, h.holderSelector);
-  StoreU32(out, kHeaderTimeGivenOffset, h.timeGiven);
-  StoreU16(out, kHeaderSenderPidOffset, h.senderPid);
-  StoreU16(out, kHeaderSenderRoleOffset, h.senderRole);
-  StoreU16(out, kHeaderReturneePidOffset, h.returneePid);
-  StoreU16(out, kHeaderReturneeRoleOffset, h.returneeRole);
-  StoreU16(out, kHeaderSpareOffset, h.spare);
-  StoreU16(out, kHeaderRequestParamOffset, h.requestParam);
-  StoreU32(out, kHeaderRequestValueOffset, h.requestValue);
-  StoreU32(out, kHeaderLargeSizeOffset, h.largeSize);
-  StoreU16(out, kHeaderCountOffset, static_cast<uint16_t>(h.count));
+  sys::StoreU16(out + kHeaderVersionOffset, h.version);
+  sys::StoreU16(out + kHeaderBufferNumberOffset, h.bufferNumber);
+  sys::StoreU16(out + kHeaderBufferTypeOffset, h.bufferType);
+  sys::StoreU32(out + kHeaderBufferSizeOffset, h.bufferSize);
+  sys::StoreU16(out + kHeaderHolderPidOffset, h.holderPid);
+  sys::StoreU16(out + kHeaderHolderSelectorOffset, h.holderSelector);
+  sys::StoreU32(out + kHeaderTimeGivenOffset, h.timeGiven);
+  sys::StoreU16(out + kHeaderSenderPidOffset, h.senderPid);
+  sys::StoreU16(out + kHeaderSenderRoleOffset, h.senderRole);
+  sys::StoreU16(out + kHeaderReturneePidOffset, h.returneePid);
+  sys::StoreU16(out + kHeaderReturneeRoleOffset, h.returneeRole);
+  sys::StoreU16(out + kHeaderSpareOffset, h.spare);
+  sys::StoreU16(out + kHeaderRequestParamOffset, h.requestParam);
+  sys::StoreU32(out + kHeaderRequestValueOffset, h.requestValue);
+  sys::StoreU32(out + kHeaderLargeSizeOffset, h.largeSize);
+  sys::StoreU16(out + kHeaderCountOffset, static_cast<uint16_t>(h.count));
 }
 
 ServiceBufferHeader DecodeServiceBufferHeader(const uint8_t* in) {
   ServiceBufferHeader h;
-  h.version = LoadU16(in, kHeaderVersionOffset);
-  h.bufferNumber = LoadU16(in, kHeaderBufferNumberOffset);
-  h.bufferType = LoadU16(in, kHeaderBufferTypeOffset);
-  h.bufferSize = LoadU32(in, kHeaderBufferSizeOffset);
-  h.holderPid = LoadU16(in, kHeaderHolderPidOffset);
-  h.holderSelector = LoadU16(in, kHeaderHolderSelectorOffset);
-  h.timeGiven = LoadU32(in, kHeaderTimeGivenOffset);
-  h.senderPid = LoadU16(in, kHeaderSenderPidOffset);
-  h.senderRole = LoadU16(in, kHeaderSenderRoleOffset);
-  h.returneePid = LoadU16(in, kHeaderReturneePidOffset);
-  h.returneeRole = LoadU16(in, kHeaderReturneeRoleOffset);
-  h.spare = LoadU16(in, kHeaderSpareOffset);
-  h.requestParam = LoadU16(in, kHeaderRequestParamOffset);
-  h.requestValue = LoadU32(in, kHeaderRequestValueOffset);
-  h.largeSize = LoadU32(in, kHeaderLargeSizeOffset);
-  h.count = static_cast<int16_t>(LoadU16(in, kHeaderCountOffset));
+  h.version = sys::LoadU16(in + kHeaderVersionOffset);
+  h.bufferNumber = sys::LoadU16(in + kHeaderBufferNumberOffset);
+  h.bufferType = sys::LoadU16(in + kHeaderBufferTypeOffset);
+  h.bufferSize = sys::LoadU32(in + kHeaderBufferSizeOffset);
+  h.holderPid = sys::LoadU16(in + kHeaderHolderPidOffset);
+  h.holderSelector = sys::LoadU16(in + kHeaderHolderSelectorOffset);
+  h.timeGiven = sys::LoadU32(in + kHeaderTimeGivenOffset);
+  h.senderPid = sys::LoadU16(in + kHeaderSenderPidOffset);
+  h.senderRole = sys::LoadU16(in + kHeaderSenderRoleOffset);
+  h.returneePid = sys::LoadU16(in + kHeaderReturneePidOffset);
+  h.returneeRole = sys::LoadU16(in + kHeaderReturneeRoleOffset);
+  h.spare = sys::LoadU16(in + kHeaderSpareOffset);
+  h.requestParam = sys::LoadU16(in + kHeaderRequestParamOffset);
+  h.requestValue = sys::LoadU32(in + kHeaderRequestValueOffset);
+  h.largeSize = sys::LoadU32(in + kHeaderLargeSizeOffset);
+  h.count = static_cast<int16_t>(sys::LoadU16(in + kHeaderCountOffset));
   return h;
 }
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "foundation/field_text.h"
-#include "foundation/little_endian.h"
+#include "platform/system/byte_codec.h"
 
 namespace olm {
 namespace {
@@ -28,7 +28,7 @@ ListShape ShapeOf(const uint8_t* list, size_t size) {
   shape.kind = list[kValueListKindOffset];
   if (!IsKnownKind(shape.kind)) return shape;
   const size_t fit = (size - kValueListHeaderSize) / EntrySize(shape.kind);
-  const size_t count = LoadU16(list, kValueListCountOffset);
+  const size_t count = sys::LoadU16(list + kValueListCountOffset);
   shape.count = static_cast<int>(count < fit ? count : fit);
   return shape;
 }
@@ -42,13 +42,13 @@ const uint8_t* EntryAt(const uint8_t* list, int kind, int index) {
 
 ValueListEntry ReadEntry(const uint8_t* entry, int kind) {
   ValueListEntry e;
-  e.id = LoadU32(entry, kEntryIdOffset);
+  e.id = sys::LoadU32(entry + kEntryIdOffset);
   if (HasNames(kind)) {
     e.name = std::string(FieldText(reinterpret_cast<const char*>(entry + kEntryNameOffset), kValueListNameSize));
   }
   if (kind == kValueListTagged) {
-    e.tag = LoadU16(entry, kEntryTagOffset);
-    e.value = LoadU32(entry, kEntryValueOffset);
+    e.tag = sys::LoadU16(entry + kEntryTagOffset);
+    e.value = sys::LoadU32(entry + kEntryValueOffset);
   }
   return e;
 }
@@ -56,29 +56,29 @@ ValueListEntry ReadEntry(const uint8_t* entry, int kind) {
 // Writes the parts of `e` that `kind` has. Kind 1 leaves tag and value as
 // they are, as the stored format always did.
 void WriteEntry(uint8_t* entry, int kind, const ValueListEntry& e) {
-  StoreU32(entry, kEntryIdOffset, e.id);
+  sys::StoreU32(entry + kEntryIdOffset, e.id);
   if (HasNames(kind)) SetFieldText(reinterpret_cast<char*>(entry + kEntryNameOffset), kValueListNameSize, e.name);
   if (kind == kValueListTagged) {
-    StoreU16(entry, kEntryTagOffset, e.tag);
-    StoreU32(entry, kEntryValueOffset, e.value);
+    sys::StoreU16(entry + kEntryTagOffset, e.tag);
+    sys::StoreU32(entry + kEntryValueOffset, e.value);
   }
 }
 
 int FindIndex(uint32_t id, const uint8_t* list, const ListShape& shape) {
   for (int i = 0; i < shape.count; ++i) {
-    if (LoadU32(EntryAt(list, shape.kind, i), kEntryIdOffset) == id) return i;
+    if (sys::LoadU32(EntryAt(list, shape.kind, i) + kEntryIdOffset) == id) return i;
   }
   return -1;
 }
 
-void SetCount(uint8_t* list, int count) { StoreU16(list, kValueListCountOffset, static_cast<uint16_t>(count)); }
+void SetCount(uint8_t* list, int count) { sys::StoreU16(list + kValueListCountOffset, static_cast<uint16_t>(count)); }
 
 // Appends `e` to a list of a known kind when it fits.
 int Append(const ValueListEntry& e, uint8_t* list, size_t size) {
   const ListShape shape = ShapeOf(list, size);
   if (!IsKnownKind(shape.kind)) return 0;  // another kind: left as it is
   // A count beyond the bytes is a broken list: append nothing to it.
-  if (shape.count != LoadU16(list, kValueListCountOffset)) return -1;
+  if (shape.count != sys::LoadU16(list + kValueListCountOffset)) return -1;
   if (shape.count >= 0xFFFF || ValueListSize(shape.count + 1, shape.kind) > size) return -1;
   WriteEntry(EntryAt(list, shape.kind, shape.count), shape.kind, e);
   SetCount(list, shape.count + 1);
@@ -168,7 +168,7 @@ int ReplaceValueListId(uint32_t oldId, uint32_t newId, std::optional<std::string
   const int index = FindIndex(oldId, list, shape);
   if (index < 0) return -1;
   uint8_t* entry = EntryAt(list, shape.kind, index);
-  StoreU32(entry, kEntryIdOffset, newId);
+  sys::StoreU32(entry + kEntryIdOffset, newId);
   if (name && HasNames(shape.kind)) {
     SetFieldText(reinterpret_cast<char*>(entry + kEntryNameOffset), kValueListNameSize, *name);
   }
@@ -217,7 +217,7 @@ int RemoveValueListEntry(uint32_t id, uint8_t* list, size_t size) {
 uint32_t GetValueListId(int index, const uint8_t* list, size_t size) {
   const ListShape shape = ShapeOf(list, size);
   if (!IsKnownKind(shape.kind) || index < 0 || index >= shape.count) return 0;
-  return LoadU32(EntryAt(list, shape.kind, index), kEntryIdOffset);
+  return sys::LoadU32(EntryAt(list, shape.kind, index) + kEntryIdOffset);
 }
 
 std::optional<ValueListEntry> GetValueListEntryAt(int index, const uint8_t* list, size_t size) {

@@ -2,11 +2,11 @@
 
 #include "foundation/context_file.h"
 #include "foundation/diagnostic_log.h"
-#include "foundation/little_endian.h"
 #include "foundation/request_ids.h"
 #include "foundation/service_buffer.h"
 #include "notedb/context_forcing.h"
 #include "notedb/keeper_channel.h"
+#include "platform/system/byte_codec.h"
 #include "platform/system/critical_section.h"
 
 namespace notedb {
@@ -17,10 +17,10 @@ bool ViewSettingsDiffer(const olm::ContextRecord& a, const olm::ContextRecord& b
   olm::EncodeContextRecord(a, x);
   olm::EncodeContextRecord(b, y);
   for (size_t offset : {4, 6, 8, 10, 12, 234, 464, 466}) {
-    if (olm::LoadU16(x, offset) != olm::LoadU16(y, offset)) return true;
+    if (sys::LoadU16(x + offset) != sys::LoadU16(y + offset)) return true;
   }
   for (size_t offset : {16, 20, 400, 404}) {
-    if (olm::LoadU32(x, offset) != olm::LoadU32(y, offset)) return true;
+    if (sys::LoadU32(x + offset) != sys::LoadU32(y + offset)) return true;
   }
   return false;
 }
@@ -44,7 +44,7 @@ int HandleSetContextRequest(const KeeperRequest& request, RequestFlags* flags) {
     olm::LogMessage("Request buffer too small, request: %d\n", request.id);
     return -1;
   }
-  const int16_t version = olm::LoadI16(bytes, olm::kContextVersionOffset);
+  const int16_t version = sys::LoadI16(bytes + olm::kContextVersionOffset);
   if (version < olm::kContextOldestVersion || version > olm::kContextNewestVersion) {
     olm::LogMessage("Context version error: %d\n", version);
     return -1;

@@ -6,13 +6,13 @@
 
 #include "foundation/diagnostic_log.h"
 #include "foundation/item_record.h"
-#include "foundation/little_endian.h"
 #include "foundation/value_list.h"
 #include "notedb/item_store.h"
 #include "notedb/keeper_database.h"
 #include "notedb/note_state_copies.h"
 #include "notedb/note_store.h"
 #include "notedb/repeating_notes.h"
+#include "platform/system/byte_codec.h"
 
 namespace notedb {
 namespace {
@@ -40,9 +40,9 @@ int AddDistributionListItem(olm::NoteRecord* note, const uint8_t* list, size_t s
   }
   if (!item.empty()) {
     olm::InitItemRecord(item.data(), item.size());
-    olm::StoreU32(item.data(), olm::kItemControlNumberOffset, note->distributionListId);
-    olm::StoreU16(item.data(), olm::kItemItemIdOffset, static_cast<uint16_t>(olm::kItemDistributionList));
-    olm::StoreU32(item.data(), olm::kItemOwnerIdOffset, note->originatorId);
+    sys::StoreU32(item.data() + olm::kItemControlNumberOffset, note->distributionListId);
+    sys::StoreU16(item.data() + olm::kItemItemIdOffset, static_cast<uint16_t>(olm::kItemDistributionList));
+    sys::StoreU32(item.data() + olm::kItemOwnerIdOffset, note->originatorId);
     olm::InitItemValueHeader(item.data() + olm::kItemValueOffset, item.size() - olm::kItemValueOffset);
     olm::ItemValueHeader header = olm::DecodeItemValueHeader(item.data() + olm::kItemValueOffset);
     header.valueStamp = note->startTime;

@@ -5,13 +5,13 @@
 
 #include "foundation/diagnostic_log.h"
 #include "foundation/item_record.h"
-#include "foundation/little_endian.h"
 #include "foundation/request_ids.h"
 #include "foundation/service_buffer.h"
 #include "notedb/item_search.h"
 #include "notedb/item_store.h"
 #include "notedb/keeper_channel.h"
 #include "notedb/note_templates.h"
+#include "platform/system/byte_codec.h"
 
 namespace notedb {
 namespace {
@@ -70,7 +70,7 @@ int HandleItemQuery(KeeperRequest& request) {
   std::vector<uint8_t> item(olm::kItemPlainMaxLength, 0);
   const size_t given = std::min(RequestPayloadSize(request), item.size());
   if (given > 0) olm::CopyFromPayload(request.buffer, 0, item.data(), given);
-  const unsigned flags = olm::LoadU16(item.data(), olm::kItemGeneralFlagsOffset);
+  const unsigned flags = sys::LoadU16(item.data() + olm::kItemGeneralFlagsOffset);
   uint32_t length = 0;
   int rc = -1;
   if (given >= olm::kItemFixedPartSize) {
@@ -87,9 +87,9 @@ int HandleItemQuery(KeeperRequest& request) {
     }
   } else {
     olm::LogMessage("Request buffer too small, request: %d\n", request.id);
-    olm::StoreU32(item.data(), olm::kItemControlNumberOffset, 0);
+    sys::StoreU32(item.data() + olm::kItemControlNumberOffset, 0);
   }
-  const uint32_t controlNumber = olm::LoadU32(item.data(), olm::kItemControlNumberOffset);
+  const uint32_t controlNumber = sys::LoadU32(item.data() + olm::kItemControlNumberOffset);
 
   void* reply = request.buffer;
   size_t replyLength = request.length;
@@ -119,11 +119,11 @@ int HandleItemQuery(KeeperRequest& request) {
       }
       request.buffer = nullptr;
       std::vector<uint8_t> whole(length, 0);
-      olm::StoreU32(whole.data(), olm::kItemControlNumberOffset, controlNumber);
+      sys::StoreU32(whole.data() + olm::kItemControlNumberOffset, controlNumber);
       uint32_t wholeLength = 0;
       rc = ReadItem(whole.data(), static_cast<int>(flags), whole.size(), &wholeLength);
       olm::CopyToPayload(large, 0, whole.data(), whole.size());
-      count = rc == 0 && olm::LoadU32(whole.data(), olm::kItemControlNumberOffset) != 0 ? 1 : 0;
+      count = rc == 0 && sys::LoadU32(whole.data() + olm::kItemControlNumberOffset) != 0 ? 1 : 0;
       reply = large;
       replyLength = largeLength;
     }

@@ -8,12 +8,12 @@
 
 #include "foundation/diagnostic_log.h"
 #include "foundation/item_record.h"
-#include "foundation/little_endian.h"
 #include "notedb/isam/isam_errors.h"
 #include "notedb/isam/record_operations.h"
 #include "notedb/keeper_database.h"
 #include "notedb/note_keys.h"
 #include "notedb/note_templates.h"
+#include "platform/system/byte_codec.h"
 
 namespace notedb {
 namespace {
@@ -37,7 +37,7 @@ struct PhysicalItemWalk {
 };
 PhysicalItemWalk g_findItemWalk;
 
-void ClearControlNumber(uint8_t* item) { olm::StoreU32(item, olm::kItemControlNumberOffset, 0); }
+void ClearControlNumber(uint8_t* item) { sys::StoreU32(item + olm::kItemControlNumberOffset, 0); }
 
 // The text of an item's value: behind its value header when the value is
 // typed (the header's valueCode says how many bytes to skip), up to its
@@ -45,7 +45,7 @@ void ClearControlNumber(uint8_t* item) { olm::StoreU32(item, olm::kItemControlNu
 std::string_view ItemValueText(const uint8_t* item, size_t length) {
   size_t at = olm::kItemValueOffset;
   if (olm::IsTypedItem(item, length)) {
-    at += olm::LoadU16(item, olm::kItemValueOffset + olm::kValueCodeOffset);
+    at += sys::LoadU16(item + olm::kItemValueOffset + olm::kValueCodeOffset);
   }
   if (at >= length) return {};
   const char* text = reinterpret_cast<const char*>(item + at);
@@ -171,7 +171,7 @@ int FindItem(uint8_t* item, unsigned flags, size_t size, uint32_t* length) {
     return -1;
   }
   walk.active = true;
-  walk.controlNumber = olm::LoadU32(item, olm::kItemControlNumberOffset);
+  walk.controlNumber = sys::LoadU32(item + olm::kItemControlNumberOffset);
   walk.position = isam::GetCurrentVariablePosition(kItemFile);
   *length = isam::CurrentVariableLength(kItemFile);
   if (*length > size) return -1;

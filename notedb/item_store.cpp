@@ -4,13 +4,13 @@
 
 #include "foundation/diagnostic_log.h"
 #include "foundation/item_record.h"
-#include "foundation/little_endian.h"
 #include "foundation/time_arithmetic.h"
 #include "notedb/isam/isam_errors.h"
 #include "notedb/isam/record_operations.h"
 #include "notedb/keeper_database.h"
 #include "notedb/note_keys.h"
 #include "notedb/note_store.h"
+#include "platform/system/byte_codec.h"
 
 namespace notedb {
 namespace {
@@ -30,7 +30,7 @@ uint32_t BoundedItemLength(const uint8_t* item, size_t size) {
   return static_cast<uint32_t>(length);
 }
 
-uint32_t ControlNumberOf(const uint8_t* item) { return olm::LoadU32(item, olm::kItemControlNumberOffset); }
+uint32_t ControlNumberOf(const uint8_t* item) { return sys::LoadU32(item + olm::kItemControlNumberOffset); }
 
 // Makes the stored item of `controlNumber` the item file's current record,
 // read whole. 0, or the ISAM error (101 when there is none).
@@ -118,7 +118,7 @@ int ReadItem(uint8_t* item, int flags, size_t size, uint32_t* length) {
   *length = 0;
   if (item == nullptr || size < olm::kItemFixedPartSize) return -1;
   const uint32_t controlNumber = ControlNumberOf(item);
-  olm::StoreU32(item, olm::kItemControlNumberOffset, 0);
+  sys::StoreU32(item + olm::kItemControlNumberOffset, 0);
   DatabaseLock lock(DatabaseMutex());
   if (!IsDatabaseOpen()) return -1;
   uint8_t key[kMaxKeyBytes];
@@ -130,7 +130,7 @@ int ReadItem(uint8_t* item, int flags, size_t size, uint32_t* length) {
   if (*length == 0 || *length > size) return -1;
   if (const int rc = isam::ReadCurrentVariableRecord(kItemFile, item, size)) {
     olm::LogMessage("ISAM Error reading variable length item: %d\n", rc);
-    olm::StoreU32(item, olm::kItemControlNumberOffset, 0);
+    sys::StoreU32(item + olm::kItemControlNumberOffset, 0);
     return -1;
   }
   return 0;
@@ -145,7 +145,7 @@ uint32_t FindFreeItemControlNumber(uint32_t start, uint32_t step) {
   if (start < olm::kFirstValidTime) start = CurrentTime();
   uint8_t probe[olm::kItemPlainMaxLength];
   for (uint32_t number = start; number != 0;) {
-    olm::StoreU32(probe, olm::kItemControlNumberOffset, number);
+    sys::StoreU32(probe + olm::kItemControlNumberOffset, number);
     uint32_t length = 0;
     ReadItemByNumber(probe, 0, &length);
     // Not found leaves the control number 0 and no length; a found item, or
@@ -160,7 +160,7 @@ uint32_t FindFreeItemControlNumber(uint32_t start, uint32_t step) {
 void StampItemTimes(olm::RequestId requestId, uint8_t* item, size_t size) {
   (void)requestId;
   if (item == nullptr || size < olm::kItemFixedPartSize) return;
-  olm::StoreU32(item, olm::kItemServerStampOffset, CurrentTime());
+  sys::StoreU32(item + olm::kItemServerStampOffset, CurrentTime());
 }
 
 }  // namespace notedb

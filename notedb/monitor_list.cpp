@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "foundation/diagnostic_log.h"
-#include "foundation/little_endian.h"
 #include "foundation/request_ids.h"
 #include "foundation/service_buffer.h"
 #include "notedb/keeper_channel.h"
 #include "notedb/monitor_table.h"
+#include "platform/system/byte_codec.h"
 
 namespace notedb {
 
@@ -22,7 +22,7 @@ void InitMonitorListEntry(uint8_t* entry) { std::memset(entry, 0, kMonitorListEn
 void InitMonitorList(uint8_t* list) {
   list[kMonitorListSpareOffset] = 0;
   list[kMonitorListKindOffset] = kMonitorListKind;
-  olm::StoreU16(list, kMonitorListCountOffset, 0);
+  sys::StoreU16(list + kMonitorListCountOffset, 0);
   InitMonitorListEntry(list + kMonitorListEntriesOffset);
 }
 
@@ -53,23 +53,23 @@ void EncodeMonitorList(const std::vector<MonitorListEntry>& entries, uint8_t* li
   std::memset(list, 0, kMonitorListBytes);
   InitMonitorList(list);
   const size_t count = std::min(entries.size(), static_cast<size_t>(kMonitorListCapacity));
-  olm::StoreU16(list, kMonitorListCountOffset, static_cast<uint16_t>(count));
+  sys::StoreU16(list + kMonitorListCountOffset, static_cast<uint16_t>(count));
   for (size_t i = 0; i < count; ++i) {
     uint8_t* entry = list + kMonitorListEntriesOffset + i * kMonitorListEntrySize;
-    olm::StoreU16(entry, kMonitorListEntryPidOffset, entries[i].pid);
-    olm::StoreU16(entry, kMonitorListEntryRoleOffset, entries[i].role);
+    sys::StoreU16(entry + kMonitorListEntryPidOffset, entries[i].pid);
+    sys::StoreU16(entry + kMonitorListEntryRoleOffset, entries[i].role);
   }
 }
 
 std::vector<MonitorListEntry> DecodeMonitorList(const uint8_t* list, size_t size) {
   std::vector<MonitorListEntry> entries;
   if (size < kMonitorListHeaderSize) return entries;
-  const size_t count = olm::LoadU16(list, kMonitorListCountOffset);
+  const size_t count = sys::LoadU16(list + kMonitorListCountOffset);
   for (size_t i = 0; i < count; ++i) {
     const size_t at = kMonitorListEntriesOffset + i * kMonitorListEntrySize;
     if (at + kMonitorListEntrySize > size) break;
-    entries.push_back({olm::LoadU16(list, at + kMonitorListEntryPidOffset),
-                       olm::LoadU16(list, at + kMonitorListEntryRoleOffset)});
+    entries.push_back({sys::LoadU16(list + at + kMonitorListEntryPidOffset),
+                       sys::LoadU16(list + at + kMonitorListEntryRoleOffset)});
   }
   return entries;
 }

@@ -5,12 +5,12 @@
 
 #include "foundation/diagnostic_log.h"
 #include "foundation/item_record.h"
-#include "foundation/little_endian.h"
 #include "foundation/record_dumps.h"
 #include "notedb/item_search.h"
 #include "notedb/item_store.h"
 #include "notedb/note_search.h"
 #include "notedb/note_templates.h"
+#include "platform/system/byte_codec.h"
 
 namespace notedb {
 
@@ -29,7 +29,7 @@ int HandleDumpNoteBase() {
       olm::DumpItemRecord(item.data(), olm::ItemLength(item.data(), item.size()));
       continue;
     }
-    const uint32_t controlNumber = olm::LoadU32(item.data(), olm::kItemControlNumberOffset);
+    const uint32_t controlNumber = sys::LoadU32(item.data() + olm::kItemControlNumberOffset);
     if (controlNumber == 0 || length <= item.size()) break;  // the end of the item file
     try {
       item.resize(length);

@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "foundation/item_record.h"
-#include "foundation/little_endian.h"
 #include "foundation/request_ids.h"
 #include "notedb/item_store.h"
 #include "notedb/keeper_database.h"
 #include "notedb/keeper_notices.h"
 #include "notedb/note_store.h"
+#include "platform/system/byte_codec.h"
 
 namespace notedb {
 namespace {
@@ -16,12 +16,12 @@ namespace {
 // Reads the item of `controlNumber` whole into `item`. True when read.
 bool ReadWholeItem(uint32_t controlNumber, std::vector<uint8_t>* item) {
   item->assign(olm::kItemPlainMaxLength, 0);
-  olm::StoreU32(item->data(), olm::kItemControlNumberOffset, controlNumber);
+  sys::StoreU32(item->data() + olm::kItemControlNumberOffset, controlNumber);
   uint32_t length = 0;
   if (ReadItem(item->data(), 0, item->size(), &length) == 0) return true;
   if (length <= item->size()) return false;
   item->assign(length, 0);
-  olm::StoreU32(item->data(), olm::kItemControlNumberOffset, controlNumber);
+  sys::StoreU32(item->data() + olm::kItemControlNumberOffset, controlNumber);
   return ReadItem(item->data(), 0, item->size(), &length) == 0;
 }
 
@@ -55,7 +55,7 @@ int SendNoteState(const olm::NoteRecord& note, uint32_t newControlNumber, int st
     q.memoNumber = 0;
     if (read) {
       const uint32_t number = FindFreeItemControlNumber(CurrentTime(), 1);
-      olm::StoreU32(memo.data(), olm::kItemControlNumberOffset, number);
+      sys::StoreU32(memo.data() + olm::kItemControlNumberOffset, number);
       q.memoNumber = number;
       StampItemTimes(olm::kUpdateItem, memo.data(), memo.size());
       AddItem(memo.data(), memo.size());

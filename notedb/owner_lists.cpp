@@ -4,12 +4,12 @@
 
 #include "foundation/diagnostic_log.h"
 #include "foundation/item_record.h"
-#include "foundation/little_endian.h"
 #include "foundation/value_list.h"
 #include "notedb/item_search.h"
 #include "notedb/item_store.h"
 #include "notedb/keeper_database.h"
 #include "notedb/note_templates.h"
+#include "platform/system/byte_codec.h"
 #include "platform/system/critical_section.h"
 
 namespace notedb {
@@ -38,14 +38,14 @@ template <typename Visit>
 int WalkServerProfiles(Visit visit) {
   uint8_t item[olm::kItemPlainMaxLength];
   olm::InitItemRecord(item, sizeof item);
-  olm::StoreU32(item, olm::kItemControlNumberOffset, 0);
-  olm::StoreU16(item, olm::kItemItemIdOffset, static_cast<uint16_t>(kServerProfileItemId));
+  sys::StoreU32(item + olm::kItemControlNumberOffset, 0);
+  sys::StoreU16(item + olm::kItemItemIdOffset, static_cast<uint16_t>(kServerProfileItemId));
   unsigned flags = 0;
   for (;;) {
     uint32_t length = 0;
     const int rc = MatchItemByNumber(item, flags, &length);
     flags = kSearchContinue;
-    const uint32_t controlNumber = olm::LoadU32(item, olm::kItemControlNumberOffset);
+    const uint32_t controlNumber = sys::LoadU32(item + olm::kItemControlNumberOffset);
     if (rc != 0 && length > sizeof item && controlNumber != 0) continue;  // not a profile: too long
     if (rc != 0 || controlNumber == 0) return rc;
     visit(item, length);
@@ -54,7 +54,7 @@ int WalkServerProfiles(Visit visit) {
 
 uint32_t ProfileOwner(const uint8_t* item, uint32_t length) {
   if (!olm::IsTypedItem(item, length) || length < kProfileOwnerOffset + 4) return 0;
-  return olm::LoadU32(item, kProfileOwnerOffset);
+  return sys::LoadU32(item + kProfileOwnerOffset);
 }
 
 }  // namespace
@@ -138,7 +138,7 @@ int LoadOwnerList(std::optional<ValueListBytes>* out) {
     if (shared && olm::ValueListContains(owner, shared->data(), shared->size())) {
       olm::AddValueListEntry(owner, std::nullopt, list.data(), list.size());
     } else {
-      unknown.push_back(olm::LoadU32(item, olm::kItemControlNumberOffset));
+      unknown.push_back(sys::LoadU32(item + olm::kItemControlNumberOffset));
     }
   });
   for (const uint32_t controlNumber : unknown) {

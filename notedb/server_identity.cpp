@@ -2,13 +2,13 @@
 
 #include "foundation/diagnostic_log.h"
 #include "foundation/item_record.h"
-#include "foundation/little_endian.h"
 #include "foundation/profile_value.h"
 #include "notedb/item_search.h"
 #include "notedb/item_store.h"
 #include "notedb/keeper_database.h"
 #include "notedb/keeper_notices.h"
 #include "notedb/owner_lists.h"
+#include "platform/system/byte_codec.h"
 
 namespace notedb {
 namespace {
@@ -22,8 +22,8 @@ bool g_lookedUp = false;
 
 void InitIdentityItem(uint8_t* item) {
   olm::InitItemRecord(item, olm::kItemPlainMaxLength);
-  olm::StoreU16(item, olm::kItemItemIdOffset, static_cast<uint16_t>(kServerProfileItemId));
-  olm::StoreU16(item, olm::kItemItemNumberOffset, static_cast<uint16_t>(kServerIdentityItemNumber));
+  sys::StoreU16(item + olm::kItemItemIdOffset, static_cast<uint16_t>(kServerProfileItemId));
+  sys::StoreU16(item + olm::kItemItemNumberOffset, static_cast<uint16_t>(kServerIdentityItemNumber));
 }
 
 }  // namespace
@@ -34,9 +34,9 @@ uint32_t SetThisServerId(const uint8_t* profile, size_t size, bool create) {
   DatabaseLock lock(DatabaseMutex());
   uint8_t item[olm::kItemPlainMaxLength];
   InitIdentityItem(item);
-  olm::StoreU32(item, olm::kItemControlNumberOffset, 0);
+  sys::StoreU32(item + olm::kItemControlNumberOffset, 0);
   uint32_t length = 0;
-  if (MatchItemByNumber(item, 0, &length) == 0 && olm::LoadU32(item, olm::kItemControlNumberOffset) != 0) {
+  if (MatchItemByNumber(item, 0, &length) == 0 && sys::LoadU32(item + olm::kItemControlNumberOffset) != 0) {
     const olm::ProfileValue value = olm::DecodeProfileValue(item + olm::kItemTypedValueOffset);
     g_serverId = value.subjectId;
     olm::LogWithUnsigned("... found this server's id: \n", g_serverId);
@@ -52,10 +52,10 @@ uint32_t SetThisServerId(const uint8_t* profile, size_t size, bool create) {
   olm::ProfileValue value;
   olm::InitProfileValue(&value, 1);
   const bool fromProfile = profile != nullptr && size >= kGivenProfileIdOffset + 4 && !IsNetworkRole();
-  const uint32_t id = fromProfile ? olm::LoadU32(profile, kGivenProfileIdOffset) : NextItemNumberFromService();
+  const uint32_t id = fromProfile ? sys::LoadU32(profile + kGivenProfileIdOffset) : NextItemNumberFromService();
   value.subjectId = id;
   olm::EncodeProfileValue(value, item + olm::kItemTypedValueOffset);
-  olm::StoreU32(item, olm::kItemControlNumberOffset, id);
+  sys::StoreU32(item + olm::kItemControlNumberOffset, id);
   StampItemTimes(olm::kUpdateItem, item, sizeof item);
   AddItem(item, sizeof item);
   g_serverId = id;

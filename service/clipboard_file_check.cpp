@@ -5,9 +5,9 @@
 
 #include "foundation/field_text.h"
 #include "foundation/item_record.h"
-#include "foundation/little_endian.h"
 #include "foundation/note_record.h"
 #include "foundation/port_paths.h"
+#include "platform/system/byte_codec.h"
 #include "platform/system/runtime_dir.h"
 
 namespace olm {
@@ -20,7 +20,7 @@ constexpr uint16_t kItemRecordMark = 0x0004;  // word at offset 2: the payload i
 
 std::string FileNamedByClipboardRequest(const uint8_t* payload, size_t size) {
   if (payload == nullptr || size < kNoteRecordSize) return std::string();
-  if (LoadU16(payload, kNoteGeneralFlagsOffset) & kItemRecordMark) {
+  if (sys::LoadU16(payload + kNoteGeneralFlagsOffset) & kItemRecordMark) {
     // The item's text runs to its terminator, at most to the end of the
     // 480-byte record the reporter copies.
     return std::string(FieldText(reinterpret_cast<const char*>(payload) + kItemValueOffset,

@@ -7,13 +7,13 @@
 #include "foundation/diagnostic_log.h"
 #include "foundation/file_checks.h"
 #include "foundation/item_record.h"
-#include "foundation/little_endian.h"
 #include "foundation/note_record.h"
 #include "foundation/process_info.h"
 #include "foundation/queue_names.h"
 #include "foundation/service_buffer.h"
 #include "foundation/service_connection.h"
 #include "foundation/transport.h"
+#include "platform/system/byte_codec.h"
 #include "platform/system/clock.h"
 #include "platform/system/process_id.h"
 #include "platform/system/result_codes.h"
@@ -87,7 +87,7 @@ bool RequestLoop::AcceptBuffer(Element* e) {
     if (number < 0) sys::FreeSharedBuffer(e->buffer);
   };
   const uint16_t version =
-      e->size >= 2 ? LoadU16(static_cast<const uint8_t*>(e->buffer), kHeaderVersionOffset) : 0;
+      e->size >= 2 ? sys::LoadU16(static_cast<const uint8_t*>(e->buffer) + kHeaderVersionOffset) : 0;
   if (version < kLowestBufferVersion) {
     LogWithValue("Buffer version too low: %d", version);
     dropForeign();
@@ -433,7 +433,7 @@ void RequestLoop::NumberNote(Element* e, bool alwaysFromCounter) {
 void RequestLoop::NumberItem(Element* e, bool keepGivenNumber) {
   uint8_t fixed[kItemFixedPartSize];
   if (e->buffer == nullptr || CopyFromPayload(e->buffer, 0, fixed, sizeof fixed) != 0) return;
-  uint32_t number = LoadU32(fixed, kItemControlNumberOffset);
+  uint32_t number = sys::LoadU32(fixed + kItemControlNumberOffset);
   if (keepGivenNumber) {
     if (number == 0) number = nextItemNumber_++;
   } else if (number < nextItemNumber_) {
@@ -441,7 +441,7 @@ void RequestLoop::NumberItem(Element* e, bool keepGivenNumber) {
   } else {
     nextItemNumber_ = number + 1;
   }
-  StoreU32(fixed, kItemControlNumberOffset, number);
+  sys::StoreU32(fixed + kItemControlNumberOffset, number);
   CopyToPayload(e->buffer, 0, fixed, sizeof fixed);
 }
 
@@ -517,7 +517,7 @@ void RequestLoop::HandleToReturnee(Element* e, bool toResponseQueue) {
   }
   if (e->id == kItemReplyMarked) {
     uint8_t word[2];
-    StoreU16(word, 0, kServiceLevel);
+    sys::StoreU16(word, kServiceLevel);
     CopyToPayload(e->buffer, kWordOffsetMarked, word, sizeof word);
   }
   rc = toResponseQueue ? SendReplyToRole(e->id, e->buffer, e->size, role, returnee)
@@ -536,10 +536,10 @@ void RequestLoop::HandleToReturnee(Element* e, bool toResponseQueue) {
 
 void RequestLoop::NotifyMonitorList(RequestId id) {
   if (!monitorListHeld_) return;
-  const int count = std::min<int>(LoadU16(monitorList_, 2), kMonitorListMaxEntries);
+  const int count = std::min<int>(sys::LoadU16(monitorList_ + 2), kMonitorListMaxEntries);
   for (int i = 0; i < count; ++i) {
     const size_t at = 4 + 8 * static_cast<size_t>(i);
-    SendCodeToRole(id, LoadU16(monitorList_, at + 2), LoadU16(monitorList_, at));
+    SendCodeToRole(id, sys::LoadU16(monitorList_ + at + 2), sys::LoadU16(monitorList_ + at));
   }
 }
 

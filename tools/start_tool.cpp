@@ -6,13 +6,13 @@
 #include "foundation/context_record.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/directories.h"
-#include "foundation/little_endian.h"
 #include "foundation/request_ids.h"
 #include "foundation/roles.h"
 #include "foundation/service_buffer.h"
 #include "foundation/service_connection.h"
 #include "foundation/spawn_by_role.h"
 #include "foundation/transport.h"
+#include "platform/system/byte_codec.h"
 #include "platform/system/clock.h"
 #include "tools/service_control.h"
 #include "tools/start_tool_options.h"
@@ -56,12 +56,12 @@ enum class SnoozeOutcome {
 SnoozeOutcome SetSnooze(void* buffer, size_t length, uint32_t end, int* sendResult) {
   uint8_t record[kContextRecordSize];
   if (CopyFromPayload(buffer, 0, record, sizeof record) != 0) return SnoozeOutcome::kNoContext;
-  const int16_t version = LoadI16(record, kContextVersionOffset);
+  const int16_t version = sys::LoadI16(record + kContextVersionOffset);
   if (version < kContextOldestVersion || version > kContextNewestVersion) return SnoozeOutcome::kNoContext;
-  if (LoadU32(record, kContextHoldUntilOffset) >= end) return SnoozeOutcome::kAlreadyLater;
+  if (sys::LoadU32(record + kContextHoldUntilOffset) >= end) return SnoozeOutcome::kAlreadyLater;
   // Only the hold-until time changes; every other byte goes back as the
   // service sent it.
-  StoreU32(record, kContextHoldUntilOffset, end);
+  sys::StoreU32(record + kContextHoldUntilOffset, end);
   if (CopyToPayload(buffer, 0, record, sizeof record) != 0) return SnoozeOutcome::kNoContext;
   *sendResult = SendBufferToService(kSetContext, buffer, length);
   return SnoozeOutcome::kSent;

@@ -70,7 +70,6 @@
 #include <vector>
 
 #include "foundation/item_record.h"
-#include "foundation/little_endian.h"
 #include "foundation/note_record.h"
 #include "foundation/request_ids.h"
 #include "foundation/roles.h"
@@ -79,6 +78,7 @@
 #include "foundation/service_buffer_header.h"
 #include "foundation/service_connection.h"
 #include "foundation/transport.h"
+#include "platform/system/byte_codec.h"
 #include "platform/system/file.h"
 #include "platform/system/process_id.h"
 #include "platform/system/result_codes.h"
@@ -280,7 +280,7 @@ void ApplyReplyRule(const Probe& p, const Rule& rule, const ReceivedElement& e) 
     item[stored - 1] = 0;
     if (rule.claim >= 0 && stored >= kItemTypedValueOffset) {
       InitItemValueHeader(item.data() + kItemValueOffset, item.size() - kItemValueOffset);
-      StoreU32(item.data() + kItemValueOffset, kValueLengthOffset, static_cast<uint32_t>(rule.claim));
+      sys::StoreU32(item.data() + kItemValueOffset + kValueLengthOffset, static_cast<uint32_t>(rule.claim));
     }
     CopyToPayload(reply, 0, item.data(), item.size());
     Release(p, e);
@@ -367,10 +367,10 @@ bool ServeAsService(Probe& p, const ReceivedElement& e) {
       void* buffer = NewBuffer(kOneNoteBufferSize, kBufferTypeRecord, 1);
       if (buffer == nullptr) return true;
       uint8_t record[kServerInfoRecordSize] = {};
-      StoreU16(record, kServerInfoVersionOffset, 1);
-      StoreU16(record, kServerInfoLevelOffset, 101);
-      StoreU32(record, kServerInfoNextNoteOffset, p.next_note++);
-      StoreU32(record, kServerInfoNextItemOffset, p.next_item++);
+      sys::StoreU16(record + kServerInfoVersionOffset, 1);
+      sys::StoreU16(record + kServerInfoLevelOffset, 101);
+      sys::StoreU32(record + kServerInfoNextNoteOffset, p.next_note++);
+      sys::StoreU32(record + kServerInfoNextItemOffset, p.next_item++);
       CopyToPayload(buffer, 0, record, sizeof record);
       SendReplyAndDrop(kServerInfo, buffer, role, e.sender_pid);
       return true;

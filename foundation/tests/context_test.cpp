@@ -7,8 +7,8 @@
 #include "foundation/context_file.h"
 #include "foundation/context_record.h"
 #include "foundation/field_text.h"
-#include "foundation/little_endian.h"
 #include "foundation/tests/log_fixture.h"
+#include "platform/system/byte_codec.h"
 
 namespace olm {
 namespace {
@@ -33,7 +33,7 @@ TEST(ContextRecord, DefaultsAtTheirOffsets) {
       {468, 4, 0},     {472, 4, 0},    {476, 4, 0},
   };
   for (const auto& w : words) {
-    EXPECT_EQ(w.width == 2 ? LoadU16(b, w.offset) : LoadU32(b, w.offset), w.value) << "offset " << w.offset;
+    EXPECT_EQ(w.width == 2 ? sys::LoadU16(b + w.offset) : sys::LoadU32(b + w.offset), w.value) << "offset " << w.offset;
   }
   const struct {
     size_t offset;
@@ -66,11 +66,11 @@ TEST(ContextRecord, EveryFieldRoundTrips) {
   uint8_t again[kContextRecordSize];
   EncodeContextRecord(c, again);
   EXPECT_EQ(std::memcmp(b, again, sizeof b), 0);
-  EXPECT_EQ(c.holdUntil, LoadU32(b, 400));
-  EXPECT_EQ(c.dateFormat, LoadU16(b, 8));
-  EXPECT_EQ(c.memoEditorChoice, LoadU16(b, 460));
-  EXPECT_EQ(c.displayFlags, LoadU16(b, 464));
-  EXPECT_EQ(c.lastPurgeCutoff, LoadU32(b, 392));
+  EXPECT_EQ(c.holdUntil, sys::LoadU32(b + 400));
+  EXPECT_EQ(c.dateFormat, sys::LoadU16(b + 8));
+  EXPECT_EQ(c.memoEditorChoice, sys::LoadU16(b + 460));
+  EXPECT_EQ(c.displayFlags, sys::LoadU16(b + 464));
+  EXPECT_EQ(c.lastPurgeCutoff, sys::LoadU32(b + 392));
 }
 
 TEST(ContextRecord, Upgrades) {
@@ -212,7 +212,7 @@ TEST_F(ContextFileTest, WriteThenReadGivesTheRecordBack) {
   EXPECT_EQ(WriteContextFile(), 0);
   const std::string bytes = ReadWholeFile(dir_ / "db/OLMSERVE.INI");
   ASSERT_EQ(bytes.size(), kContextRecordSize);
-  EXPECT_EQ(LoadU32(reinterpret_cast<const uint8_t*>(bytes.data()), 400), 900000000u);
+  EXPECT_EQ(sys::LoadU32(reinterpret_cast<const uint8_t*>(bytes.data()) + 400), 900000000u);
 
   const ContextRecord written = ProcessContext();
   ProcessContext() = ContextRecord();

@@ -9,12 +9,12 @@
 
 #include "foundation/field_text.h"
 #include "foundation/item_record.h"
-#include "foundation/little_endian.h"
 #include "foundation/server_info.h"
 #include "foundation/service_buffer.h"
 #include "foundation/service_connection.h"
 #include "foundation/tests/probe_rig.h"
 #include "foundation/transport.h"
+#include "platform/system/byte_codec.h"
 #include "platform/system/result_codes.h"
 #include "platform/system/shared_buffer.h"
 
@@ -177,7 +177,7 @@ TEST_F(RequestTest, SendNotesUsesABufferOfTheRightSizeAndWaitsForNothing) {
   EXPECT_FALSE(RecordLines("olmprobe.1.", {Id(kGetNoteBuffer), From(), "count=3 "}).empty());
   std::string line = RecordLines("olmprobe.1.", {Id(kScheduleNote)}).at(0);
   uint8_t first[4];
-  StoreU32(first, 0, 100);
+  sys::StoreU32(first, 100);
   char hex[9];
   std::snprintf(hex, sizeof hex, "%02x%02x%02x%02x", first[0], first[1], first[2], first[3]);
   EXPECT_EQ(line.substr(line.find("payload=") + 8 + 8, 8), hex);  // controlNumber at offset 4
@@ -253,13 +253,13 @@ TEST_F(RequestTest, GetServerInfoAsksNothingUntilAServiceIsKnown) {
   std::memset(record, 0xAB, sizeof record);
   SetServerPresent(false);
   EXPECT_EQ(GetServerInfoBlock(record), 0);
-  EXPECT_EQ(LoadU16(record, 0), 0);
+  EXPECT_EQ(sys::LoadU16(record), 0);
   EXPECT_TRUE(RecordLines("olmprobe.1.", {Id(kServerInfo)}).empty());
 
   SetServerPresent(true);
   EXPECT_EQ(GetServerInfoBlock(record), 0);
-  EXPECT_EQ(LoadU16(record, 0), 1);
-  EXPECT_EQ(LoadU32(record, kServerInfoNextNoteOffset), 1000u);
+  EXPECT_EQ(sys::LoadU16(record), 1);
+  EXPECT_EQ(sys::LoadU32(record + kServerInfoNextNoteOffset), 1000u);
   // A server counter is taken as it is, even below the clock.
   EXPECT_EQ(NextNoteControlNumber(true, false), 1001u);
   EXPECT_EQ(NextItemControlNumber(true, true), 5002u);

@@ -6,8 +6,8 @@
 
 #include "foundation/field_text.h"
 #include "foundation/item_record.h"
-#include "foundation/little_endian.h"
 #include "foundation/tests/log_fixture.h"
+#include "platform/system/byte_codec.h"
 
 namespace olm {
 namespace {
@@ -90,18 +90,18 @@ TEST_F(LogTest, ItemDumpOfTextAndTypedItems) {
   const std::string memo(70, 'm');
   std::vector<uint8_t> text(20 + memo.size() + 1, 0);
   InitItemRecord(text.data(), text.size());
-  StoreU32(text.data(), 4, 3000000000u);
-  StoreU16(text.data(), 8, 2);
-  StoreU16(text.data(), 10, 13);
-  StoreU32(text.data(), 12, 44);
-  StoreU32(text.data(), 16, 3000000000u);  // the server stamp is written signed
+  sys::StoreU32(text.data() + 4, 3000000000u);
+  sys::StoreU16(text.data() + 8, 2);
+  sys::StoreU16(text.data() + 10, 13);
+  sys::StoreU32(text.data() + 12, 44);
+  sys::StoreU32(text.data() + 16, 3000000000u);  // the server stamp is written signed
   std::memcpy(text.data() + 20, memo.data(), memo.size());
 
   std::vector<uint8_t> typed(480, 0);
   InitItemRecord(typed.data(), typed.size());
   InitItemValueHeader(typed.data() + 20, typed.size() - 20);
   typed[22] = 5;
-  StoreU32(typed.data(), 40, 436);
+  sys::StoreU32(typed.data() + 40, 436);
 
   OpenLog(2);
   DumpItemRecord(text.data(), text.size());

@@ -6,9 +6,9 @@
 #include "foundation/field_text.h"
 #include "foundation/import_export_options.h"
 #include "foundation/item_record.h"
-#include "foundation/little_endian.h"
 #include "foundation/note_record.h"
 #include "foundation/profile_value.h"
+#include "platform/system/byte_codec.h"
 #include "platform/system/clock.h"
 
 namespace olm {
@@ -81,7 +81,7 @@ TEST(NoteRecord, EveryFieldLandsAtItsOffset) {
       {470, 2, 0x10},       {472, 4, 0x456789AB}, {476, 4, 0x56789ABC},
   };
   for (const auto& f : fields) {
-    const uint32_t stored = f.width == 2 ? LoadU16(b, f.offset) : LoadU32(b, f.offset);
+    const uint32_t stored = f.width == 2 ? sys::LoadU16(b + f.offset) : sys::LoadU32(b + f.offset);
     EXPECT_EQ(stored, f.value) << "offset " << f.offset;
   }
   // Little-endian: the low byte first.
@@ -130,14 +130,14 @@ TEST(NoteRecord, InitNoteRecord) {
   uint8_t b[kNoteRecordSize];
   EncodeNoteRecord(n, b);
   uint8_t expected[kNoteRecordSize] = {};
-  StoreU16(expected, 0, 90);
-  StoreU32(expected, 4, 900000000);
-  StoreU16(expected, 24, 1);
-  StoreU16(expected, 62, 9);
-  StoreU16(expected, 428, 0xFFFF);
-  StoreU16(expected, 430, 2);
-  StoreU16(expected, 448, 6);
-  StoreU16(expected, 450, 8);
+  sys::StoreU16(expected, 90);
+  sys::StoreU32(expected + 4, 900000000);
+  sys::StoreU16(expected + 24, 1);
+  sys::StoreU16(expected + 62, 9);
+  sys::StoreU16(expected + 428, 0xFFFF);
+  sys::StoreU16(expected + 430, 2);
+  sys::StoreU16(expected + 448, 6);
+  sys::StoreU16(expected + 450, 8);
   EXPECT_EQ(std::memcmp(b, expected, sizeof b), 0);
 }
 
@@ -198,13 +198,13 @@ TEST(ItemRecord, FixedPartAndValueHeaderLayout) {
   f.serverStamp = 0x0B0C0D0E;
   uint8_t b[kItemFixedPartSize + kItemValueHeaderSize];
   EncodeItemFixedPart(f, b);
-  EXPECT_EQ(LoadU16(b, 0), 84);
-  EXPECT_EQ(LoadU16(b, 2), 0x0102);
-  EXPECT_EQ(LoadU32(b, 4), 0x03040506u);
-  EXPECT_EQ(LoadI16(b, 8), -3);
-  EXPECT_EQ(LoadU16(b, 10), 13);
-  EXPECT_EQ(LoadU32(b, 12), 0x0708090Au);
-  EXPECT_EQ(LoadU32(b, 16), 0x0B0C0D0Eu);
+  EXPECT_EQ(sys::LoadU16(b), 84);
+  EXPECT_EQ(sys::LoadU16(b + 2), 0x0102);
+  EXPECT_EQ(sys::LoadU32(b + 4), 0x03040506u);
+  EXPECT_EQ(sys::LoadI16(b + 8), -3);
+  EXPECT_EQ(sys::LoadU16(b + 10), 13);
+  EXPECT_EQ(sys::LoadU32(b + 12), 0x0708090Au);
+  EXPECT_EQ(sys::LoadU32(b + 16), 0x0B0C0D0Eu);
   const ItemFixedPart back = DecodeItemFixedPart(b);
   EXPECT_EQ(back.itemNumber, -3);
   EXPECT_EQ(back.serverStamp, 0x0B0C0D0Eu);
@@ -235,7 +235,7 @@ TEST(ItemRecord, Initialisers) {
   sys::SetNowSource(nullptr);
   const uint8_t expectedFixed[21] = {84, 0, 0, 0, 0x7B, 0xE9, 0xA4, 0x35, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(std::memcmp(item.data(), expectedFixed, 21), 0);
-  EXPECT_EQ(LoadU32(item.data(), 4), 900000123u);
+  EXPECT_EQ(sys::LoadU32(item.data() + 4), 900000123u);
   EXPECT_EQ(ItemLength(item.data(), item.size()), 21u);  // the empty text item
   EXPECT_EQ(InitItemRecord(item.data(), 20), -1);
 
@@ -256,11 +256,11 @@ TEST(ItemRecord, ItemLength) {
   std::vector<uint8_t> typed436(24, 0);
   typed436[0] = 0xFF;
   typed436[3] = 0xCB;
-  StoreU32(typed436.data(), 20, 436);
+  sys::StoreU32(typed436.data() + 20, 436);
   std::vector<uint8_t> notTyped = typed436;
   notTyped[3] = 0xCA;  // FF 00 xx but not CB: a text
   std::vector<uint8_t> extended = typed436;
-  StoreU32(extended.data(), 20, 2000);
+  sys::StoreU32(extended.data() + 20, 2000);
   const Case cases[] = {
       {typed436, 0, 480},
       {{0}, 0, 21},
@@ -286,8 +286,8 @@ TEST(ProfileValue, LayoutAndInit) {
   uint8_t b[kProfileValueSize];
   EncodeProfileValue(v, b);
   uint8_t expected[kProfileValueSize] = {};
-  StoreU16(expected, 0, 204);
-  StoreU16(expected, 8, 0x1234);
+  sys::StoreU16(expected, 204);
+  sys::StoreU16(expected + 8, 0x1234);
   EXPECT_EQ(std::memcmp(b, expected, sizeof b), 0);
 
   v.subjectId = 0x01020304;
@@ -303,14 +303,14 @@ TEST(ProfileValue, LayoutAndInit) {
   v.block340[0] = 0x41;
   v.block340[95] = 0x42;
   EncodeProfileValue(v, b);
-  EXPECT_EQ(LoadU32(b, 4), 0x01020304u);
-  EXPECT_EQ(LoadU16(b, 10), 0x0506);
-  EXPECT_EQ(LoadU32(b, 28), 0x0708090Au);
+  EXPECT_EQ(sys::LoadU32(b + 4), 0x01020304u);
+  EXPECT_EQ(sys::LoadU16(b + 10), 0x0506);
+  EXPECT_EQ(sys::LoadU32(b + 28), 0x0708090Au);
   EXPECT_STREQ(reinterpret_cast<const char*>(b + 32), "Office");
   EXPECT_STREQ(reinterpret_cast<const char*>(b + 74), "Second");
-  EXPECT_EQ(LoadU16(b, 126), 0x0B0C);
-  EXPECT_EQ(LoadU32(b, 128), 0x11121314u);
-  EXPECT_EQ(LoadU32(b, 132), 0x21222324u);
+  EXPECT_EQ(sys::LoadU16(b + 126), 0x0B0C);
+  EXPECT_EQ(sys::LoadU32(b + 128), 0x11121314u);
+  EXPECT_EQ(sys::LoadU32(b + 132), 0x21222324u);
   EXPECT_EQ(b[136], 0x31);
   EXPECT_EQ(b[339], 0x32);
   EXPECT_EQ(b[340], 0x41);
@@ -328,7 +328,7 @@ TEST(ImportExportOptions, LayoutAndInit) {
   std::memset(b, 0xEE, sizeof b);
   EncodeImportExportOptions(o, b);
   const uint16_t words[8] = {120, 0, 2, 11, 4, 1, 0, 1};
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(LoadU16(b, 2 * i), words[i]) << i;
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(sys::LoadU16(b + 2 * i), words[i]) << i;
   for (size_t i = 16; i < sizeof b; ++i) ASSERT_EQ(b[i], 0) << i;
   SetFieldText(o.fileName, "NOTES.TXT");
   EncodeImportExportOptions(o, b);

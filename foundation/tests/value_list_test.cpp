@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/little_endian.h"
+#include "platform/system/byte_codec.h"
 
 namespace olm {
 namespace {
@@ -32,22 +32,22 @@ TEST(ValueList, ByteLayout) {
   ASSERT_EQ(AddValueListEntry(77, std::nullopt, list.data(), list.size()), 0);
   EXPECT_EQ(list[0], 0);
   EXPECT_EQ(list[1], 2);
-  EXPECT_EQ(LoadU16(list.data(), 2), 2);
-  EXPECT_EQ(LoadU32(list.data(), 4), 0x01020304u);
+  EXPECT_EQ(sys::LoadU16(list.data() + 2), 2);
+  EXPECT_EQ(sys::LoadU32(list.data() + 4), 0x01020304u);
   EXPECT_STREQ(reinterpret_cast<const char*>(list.data() + 8), "Office");
   for (int i = 8 + 6; i < 8 + 36; ++i) ASSERT_EQ(list[i], 0) << i;
-  EXPECT_EQ(LoadU16(list.data(), 44), 0x0506);
-  EXPECT_EQ(LoadU32(list.data(), 46), 0x0708090Au);
-  EXPECT_EQ(LoadU32(list.data(), 50), 77u);  // second entry at 4 + 46
+  EXPECT_EQ(sys::LoadU16(list.data() + 44), 0x0506);
+  EXPECT_EQ(sys::LoadU32(list.data() + 46), 0x0708090Au);
+  EXPECT_EQ(sys::LoadU32(list.data() + 50), 77u);  // second entry at 4 + 46
   EXPECT_EQ(list[54], 0);                    // empty name
-  EXPECT_EQ(LoadU16(list.data(), 90), 0);    // tag and value 0
-  EXPECT_EQ(LoadU32(list.data(), 92), 0u);
+  EXPECT_EQ(sys::LoadU16(list.data() + 90), 0);    // tag and value 0
+  EXPECT_EQ(sys::LoadU32(list.data() + 92), 0u);
 
   Bytes ids = NewList(0, 2);
   AddValueListEntry(0xA1A2A3A4, "ignored", ids.data(), ids.size());
   EXPECT_EQ(ids[1], 0);
-  EXPECT_EQ(LoadU16(ids.data(), 2), 1);
-  EXPECT_EQ(LoadU32(ids.data(), 4), 0xA1A2A3A4u);
+  EXPECT_EQ(sys::LoadU16(ids.data() + 2), 1);
+  EXPECT_EQ(sys::LoadU32(ids.data() + 4), 0xA1A2A3A4u);
 }
 
 TEST(ValueList, NamesAreCutTo35Characters) {
@@ -72,7 +72,7 @@ TEST(ValueList, AppendRefusesWhenFull) {
   }
   // A count that claims more than the bytes hold gets nothing appended.
   Bytes broken = NewList(0, 2);
-  StoreU16(broken.data(), 2, 9);
+  sys::StoreU16(broken.data() + 2, 9);
   EXPECT_EQ(AddValueListEntry(1, std::nullopt, broken.data(), broken.size()), -1);
 }
 
@@ -165,7 +165,7 @@ TEST(ValueList, CopyAndClear) {
   EXPECT_EQ(CopyValueList(target.data(), target.size(), nullptr, 0), 0);  // absent source clears
   EXPECT_EQ(target[0], 0);
   EXPECT_EQ(target[1], 0);
-  EXPECT_EQ(LoadU16(target.data(), 2), 0);
+  EXPECT_EQ(sys::LoadU16(target.data() + 2), 0);
   EXPECT_EQ(ClearValueList(source.data(), source.size()), 0);
   EXPECT_EQ(source[1], 0);
   EXPECT_EQ(ValueListCount(source.data(), source.size()), 0);
@@ -210,13 +210,13 @@ TEST(ValueList, CountsAreBoundedByTheBytes) {
   Bytes list = NewList(1, 2);
   AddValueListEntry(1, "one", list.data(), list.size());
   AddValueListEntry(2, "two", list.data(), list.size());
-  StoreU16(list.data(), 2, 1000);
+  sys::StoreU16(list.data() + 2, 1000);
   EXPECT_EQ(ValueListCount(list.data(), list.size()), 2);
   EXPECT_EQ(GetValueListId(2, list.data(), list.size()), 0u);
   EXPECT_FALSE(ValueListContains(0xEEEEEEEE, list.data(), list.size()));
   Bytes target(2000, 0);
   EXPECT_EQ(CopyValueList(target.data(), target.size(), list.data(), list.size()), 0);
-  EXPECT_EQ(LoadU16(target.data(), 2), 2);  // the copy carries the real count
+  EXPECT_EQ(sys::LoadU16(target.data() + 2), 2);  // the copy carries the real count
   // Names without a zero byte end at their field.
   std::memset(list.data() + 8, 'x', 36);
   EXPECT_EQ(GetValueListName(1, list.data(), list.size()), std::string(36, 'x'));

@@ -7,7 +7,7 @@
 #include "notedb/isam/engine_state.h"
 #include "notedb/isam/index_operations.h"
 #include "notedb/isam/isam_errors.h"
-#include "notedb/isam/little_endian.h"
+#include "platform/system/byte_codec.h"
 
 namespace isam {
 namespace {
@@ -72,14 +72,6 @@ int WriteSlotHeader(FileControlBlock* block, uint32_t position, const SlotHeader
 
 bool IsKnownMark(uint16_t mark) { return mark == kSlotActive || mark == kSlotFree || mark == kSlotNode; }
 
-// The free-space key of a slot: its length, then its position, both most
-// significant byte first.
-void FreeSlotKey(uint16_t length, uint32_t position, uint8_t key[6]) {
-  key[0] = static_cast<uint8_t>(length >> 8);
-  key[1] = static_cast<uint8_t>(length);
-  StoreU32BigEndian(key + 2, position);
-}
-
 // A slot that starts inside the file's records: its header not in the
 // header area and not beyond NUMREC.
 bool IsSlotPosition(const FileControlBlock& block, uint32_t position) {
@@ -88,6 +80,11 @@ bool IsSlotPosition(const FileControlBlock& block, uint32_t position) {
 }
 
 }  // namespace
+
+void FreeSlotKey(uint16_t length, uint32_t position, uint8_t key[kFreeSlotKeyLength]) {
+  sys::StoreU16BigEndian(key, length);
+  sys::StoreU32BigEndian(key + 2, position);
+}
 
 uint32_t ExtendFile(int file, uint32_t n) {
   ClearEngineError();
@@ -160,7 +157,7 @@ uint32_t AllocateDataRecord(int file) {
       h = saved;
       return 0;
     }
-    const uint32_t next = LoadU32(link + 1);
+    const uint32_t next = sys::LoadU32(link + 1);
     // The next link must be the end of the chain or a record slot; anything
     // else would send later records into the header or across records.
     const uint32_t first = FirstRecordPosition(length);
@@ -204,7 +201,7 @@ int ReleaseDataRecord(int file, uint32_t position) {
   if (before[0] == kDeletedMark) return SetEngineError(kRecordReleasedTwice);
   uint8_t link[5];
   link[0] = kDeletedMark;
-  StoreU32(link + 1, h.DeletedHead);
+  sys::StoreU32(link + 1, h.DeletedHead);
   if (const int rc = ReadWriteAt(block, position, link, sizeof link, true)) return rc;
   const FileHeader saved = h;
   --h.ActiveCount;

@@ -33,6 +33,10 @@ int WriteVariableRecord(int file, uint32_t position, const void* record, uint32_
 int ReleaseVariableSpace(int file, uint32_t position);
 uint32_t GetVariableRecordLength(int file, uint32_t position);
 int ReadVariableRecord(int file, uint32_t position, void* buffer, size_t bufferSize);
+// The free-space index key of a slot: its length, then its position, both
+// most significant byte first so that keys sort by length, then position.
+constexpr size_t kFreeSlotKeyLength = 6;
+void FreeSlotKey(uint16_t length, uint32_t position, uint8_t key[kFreeSlotKeyLength]);
 
 // Claims n bytes at the logical end; returns the position of the first new
 // byte, or 0 with EngineError set. The caller writes the header afterwards.

@@ -8,9 +8,9 @@
 #include "notedb/isam/engine_state.h"
 #include "notedb/isam/isam_errors.h"
 #include "notedb/isam/keys.h"
-#include "notedb/isam/little_endian.h"
 #include "notedb/isam/node_entries.h"
 #include "notedb/isam/write_policy.h"
+#include "platform/system/byte_codec.h"
 
 namespace isam {
 
@@ -411,7 +411,7 @@ int ADDKEY(int indexNumber, const uint8_t* key, uint32_t position, int splitMode
   const KeyRules rules = RulesOf(*index);
   const size_t k = static_cast<size_t>(rules.length);
   std::memcpy(e.workKey, key, k);
-  if (index->header.DuplicateFlag == 1) StoreU32BigEndian(e.workKey + k - 4, position);
+  if (index->header.DuplicateFlag == 1) sys::StoreU32BigEndian(e.workKey + k - 4, position);
   uint8_t work[kMaxKeyLength];
   std::memcpy(work, e.workKey, k);
 
@@ -468,7 +468,7 @@ int DeleteKey(int indexNumber, const uint8_t* key, uint32_t position) {
   const KeyRules rules = RulesOf(*index);
   const size_t k = static_cast<size_t>(rules.length);
   std::memcpy(e.workKey, key, k);
-  if (index->header.DuplicateFlag == 1) StoreU32BigEndian(e.workKey + k - 4, position);
+  if (index->header.DuplicateFlag == 1) sys::StoreU32BigEndian(e.workKey + k - 4, position);
   uint8_t work[kMaxKeyLength];
   std::memcpy(work, e.workKey, k);
   if (index->header.RootNode == 0) return SetEngineError(kKeyNotPresent);

@@ -6,7 +6,7 @@
 #include "notedb/isam/engine.h"
 #include "notedb/isam/engine_state.h"
 #include "notedb/isam/isam_errors.h"
-#include "notedb/isam/little_endian.h"
+#include "platform/system/byte_codec.h"
 
 namespace isam {
 namespace {
@@ -98,7 +98,7 @@ int CompareKeys(const uint8_t* a, const uint8_t* b, int index) {
 void AppendRecordPosition(uint8_t* key, int index, uint32_t position) {
   FileControlBlock* block = FileSlot(index);
   if (block == nullptr || block->header.KeyLength < 4) return;
-  StoreU32BigEndian(key + block->header.KeyLength - 4, position);
+  sys::StoreU32BigEndian(key + block->header.KeyLength - 4, position);
 }
 
 int BuildKey(int index, const void* record, size_t recordLength, uint8_t* key, uint32_t position) {
@@ -117,7 +117,7 @@ int BuildKey(int index, const void* record, size_t recordLength, uint8_t* key, u
   }
   const int segmentBytes = length;
   if (duplicates) {
-    StoreU32BigEndian(key + length, position);
+    sys::StoreU32BigEndian(key + length, position);
     length += 4;
   }
   if (description->nullKeyFlag == 1) {

@@ -5,7 +5,7 @@
 
 #include "notedb/isam/engine_state.h"
 #include "notedb/isam/isam_errors.h"
-#include "notedb/isam/little_endian.h"
+#include "platform/system/byte_codec.h"
 
 namespace isam {
 namespace {
@@ -37,7 +37,7 @@ Entry DecodeAt(NodeBuffer* b, int offset, const uint8_t* previous) {
   e.offset = offset;
   int p = offset;
   if (b->pointerInFront) {
-    e.pointer = LoadU32(area + p);
+    e.pointer = sys::LoadU32(area + p);
     p += 4;
   }
   if (HasLead(*b)) e.lead = area[p++];
@@ -68,7 +68,7 @@ int EncodeEntry(const NodeBuffer& b, const uint8_t* key, uint32_t pointer, int l
   const int m = CompressibleLength(b);
   int p = 0;
   if (b.pointerInFront) {
-    StoreU32(out, pointer);
+    sys::StoreU32(out, pointer);
     p += 4;
   }
   if (HasLead(b)) out[p++] = static_cast<uint8_t>(lead);
@@ -165,7 +165,7 @@ void ExpandEntry(NodeBuffer* b, int n) {
     b->currentStoredLength = static_cast<uint16_t>(size);
     b->currentLeadCount = 0;
     b->currentTrailCount = 0;
-    b->currentPointer = b->pointerInFront ? LoadU32(at) : 0;
+    b->currentPointer = b->pointerInFront ? sys::LoadU32(at) : 0;
     std::memcpy(b->currentKey, at + (b->pointerInFront ? 4 : 0), static_cast<size_t>(b->keyLength));
     b->currentEntry = static_cast<int16_t>(n);
     return;
@@ -186,7 +186,7 @@ const uint8_t* EntryKey(NodeBuffer* b, int n) {
 uint32_t EntryPointer(NodeBuffer* b, int n) {
   if (!b->pointerInFront) EngineFatalError(kFatalNoChildPointer);
   if (n < 1 || n > b->EntryCount) EngineFatalError(kFatalEntryOutsideNode);
-  if (!IsCompressed(*b)) return LoadU32(EntryArea(b) + (n - 1) * UncompressedEntrySize(*b));
+  if (!IsCompressed(*b)) return sys::LoadU32(EntryArea(b) + (n - 1) * UncompressedEntrySize(*b));
   return ExpandCompressed(b, n).pointer;
 }
 
@@ -199,13 +199,13 @@ void SetEntryPointer(NodeBuffer* b, int n, uint32_t pointer) {
   } else {
     offset = ExpandCompressed(b, n).offset;
   }
-  StoreU32(EntryArea(b) + offset, pointer);
+  sys::StoreU32(EntryArea(b) + offset, pointer);
   if (b->currentEntry == n) b->currentPointer = pointer;
 }
 
 uint32_t LeafEntryPosition(NodeBuffer* b, int n) {
   if (b->pointerInFront) return EntryPointer(b, n);
-  return LoadU32BigEndian(EntryKey(b, n) + b->keyLength - 4);
+  return sys::LoadU32BigEndian(EntryKey(b, n) + b->keyLength - 4);
 }
 
 int EntryEnd(NodeBuffer* b, int n) {
@@ -224,7 +224,7 @@ void InsertEntry(NodeBuffer* b, int at, const uint8_t* key, uint32_t pointer) {
     const int offset = (at - 1) * size;
     if (b->BytesUsed + size > AreaCapacity()) EngineFatalError(kFatalEntryOutsideNode);
     std::memmove(area + offset + size, area + offset, static_cast<size_t>(b->BytesUsed - offset));
-    if (b->pointerInFront) StoreU32(area + offset, pointer);
+    if (b->pointerInFront) sys::StoreU32(area + offset, pointer);
     std::memcpy(area + offset + (b->pointerInFront ? 4 : 0), key, static_cast<size_t>(b->keyLength));
     b->BytesUsed = static_cast<uint16_t>(b->BytesUsed + size);
     ++b->EntryCount;

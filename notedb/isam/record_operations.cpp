@@ -544,11 +544,8 @@ int RewriteVariableRecord(int file, const void* record, uint32_t length) {
       if (follower.SlotMark == kSlotFree && joined <= 65535 && joined >= length) {
         // The follower's key goes first, so that a failure never leaves a
         // slot both absorbed and listed as free.
-        uint8_t key[6] = {static_cast<uint8_t>(follower.SlotLength >> 8), static_cast<uint8_t>(follower.SlotLength)};
-        key[2] = static_cast<uint8_t>(next >> 24);
-        key[3] = static_cast<uint8_t>(next >> 16);
-        key[4] = static_cast<uint8_t>(next >> 8);
-        key[5] = static_cast<uint8_t>(next);
+        uint8_t key[kFreeSlotKeyLength];
+        FreeSlotKey(follower.SlotLength, next, key);
         if (DeleteKey(file, key, next) != 0) return Finish(file, SetIsamError(kFreeSpaceIndexFailed, file));
         SlotHeader enlarged{slot.SlotMark, static_cast<uint16_t>(joined), slot.DataLength};
         EncodeSlotHeader(enlarged, raw);

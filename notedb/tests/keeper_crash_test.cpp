@@ -22,7 +22,6 @@
 
 #include "foundation/field_text.h"
 #include "foundation/item_record.h"
-#include "foundation/little_endian.h"
 #include "foundation/request_ids.h"
 #include "notedb/isam/index_check.h"
 #include "notedb/keeper_database.h"
@@ -30,6 +29,7 @@
 #include "notedb/note_store.h"
 #include "notedb/tests/keeper_rig.h"
 #include "notedb/tests/keeper_test_support.h"
+#include "platform/system/byte_codec.h"
 #include "platform/system/file.h"
 
 namespace notedb::testing {

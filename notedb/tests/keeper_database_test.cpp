@@ -6,13 +6,13 @@
 #include <fstream>
 
 #include "foundation/field_text.h"
-#include "foundation/little_endian.h"
 #include "notedb/isam/isam_errors.h"
 #include "notedb/item_store.h"
 #include "notedb/keeper_database.h"
 #include "notedb/note_search.h"
 #include "notedb/note_store.h"
 #include "notedb/tests/keeper_test_support.h"
+#include "platform/system/byte_codec.h"
 
 namespace notedb::testing {
 namespace {
@@ -60,7 +60,7 @@ TEST_F(KeeperDatabaseTest, NotesAndItemsSurviveCloseAndReopenThroughEveryIndex) 
   }
   EXPECT_EQ(byType, 40);
   std::vector<uint8_t> read(480, 0);
-  olm::StoreU32(read.data(), 4, 5000);
+  sys::StoreU32(read.data() + 4, 5000);
   uint32_t length = 0;
   ASSERT_EQ(ReadItem(read.data(), 0, read.size(), &length), 0);
   EXPECT_EQ(length, 21u + 9u);
@@ -220,7 +220,7 @@ TEST_F(KeeperDatabaseTest, TheBuilderRepairsTheFilesADeadKeeperLeftMarked) {
     note.controlNumber = 3000 + i;
     EXPECT_EQ(GetNoteByControlNumber(&note), 0) << i;
     std::vector<uint8_t> item(480, 0);
-    olm::StoreU32(item.data(), 4, 8000 + i);
+    sys::StoreU32(item.data() + 4, 8000 + i);
     uint32_t length = 0;
     EXPECT_EQ(ReadItem(item.data(), 0, item.size(), &length), 0) << i;
   }

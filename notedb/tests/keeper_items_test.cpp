@@ -7,10 +7,10 @@
 
 #include "foundation/field_text.h"
 #include "foundation/item_record.h"
-#include "foundation/little_endian.h"
 #include "foundation/request_ids.h"
 #include "notedb/tests/keeper_rig.h"
 #include "notedb/tests/keeper_test_support.h"
+#include "platform/system/byte_codec.h"
 
 namespace notedb::testing {
 namespace {
@@ -46,7 +46,7 @@ class KeeperItemsTest : public KeeperRig {
   }
 
   static uint32_t ControlNumberOf(const ServiceElement& reply) {
-    return reply.payload.size() >= 8 ? olm::LoadU32(reply.payload.data(), olm::kItemControlNumberOffset) : 0;
+    return reply.payload.size() >= 8 ? sys::LoadU32(reply.payload.data() + olm::kItemControlNumberOffset) : 0;
   }
 };
 
@@ -127,9 +127,9 @@ TEST_F(KeeperItemsTest, AnItemClaimingMoreThanItsBufferIsRefusedAndTheKeeperGoes
   // A typed value whose header claims far more bytes than the buffer has.
   std::vector<uint8_t> item(480, 0);
   olm::InitItemRecord(item.data(), item.size());
-  olm::StoreU32(item.data(), olm::kItemControlNumberOffset, 500020);
+  sys::StoreU32(item.data() + olm::kItemControlNumberOffset, 500020);
   olm::InitItemValueHeader(item.data() + olm::kItemValueOffset, item.size() - olm::kItemValueOffset);
-  olm::StoreU32(item.data(), olm::kItemValueOffset + olm::kValueLengthOffset, 100000);
+  sys::StoreU32(item.data() + olm::kItemValueOffset + olm::kValueLengthOffset, 100000);
   Store(olm::kAddItem, item);
   EXPECT_EQ(Query(olm::kReadItem, MakeTextItem(500020, 0, 0, "")).count, 0);
 
@@ -137,7 +137,7 @@ TEST_F(KeeperItemsTest, AnItemClaimingMoreThanItsBufferIsRefusedAndTheKeeperGoes
   // the buffer: it is stored as long as the buffer is, or refused.
   std::vector<uint8_t> unterminated(480, 'y');
   olm::InitItemRecord(unterminated.data(), unterminated.size());
-  olm::StoreU32(unterminated.data(), olm::kItemControlNumberOffset, 500021);
+  sys::StoreU32(unterminated.data() + olm::kItemControlNumberOffset, 500021);
   std::fill(unterminated.begin() + olm::kItemValueOffset, unterminated.end(), 'y');
   Store(olm::kAddItem, unterminated);
   const ServiceElement reply = Query(olm::kReadItem, MakeTextItem(500021, 0, 0, ""));

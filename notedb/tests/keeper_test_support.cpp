@@ -10,7 +10,6 @@
 #include "foundation/diagnostic_log.h"
 #include "foundation/field_text.h"
 #include "foundation/item_record.h"
-#include "foundation/little_endian.h"
 #include "notedb/isam/default_parameter_file.h"
 #include "notedb/isam/file_creation.h"
 #include "notedb/isam/parameter_file.h"
@@ -18,6 +17,7 @@
 #include "notedb/note_search.h"
 #include "notedb/owner_lists.h"
 #include "notedb/server_identity.h"
+#include "platform/system/byte_codec.h"
 #include "platform/system/clock.h"
 #include "platform/system/file.h"
 #include "platform/system/fixed_zone.h"
@@ -180,9 +180,9 @@ std::vector<uint8_t> MakeTextItem(uint32_t controlNumber, int16_t itemId, int16_
                                   size_t size) {
   std::vector<uint8_t> item(std::max(size, olm::kItemFixedPartSize + text.size() + 1), 0);
   olm::InitItemRecord(item.data(), item.size());
-  olm::StoreU32(item.data(), olm::kItemControlNumberOffset, controlNumber);
-  olm::StoreU16(item.data(), olm::kItemItemIdOffset, static_cast<uint16_t>(itemId));
-  olm::StoreU16(item.data(), olm::kItemItemNumberOffset, static_cast<uint16_t>(itemNumber));
+  sys::StoreU32(item.data() + olm::kItemControlNumberOffset, controlNumber);
+  sys::StoreU16(item.data() + olm::kItemItemIdOffset, static_cast<uint16_t>(itemId));
+  sys::StoreU16(item.data() + olm::kItemItemNumberOffset, static_cast<uint16_t>(itemNumber));
   std::copy(text.begin(), text.end(), item.begin() + olm::kItemValueOffset);
   item[olm::kItemValueOffset + text.size()] = 0;
   return item;

@@ -7,11 +7,11 @@
 #include <functional>
 
 #include "foundation/field_text.h"
-#include "foundation/little_endian.h"
 #include "foundation/request_ids.h"
 #include "notedb/monitor_list.h"
 #include "notedb/tests/keeper_rig.h"
 #include "notedb/tests/keeper_test_support.h"
+#include "platform/system/byte_codec.h"
 
 namespace notedb::testing {
 namespace {

@@ -8,10 +8,10 @@
 #include <iterator>
 
 #include "foundation/diagnostic_log.h"
-#include "foundation/little_endian.h"
 #include "notedb/monitor_list.h"
 #include "notedb/monitor_table.h"
 #include "notedb/tests/keeper_test_support.h"
+#include "platform/system/byte_codec.h"
 #include "platform/system/tests/scratch_directory.h"
 
 namespace notedb::testing {
@@ -161,11 +161,11 @@ TEST(MonitorListTest, SizesAndLayout) {
   EncodeMonitorList({{77, 5}, {78, 12}}, list);
   EXPECT_EQ(list[0], 0);
   EXPECT_EQ(list[1], 1);
-  EXPECT_EQ(olm::LoadU16(list, 2), 2);
-  EXPECT_EQ(olm::LoadU16(list, 4), 77);
-  EXPECT_EQ(olm::LoadU16(list, 6), 5);
-  EXPECT_EQ(olm::LoadU32(list, 8), 0u);
-  EXPECT_EQ(olm::LoadU16(list, 12), 78);
+  EXPECT_EQ(sys::LoadU16(list + 2), 2);
+  EXPECT_EQ(sys::LoadU16(list + 4), 77);
+  EXPECT_EQ(sys::LoadU16(list + 6), 5);
+  EXPECT_EQ(sys::LoadU32(list + 8), 0u);
+  EXPECT_EQ(sys::LoadU16(list + 12), 78);
   EXPECT_EQ(list[kMonitorListBytes - 1], 0) << "no stale bytes";
 }
 

@@ -3,11 +3,11 @@
 
 #include <set>
 
-#include "foundation/little_endian.h"
 #include "notedb/item_store.h"
 #include "notedb/note_purge.h"
 #include "notedb/note_store.h"
 #include "notedb/tests/keeper_test_support.h"
+#include "platform/system/byte_codec.h"
 
 namespace notedb::testing {
 namespace {
@@ -107,7 +107,7 @@ TEST_F(NotePurgeTest, PurgedNotesTakeTheirMemosAndACallbackMayKeepNotes) {
   EXPECT_EQ(Remaining(), (std::set<uint32_t>{2, 4, 6}));
   for (uint32_t n = 1; n <= 6; ++n) {
     std::vector<uint8_t> item(480, 0);
-    olm::StoreU32(item.data(), 4, 7000 + n);
+    sys::StoreU32(item.data() + 4, 7000 + n);
     uint32_t length = 0;
     EXPECT_EQ(ReadItemByNumber(item.data(), 0, &length) == 0, n % 2 == 0) << n;
   }

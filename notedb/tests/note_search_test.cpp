@@ -7,15 +7,15 @@
 
 #include "foundation/field_text.h"
 #include "foundation/item_record.h"
-#include "foundation/little_endian.h"
 #include "notedb/isam/default_parameter_file.h"
 #include "notedb/item_search.h"
-#include "notedb/keeper_database.h"
 #include "notedb/item_store.h"
+#include "notedb/keeper_database.h"
 #include "notedb/note_search.h"
 #include "notedb/note_store.h"
 #include "notedb/note_templates.h"
 #include "notedb/tests/keeper_test_support.h"
+#include "platform/system/byte_codec.h"
 
 namespace notedb::testing {
 namespace {
@@ -229,7 +229,7 @@ class ItemSearchTest : public NoteSearchTest {
     std::vector<uint8_t> item = MakeTextItem(number, id, itemNumber, text, size);
     uint32_t length = 0;
     const int rc = MatchItem(item.data(), flags, item.size(), &length);
-    return {rc, olm::LoadU32(item.data(), olm::kItemControlNumberOffset), length};
+    return {rc, sys::LoadU32(item.data() + olm::kItemControlNumberOffset), length};
   }
 };
 
@@ -291,7 +291,7 @@ TEST_F(ItemSearchTest, AContinuedMatchWalksOnWithItsFirstTemplate) {
   std::vector<uint32_t> found;
   uint32_t length = 0;
   for (unsigned flags = 0; MatchItem(item.data(), flags, item.size(), &length) == 0; flags = kSearchContinue) {
-    const uint32_t number = olm::LoadU32(item.data(), olm::kItemControlNumberOffset);
+    const uint32_t number = sys::LoadU32(item.data() + olm::kItemControlNumberOffset);
     if (number == 0) break;
     found.push_back(number);
     // Another item read in between does not derail the walk.
@@ -310,13 +310,13 @@ TEST_F(ItemSearchTest, FindItemVisitsEveryItemInFileOrder) {
   uint32_t length = 0;
   for (unsigned flags = 0;; flags = kSearchContinue) {
     const int rc = FindItem(item.data(), flags, item.size(), &length);
-    const uint32_t number = olm::LoadU32(item.data(), olm::kItemControlNumberOffset);
+    const uint32_t number = sys::LoadU32(item.data() + olm::kItemControlNumberOffset);
     if (rc != 0 && number == 0) break;
     seen.push_back(number);
     if (rc != 0) {
       EXPECT_EQ(length, 621u);
       std::vector<uint8_t> whole(length, 0);
-      olm::StoreU32(whole.data(), olm::kItemControlNumberOffset, number);
+      sys::StoreU32(whole.data() + olm::kItemControlNumberOffset, number);
       ASSERT_EQ(ReadItem(whole.data(), 0, whole.size(), &length), 0);
     }
   }

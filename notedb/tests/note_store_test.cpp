@@ -6,7 +6,6 @@
 
 #include "foundation/field_text.h"
 #include "foundation/item_record.h"
-#include "foundation/little_endian.h"
 #include "notedb/isam/default_parameter_file.h"
 #include "notedb/isam/index_check.h"
 #include "notedb/item_store.h"
@@ -14,6 +13,7 @@
 #include "notedb/note_keys.h"
 #include "notedb/note_store.h"
 #include "notedb/tests/keeper_test_support.h"
+#include "platform/system/byte_codec.h"
 
 namespace notedb::testing {
 namespace {
@@ -37,10 +37,10 @@ class NoteStoreTest : public KeeperDbTest {
   }
   bool ItemExists(uint32_t controlNumber) {
     std::vector<uint8_t> item(480, 0);
-    olm::StoreU32(item.data(), olm::kItemControlNumberOffset, controlNumber);
+    sys::StoreU32(item.data() + olm::kItemControlNumberOffset, controlNumber);
     uint32_t length = 0;
     ReadItem(item.data(), 0, item.size(), &length);
-    return olm::LoadU32(item.data(), olm::kItemControlNumberOffset) != 0;
+    return sys::LoadU32(item.data() + olm::kItemControlNumberOffset) != 0;
   }
 };
 
@@ -134,7 +134,7 @@ TEST_F(NoteStoreTest, ItemsAreAddedRewrittenAndDeletedWhole) {
   std::vector<uint8_t> longer = MakeTextItem(40, 13, 0, std::string(300, 'L'));
   ASSERT_EQ(UpdateItem(longer.data(), longer.size()), 0);
   std::vector<uint8_t> read(480, 0);
-  olm::StoreU32(read.data(), olm::kItemControlNumberOffset, 40);
+  sys::StoreU32(read.data() + olm::kItemControlNumberOffset, 40);
   uint32_t length = 0;
   ASSERT_EQ(ReadItem(read.data(), 0, read.size(), &length), 0);
   EXPECT_EQ(length, 321u);
@@ -186,7 +186,7 @@ TEST_F(NoteStoreTest, UpdatingAMissingItemAddsItAfterSayingSo) {
 TEST_F(NoteStoreTest, AnItemClaimingMoreThanItsBufferIsRefused) {
   std::vector<uint8_t> item(480, 0);
   olm::InitItemRecord(item.data(), item.size());
-  olm::StoreU32(item.data(), olm::kItemControlNumberOffset, 42);
+  sys::StoreU32(item.data() + olm::kItemControlNumberOffset, 42);
   olm::InitItemValueHeader(item.data() + 20, item.size() - 20);
   olm::ItemValueHeader header = olm::DecodeItemValueHeader(item.data() + 20);
   header.valueLength = 5000;
@@ -202,13 +202,13 @@ TEST_F(NoteStoreTest, ALongItemReadIntoASmallBufferGivesItsLengthAndFixedPart) {
   std::vector<uint8_t> item = MakeTextItem(43, 13, 0, std::string(579, 'x'));
   ASSERT_EQ(AddItem(item.data(), item.size()), 0);
   std::vector<uint8_t> small(480, 0);
-  olm::StoreU32(small.data(), olm::kItemControlNumberOffset, 43);
+  sys::StoreU32(small.data() + olm::kItemControlNumberOffset, 43);
   uint32_t length = 0;
   EXPECT_EQ(ReadItemByNumber(small.data(), 0, &length), -1);
   EXPECT_EQ(length, 600u);
-  EXPECT_EQ(olm::LoadU32(small.data(), olm::kItemControlNumberOffset), 43u);
+  EXPECT_EQ(sys::LoadU32(small.data() + olm::kItemControlNumberOffset), 43u);
   std::vector<uint8_t> large(length, 0);
-  olm::StoreU32(large.data(), olm::kItemControlNumberOffset, 43);
+  sys::StoreU32(large.data() + olm::kItemControlNumberOffset, 43);
   EXPECT_EQ(ReadItem(large.data(), 0, large.size(), &length), 0);
   EXPECT_EQ(large[598], 'x');
 }

@@ -5,7 +5,6 @@
 
 #include "foundation/field_text.h"
 #include "foundation/item_record.h"
-#include "foundation/little_endian.h"
 #include "foundation/profile_value.h"
 #include "foundation/value_list.h"
 #include "notedb/distribution_lists.h"
@@ -14,6 +13,7 @@
 #include "notedb/owner_lists.h"
 #include "notedb/server_identity.h"
 #include "notedb/tests/keeper_test_support.h"
+#include "platform/system/byte_codec.h"
 
 namespace notedb::testing {
 namespace {
@@ -36,9 +36,9 @@ class OwnerListsTest : public KeeperDbTest {
   void AddProfile(uint32_t controlNumber, int16_t itemNumber, uint32_t owner, uint32_t subject = 0) {
     std::vector<uint8_t> item(480, 0);
     olm::InitItemRecord(item.data(), item.size());
-    olm::StoreU32(item.data(), olm::kItemControlNumberOffset, controlNumber);
-    olm::StoreU16(item.data(), olm::kItemItemIdOffset, 17);
-    olm::StoreU16(item.data(), olm::kItemItemNumberOffset, static_cast<uint16_t>(itemNumber));
+    sys::StoreU32(item.data() + olm::kItemControlNumberOffset, controlNumber);
+    sys::StoreU16(item.data() + olm::kItemItemIdOffset, 17);
+    sys::StoreU16(item.data() + olm::kItemItemNumberOffset, static_cast<uint16_t>(itemNumber));
     olm::InitItemValueHeader(item.data() + 20, item.size() - 20);
     olm::ItemValueHeader header = olm::DecodeItemValueHeader(item.data() + 20);
     header.valueCode = 32;
@@ -53,7 +53,7 @@ class OwnerListsTest : public KeeperDbTest {
   }
   bool ItemExists(uint32_t controlNumber) {
     std::vector<uint8_t> item(480, 0);
-    olm::StoreU32(item.data(), olm::kItemControlNumberOffset, controlNumber);
+    sys::StoreU32(item.data() + olm::kItemControlNumberOffset, controlNumber);
     uint32_t length = 0;
     return ReadItemByNumber(item.data(), 0, &length) == 0;
   }
@@ -177,7 +177,7 @@ TEST_F(OwnerListsTest, ADistributionListMakesItsItemAndOneCopyPerOwner) {
   // The list item.
   ASSERT_NE(note.distributionListId, 0u);
   std::vector<uint8_t> item(480, 0);
-  olm::StoreU32(item.data(), olm::kItemControlNumberOffset, note.distributionListId);
+  sys::StoreU32(item.data() + olm::kItemControlNumberOffset, note.distributionListId);
   uint32_t length = 0;
   ASSERT_EQ(ReadItemByNumber(item.data(), 0, &length), 0);
   EXPECT_EQ(olm::DecodeItemFixedPart(item.data()).itemId, 20);

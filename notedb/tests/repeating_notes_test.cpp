@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "foundation/field_text.h"
-#include "foundation/little_endian.h"
 #include "foundation/repeat_engine.h"
 #include "notedb/item_store.h"
 #include "notedb/keeper_database.h"
 #include "notedb/note_store.h"
 #include "notedb/repeating_notes.h"
 #include "notedb/tests/keeper_test_support.h"
+#include "platform/system/byte_codec.h"
 #include "platform/system/clock.h"
 
 namespace notedb::testing {
@@ -400,7 +400,7 @@ TEST_F(RepeatingNotesTest, TheBasesMemoOutlivesItsInstances) {
   Reset(base);
   EXPECT_EQ(ChainStarts().front(), Day(1998, 3, 30, 10));
   std::vector<uint8_t> read(480, 0);
-  olm::StoreU32(read.data(), 4, 6006);
+  sys::StoreU32(read.data() + 4, 6006);
   uint32_t length = 0;
   EXPECT_EQ(ReadItemByNumber(read.data(), 0, &length), 0) << "the memo went with a passed instance";
 }

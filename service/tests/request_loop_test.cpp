@@ -7,7 +7,7 @@
 #include "foundation/context_record.h"
 #include "foundation/field_text.h"
 #include "foundation/item_record.h"
-#include "foundation/little_endian.h"
+#include "platform/system/byte_codec.h"
 #include "platform/system/runtime_dir.h"
 #include "platform/system/shared_buffer.h"
 #include "service/server_info_record.h"
@@ -45,13 +45,13 @@ class RequestLoopTest : public testing::InProcessService {
     EXPECT_EQ(g.rc, 0);
     EXPECT_EQ(g.id, kServerInfo);
     ServerInfoRecord r;
-    r.version = LoadU16(g.Payload(), 0);
-    r.serviceLevel = LoadU16(g.Payload(), 2);
-    r.infoLevel = LoadU16(g.Payload(), 4);
-    r.flags = LoadU16(g.Payload(), 6);
-    r.nextNoteNumber = LoadU32(g.Payload(), 8);
-    r.nextItemNumber = LoadU32(g.Payload(), 12);
-    r.startTime = LoadU32(g.Payload(), 36);
+    r.version = sys::LoadU16(g.Payload());
+    r.serviceLevel = sys::LoadU16(g.Payload() + 2);
+    r.infoLevel = sys::LoadU16(g.Payload() + 4);
+    r.flags = sys::LoadU16(g.Payload() + 6);
+    r.nextNoteNumber = sys::LoadU32(g.Payload() + 8);
+    r.nextItemNumber = sys::LoadU32(g.Payload() + 12);
+    r.startTime = sys::LoadU32(g.Payload() + 36);
     return r;
   }
 };
@@ -95,8 +95,8 @@ TEST_F(RequestLoopTest, ItemsAreNumberedFromTheItemCounter) {
   auto item = [&](uint32_t number) {
     LentBuffer b = Lend();
     uint8_t fixed[kItemFixedPartSize] = {};
-    StoreU16(fixed, kItemVersionOffset, 84);
-    StoreU32(fixed, kItemControlNumberOffset, number);
+    sys::StoreU16(fixed + kItemVersionOffset, 84);
+    sys::StoreU32(fixed + kItemControlNumberOffset, number);
     FillPayload(b, 0, fixed, sizeof fixed);
     return b;
   };
@@ -104,15 +104,15 @@ TEST_F(RequestLoopTest, ItemsAreNumberedFromTheItemCounter) {
   Send(kAddItem, &add);
   Got g = Read(keeper_);
   EXPECT_EQ(g.id, kAddItem);
-  EXPECT_EQ(LoadU32(g.Payload(), kItemControlNumberOffset), info.nextItemNumber);
+  EXPECT_EQ(sys::LoadU32(g.Payload() + kItemControlNumberOffset), info.nextItemNumber);
   LentBuffer update = item(42);  // an update keeps the number it has
   Send(kUpdateItem, &update);
   g = Read(keeper_);
-  EXPECT_EQ(LoadU32(g.Payload(), kItemControlNumberOffset), 42u);
+  EXPECT_EQ(sys::LoadU32(g.Payload() + kItemControlNumberOffset), 42u);
   LentBuffer fresh = item(0);
   Send(kUpdateItem, &fresh);
   g = Read(keeper_);
-  EXPECT_EQ(LoadU32(g.Payload(), kItemControlNumberOffset), info.nextItemNumber + 1);
+  EXPECT_EQ(sys::LoadU32(g.Payload() + kItemControlNumberOffset), info.nextItemNumber + 1);
 }
 
 TEST_F(RequestLoopTest, BufferGrantsByRequest) {
@@ -210,13 +210,13 @@ TEST_F(RequestLoopTest, UnknownIdsAreLoggedAndTheirBuffersReleased) {
 
 TEST_F(RequestLoopTest, ABufferOfAnUnknownVersionIsNotTouched) {
   LentBuffer b = Lend();
-  StoreU16(static_cast<uint8_t*>(b.address), 0, 300);
+  sys::StoreU16(static_cast<uint8_t*>(b.address), 300);
   sys::WriteQueue(service_, kScheduleNote, static_cast<uint32_t>(b.size), b.address, 0);
   Settle();
   EXPECT_TRUE(HasLogEntry(Log(), "Buffer version too high: %d", 300));
   EXPECT_TRUE(Quiet(keeper_));
   EXPECT_EQ(state_->pool.Entry(b.number).status, kBufferGiven);
-  StoreU16(static_cast<uint8_t*>(b.address), 0, 83);
+  sys::StoreU16(static_cast<uint8_t*>(b.address), 83);
   sys::WriteQueue(service_, kReturnBuffer, static_cast<uint32_t>(b.size), b.address, 0);
   Settle();
   EXPECT_TRUE(HasLogEntry(Log(), "Buffer version too low: %d", 83));
@@ -290,7 +290,7 @@ TEST_F(RequestLoopTest, AnswersFindTheAskerThroughTheReturnee) {
   Send(kItemReplyMarked, &item);
   reply = Read(response_);
   EXPECT_EQ(reply.id, kItemReplyMarked);
-  EXPECT_EQ(LoadU16(reply.Payload(), 2), 222);
+  EXPECT_EQ(sys::LoadU16(reply.Payload() + 2), 222);
 
   // Pushes of view notes go to the request queue.
   LentBuffer push = Lend();
@@ -331,8 +331,8 @@ TEST_F(RequestLoopTest, ContextIsServedWithTheServiceLevelAndChangesArePassedOn)
   Send(kGetContext);
   Got g = Read(response_);
   ASSERT_EQ(g.id, kGetContext);
-  EXPECT_EQ(LoadU16(g.Payload(), kContextServiceLevelOffset), 222);
-  EXPECT_EQ(LoadI16(g.Payload(), kContextVersionOffset), kContextRecordVersion);
+  EXPECT_EQ(sys::LoadU16(g.Payload() + kContextServiceLevelOffset), 222);
+  EXPECT_EQ(sys::LoadI16(g.Payload() + kContextVersionOffset), kContextRecordVersion);
 
   ContextRecord changed = MakeDefaultContextRecord();
   changed.holdUntil = 123456789;
@@ -346,9 +346,9 @@ TEST_F(RequestLoopTest, ContextIsServedWithTheServiceLevelAndChangesArePassedOn)
   Got toKeeper = Read(keeper_);
   ASSERT_EQ(toReporter.id, kSetContext);
   ASSERT_EQ(toKeeper.id, kSetContext);
-  EXPECT_EQ(LoadU16(toReporter.Payload(), kContextServiceLevelOffset), 222);
-  EXPECT_EQ(LoadU16(toKeeper.Payload(), kContextServiceLevelOffset), 0);
-  EXPECT_EQ(LoadU32(toKeeper.Payload(), kContextHoldUntilOffset), 123456789u);
+  EXPECT_EQ(sys::LoadU16(toReporter.Payload() + kContextServiceLevelOffset), 222);
+  EXPECT_EQ(sys::LoadU16(toKeeper.Payload() + kContextServiceLevelOffset), 0);
+  EXPECT_EQ(sys::LoadU32(toKeeper.Payload() + kContextHoldUntilOffset), 123456789u);
   EXPECT_EQ(state_->context.HoldUntil(), 123456789u);
   EXPECT_EQ(state_->context.Get().serviceLevel, 0);
 }
@@ -379,7 +379,7 @@ TEST_F(RequestLoopTest, AContextOfAnUnknownVersionIsRefused) {
   Send(kSetContext, &o);
   Got g = Read(keeper_);
   ASSERT_EQ(g.id, kSetContext);
-  EXPECT_EQ(LoadI16(g.Payload(), kContextVersionOffset), kContextRecordVersion);
+  EXPECT_EQ(sys::LoadI16(g.Payload() + kContextVersionOffset), kContextRecordVersion);
   EXPECT_EQ(state_->context.HoldUntil(), 77u);
 }
 
@@ -392,7 +392,7 @@ TEST_F(RequestLoopTest, ForceContextPushesTheContextToTheNamedProcess) {
   Send(kForceContext, &b);
   Got g = Read(request_);
   ASSERT_EQ(g.id, kSetContext);
-  EXPECT_EQ(LoadU16(g.Payload(), kContextServiceLevelOffset), 222);
+  EXPECT_EQ(sys::LoadU16(g.Payload() + kContextServiceLevelOffset), 222);
 }
 
 TEST_F(RequestLoopTest, ClipboardFilesMustLieInTheRuntimeDirectory) {
@@ -444,11 +444,11 @@ TEST_F(RequestLoopTest, ListedProcessesAreNotifiedFromTheMonitorList) {
   LentBuffer list = Lend();
   uint8_t bytes[480] = {};
   bytes[1] = 1;
-  StoreU16(bytes, 2, 2);
-  StoreU16(bytes, 4, own_);
-  StoreU16(bytes, 6, kRoleClient);
-  StoreU16(bytes, 12, own_);
-  StoreU16(bytes, 14, kRoleReporter);
+  sys::StoreU16(bytes + 2, 2);
+  sys::StoreU16(bytes + 4, own_);
+  sys::StoreU16(bytes + 6, kRoleClient);
+  sys::StoreU16(bytes + 12, own_);
+  sys::StoreU16(bytes + 14, kRoleReporter);
   FillPayload(list, 0, bytes, sizeof bytes);
   Send(kNotifyListed);  // before a list is held: nobody
   Settle();

@@ -6,10 +6,10 @@
 
 #include "foundation/context_record.h"
 #include "foundation/field_text.h"
-#include "foundation/little_endian.h"
 #include "foundation/note_requests.h"
 #include "foundation/service_buffer.h"
 #include "foundation/transport.h"
+#include "platform/system/byte_codec.h"
 #include "platform/system/clock.h"
 #include "platform/system/shared_buffer.h"
 #include "service/service_main.h"

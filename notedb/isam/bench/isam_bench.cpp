@@ -34,7 +34,7 @@
 
 #include "notedb/isam/default_parameter_file.h"
 #include "notedb/isam/isam.h"
-#include "notedb/isam/little_endian.h"
+#include "platform/system/byte_codec.h"
 
 namespace {
 
@@ -84,16 +84,16 @@ Note NoteFor(uint32_t control, Random& random) {
 
 void Encode(const Note& n, uint8_t* r) {
   std::memset(r, 'n', 480);
-  isam::StoreU16(r, 90);
-  isam::StoreU16(r + 2, 0);
-  isam::StoreU32(r + 4, n.control);
-  isam::StoreU32(r + 8, n.group);
-  isam::StoreU32(r + 12, n.end);
-  isam::StoreU32(r + 16, n.start);
-  isam::StoreU16(r + 24, n.status);
-  isam::StoreU32(r + 26, n.absolute);
-  isam::StoreU16(r + 62, n.type);
-  isam::StoreU16(r + 428, n.priority);
+  sys::StoreU16(r, 90);
+  sys::StoreU16(r + 2, 0);
+  sys::StoreU32(r + 4, n.control);
+  sys::StoreU32(r + 8, n.group);
+  sys::StoreU32(r + 12, n.end);
+  sys::StoreU32(r + 16, n.start);
+  sys::StoreU16(r + 24, n.status);
+  sys::StoreU32(r + 26, n.absolute);
+  sys::StoreU16(r + 62, n.type);
+  sys::StoreU16(r + 428, n.priority);
 }
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
@@ -165,7 +165,7 @@ class EngineStore : public Store {
     uint8_t key[4];
     auto t = Clock::now();
     for (uint32_t i = 0; i < lookups; ++i) {
-      isam::StoreU32(key, 1 + pick_.Below(size_));
+      sys::StoreU32(key, 1 + pick_.Below(size_));
       if (const int rc = isam::GetRecordByKey(2, key, record_)) Fail("GetRecordByKey", rc);
     }
     return lookups / Seconds(t);
@@ -176,14 +176,14 @@ class EngineStore : public Store {
     for (uint32_t i = 0; i < count; ++i) {
       uint8_t key[4];
       for (;;) {
-        isam::StoreU32(key, 1 + pick_.Below(size_));
+        sys::StoreU32(key, 1 + pick_.Below(size_));
         const int rc = isam::GetRecordByKey(2, key, record_);
         if (rc == 0) break;
         if (rc != 101) Fail("GetRecordByKey for rewrite", rc);
       }
-      const uint32_t start = isam::LoadU32(record_ + 16) + 3600;
-      isam::StoreU32(record_ + 16, start);
-      isam::StoreU32(record_ + 12, start + 1800);
+      const uint32_t start = sys::LoadU32(record_ + 16) + 3600;
+      sys::StoreU32(record_ + 16, start);
+      sys::StoreU32(record_ + 12, start + 1800);
       record_[100] ^= 1;
       if (const int rc = isam::RewriteRecord(0, record_)) Fail("RewriteRecord", rc);
     }
@@ -195,7 +195,7 @@ class EngineStore : public Store {
     auto t = Clock::now();
     for (uint32_t i = 0; i < count; ++i) {
       uint8_t key[4];
-      isam::StoreU32(key, 1 + pick_.Below(size_));
+      sys::StoreU32(key, 1 + pick_.Below(size_));
       const int rc = isam::GetRecordByKey(2, key, record_);
       if (rc == 101) continue;
       if (rc != 0) Fail("GetRecordByKey for delete", rc);
@@ -209,7 +209,7 @@ class EngineStore : public Store {
     auto t = Clock::now();
     for (uint32_t i = 0; i < walks; ++i) {
       uint8_t start[16] = {};
-      isam::StoreU32(start + 12, kBaseTime + pick_.Below(360 * 86400));
+      sys::StoreU32(start + 12, kBaseTime + pick_.Below(360 * 86400));
       int rc = isam::GetRecordAtOrAfter(3, start, record_);
       for (int n = 0; rc == 0 && n < 100; ++n, ++walked) rc = isam::GetNextRecord(3, record_);
     }
@@ -277,9 +277,9 @@ class SqliteStore : public Store {
       do {
         control = 1 + pick_.Below(size_);
       } while (!Get(control));
-      const uint32_t start = isam::LoadU32(record_ + 16) + 3600;
-      isam::StoreU32(record_ + 16, start);
-      isam::StoreU32(record_ + 12, start + 1800);
+      const uint32_t start = sys::LoadU32(record_ + 16) + 3600;
+      sys::StoreU32(record_ + 16, start);
+      sys::StoreU32(record_ + 12, start + 1800);
       record_[100] ^= 1;
       sqlite3_bind_int64(update_, 1, start);
       sqlite3_bind_int64(update_, 2, start + 1800);

@@ -16,8 +16,8 @@
 
 #include "notedb/isam/default_parameter_file.h"
 #include "notedb/isam/isam.h"
-#include "notedb/isam/little_endian.h"
 #include "notedb/isam/tests/test_support.h"
+#include "platform/system/byte_codec.h"
 
 namespace isam_test {
 namespace {
@@ -28,10 +28,10 @@ constexpr int kExitHung = 3;
 
 std::vector<uint8_t> Item(uint32_t control, size_t length) {
   std::vector<uint8_t> item(length, static_cast<uint8_t>('a' + control % 26));
-  isam::StoreU16(item.data(), 84);
-  isam::StoreU32(item.data() + 4, control);
-  isam::StoreU16(item.data() + 8, 1);
-  isam::StoreU16(item.data() + 10, static_cast<uint16_t>(control % 7));
+  sys::StoreU16(item.data(), 84);
+  sys::StoreU32(item.data() + 4, control);
+  sys::StoreU16(item.data() + 8, 1);
+  sys::StoreU16(item.data() + 10, static_cast<uint16_t>(control % 7));
   return item;
 }
 
@@ -52,7 +52,7 @@ void UseDatabase(const std::string& parameterFile) {
     }
     for (uint32_t control : {1u, 7u, 30u, 1000u}) {
       uint8_t key[64] = {};
-      isam::StoreU32(key, control);
+      sys::StoreU32(key, control);
       isam::GetRecordByKey(index, key, record);
       isam::GetRecordAtOrAfter(index, key, record);
       isam::GetRecordAtOrBefore(index, key, record);
@@ -74,7 +74,7 @@ void UseDatabase(const std::string& parameterFile) {
     isam::DeleteRecord(0);
   }
   uint8_t key[64] = {};
-  isam::StoreU32(key, 3);
+  sys::StoreU32(key, 3);
   if (isam::GetRecordByKey(2, key, record) == 0) {
     std::vector<uint8_t> changed(record, record + 480);
     changed[20] ^= 1;
@@ -87,7 +87,7 @@ void UseDatabase(const std::string& parameterFile) {
     isam::RewriteVariableRecord(1, longer.data(), static_cast<uint32_t>(longer.size()));
     isam::DeleteVariableRecord(1);
   }
-  isam::StoreU32(key, 4);
+  sys::StoreU32(key, 4);
   if (isam::GetRecordByKey(7, key, record) == 0 && isam::CurrentVariableLength(1) != 0 &&
       isam::ReadCurrentVariableRecord(1, record, buffer.size()) == 0) {
     auto longer = Item(4, 700);

@@ -6,8 +6,8 @@
 
 #include "notedb/isam/index_check.h"
 #include "notedb/isam/isam.h"
-#include "notedb/isam/little_endian.h"
 #include "notedb/isam/tests/test_support.h"
+#include "platform/system/byte_codec.h"
 
 namespace isam_test {
 namespace {
@@ -56,7 +56,7 @@ TEST_F(DataFilesTest, DeletedChainIsLastInFirstOut) {
   std::vector<uint8_t> back(480);
   ASSERT_EQ(isam::ReadDataRecord(0, 480, back.data()), 0);
   EXPECT_EQ(back[0], 0xFF);
-  EXPECT_EQ(isam::LoadU32(back.data() + 1), 960u);
+  EXPECT_EQ(sys::LoadU32(back.data() + 1), 960u);
   // Releasing the head again changes nothing.
   EXPECT_EQ(isam::ReleaseDataRecord(0, 480), 32);
   EXPECT_EQ(h.DeletedHead, 480u);
@@ -183,7 +183,7 @@ TEST_F(DataFilesTest, WritingIntoALargerFreeSlotSplitsOffTheRemainder) {
   EXPECT_EQ(rest.SlotLength, 194);
   EXPECT_EQ(isam::CountIndexEntries(1), 1u);
   uint8_t key[6] = {0, 194};
-  isam::StoreU32BigEndian(key + 2, reused + 106);
+  sys::StoreU32BigEndian(key + 2, reused + 106);
   EXPECT_EQ(isam::FindKey(1, key), reused + 106);
   EXPECT_TRUE(isam::CheckIndex(1).empty());
 }

@@ -11,8 +11,8 @@
 #include "notedb/isam/failing_file_layer.h"
 #include "notedb/isam/index_check.h"
 #include "notedb/isam/isam.h"
-#include "notedb/isam/little_endian.h"
 #include "notedb/isam/tests/test_support.h"
+#include "platform/system/byte_codec.h"
 #include "platform/system/result_codes.h"
 
 namespace isam_test {
@@ -73,7 +73,7 @@ TEST_F(FatalStopTest, NodeBytesThatDisagreeWithItsEntriesAreFatal232) {
     ASSERT_EQ(isam::CloseAllIsamFiles(), 0);
     // The root leaf of NCONTROL.OLM holds two 8-byte entries.
     uint8_t bytes[2];
-    isam::StoreU16(bytes, c.bytesUsed);
+    sys::StoreU16(bytes, c.bytesUsed);
     PatchFile(File("NCONTROL.OLM"), 512 + 10, {bytes[0], bytes[1]});
     ASSERT_EQ(isam::OpenIsamDatabase(ParameterFile()), 0);
     const std::string out = File("stdout.txt");
@@ -211,20 +211,20 @@ TEST_F(WritePolicyTest, ADeferringPolicyKeepsNodesUntilCloseAndFlagsTheFile) {
   ASSERT_EQ(isam::CreateIndexFile(1, File("B.OLM"), 4, 1, 0, 0, 1024, 2), 0);
   for (uint32_t v = 1; v <= 100; ++v) {
     uint8_t key[4];
-    isam::StoreU32(key, v);
+    sys::StoreU32(key, v);
     ASSERT_EQ(isam::ADDKEY(1, key, v, 1), 0);
   }
   EXPECT_EQ(policy.marks, 100);
   // On disk: flagged, no root yet.
   auto bytes = ReadWholeFile(File("B.OLM"));
   EXPECT_EQ(bytes[16], 255);
-  EXPECT_EQ(isam::LoadU32(bytes.data() + 40), 0u);
+  EXPECT_EQ(sys::LoadU32(bytes.data() + 40), 0u);
   EXPECT_TRUE(isam::CheckIndex(1).empty());
   ASSERT_EQ(isam::CloseIsamFile(1, 2), 0);
   bytes = ReadWholeFile(File("B.OLM"));
   EXPECT_EQ(bytes[16], 0);
-  EXPECT_NE(isam::LoadU32(bytes.data() + 40), 0u);
-  EXPECT_EQ(isam::LoadU32(bytes.data() + 20), 100u);
+  EXPECT_NE(sys::LoadU32(bytes.data() + 40), 0u);
+  EXPECT_EQ(sys::LoadU32(bytes.data() + 20), 100u);
   isam::SetWritePolicy(nullptr);
   ASSERT_EQ(isam::OpenIsamFile(1, File("B.OLM"), 2), 0);
   EXPECT_TRUE(isam::CheckIndex(1).empty());
@@ -240,7 +240,7 @@ TEST_F(WritePolicyTest, ALostNodeWriteKeepsTheFlagOnDisk) {
   ASSERT_EQ(isam::CreateIndexFile(1, File("B.OLM"), 4, 1, 0, 0, 1024, 2), 0);
   for (uint32_t v = 1; v <= 20; ++v) {
     uint8_t key[4];
-    isam::StoreU32(key, v);
+    sys::StoreU32(key, v);
     ASSERT_EQ(isam::ADDKEY(1, key, v, 0), 0);
   }
   layer.FailWrite(1, sys::kErrorWriteFault, true);

@@ -13,8 +13,8 @@
 #include "notedb/isam/failing_file_layer.h"
 #include "notedb/isam/index_check.h"
 #include "notedb/isam/isam.h"
-#include "notedb/isam/little_endian.h"
 #include "notedb/isam/tests/test_support.h"
+#include "platform/system/byte_codec.h"
 #include "platform/system/result_codes.h"
 
 namespace isam_test {
@@ -35,9 +35,9 @@ const char kSplittingDatabase[] =
 std::vector<uint8_t> Record(uint32_t id) {
   std::vector<uint8_t> r(24, 'r');
   r[0] = 1;
-  isam::StoreU32(r.data() + 4, id);
-  isam::StoreU32(r.data() + 8, (id * 2654435761u) % 100000);
-  isam::StoreU16(r.data() + 12, static_cast<uint16_t>(id % 3));
+  sys::StoreU32(r.data() + 4, id);
+  sys::StoreU32(r.data() + 8, (id * 2654435761u) % 100000);
+  sys::StoreU16(r.data() + 12, static_cast<uint16_t>(id % 3));
   return r;
 }
 
@@ -86,7 +86,7 @@ class FailureInjectionTest : public EngineTest {
   }
   bool Present(uint32_t id) {
     uint8_t key[4];
-    isam::StoreU32(key, id);
+    sys::StoreU32(key, id);
     std::vector<uint8_t> back(24);
     return isam::GetRecordByKey(1, key, back.data()) == 0;
   }
@@ -137,7 +137,7 @@ TEST_F(FailureInjectionTest, AFailedWriteDuringADeleteUndoesTheDelete) {
         records, sys::kErrorWriteFault,
         [&] {
           uint8_t key[4];
-          isam::StoreU32(key, 7);
+          sys::StoreU32(key, 7);
           std::vector<uint8_t> back(24);
           if (isam::GetRecordByKey(1, key, back.data()) != 0) return -1;
           return isam::DeleteRecord(0);
@@ -153,11 +153,11 @@ TEST_F(FailureInjectionTest, AFailedWriteDuringARewriteUndoesTheRewrite) {
         records, sys::kErrorWriteFault,
         [&] {
           uint8_t key[4];
-          isam::StoreU32(key, 5);
+          sys::StoreU32(key, 5);
           std::vector<uint8_t> r(24);
           if (isam::GetRecordByKey(1, key, r.data()) != 0) return -1;
-          isam::StoreU32(r.data() + 8, 99999);  // moves the value key to the far right
-          isam::StoreU16(r.data() + 12, 7);
+          sys::StoreU32(r.data() + 8, 99999);  // moves the value key to the far right
+          sys::StoreU16(r.data() + 12, 7);
           return isam::RewriteRecord(0, r.data());
         },
         "rewrite");
@@ -168,7 +168,7 @@ TEST_F(FailureInjectionTest, AFullDiskRefusesGrowthAndKeepsWhatIsThere) {
   Build(30);
   for (uint32_t id = 2; id <= 30; id += 4) {
     uint8_t key[4];
-    isam::StoreU32(key, id);
+    sys::StoreU32(key, id);
     std::vector<uint8_t> r(24);
     ASSERT_EQ(isam::GetRecordByKey(1, key, r.data()), 0);
     ASSERT_EQ(isam::DeleteRecord(0), 0);
@@ -191,7 +191,7 @@ TEST_F(FailureInjectionTest, AFullDiskRefusesGrowthAndKeepsWhatIsThere) {
   EXPECT_EQ(refused, 5);
   // Rewrites in place need no room.
   uint8_t key[4];
-  isam::StoreU32(key, 3);
+  sys::StoreU32(key, 3);
   std::vector<uint8_t> r(24);
   ASSERT_EQ(isam::GetRecordByKey(1, key, r.data()), 0);
   r[20] = 'w';
@@ -210,7 +210,7 @@ TEST_F(FailureInjectionTest, ReadFailuresAndShortReadsAreErrorsNotDamage) {
   isam::FailingFileLayer layer;
   layer.Install();
   uint8_t key[4];
-  isam::StoreU32(key, 17);
+  sys::StoreU32(key, 17);
   std::vector<uint8_t> r(24);
   layer.FailRead(1, sys::kErrorReadFault);
   EXPECT_EQ(isam::GetRecordByKey(1, key, r.data()), 36);
@@ -272,8 +272,8 @@ const char kVariableDatabase[] =
 
 std::vector<uint8_t> Item(uint32_t id, size_t length) {
   std::vector<uint8_t> item(length, static_cast<uint8_t>('a' + id % 26));
-  isam::StoreU32(item.data() + 4, id);
-  isam::StoreU32(item.data() + 8, (id * 2654435761u) % 100000);
+  sys::StoreU32(item.data() + 4, id);
+  sys::StoreU32(item.data() + 8, (id * 2654435761u) % 100000);
   return item;
 }
 
@@ -306,7 +306,7 @@ class VariableFailureInjectionTest : public EngineTest {
   // Reads item `id` whole through its id and makes it current.
   bool MakeCurrent(uint32_t id) {
     uint8_t key[4];
-    isam::StoreU32(key, id);
+    sys::StoreU32(key, id);
     std::vector<uint8_t> fixed(20);
     if (isam::GetRecordByKey(1, key, fixed.data()) != 0) return false;
     std::vector<uint8_t> whole(isam::CurrentVariableLength(0));

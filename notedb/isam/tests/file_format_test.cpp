@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "notedb/isam/isam.h"
-#include "notedb/isam/little_endian.h"
 #include "notedb/isam/tests/test_support.h"
+#include "platform/system/byte_codec.h"
 
 namespace isam_test {
 namespace {
@@ -66,9 +66,9 @@ TEST_F(FileFormatTest, HeaderRoundTripKeepsReservedBytes) {
   isam::EncodeFileHeader(isam::DecodeFileHeader(raw), again);
   EXPECT_EQ(0, memcmp(raw, again, sizeof raw));
   const isam::FileHeader h = isam::DecodeFileHeader(raw);
-  EXPECT_EQ(h.NUMREC, isam::LoadU32(raw + 28));
-  EXPECT_EQ(h.RootNode, isam::LoadU32(raw + 40));
-  EXPECT_EQ(h.MemberNumber, isam::LoadI16(raw + 62));
+  EXPECT_EQ(h.NUMREC, sys::LoadU32(raw + 28));
+  EXPECT_EQ(h.RootNode, sys::LoadU32(raw + 40));
+  EXPECT_EQ(h.MemberNumber, sys::LoadI16(raw + 62));
 }
 
 TEST(FirstRecordPositionTest, SmallestMultipleOfTheRecordLengthAtLeast128) {

@@ -13,19 +13,19 @@
 #include "notedb/isam/engine_state.h"
 #include "notedb/isam/index_check.h"
 #include "notedb/isam/isam.h"
-#include "notedb/isam/little_endian.h"
 #include "notedb/isam/node_entries.h"
 #include "notedb/isam/tests/test_support.h"
+#include "platform/system/byte_codec.h"
 
 namespace isam_test {
 namespace {
 
 struct Key4 {
-  explicit Key4(uint32_t v) { isam::StoreU32(bytes, v); }
+  explicit Key4(uint32_t v) { sys::StoreU32(bytes, v); }
   uint8_t bytes[4];
 };
 
-uint32_t Value(const uint8_t* key) { return isam::LoadU32(key); }
+uint32_t Value(const uint8_t* key) { return sys::LoadU32(key); }
 
 class IndexOperationsTest : public EngineTest {
  protected:
@@ -151,7 +151,7 @@ TEST_F(IndexOperationsTest, DuplicatesAndRefusals) {
   uint8_t found[8];
   EXPECT_EQ(isam::FirstKey(3, found), 10u);
   EXPECT_EQ(isam::NextKey(3, found), 20u);
-  EXPECT_EQ(isam::LoadU32BigEndian(found + 4), 20u);
+  EXPECT_EQ(sys::LoadU32BigEndian(found + 4), 20u);
   EXPECT_EQ(isam::DeleteKey(3, key, 10), 0);
   EXPECT_EQ(isam::FirstKey(3, found), 20u);
 }
@@ -286,7 +286,7 @@ TEST_F(IndexOperationsTest, CompressedTreesSplitAndWalkInOrder) {
   EXPECT_EQ(walked, expected);
   // Delete every third and walk again.
   for (size_t i = 0; i < expected.size(); i += 3) {
-    const uint32_t position = isam::LoadU32BigEndian(reinterpret_cast<const uint8_t*>(expected[i].data()) + 8);
+    const uint32_t position = sys::LoadU32BigEndian(reinterpret_cast<const uint8_t*>(expected[i].data()) + 8);
     ASSERT_EQ(isam::DeleteKey(2, reinterpret_cast<const uint8_t*>(expected[i].data()), position), 0);
   }
   EXPECT_TRUE(isam::CheckIndex(2).empty());

@@ -15,8 +15,8 @@
 
 #include "notedb/isam/index_check.h"
 #include "notedb/isam/isam.h"
-#include "notedb/isam/little_endian.h"
 #include "notedb/isam/tests/test_support.h"
+#include "platform/system/byte_codec.h"
 
 namespace isam_test {
 namespace {
@@ -55,9 +55,9 @@ struct Rec {
   std::vector<uint8_t> Bytes() const {
     std::vector<uint8_t> r(40, 0);
     r[0] = 1;
-    isam::StoreU32(r.data() + 4, id);
-    isam::StoreU16(r.data() + 8, group);
-    isam::StoreU32(r.data() + 10, value);
+    sys::StoreU32(r.data() + 4, id);
+    sys::StoreU16(r.data() + 8, group);
+    sys::StoreU32(r.data() + 10, value);
     std::memset(r.data() + 14, ' ', 16);
     std::memcpy(r.data() + 14, name.data(), name.size());
     for (int i = 30; i < 40; ++i) r[i] = static_cast<uint8_t>(id + i);
@@ -80,7 +80,7 @@ struct Item {
   std::vector<uint8_t> Bytes() const {
     std::vector<uint8_t> r(length, 0);
     r[0] = 2;
-    isam::StoreU32(r.data() + 4, id);
+    sys::StoreU32(r.data() + 4, id);
     std::memcpy(r.data() + 8, text.c_str(), text.size() + 1);
     for (uint32_t i = static_cast<uint32_t>(9 + text.size()); i < length; ++i) r[i] = static_cast<uint8_t>(i * id);
     return r;
@@ -136,7 +136,7 @@ class ModelTest : public EngineTest, public ::testing::WithParamInterface<size_t
   bool Chance(int percent) { return Between(0, 99) < percent; }
 
   uint8_t* IdKey(uint32_t id) {
-    isam::StoreU32(key_, id);
+    sys::StoreU32(key_, id);
     return key_;
   }
   bool ValueGroupTaken(const Rec& r, uint32_t except) {
@@ -238,8 +238,8 @@ class ModelTest : public EngineTest, public ::testing::WithParamInterface<size_t
         expected.push_back(it->second->Bytes());
       }
       uint8_t key[6];
-      isam::StoreU32(key, value);
-      isam::StoreU16(key + 4, group);
+      sys::StoreU32(key, value);
+      sys::StoreU16(key + 4, group);
       rc = isam::GetRecordAtOrAfter(4, key, r.data());
     } else {
       // Duplicates indexes: compare the keys met, in order.
@@ -257,7 +257,7 @@ class ModelTest : public EngineTest, public ::testing::WithParamInterface<size_t
       std::vector<std::string> got;
       for (rc = isam::GetRecordAtOrAfter(which, key, r.data()); rc == 0 && got.size() < want.size();
            rc = isam::GetNextRecord(which, r.data())) {
-        const Rec& rec = records_.at(isam::LoadU32(r.data() + 4));
+        const Rec& rec = records_.at(sys::LoadU32(r.data() + 4));
         EXPECT_EQ(r, rec.Bytes());
         got.push_back(which == 2 ? rec.GroupKey() : rec.NameKey());
       }
@@ -339,7 +339,7 @@ class ModelTest : public EngineTest, public ::testing::WithParamInterface<size_t
     auto v = byValue.begin();
     for (rc = isam::GetFirstRecord(4, r.data()); rc == 0; rc = isam::GetNextRecord(4, r.data()), ++v) {
       ASSERT_NE(v, byValue.end());
-      ASSERT_EQ(isam::LoadU32(r.data() + 4), v->second);
+      ASSERT_EQ(sys::LoadU32(r.data() + 4), v->second);
     }
     EXPECT_EQ(v, byValue.end());
     // Duplicates indexes: keys in order, each record once.
@@ -351,7 +351,7 @@ class ModelTest : public EngineTest, public ::testing::WithParamInterface<size_t
       }
       std::vector<std::pair<std::string, uint32_t>> walked;
       for (rc = isam::GetFirstRecord(which, r.data()); rc == 0; rc = isam::GetNextRecord(which, r.data())) {
-        const Rec& rec = records_.at(isam::LoadU32(r.data() + 4));
+        const Rec& rec = records_.at(sys::LoadU32(r.data() + 4));
         walked.emplace_back(which == 2 ? rec.GroupKey() : rec.NameKey(), rec.id);
       }
       ASSERT_EQ(walked.size(), model.size()) << "index " << which;
@@ -367,7 +367,7 @@ class ModelTest : public EngineTest, public ::testing::WithParamInterface<size_t
     std::vector<uint8_t> fixed(8);
     for (rc = isam::GetFirstRecord(6, fixed.data()); rc == 0; rc = isam::GetNextRecord(6, fixed.data()), ++item) {
       ASSERT_NE(item, items_.end());
-      ASSERT_EQ(isam::LoadU32(fixed.data() + 4), item->first);
+      ASSERT_EQ(sys::LoadU32(fixed.data() + 4), item->first);
       std::vector<uint8_t> whole(isam::CurrentVariableLength(5));
       ASSERT_EQ(isam::ReadCurrentVariableRecord(5, whole.data(), whole.size()), 0);
       ASSERT_EQ(whole, item->second.Bytes());
@@ -377,7 +377,7 @@ class ModelTest : public EngineTest, public ::testing::WithParamInterface<size_t
     for (const auto& [id, it2] : items_) expectedTexts.push_back(it2.TextKey());
     std::sort(expectedTexts.begin(), expectedTexts.end());
     for (rc = isam::GetFirstRecord(7, fixed.data()); rc == 0; rc = isam::GetNextRecord(7, fixed.data())) {
-      texts.push_back(items_.at(isam::LoadU32(fixed.data() + 4)).TextKey());
+      texts.push_back(items_.at(sys::LoadU32(fixed.data() + 4)).TextKey());
     }
     EXPECT_EQ(texts, expectedTexts);
   }

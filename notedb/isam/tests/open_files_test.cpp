@@ -9,9 +9,9 @@
 #include "notedb/isam/failing_file_layer.h"
 #include "notedb/isam/index_check.h"
 #include "notedb/isam/isam.h"
-#include "notedb/isam/little_endian.h"
 #include "notedb/isam/node_entries.h"
 #include "notedb/isam/tests/test_support.h"
+#include "platform/system/byte_codec.h"
 
 namespace isam_test {
 namespace {
@@ -20,7 +20,7 @@ class OpenFilesTest : public EngineTest {
  protected:
   std::string Name(int n) { return File("I" + std::to_string(n) + ".OLM"); }
   uint8_t* Key(uint32_t v) {
-    isam::StoreU32(key_, v);
+    sys::StoreU32(key_, v);
     return key_;
   }
   uint8_t key_[4];

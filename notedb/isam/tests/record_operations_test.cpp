@@ -11,8 +11,8 @@
 #include "notedb/isam/failing_file_layer.h"
 #include "notedb/isam/index_check.h"
 #include "notedb/isam/isam.h"
-#include "notedb/isam/little_endian.h"
 #include "notedb/isam/tests/test_support.h"
+#include "platform/system/byte_codec.h"
 
 namespace isam_test {
 namespace {
@@ -34,16 +34,16 @@ const char kRecordDatabase[] =
 std::vector<uint8_t> Record(uint32_t id, uint16_t group, const char* name, uint32_t value) {
   std::vector<uint8_t> r(40, 0);
   r[0] = 1;
-  isam::StoreU32(r.data() + 4, id);
-  isam::StoreU16(r.data() + 8, group);
+  sys::StoreU32(r.data() + 4, id);
+  sys::StoreU16(r.data() + 8, group);
   char padded[9];
   std::snprintf(padded, sizeof padded, "%-8s", name);
   std::memcpy(r.data() + 12, padded, 8);
-  isam::StoreU32(r.data() + 20, value);
+  sys::StoreU32(r.data() + 20, value);
   return r;
 }
 
-uint32_t IdOf(const std::vector<uint8_t>& r) { return isam::LoadU32(r.data() + 4); }
+uint32_t IdOf(const std::vector<uint8_t>& r) { return sys::LoadU32(r.data() + 4); }
 
 class RecordOperationsTest : public EngineTest {
  protected:
@@ -52,7 +52,7 @@ class RecordOperationsTest : public EngineTest {
     CreateAndOpen(kRecordDatabase);
   }
   uint8_t* IdKey(uint32_t id) {
-    isam::StoreU32(key_, id);
+    sys::StoreU32(key_, id);
     return key_;
   }
   void ExpectSound() {
@@ -117,7 +117,7 @@ TEST_F(RecordOperationsTest, RewriteChangesOnlyTheKeysThatChanged) {
   EXPECT_EQ(isam::CountIndexEntries(3), 2u);
   // A value that record 2 has: refused, and the record is as it was.
   std::vector<uint8_t> clash = r;
-  isam::StoreU32(clash.data() + 20, 200);
+  sys::StoreU32(clash.data() + 20, 200);
   clash[12] = 'Q';
   EXPECT_EQ(isam::RewriteRecord(0, clash.data()), 2);
   EXPECT_EQ(isam::IsamErrorFile(), 4);
@@ -136,13 +136,13 @@ TEST_F(RecordOperationsTest, TheEngineKeepsItsOwnCopyOfTheCurrentRecord) {
   ASSERT_EQ(isam::GetRecordByKey(1, IdKey(1), r.data()), 0);
   // The caller changes its buffer in place and passes it to the rewrite:
   // the old keys still come from the record as it was read.
-  isam::StoreU32(r.data() + 20, 111);
+  sys::StoreU32(r.data() + 20, 111);
   ASSERT_EQ(isam::RewriteRecord(0, r.data()), 0);
   uint8_t value[4];
-  isam::StoreU32(value, 100);
+  sys::StoreU32(value, 100);
   std::vector<uint8_t> back(40);
   EXPECT_EQ(isam::GetRecordByKey(4, value, back.data()), 101);
-  isam::StoreU32(value, 111);
+  sys::StoreU32(value, 111);
   EXPECT_EQ(isam::GetRecordByKey(4, value, back.data()), 0);
   // Scribbling over the buffer after a read does not change what a delete
   // removes.
@@ -194,7 +194,7 @@ TEST_F(RecordOperationsTest, WalksAfterADeleteContinueBehindIt) {
   ASSERT_EQ(isam::GetLastRecord(4, r.data()), 0);
   EXPECT_EQ(IdOf(r), 5u);
   uint8_t value[4];
-  isam::StoreU32(value, 25);
+  sys::StoreU32(value, 25);
   ASSERT_EQ(isam::GetRecordAtOrAfter(4, value, r.data()), 0);
   EXPECT_EQ(IdOf(r), 4u);
   ASSERT_EQ(isam::GetRecordAtOrBefore(4, value, r.data()), 0);
@@ -270,7 +270,7 @@ TEST_F(RecordOperationsTest, KeyWalkOverManyRecordsMatchesTheOrder) {
   uint32_t lastPosition = 0;
   count = 0;
   for (int rc = isam::GetFirstRecord(2, r.data()); rc == 0; rc = isam::GetNextRecord(2, r.data())) {
-    const uint16_t group = isam::LoadU16(r.data() + 8);
+    const uint16_t group = sys::LoadU16(r.data() + 8);
     EXPECT_GE(group, lastGroup);
     if (group == lastGroup) {
       EXPECT_GT(isam::GetCurrentPosition(0), lastPosition);
@@ -292,10 +292,10 @@ class VariableRecordTest : public EngineTest {
   }
   std::vector<uint8_t> Item(uint32_t control, uint32_t length, char fill = 'i') {
     std::vector<uint8_t> item(length, static_cast<uint8_t>(fill));
-    isam::StoreU16(item.data(), 84);
-    isam::StoreU32(item.data() + 4, control);
-    isam::StoreU16(item.data() + 8, 1);
-    isam::StoreU16(item.data() + 10, static_cast<uint16_t>(control % 7));
+    sys::StoreU16(item.data(), 84);
+    sys::StoreU32(item.data() + 4, control);
+    sys::StoreU16(item.data() + 8, 1);
+    sys::StoreU16(item.data() + 10, static_cast<uint16_t>(control % 7));
     return item;
   }
   uint32_t Add(uint32_t control, uint32_t length) {
@@ -311,7 +311,7 @@ class VariableRecordTest : public EngineTest {
   // Reads item `control` whole and makes it current.
   std::vector<uint8_t> Read(uint32_t control) {
     uint8_t key[4];
-    isam::StoreU32(key, control);
+    sys::StoreU32(key, control);
     std::vector<uint8_t> fixed(20);
     EXPECT_EQ(isam::GetRecordByKey(7, key, fixed.data()), 0);
     std::vector<uint8_t> whole(isam::CurrentVariableLength(1));
@@ -378,9 +378,9 @@ TEST_F(VariableRecordTest, RewrittenLongerWithoutRoomMovesAndFreesTheOldSlot) {
   EXPECT_EQ(isam::CountIndexEntries(1), 1u);
   EXPECT_EQ(Read(1), longer);
   uint8_t key[8];
-  isam::StoreU32(key, 1);
-  isam::StoreU16(key + 4, 1);
-  isam::StoreU16(key + 6, 1);
+  sys::StoreU32(key, 1);
+  sys::StoreU16(key + 4, 1);
+  sys::StoreU16(key + 6, 1);
   std::vector<uint8_t> fixed(20);
   ASSERT_EQ(isam::GetRecordByKey(8, key, fixed.data()), 0);
   EXPECT_EQ(isam::GetCurrentVariablePosition(1), moved);
@@ -410,7 +410,7 @@ TEST_F(VariableRecordTest, PhysicalOrderSkipsFreeAndNodeSlots) {
   std::vector<uint8_t> fixed(20);
   std::vector<uint32_t> seen;
   for (int rc = isam::GetFirstRecord(1, fixed.data()); rc == 0; rc = isam::GetNextRecord(1, fixed.data())) {
-    seen.push_back(isam::LoadU32(fixed.data() + 4));
+    seen.push_back(sys::LoadU32(fixed.data() + 4));
   }
   EXPECT_EQ(isam::IsamError(), 101);
   ASSERT_EQ(seen.size(), 30u);
