@@ -2,7 +2,7 @@
 #
 # Compiles the resource file with olmrc at build time into a C++ source with
 # constant tables and adds it to TARGET, which must link platform_gui. The program's resources are then
-# found by id through platform/gui/resource.h (module 0). Included files and
+# found by id through platform/gui/core/resource.h (module 0). Included files and
 # files named by RESOURCE statements are tracked, so changing them rebuilds.
 #
 # NAME (default: the file's base name) names the module; the generated source
@@ -37,7 +37,7 @@ function(olm_add_resources target rcfile)
     COMMENT "Compiling resources ${rcfile}"
     VERBATIM)
   target_sources(${target} PRIVATE ${out})
-  # The tables need platform/gui/resource.h; the target links platform_gui
+  # The tables need platform/gui/core/resource.h; the target links platform_gui
   # itself (as every window program does), with whichever
   # target_link_libraries signature it uses.
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})

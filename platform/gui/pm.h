@@ -1,41 +1,56 @@
 // The window system as the programs see it: one include for every call,
 // message, constant and record of the layer, as the programs were written
-// against one header of the platform.
+// against one header of the platform. Programs include this header only:
+// where a call lives among the libraries below (LAYERS) may change.
 #ifndef PLATFORM_GUI_PM_H_
 #define PLATFORM_GUI_PM_H_
 
-#include "platform/gui/accelerator.h"
-#include "platform/gui/atom.h"
-#include "platform/gui/button.h"
-#include "platform/gui/clipboard.h"
-#include "platform/gui/container.h"
-#include "platform/gui/dde.h"
-#include "platform/gui/dialog.h"
-#include "platform/gui/drag.h"
-#include "platform/gui/entry_field.h"
-#include "platform/gui/focus.h"
-#include "platform/gui/frame.h"
-#include "platform/gui/gpi.h"
-#include "platform/gui/help.h"
-#include "platform/gui/input.h"
-#include "platform/gui/list_box.h"
-#include "platform/gui/menu.h"
-#include "platform/gui/message_box.h"
-#include "platform/gui/message_queue.h"
-#include "platform/gui/messages.h"
-#include "platform/gui/mle.h"
-#include "platform/gui/pm_error.h"
-#include "platform/gui/pm_types.h"
-#include "platform/gui/pointer.h"
-#include "platform/gui/presparam.h"
-#include "platform/gui/profile.h"
-#include "platform/gui/rect.h"
-#include "platform/gui/resource.h"
-#include "platform/gui/scroll_bar.h"
-#include "platform/gui/shell.h"
-#include "platform/gui/static_control.h"
-#include "platform/gui/title_bar.h"
-#include "platform/gui/value_set.h"
-#include "platform/gui/window.h"
+// core
+#include "platform/gui/core/alarm.h"
+#include "platform/gui/core/colours.h"
+#include "platform/gui/core/dialog_items.h"
+#include "platform/gui/core/focus.h"
+#include "platform/gui/core/frame_ids.h"
+#include "platform/gui/core/input.h"
+#include "platform/gui/core/message_queue.h"
+#include "platform/gui/core/messages.h"
+#include "platform/gui/core/pm_error.h"
+#include "platform/gui/core/pm_types.h"
+#include "platform/gui/core/pointer.h"
+#include "platform/gui/core/presparam.h"
+#include "platform/gui/core/rect.h"
+#include "platform/gui/core/resource.h"
+#include "platform/gui/core/sys_values.h"
+#include "platform/gui/core/window.h"
+
+// drawing
+#include "platform/gui/drawing/gpi.h"
+
+// services
+#include "platform/gui/services/atom.h"
+#include "platform/gui/services/clipboard.h"
+#include "platform/gui/services/dde.h"
+#include "platform/gui/services/drag.h"
+#include "platform/gui/services/profile.h"
+#include "platform/gui/services/shell.h"
+
+// controls
+#include "platform/gui/controls/button.h"
+#include "platform/gui/controls/container.h"
+#include "platform/gui/controls/entry_field.h"
+#include "platform/gui/controls/list_box.h"
+#include "platform/gui/controls/mle.h"
+#include "platform/gui/controls/scroll_bar.h"
+#include "platform/gui/controls/static_control.h"
+#include "platform/gui/controls/value_set.h"
+
+// frames
+#include "platform/gui/frames/accelerator.h"
+#include "platform/gui/frames/dialog.h"
+#include "platform/gui/frames/frame.h"
+#include "platform/gui/frames/help.h"
+#include "platform/gui/frames/menu.h"
+#include "platform/gui/frames/message_box.h"
+#include "platform/gui/frames/title_bar.h"
 
 #endif  // PLATFORM_GUI_PM_H_

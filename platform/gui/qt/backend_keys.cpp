@@ -2,7 +2,7 @@
 
 #include <QKeyEvent>
 
-#include "platform/gui/input.h"
+#include "platform/gui/core/input.h"
 #include "platform/gui/qt/codepage_qt.h"
 
 namespace gui::qt {

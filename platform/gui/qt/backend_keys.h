@@ -4,7 +4,7 @@
 #ifndef PLATFORM_GUI_QT_BACKEND_KEYS_H_
 #define PLATFORM_GUI_QT_BACKEND_KEYS_H_
 
-#include "platform/gui/backend_events.h"
+#include "platform/gui/core/backend_events.h"
 
 class QKeyEvent;
 

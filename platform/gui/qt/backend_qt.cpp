@@ -27,8 +27,8 @@
 #include <map>
 #include <string>
 
-#include "platform/gui/backend_events.h"
-#include "platform/gui/input.h"
+#include "platform/gui/core/backend_events.h"
+#include "platform/gui/core/input.h"
 #include "platform/gui/qt/backend_keys.h"
 #include "platform/gui/qt/canvas_qimage.h"
 #include "platform/gui/qt/clipboard_qt.h"
@@ -37,8 +37,8 @@
 #include "platform/gui/qt/colour_qt.h"
 #include "platform/gui/qt/pointer_qt.h"
 #include "platform/gui/qt/presparam_drop_qt.h"
-#include "platform/gui/surface.h"
-#include "platform/gui/window.h"
+#include "platform/gui/core/surface.h"
+#include "platform/gui/core/window.h"
 
 namespace gui::qt {
 namespace {

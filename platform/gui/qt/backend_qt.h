@@ -12,7 +12,7 @@
 
 #include <memory>
 
-#include "platform/gui/backend.h"
+#include "platform/gui/core/backend.h"
 
 class QWidget;
 

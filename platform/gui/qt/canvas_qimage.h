@@ -11,7 +11,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/gui/canvas.h"
+#include "platform/gui/core/canvas.h"
 
 namespace gui::qt {
 

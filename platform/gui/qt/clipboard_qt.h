@@ -11,8 +11,8 @@
 
 #include <QString>
 
-#include "platform/gui/backend.h"
-#include "platform/gui/clipboard_contents.h"
+#include "platform/gui/core/backend.h"
+#include "platform/gui/core/clipboard_contents.h"
 
 class QMimeData;
 

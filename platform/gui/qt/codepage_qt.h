@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/gui/codepage437.h"
+#include "platform/gui/core/codepage437.h"
 
 namespace gui::qt {
 

@@ -1,6 +1,6 @@
 #include "platform/gui/qt/colour_qt.h"
 
-#include "platform/gui/gpi.h"
+#include "platform/gui/drawing/gpi.h"
 
 namespace gui::qt {
 

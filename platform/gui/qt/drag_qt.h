@@ -9,8 +9,8 @@
 
 #include <vector>
 
-#include "platform/gui/drag_external.h"
-#include "platform/gui/pm_types.h"
+#include "platform/gui/services/drag_external.h"
+#include "platform/gui/core/pm_types.h"
 
 class QDragMoveEvent;
 class QDropEvent;

@@ -1,7 +1,7 @@
 #include "platform/gui/qt/font_qt.h"
 
-#include "platform/gui/font_map.h"
-#include "platform/gui/presparam.h"
+#include "platform/gui/drawing/font_map.h"
+#include "platform/gui/core/presparam.h"
 
 namespace gui::qt {
 

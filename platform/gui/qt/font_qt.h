@@ -5,8 +5,8 @@
 
 #include <QFont>
 
-#include "platform/gui/canvas.h"
-#include "platform/gui/pm_types.h"
+#include "platform/gui/core/canvas.h"
+#include "platform/gui/core/pm_types.h"
 
 namespace gui::qt {
 

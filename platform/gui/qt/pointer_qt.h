@@ -5,7 +5,7 @@
 #include <QCursor>
 #include <QImage>
 
-#include "platform/gui/pointer.h"
+#include "platform/gui/core/pointer.h"
 
 namespace gui::qt {
 

@@ -2,8 +2,8 @@
 
 #include <QColor>
 
-#include "platform/gui/font_map.h"
-#include "platform/gui/presparam.h"
+#include "platform/gui/drawing/font_map.h"
+#include "platform/gui/core/presparam.h"
 #include "platform/gui/qt/codepage_qt.h"
 
 namespace gui::qt {

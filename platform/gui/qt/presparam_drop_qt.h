@@ -10,7 +10,7 @@
 
 #include <QMimeData>
 
-#include "platform/gui/pm_types.h"
+#include "platform/gui/core/pm_types.h"
 
 namespace gui::qt {
 

@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "platform/gui/codepage437.h"
+#include "platform/gui/core/codepage437.h"
 
 namespace rc {
 namespace {

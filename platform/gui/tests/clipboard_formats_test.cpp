@@ -12,9 +12,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/gui/atom.h"
-#include "platform/gui/clipboard.h"
-#include "platform/gui/clipboard_contents.h"
+#include "platform/gui/services/atom.h"
+#include "platform/gui/services/clipboard.h"
+#include "platform/gui/core/clipboard_contents.h"
 #include "platform/gui/tests/gui_test_support.h"
 #include "platform/system/result_codes.h"
 #include "platform/system/shared_buffer.h"

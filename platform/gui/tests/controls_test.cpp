@@ -3,14 +3,14 @@
 // undo; list box insertion, selection and notifications.
 #include <cstring>
 
-#include "platform/gui/backend_events.h"
-#include "platform/gui/clipboard.h"
-#include "platform/gui/entry_field.h"
-#include "platform/gui/focus.h"
-#include "platform/gui/frame.h"
-#include "platform/gui/input.h"
-#include "platform/gui/list_box.h"
-#include "platform/gui/mle.h"
+#include "platform/gui/core/backend_events.h"
+#include "platform/gui/services/clipboard.h"
+#include "platform/gui/controls/entry_field.h"
+#include "platform/gui/core/focus.h"
+#include "platform/gui/frames/frame.h"
+#include "platform/gui/core/input.h"
+#include "platform/gui/controls/list_box.h"
+#include "platform/gui/controls/mle.h"
 #include "platform/gui/tests/gui_test_support.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/gui/dde.h"
-#include "platform/gui/dde_wire.h"
-#include "platform/gui/frame.h"
+#include "platform/gui/services/dde.h"
+#include "platform/gui/services/dde_wire.h"
+#include "platform/gui/frames/frame.h"
 #include "platform/gui/tests/gui_test_support.h"
 #include "platform/system/process_id.h"
 #include "platform/system/result_codes.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/gui/drag.h"
-#include "platform/gui/drag_external.h"
+#include "platform/gui/services/drag.h"
+#include "platform/gui/services/drag_external.h"
 #include "platform/gui/tests/gui_test_support.h"
 
 namespace {

@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/gui/backend_events.h"
-#include "platform/gui/drag.h"
-#include "platform/gui/drag_desktop_objects.h"
-#include "platform/gui/drag_rmf.h"
-#include "platform/gui/focus.h"
-#include "platform/gui/input.h"
-#include "platform/gui/message_queue.h"
-#include "platform/gui/pointer.h"
+#include "platform/gui/core/backend_events.h"
+#include "platform/gui/services/drag.h"
+#include "platform/gui/services/drag_desktop_objects.h"
+#include "platform/gui/services/drag_rmf.h"
+#include "platform/gui/core/focus.h"
+#include "platform/gui/core/input.h"
+#include "platform/gui/core/message_queue.h"
+#include "platform/gui/core/pointer.h"
 #include "platform/gui/tests/gui_test_support.h"
-#include "platform/gui/window.h"
+#include "platform/gui/core/window.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Frames and menus: the layout of a frame's controls, minimise, maximise
 // and restore with owned windows, menu items and their attributes through
 // submenus, menu mode from the keyboard, popup menus.
-#include "platform/gui/backend_events.h"
-#include "platform/gui/focus.h"
-#include "platform/gui/frame.h"
-#include "platform/gui/input.h"
-#include "platform/gui/menu.h"
-#include "platform/gui/shell.h"
+#include "platform/gui/core/backend_events.h"
+#include "platform/gui/core/focus.h"
+#include "platform/gui/frames/frame.h"
+#include "platform/gui/core/input.h"
+#include "platform/gui/frames/menu.h"
+#include "platform/gui/services/shell.h"
 #include "platform/gui/tests/gui_core_test_ids.h"
 #include "platform/gui/tests/gui_test_support.h"
 

@@ -2,10 +2,10 @@
 
 #include <map>
 
-#include "platform/gui/dialog.h"
-#include "platform/gui/focus.h"
-#include "platform/gui/input.h"
-#include "platform/gui/message_box.h"
+#include "platform/gui/frames/dialog.h"
+#include "platform/gui/core/focus.h"
+#include "platform/gui/core/input.h"
+#include "platform/gui/frames/message_box.h"
 
 namespace gui_test {
 namespace {

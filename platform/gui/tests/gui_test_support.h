@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/gui/message_queue.h"
-#include "platform/gui/window.h"
+#include "platform/gui/core/message_queue.h"
+#include "platform/gui/core/window.h"
 
 namespace gui_test {
 

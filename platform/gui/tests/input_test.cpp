@@ -4,17 +4,17 @@
 // accelerator table.
 #include <thread>
 
-#include "platform/gui/accelerator.h"
-#include "platform/gui/backend.h"
-#include "platform/gui/backend_events.h"
-#include "platform/gui/dialog.h"
-#include "platform/gui/focus.h"
-#include "platform/gui/frame.h"
-#include "platform/gui/input.h"
-#include "platform/gui/menu.h"
+#include "platform/gui/frames/accelerator.h"
+#include "platform/gui/core/backend.h"
+#include "platform/gui/core/backend_events.h"
+#include "platform/gui/frames/dialog.h"
+#include "platform/gui/core/focus.h"
+#include "platform/gui/frames/frame.h"
+#include "platform/gui/core/input.h"
+#include "platform/gui/frames/menu.h"
 #include "platform/gui/tests/gui_core_test_ids.h"
 #include "platform/gui/tests/gui_test_support.h"
-#include "platform/gui/window_create.h"
+#include "platform/gui/core/window_create.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // nearest window winning, colour index forms answered as RGB, the
 // changed-parameter message reaching exactly the windows whose value
 // changed, removal, and parameter blocks given at creation.
-#include "platform/gui/presparam.h"
+#include "platform/gui/core/presparam.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/gui/gpi.h"
-#include "platform/gui/message_queue.h"
-#include "platform/gui/messages.h"
-#include "platform/gui/pm_error.h"
-#include "platform/gui/window.h"
+#include "platform/gui/drawing/gpi.h"
+#include "platform/gui/core/message_queue.h"
+#include "platform/gui/core/messages.h"
+#include "platform/gui/core/pm_error.h"
+#include "platform/gui/core/window.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // A resource file compiled by olmrc at build time (resource_test.rc) and its
 // tables read back: texts in code page 437, styles, nesting, pointers, data,
 // and the lookups programs use.
-#include "platform/gui/resource.h"
+#include "platform/gui/core/resource.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "platform/gui/pm_error.h"
+#include "platform/gui/core/pm_error.h"
 
 extern "C" const gui::ResourceModule* olm_resources_resource_test();
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/gui/backend_events.h"
-#include "platform/gui/focus.h"
-#include "platform/gui/frame.h"
-#include "platform/gui/input.h"
-#include "platform/gui/pointer.h"
+#include "platform/gui/core/backend_events.h"
+#include "platform/gui/core/focus.h"
+#include "platform/gui/frames/frame.h"
+#include "platform/gui/core/input.h"
+#include "platform/gui/core/pointer.h"
 #include "platform/gui/tests/gui_test_support.h"
-#include "platform/gui/value_set.h"
+#include "platform/gui/controls/value_set.h"
 
 namespace {
 

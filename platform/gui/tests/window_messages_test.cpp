@@ -5,8 +5,8 @@
 #include <condition_variable>
 #include <thread>
 
-#include "platform/gui/focus.h"
-#include "platform/gui/frame.h"
+#include "platform/gui/core/focus.h"
+#include "platform/gui/frames/frame.h"
 #include "platform/gui/tests/gui_test_support.h"
 
 namespace {

@@ -12,22 +12,22 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/gui/backend.h"
-#include "platform/gui/button.h"
-#include "platform/gui/dialog.h"
-#include "platform/gui/entry_field.h"
-#include "platform/gui/focus.h"
-#include "platform/gui/frame.h"
-#include "platform/gui/gpi.h"
-#include "platform/gui/list_box.h"
-#include "platform/gui/menu.h"
-#include "platform/gui/message_queue.h"
+#include "platform/gui/core/backend.h"
+#include "platform/gui/controls/button.h"
+#include "platform/gui/frames/dialog.h"
+#include "platform/gui/controls/entry_field.h"
+#include "platform/gui/core/focus.h"
+#include "platform/gui/frames/frame.h"
+#include "platform/gui/drawing/gpi.h"
+#include "platform/gui/controls/list_box.h"
+#include "platform/gui/frames/menu.h"
+#include "platform/gui/core/message_queue.h"
 #include "platform/gui/qt/backend_qt.h"
 #include "platform/gui/qt/canvas_qimage.h"
-#include "platform/gui/shell.h"
-#include "platform/gui/surface.h"
+#include "platform/gui/services/shell.h"
+#include "platform/gui/core/surface.h"
 #include "platform/gui/tests/gui_core_test_ids.h"
-#include "platform/gui/window.h"
+#include "platform/gui/core/window.h"
 
 namespace {
 

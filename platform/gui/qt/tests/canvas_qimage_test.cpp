@@ -7,7 +7,7 @@
 
 #include <QGuiApplication>
 
-#include "platform/gui/font_map.h"
+#include "platform/gui/drawing/font_map.h"
 
 // The font library keeps caches for the life of the process; under the leak
 // checker of sanitizer builds they are not this program's leaks. (One

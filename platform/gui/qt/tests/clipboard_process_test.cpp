@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/gui/atom.h"
-#include "platform/gui/backend.h"
-#include "platform/gui/clipboard.h"
+#include "platform/gui/services/atom.h"
+#include "platform/gui/core/backend.h"
+#include "platform/gui/services/clipboard.h"
 #include "platform/gui/qt/clipboard_qt.h"
 #include "platform/gui/qt/tests/peer_support.h"
 #include "platform/system/shared_buffer.h"

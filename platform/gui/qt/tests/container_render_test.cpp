@@ -10,17 +10,17 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/gui/container.h"
-#include "platform/gui/focus.h"
-#include "platform/gui/frame.h"
-#include "platform/gui/gpi.h"
-#include "platform/gui/input.h"
-#include "platform/gui/message_queue.h"
-#include "platform/gui/pointer.h"
+#include "platform/gui/controls/container.h"
+#include "platform/gui/core/focus.h"
+#include "platform/gui/frames/frame.h"
+#include "platform/gui/drawing/gpi.h"
+#include "platform/gui/core/input.h"
+#include "platform/gui/core/message_queue.h"
+#include "platform/gui/core/pointer.h"
 #include "platform/gui/qt/canvas_qimage.h"
-#include "platform/gui/surface.h"
-#include "platform/gui/value_set.h"
-#include "platform/gui/window.h"
+#include "platform/gui/core/surface.h"
+#include "platform/gui/controls/value_set.h"
+#include "platform/gui/core/window.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/gui/dde.h"
-#include "platform/gui/focus.h"
-#include "platform/gui/frame.h"
+#include "platform/gui/services/dde.h"
+#include "platform/gui/core/focus.h"
+#include "platform/gui/frames/frame.h"
 #include "platform/gui/qt/tests/peer_support.h"
 #include "platform/system/process_id.h"
 #include "platform/system/shared_buffer.h"

@@ -13,11 +13,11 @@
 #include <fstream>
 #include <string>
 
-#include "platform/gui/drag.h"
-#include "platform/gui/message_queue.h"
+#include "platform/gui/services/drag.h"
+#include "platform/gui/core/message_queue.h"
 #include "platform/gui/qt/backend_qt.h"
 #include "platform/gui/qt/drag_qt.h"
-#include "platform/gui/window.h"
+#include "platform/gui/core/window.h"
 
 namespace {
 

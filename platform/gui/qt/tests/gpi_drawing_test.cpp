@@ -12,13 +12,13 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/gui/draw_target.h"
-#include "platform/gui/gpi.h"
-#include "platform/gui/message_queue.h"
-#include "platform/gui/pointer.h"
-#include "platform/gui/presparam.h"
+#include "platform/gui/core/draw_target.h"
+#include "platform/gui/drawing/gpi.h"
+#include "platform/gui/core/message_queue.h"
+#include "platform/gui/core/pointer.h"
+#include "platform/gui/core/presparam.h"
 #include "platform/gui/qt/canvas_qimage.h"
-#include "platform/gui/window.h"
+#include "platform/gui/core/window.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <deque>
 #include <vector>
 
-#include "platform/gui/message_queue.h"
-#include "platform/gui/window.h"
+#include "platform/gui/core/message_queue.h"
+#include "platform/gui/core/window.h"
 #include "platform/system/process.h"
 #include "platform/system/result_codes.h"
 

@@ -24,12 +24,12 @@
 #include <fstream>
 #include <string>
 
-#include "platform/gui/atom.h"
-#include "platform/gui/clipboard.h"
-#include "platform/gui/dde.h"
-#include "platform/gui/frame.h"
-#include "platform/gui/message_queue.h"
-#include "platform/gui/window.h"
+#include "platform/gui/services/atom.h"
+#include "platform/gui/services/clipboard.h"
+#include "platform/gui/services/dde.h"
+#include "platform/gui/frames/frame.h"
+#include "platform/gui/core/message_queue.h"
+#include "platform/gui/core/window.h"
 #include "platform/system/result_codes.h"
 #include "platform/system/shared_buffer.h"
 

@@ -1,0 +1,140 @@
+// The process's backend, the null backend, and the anchor block calls.
+#include "platform/gui/core/backend.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "platform/gui/core/hooks.h"
+#include "platform/gui/core/input_internal.h"
+#include "platform/gui/core/pm_error.h"
+#include "platform/gui/core/system_classes.h"
+#include "platform/gui/core/thread_queue.h"
+#include "platform/gui/core/window.h"
+#include "platform/gui/core/window_record.h"
+
+namespace gui {
+namespace {
+
+// A backend without a screen: what tests of the core run on.
+class NullBackend : public Backend {
+ public:
+  bool HasEventLoop() const override { return false; }
+  void ProcessEvents(int64_t) override {}
+  void Wake() override {}
+  SIZEL ScreenSize() override {
+    std::lock_guard<std::mutex> lk(mu_);
+    return screen_;
+  }
+  POINTL PointerPosition() override {
+    std::lock_guard<std::mutex> lk(mu_);
+    return pointer_;
+  }
+  void SetPointerPosition(POINTL ptl) override {
+    std::lock_guard<std::mutex> lk(mu_);
+    pointer_ = ptl;
+  }
+  ULONG DoubleClickTime() override { return 500; }
+  void Beep(ULONG) override { beeps_.fetch_add(1); }
+  void SetPointerShape(HPOINTER) override {}
+  void CreateSurface(HWND) override {}
+  void DestroySurface(HWND) override {}
+  void UpdateSurface(HWND, const SurfaceState&) override {}
+  void RaiseSurface(HWND) override {}
+  void ActivateSurface(HWND) override {}
+  void SurfaceDamaged(HWND, const DeviceRect&) override {}
+  bool StartSystemMove(HWND) override { return false; }
+  bool StartSystemResize(HWND, unsigned) override { return false; }
+  void SetCapture(HWND) override {}
+  bool SetClipboardText(const std::string& text) override {
+    std::lock_guard<std::mutex> lk(mu_);
+    clipboard_ = text;
+    has_clipboard_ = true;
+    return true;
+  }
+  bool QueryClipboardText(std::string* text) override {
+    std::lock_guard<std::mutex> lk(mu_);
+    if (!has_clipboard_) return false;
+    *text = clipboard_;
+    return true;
+  }
+
+  void SetScreen(LONG cx, LONG cy) {
+    std::lock_guard<std::mutex> lk(mu_);
+    screen_ = SIZEL{cx, cy};
+  }
+  int Beeps() const { return beeps_.load(); }
+
+ private:
+  std::mutex mu_;
+  SIZEL screen_{1024, 768};
+  POINTL pointer_{0, 0};
+  std::string clipboard_;
+  bool has_clipboard_ = false;
+  std::atomic<int> beeps_{0};
+};
+
+NullBackend& TheNullBackend() {
+  static NullBackend* b = new NullBackend;
+  return *b;
+}
+
+std::atomic<BackendFactory> g_factory{nullptr};
+std::atomic<Backend*> g_backend{nullptr};
+std::thread::id g_backend_thread;
+std::mutex g_init_mu;
+std::atomic<HAB> g_next_hab{1};
+
+}  // namespace
+
+void SetBackendFactory(BackendFactory factory) { g_factory.store(factory); }
+
+Backend& GetBackend() {
+  Backend* b = g_backend.load();
+  return b ? *b : TheNullBackend();
+}
+
+bool IsBackendThread() {
+  return g_backend.load() != nullptr && std::this_thread::get_id() == g_backend_thread;
+}
+
+void SetNullScreenSize(LONG cx, LONG cy) {
+  TheNullBackend().SetScreen(cx, cy);
+  UpdateDesktopSize();
+}
+
+int NullBackendBeepCount() { return TheNullBackend().Beeps(); }
+
+// Makes the desktop and the object window once per process, and the backend
+// once, on the first thread that initialises.
+static void StartLayerOnce() {
+  std::lock_guard<std::mutex> lk(g_init_mu);
+  if (g_backend.load()) return;
+  BackendFactory f = g_factory.load();
+  std::unique_ptr<Backend> made = f ? f() : nullptr;
+  g_backend_thread = std::this_thread::get_id();
+  g_backend.store(made ? made.release() : &TheNullBackend());
+  CreateRootWindows();
+  RunClassRegistrars();
+}
+
+}  // namespace gui
+
+HAB WinInitialize(ULONG) {
+  gui::ThreadState& t = gui::CurrentThread();
+  if (t.hab) return t.hab;
+  gui::StartLayerOnce();
+  t.hab = gui::g_next_hab.fetch_add(1);
+  return t.hab;
+}
+
+BOOL WinTerminate(HAB hab) {
+  gui::ThreadState& t = gui::CurrentThread();
+  if (!t.hab || t.hab != hab) return FALSE;
+  if (t.queue) {
+    gui::ShutDownQueue(t.queue);
+    t.queue.reset();
+  }
+  t.hab = 0;
+  return TRUE;
+}

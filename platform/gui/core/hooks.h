@@ -1,0 +1,55 @@
+// Hooks: how the libraries above the core take part in what the core does
+// without the core knowing them. The core calls each hook at a fixed point
+// (named below); the library that owns the behaviour registers it, normally
+// from its Install function (layers.h) before WinInitialize runs.
+//
+// Promises: registering is safe from any thread at any time; a hook
+// registered twice runs once; hooks run in the order they were registered,
+// outside the tree lock, on the thread that reached the point.
+#ifndef PLATFORM_GUI_CORE_HOOKS_H_
+#define PLATFORM_GUI_CORE_HOOKS_H_
+
+#include "platform/gui/core/pm_types.h"
+
+namespace gui {
+
+// Runs on every message WinGetMsg or WinPeekMsg (with PM_REMOVE) takes from
+// the queue, before the caller sees it: a filter may rewrite the message
+// (accelerators turn WM_CHAR into WM_COMMAND).
+using MessageFilter = void (*)(QMSG* qmsg);
+void AddMessageFilter(MessageFilter filter);
+void RunMessageFilters(QMSG* qmsg);
+
+// Registers window classes. WinInitialize runs every registrar once per
+// process, after the root windows exist; each library registers the
+// classes it implements.
+using ClassRegistrar = void (*)();
+void AddClassRegistrar(ClassRegistrar registrar);
+void RunClassRegistrars();
+
+// Runs after WinCreateMsgQueue made a thread's queue (DDE opens the
+// process's endpoint so windows of other processes can reach it).
+using QueueCreatedHook = void (*)();
+void AddQueueCreatedHook(QueueCreatedHook hook);
+void RunQueueCreatedHooks();
+
+// Foreign windows: handles that stand for windows of other processes. One
+// service owns them (DDE's partner handles); the core asks it before it
+// treats a handle as one of its own.
+struct ForeignWindowOwner {
+  bool (*is_foreign)(HWND hwnd) = nullptr;
+  bool (*activate)(HWND hwnd) = nullptr;  // WinSetActiveWindow on one
+};
+void SetForeignWindowOwner(const ForeignWindowOwner& owner);
+bool IsForeignWindow(HWND hwnd);
+bool ActivateForeignWindow(HWND hwnd);
+
+// The window that takes the keyboard ahead of the focus window while it
+// tracks the user (a menu in menu mode); 0 when none does.
+using KeyboardGrabQuery = HWND (*)();
+void SetKeyboardGrabQuery(KeyboardGrabQuery query);
+HWND KeyboardGrabWindow();
+
+}  // namespace gui
+
+#endif  // PLATFORM_GUI_CORE_HOOKS_H_

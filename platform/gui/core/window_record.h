@@ -1,0 +1,150 @@
+// The core's record of each window and class, and the one lock that guards
+// the window tree.
+//
+// Invariants:
+// - Every field of every record is read and written only while the tree
+//   lock is held. The lock is never held while a window procedure runs: code
+//   copies what it needs, unlocks, and then sends.
+// - A window belongs to the thread whose queue made it; only that thread
+//   calls its procedure or destroys it.
+// - Records are shared_ptr so a caller that looked a window up may keep the
+//   record while the window is being destroyed; `dead` then tells it so.
+//   Handles are never reused.
+// - children[0] is the top of the z-order of a parent's children.
+#ifndef PLATFORM_GUI_CORE_WINDOW_RECORD_H_
+#define PLATFORM_GUI_CORE_WINDOW_RECORD_H_
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/gui/core/canvas.h"
+#include "platform/gui/core/pm_types.h"
+
+struct WNDPARAMS;
+
+namespace gui {
+
+class MessageQueue;
+class PresParamList;
+
+struct WindowClass {
+  std::string name;
+  PFNWP proc = nullptr;
+  ULONG style = 0;
+  ULONG cb_window_data = 0;
+};
+
+// State the layer's own classes (frames, controls, menus) keep per window.
+class ClassState {
+ public:
+  virtual ~ClassState() = default;
+};
+
+struct Window {
+  HWND hwnd = 0;
+  std::shared_ptr<const WindowClass> cls;
+  PFNWP proc = nullptr;
+  HWND parent = 0;
+  HWND owner = 0;
+  std::vector<HWND> children;
+  ULONG id = 0;
+  ULONG style = 0;
+  LONG x = 0, y = 0, cx = 0, cy = 0;
+  std::string text;
+  std::vector<uint8_t> words;
+  std::map<LONG, void*> pointers;  // full-width values of WinSetWindowPtr
+  std::shared_ptr<MessageQueue> queue;
+  bool created = false;     // WM_CREATE succeeded
+  bool destroying = false;  // WinDestroyWindow has begun
+  bool dead = false;        // handle no longer valid
+  bool update_disabled = false;
+  bool owner_hidden = false;  // hidden because its owner was minimised or hidden
+
+  // Painting: one invalid rectangle in window coordinates.
+  bool invalid = false;
+  RECTL invalid_rect{};
+  uint64_t invalid_serial = 0;  // bumped by every invalidation
+
+  // Top-level windows made on the backend's thread.
+  std::unique_ptr<Canvas> canvas;
+  bool has_surface = false;
+
+  std::shared_ptr<PresParamList> pres_params;  // made on demand by WindowPresParams
+  HACCEL accel = 0;       // frames: WinSetAccelTable
+  HWND focus_save = 0;    // frames: the focus window when last deactivated
+  HPOINTER icon = 0;      // frames: WM_SETICON
+  std::shared_ptr<ClassState> state;
+  std::shared_ptr<ClassState> dialog;  // set on windows made as dialogs
+
+  ~Window();
+};
+
+using WindowPtr = std::shared_ptr<Window>;
+
+// The tree lock (recursive). Use TreeGuard in the layer's code: it also
+// lets SendMsg check that nobody sends while holding it.
+std::recursive_mutex& TreeMutex();
+class TreeGuard {
+ public:
+  TreeGuard();
+  ~TreeGuard();
+  TreeGuard(const TreeGuard&) = delete;
+  TreeGuard& operator=(const TreeGuard&) = delete;
+};
+// True when the calling thread holds the tree lock.
+bool TreeLockHeld();
+
+// Lookups (lock held by the caller, or taken inside for the short forms).
+// HWND_DESKTOP and HWND_OBJECT resolve to the desktop and the object window.
+WindowPtr FindWindowLocked(HWND hwnd);
+WindowPtr FindWindow(HWND hwnd);  // takes the lock itself
+// FindWindowLocked that records PMERR_INVALID_HWND as the thread's last
+// error when there is no such window.
+WindowPtr FindWindowOrFlagError(HWND hwnd);
+HWND ResolveHandle(HWND hwnd);    // 1 and 2 -> real handles; others unchanged
+HWND DesktopHandle();
+HWND ObjectHandle();
+HWND NewWindowHandle();
+
+// Answers the text part of WM_QUERYWINDOWPARAMS from `text`: the text cut
+// to the caller's buffer (WPM_TEXT), else its length (WPM_CCHTEXT).
+void AnswerTextWindowParams(WNDPARAMS* wp, const std::string& text);
+
+// The state a control class keeps for one of its windows, made on first
+// use. Null for a handle that is not a window, or, when `className` is
+// given, not a window of that class.
+template <typename State>
+std::shared_ptr<State> ControlState(HWND hwnd, const char* className = nullptr) {
+  TreeGuard g;
+  WindowPtr w = FindWindowLocked(hwnd);
+  if (!w || (className != nullptr && (!w->cls || w->cls->name != className))) return nullptr;
+  if (!w->state) w->state = std::make_shared<State>();
+  return std::dynamic_pointer_cast<State>(w->state);
+}
+void RegisterWindowLocked(const WindowPtr& w);
+void UnregisterWindowLocked(HWND hwnd);
+// Every live window (lock held).
+std::vector<WindowPtr> AllWindowsLocked();
+
+// Classes.
+std::shared_ptr<const WindowClass> FindClassLocked(const std::string& name);
+void RegisterClassLocked(std::shared_ptr<const WindowClass> cls);
+// "#3" for WC_BUTTON given as the platform's 0xffff0003 pointer form.
+std::string ClassNameFromArgument(PCSZ psz);
+
+// Tree helpers (lock held).
+bool IsDescendantLocked(HWND hwnd, HWND ancestor);  // true also when equal
+HWND TopLevelOfLocked(HWND hwnd);  // the ancestor whose parent is the desktop (0 if none)
+bool IsVisibleLocked(const Window& w);  // w and its parents have WS_VISIBLE
+// Position of the window's lower-left corner on the desktop.
+POINTL DesktopOriginLocked(HWND hwnd);
+
+// Window words of the layer's own classes.
+ULONG ReadWordLocked(const Window& w, LONG index, int size);
+
+}  // namespace gui
+
+#endif  // PLATFORM_GUI_CORE_WINDOW_RECORD_H_

@@ -1,0 +1,79 @@
+// Dialogs: windows made from dialog templates of the program's resources,
+// run modally or modelessly, and the default dialog procedure.
+//
+// WinLoadDlg makes the dialog's frame (hidden), its controls in template
+// order (which is also the tab order), then sends WM_INITDLG (mp1 the first
+// tab-stop control, mp2 the creation parameter) to the dialog procedure;
+// when that answers FALSE the first tab-stop control gets the focus once the
+// dialog is active. Positions and sizes are dialog units: a quarter of the
+// dialog font's average character width across and an eighth of its
+// height up (the layer's dialog font is an 8 x 16 cell, so one unit is
+// 2 x 2 pixels). A dialog is placed relative to its owner's lower-left
+// corner (the screen's with FS_SCREENALIGN, the pointer's with
+// FS_MOUSEALIGN) and kept on the screen. Control texts holding "%0".."%9"
+// are completed by WM_SUBSTITUTESTRING sent to the dialog's owner.
+//
+// WinProcessDlg shows and activates the dialog, disables its owner's
+// top-level window, and runs a message loop until WinDismissDlg; a WM_QUIT
+// met in that loop ends the dialog with DID_CANCEL and is posted again for
+// the program's own loop.
+//
+// WinDefDlgProc: Tab and Shift+Tab move through the tab stops, the arrow
+// keys through a group (selecting auto radio buttons), Enter presses the
+// focused push button or else the default one, Escape and WM_CLOSE give
+// WM_COMMAND DID_CANCEL, a mnemonic (Alt+letter, or the letter when the
+// focused control does not take characters) presses its button or focuses
+// the control after its static text, and WM_COMMAND dismisses the dialog
+// with the command's id.
+#ifndef PLATFORM_GUI_FRAMES_DIALOG_H_
+#define PLATFORM_GUI_FRAMES_DIALOG_H_
+
+#include <functional>
+#include <string>
+
+#include "platform/gui/core/dialog_items.h"
+#include "platform/gui/core/pm_types.h"
+
+
+HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg, PVOID pCreateParams);
+ULONG WinProcessDlg(HWND hwndDlg);
+// WinLoadDlg, WinProcessDlg and WinDestroyWindow; DID_ERROR when the
+// dialog cannot be made.
+ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg,
+                PVOID pCreateParams);
+BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult);
+MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+BOOL WinSetDlgItemText(HWND hwndDlg, ULONG idItem, PCSZ pszText);
+ULONG WinQueryDlgItemText(HWND hwndDlg, ULONG idItem, LONG cchBufferMax, PSZ pchBuffer);
+LONG WinQueryDlgItemTextLength(HWND hwndDlg, ULONG idItem);
+BOOL WinSetDlgItemShort(HWND hwndDlg, ULONG idItem, USHORT usValue, BOOL fSigned);
+BOOL WinQueryDlgItemShort(HWND hwndDlg, ULONG idItem, PSHORT pResult, BOOL fSigned);
+MRESULT WinSendDlgItemMsg(HWND hwndDlg, ULONG idItem, ULONG msg, MPARAM mp1, MPARAM mp2);
+// Dialog units to window coordinates (fCalcWindowCoords TRUE) or back.
+BOOL WinMapDlgPoints(HWND hwndDlg, PPOINTL prgwptl, ULONG cwpt, BOOL fCalcWindowCoords);
+// Copies pszSrc into pszDst with every "%n" (n a digit) replaced by the text
+// that `hwnd` answers to WM_SUBSTITUTESTRING (n); "%%" stands for "%".
+// Returns the length of the result.
+LONG WinSubstituteStrings(HWND hwnd, PCSZ pszSrc, LONG cchDstMax, PSZ pszDst);
+
+// The platform's control helpers.
+USHORT WinCheckButton(HWND hwndDlg, ULONG id, USHORT usCheckState);
+USHORT WinQueryButtonCheckstate(HWND hwndDlg, ULONG id);
+BOOL WinEnableControl(HWND hwndDlg, ULONG id, BOOL fEnable);
+BOOL WinIsControlEnabled(HWND hwndDlg, ULONG id);
+
+namespace gui {
+
+// Test support: called with the window of every modal loop (dialogs and
+// message boxes) once it shows, before its loop runs. A test drives the
+// window from here (sets texts, sends clicks or posts keys); whatever it
+// posts is handled by the modal loop. An empty function removes the hook.
+void SetModalHook(std::function<void(HWND window)> hook);
+
+// How many modal loops run on the calling thread.
+int ModalDepth();
+
+}  // namespace gui
+
+#endif  // PLATFORM_GUI_FRAMES_DIALOG_H_

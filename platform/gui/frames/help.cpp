@@ -1,0 +1,284 @@
+// Help instances and the help window.
+#include "platform/gui/frames/help.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/gui/drawing/control_draw.h"
+#include "platform/gui/core/focus.h"
+#include "platform/gui/frames/frame.h"
+#include "platform/gui/drawing/gpi.h"
+#include "platform/gui/core/message_queue.h"
+#include "platform/gui/services/shell.h"
+#include "platform/gui/core/presparam.h"
+#include "platform/gui/core/window.h"
+#include "platform/gui/core/window_record.h"
+
+namespace gui {
+namespace {
+
+constexpr char kHelpClientClass[] = "Layer.HelpPanel";
+constexpr ULONG kHelpFrameId = 0x7F01;
+
+struct Instance {
+  std::string title;
+  std::string library;
+  HWND active = 0;      // HM_SET_ACTIVE_WINDOW's window (notifications go there)
+  HWND help_frame = 0;  // the help window, made on first use
+};
+
+struct HelpState {
+  std::mutex mu;
+  std::map<HWND, Instance> instances;  // keyed by the instance's object window
+  std::map<HWND, HWND> associations;   // app frame -> instance
+  ULONG last_panel = 0;
+  std::string last_text;
+};
+
+HelpState& State() {
+  static HelpState* s = new HelpState;
+  return *s;
+}
+
+MRESULT HelpClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_PAINT) {
+    RECTL rc;
+    HPS hps = BeginControlPaint(hwnd, &rc);
+    if (hps) {
+      RECTL r;
+      WinQueryWindowRect(hwnd, &r);
+      FillRgb(hps, r, SystemRgb(SYSCLR_HELPBACKGROUND));
+      char text[300];
+      WinQueryWindowText(hwnd, sizeof(text), text);
+      RECTL tr{8, 0, r.xRight - 8, r.yTop - 8};
+      WinDrawText(hps, -1, text, &tr, static_cast<LONG>(SystemRgb(SYSCLR_HELPTEXT)), 0, DT_LEFT | DT_TOP);
+      WinEndPaint(hps);
+    }
+    return nullptr;
+  }
+  if (msg == WM_CLOSE) {
+    WinShowWindow(WinQueryWindow(hwnd, QW_PARENT), FALSE);
+    return nullptr;
+  }
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+// Help instances talk to the program through a window of their own.
+MRESULT InstanceProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+HWND NotifyWindow(HWND instance) {
+  HelpState& s = State();
+  std::lock_guard<std::mutex> lk(s.mu);
+  auto it = s.instances.find(instance);
+  if (it == s.instances.end()) return 0;
+  if (it->second.active && WinIsWindow(0, it->second.active)) return it->second.active;
+  for (auto& [app, inst] : s.associations) {
+    if (inst == instance && WinIsWindow(0, app)) return app;
+  }
+  return 0;
+}
+
+void ShowPanel(HWND instance, ULONG panel) {
+  const HWND notify = NotifyWindow(instance);
+  if (panel == 0 || panel > 0xFFFF) {
+    if (notify) WinSendMsg(notify, HM_ERROR, MPFROMLONG(HMERR_NO_HELP_ITEM), nullptr);
+    return;
+  }
+  std::string title;
+  HWND frame = 0;
+  {
+    HelpState& s = State();
+    std::lock_guard<std::mutex> lk(s.mu);
+    auto it = s.instances.find(instance);
+    if (it == s.instances.end()) return;
+    title = it->second.title;
+    frame = it->second.help_frame;
+  }
+  const std::string text = "Help panel " + std::to_string(panel) + "\n" + title;
+  if (!frame || !WinIsWindow(0, frame)) {
+    ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINMAX;
+    HWND client = 0;
+    frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, kHelpClientClass, title.c_str(), 0, 0, kHelpFrameId, &client);
+    if (!frame) return;
+    const SIZEL screen{WinQuerySysValue(HWND_DESKTOP, 20), WinQuerySysValue(HWND_DESKTOP, 21)};
+    WinSetWindowPos(frame, 0, screen.cx / 2, screen.cy / 3, screen.cx / 3, screen.cy / 3, SWP_MOVE | SWP_SIZE);
+    HelpState& s = State();
+    std::lock_guard<std::mutex> lk(s.mu);
+    s.instances[instance].help_frame = frame;
+  }
+  if (HWND client = WinWindowFromID(frame, FID_CLIENT)) {
+    WinSetWindowText(client, text.c_str());
+    WinInvalidateRect(client, nullptr, FALSE);
+  }
+  WinSetWindowText(frame, title.empty() ? "Help" : title.c_str());
+  WinSetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ZORDER);
+  HelpState& s = State();
+  std::lock_guard<std::mutex> lk(s.mu);
+  s.last_panel = panel;
+  s.last_text = text;
+}
+
+// Asks the program which panel a request for the active window wants.
+void RequestWindowHelp(HWND instance, USHORT window_id, USHORT control_id) {
+  const HWND notify = NotifyWindow(instance);
+  if (!notify) return;
+  if (WinSendMsg(notify, HM_HELPSUBITEM_NOT_FOUND, MPFROMSHORT(HLPM_WINDOW), MPFROM2SHORT(window_id, control_id))) {
+    return;
+  }
+  WinSendMsg(notify, HM_EXT_HELP_UNDEFINED, nullptr, nullptr);
+}
+
+MRESULT InstanceProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case HM_DISPLAY_HELP:
+      if (LONGFROMMP(mp2) == HM_PANELNAME) {
+        if (HWND n = NotifyWindow(hwnd)) WinSendMsg(n, HM_ERROR, MPFROMLONG(HMERR_NO_HELP_ITEM), nullptr);
+        return nullptr;
+      }
+      ShowPanel(hwnd, SHORT1FROMMP(mp1));
+      return nullptr;
+    case HM_EXT_HELP:
+    case HM_HELP_INDEX:
+    case HM_HELP_CONTENTS:
+      if (HWND n = NotifyWindow(hwnd)) WinSendMsg(n, HM_EXT_HELP_UNDEFINED, nullptr, nullptr);
+      return nullptr;
+    case HM_KEYS_HELP: {
+      HWND n = NotifyWindow(hwnd);
+      const ULONG panel = n ? LONGFROMMR(WinSendMsg(n, HM_QUERY_KEYS_HELP, nullptr, nullptr)) : 0;
+      ShowPanel(hwnd, panel);
+      return nullptr;
+    }
+    case HM_SET_ACTIVE_WINDOW: {
+      HelpState& s = State();
+      std::lock_guard<std::mutex> lk(s.mu);
+      s.instances[hwnd].active = HWNDFROMMP(mp1);
+      return MRFROMSHORT(TRUE);
+    }
+    case HM_SET_HELP_WINDOW_TITLE: {
+      HelpState& s = State();
+      std::lock_guard<std::mutex> lk(s.mu);
+      s.instances[hwnd].title = mp1 ? static_cast<PCSZ>(mp1) : "";
+      return MRFROMSHORT(TRUE);
+    }
+    case HM_DISMISS_WINDOW: {
+      HWND frame;
+      {
+        HelpState& s = State();
+        std::lock_guard<std::mutex> lk(s.mu);
+        frame = s.instances[hwnd].help_frame;
+      }
+      if (frame && WinIsWindow(0, frame)) WinShowWindow(frame, FALSE);
+      return MRFROMSHORT(TRUE);
+    }
+    case HM_LOAD_HELP_TABLE:
+    case HM_CREATE_HELP_TABLE:
+    case HM_SET_SHOW_PANEL_ID:
+    case HM_SET_HELP_LIBRARY_NAME:
+    case HM_REPLACE_HELP_FOR_HELP:
+      return MRFROMSHORT(TRUE);
+    default:
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+}  // namespace
+
+ULONG LastHelpPanel() {
+  HelpState& s = State();
+  std::lock_guard<std::mutex> lk(s.mu);
+  return s.last_panel;
+}
+
+std::string HelpWindowText() {
+  HelpState& s = State();
+  std::lock_guard<std::mutex> lk(s.mu);
+  return s.last_text;
+}
+
+bool HelpHandlesFrameHelp(HWND frame, MPARAM, MPARAM) {
+  // The instance of this frame or of a frame that owns it.
+  HWND instance = 0;
+  HWND cur = frame;
+  for (int guard = 0; cur && guard < 32; ++guard) {
+    instance = WinQueryHelpInstance(cur);
+    if (instance) break;
+    cur = WinQueryWindow(cur, QW_OWNER);
+    while (cur && !IsFrameWindow(cur)) cur = WinQueryWindow(cur, QW_PARENT);
+  }
+  if (!instance) return false;
+  const HWND focus = WinQueryFocus(HWND_DESKTOP);
+  USHORT control = focus ? WinQueryWindowUShort(focus, QWS_ID) : 0xFFFF;
+  if (focus == frame) control = 0xFFFF;
+  RequestWindowHelp(instance, WinQueryWindowUShort(frame, QWS_ID), control);
+  return true;
+}
+
+}  // namespace gui
+
+HWND WinCreateHelpInstance(HAB hab, PHELPINIT phinit) {
+  if (!phinit) return 0;
+  static bool registered = false;
+  if (!registered) {
+    WinRegisterClass(hab, gui::kHelpClientClass, &gui::HelpClientProc, 0, 0);
+    WinRegisterClass(hab, "Layer.HelpInstance", &gui::InstanceProc, 0, 0);
+    registered = true;
+  }
+  HWND h = WinCreateWindow(HWND_OBJECT, "Layer.HelpInstance", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 0, nullptr, nullptr);
+  if (!h) {
+    phinit->ulReturnCode = HMERR_NO_HELP_INSTANCE;
+    return 0;
+  }
+  gui::HelpState& s = gui::State();
+  std::lock_guard<std::mutex> lk(s.mu);
+  gui::Instance inst;
+  inst.title = phinit->pszHelpWindowTitle ? phinit->pszHelpWindowTitle : "";
+  inst.library = phinit->pszHelpLibraryName ? phinit->pszHelpLibraryName : "";
+  s.instances[h] = inst;
+  phinit->ulReturnCode = 0;
+  return h;
+}
+
+BOOL WinDestroyHelpInstance(HWND hwndHelpInstance) {
+  HWND frame = 0;
+  {
+    gui::HelpState& s = gui::State();
+    std::lock_guard<std::mutex> lk(s.mu);
+    auto it = s.instances.find(hwndHelpInstance);
+    if (it == s.instances.end()) {
+      gui::SetLastError(PMERR_INVALID_HELP_INSTANCE);
+      return FALSE;
+    }
+    frame = it->second.help_frame;
+    s.instances.erase(it);
+    for (auto a = s.associations.begin(); a != s.associations.end();) {
+      a = a->second == hwndHelpInstance ? s.associations.erase(a) : std::next(a);
+    }
+  }
+  if (frame && WinIsWindow(0, frame)) WinDestroyWindow(frame);
+  WinDestroyWindow(hwndHelpInstance);
+  return TRUE;
+}
+
+BOOL WinAssociateHelpInstance(HWND hwndHelpInstance, HWND hwndApp) {
+  gui::HelpState& s = gui::State();
+  std::lock_guard<std::mutex> lk(s.mu);
+  if (!hwndApp) return FALSE;
+  if (!hwndHelpInstance) {
+    s.associations.erase(hwndApp);
+    return TRUE;
+  }
+  if (!s.instances.count(hwndHelpInstance)) {
+    gui::SetLastError(PMERR_INVALID_HELP_INSTANCE);
+    return FALSE;
+  }
+  s.associations[hwndApp] = hwndHelpInstance;
+  return TRUE;
+}
+
+HWND WinQueryHelpInstance(HWND hwndApp) {
+  gui::HelpState& s = gui::State();
+  std::lock_guard<std::mutex> lk(s.mu);
+  auto it = s.associations.find(hwndApp);
+  return it == s.associations.end() ? 0 : it->second;
+}

@@ -1,0 +1,29 @@
+// Menu internals shared with accelerators, frames and input routing.
+#ifndef PLATFORM_GUI_FRAMES_MENU_INTERNAL_H_
+#define PLATFORM_GUI_FRAMES_MENU_INTERNAL_H_
+
+#include "platform/gui/core/pm_types.h"
+#include "platform/gui/core/resource_types.h"
+
+namespace gui {
+
+// Finds item `id` in `menu` or its submenus; *holder gets the menu window
+// that holds it. False when there is none.
+bool FindMenuItemHolder(HWND menu, USHORT id, HWND* holder);
+// The menu that currently has the keyboard (menu mode), or 0.
+HWND MenuModeWindow();
+// Makes menu windows from a template: `parent` and `owner` of the top
+// menu, its id and style.
+HWND CreateMenuFromTemplate(const MenuTemplate* t, HWND parent, HWND owner, ULONG id, ULONG style);
+// Makes an empty menu window.
+HWND CreateEmptyMenu(HWND parent, HWND owner, ULONG id, ULONG style);
+// Height of a one-row action bar for `menu`'s font.
+LONG ActionBarHeight(HWND menu);
+// Enters menu mode on an action bar or a title-button menu (SC_APPMENU,
+// SC_SYSMENU): the first item is selected, its pull-down shown when asked.
+void StartMenuMode(HWND menu, bool show_submenu);
+void EndMenuMode(HWND menu);
+
+}  // namespace gui
+
+#endif  // PLATFORM_GUI_FRAMES_MENU_INTERNAL_H_

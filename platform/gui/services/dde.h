@@ -1,0 +1,150 @@
+// Dynamic data exchange: conversations between windows, also of different
+// processes, in the platform's messages WM_DDE_FIRST .. WM_DDE_LAST.
+//
+// A client starts a conversation with WinDdeInitiate: every top-level window
+// of every process of the runtime directory (hidden ones included; for a
+// frame with a client window, the client window) except the client itself
+// gets WM_DDE_INITIATE (mp1 the client, mp2 PDDEINIT). A window that serves
+// the application and topic answers with WinDdeRespond, which sends
+// WM_DDE_INITIATEACK (mp1 the server, mp2 PDDEINIT) to the client; every
+// such answer is handled by the client before WinDdeInitiate returns (a
+// process that does not answer within kDdeInitiateWaitMs is not waited for
+// any longer). The DDEINIT records belong to the layer and are valid during
+// the message only.
+//
+// The other messages (WM_DDE_REQUEST, ACK, DATA, ADVISE, UNADVISE, POKE,
+// EXECUTE, TERMINATE) travel with WinDdePostMsg: mp1 is the sending window,
+// mp2 a DDESTRUCT block or 0. The block the sender gives must be a shared
+// buffer (AllocateMemory with the shared flag); the layer checks it (the
+// item name inside the block and zero-terminated, cbData and offabData
+// within it) and posts the receiver a copy of its own, a shared buffer the
+// receiver frees when it has handled the message. The sender's block stays
+// the sender's: the layer never frees it (DDEPM_NOFREE changes nothing).
+//
+// Windows of other processes appear here under handles of this process
+// ("partner handles"): they are what mp1 carries, and they are accepted by
+// WinDdeRespond, WinDdePostMsg, WinQueryWindowProcess and WinSetActiveWindow
+// (which asks the partner's process to activate the window, when it is in a
+// conversation with a window of this process) only; they are no windows
+// here: WinIsWindow answers FALSE. Messages between processes go
+// through a Unix datagram socket of each process in the runtime directory
+// ("DDE.<process id>.sock"); a message from another user or with a bad
+// block is dropped. When a process dies while one of its windows is in a
+// conversation with a window here, that window gets WM_DDE_TERMINATE from
+// the partner handle, unless the partner had already sent one.
+#ifndef PLATFORM_GUI_SERVICES_DDE_H_
+#define PLATFORM_GUI_SERVICES_DDE_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/gui/core/messages.h"
+#include "platform/gui/core/pm_types.h"
+
+using PID = ULONG;
+using TID = ULONG;
+using PPID = PID*;
+using PTID = TID*;
+
+// fsStatus of a DDESTRUCT.
+inline constexpr USHORT DDE_FACK = 0x0001;
+inline constexpr USHORT DDE_FBUSY = 0x0002;
+inline constexpr USHORT DDE_FNODATA = 0x0004;
+inline constexpr USHORT DDE_FACKREQ = 0x0008;
+inline constexpr USHORT DDE_FRESPONSE = 0x0010;
+inline constexpr USHORT DDE_NOTPROCESSED = 0x0020;
+inline constexpr USHORT DDE_FRESERVED = 0x00C0;
+inline constexpr USHORT DDE_FAPPSTATUS = 0xFF00;
+
+// usFormat of a DDESTRUCT.
+inline constexpr USHORT DDEFMT_TEXT = 0x0001;
+
+// WinDdePostMsg options.
+inline constexpr ULONG DDEPM_RETRY = 0x0001;
+inline constexpr ULONG DDEPM_NOFREE = 0x0002;
+
+// fsContext of a CONVCONTEXT.
+inline constexpr ULONG DDECTXT_CASESENSITIVE = 0x0001;
+
+struct CONVCONTEXT {
+  ULONG cb;
+  ULONG fsContext;
+  ULONG idCountry;
+  ULONG usCodepage;
+  ULONG usLangID;
+  ULONG usSubLangID;
+};
+using PCONVCONTEXT = CONVCONTEXT*;
+
+// mp2 of WM_DDE_INITIATE and WM_DDE_INITIATEACK. The names are never null
+// (an application or topic not given is ""); offConvContext is the offset
+// of a CONVCONTEXT from the start of the record, 0 when there is none.
+struct DDEINIT {
+  ULONG cb;
+  PSZ pszAppName;
+  PSZ pszTopic;
+  ULONG offConvContext;
+};
+using PDDEINIT = DDEINIT*;
+
+// The block of the other messages: the item name (zero-terminated) at
+// offszItemName and the data at offabData, both from the block's start.
+struct DDESTRUCT {
+  ULONG cbData;
+  USHORT fsStatus;
+  USHORT usFormat;
+  USHORT offszItemName;
+  USHORT offabData;
+};
+using PDDESTRUCT = DDESTRUCT*;
+static_assert(sizeof(DDESTRUCT) == 12);
+static_assert(offsetof(DDESTRUCT, fsStatus) == 4 && offsetof(DDESTRUCT, offabData) == 10);
+
+inline PSZ DDES_PSZITEMNAME(PDDESTRUCT p) { return reinterpret_cast<PSZ>(p) + p->offszItemName; }
+inline PBYTE DDES_PABDATA(PDDESTRUCT p) { return reinterpret_cast<PBYTE>(p) + p->offabData; }
+
+// Longest application or topic name, and largest block.
+inline constexpr size_t kDdeMaxNameLength = 255;
+inline constexpr size_t kDdeMaxBlockSize = 128 * 1024;
+// How long WinDdeInitiate waits for a process that has not answered.
+inline constexpr int kDdeInitiateWaitMs = 2000;
+
+// FALSE when hwndClient is no window of the calling thread's process, the
+// thread has no message queue, or a name is too long.
+BOOL WinDdeInitiate(HWND hwndClient, PCSZ pszAppName, PCSZ pszTopicName, const CONVCONTEXT* pcctxt);
+// The client's answer to WM_DDE_INITIATEACK (TRUE for a client of another
+// process once the answer is on its way).
+MRESULT WinDdeRespond(HWND hwndClient, HWND hwndServer, PCSZ pszAppName, PCSZ pszTopicName,
+                      const CONVCONTEXT* pcctxt);
+// FALSE (nothing posted) when hwndTo is no window or partner handle, wm is
+// no DDE message, hwndFrom is no window of this process, or the block is
+// not a valid shared buffer.
+BOOL WinDdePostMsg(HWND hwndTo, HWND hwndFrom, ULONG wm, const DDESTRUCT* pddest, ULONG flOptions);
+
+// The process (its 16-bit process id, platform/system/process_id.h) and
+// thread (1 for every window of another process) of a window or partner
+// handle.
+BOOL WinQueryWindowProcess(HWND hwnd, PPID ppid, PTID ptid);
+
+namespace gui {
+
+// Opens this process's endpoint when it has none (WinCreateMsgQueue calls
+// it). Without a usable runtime directory, conversations stay inside the
+// process.
+void StartDdeEndpoint();
+
+// True for a partner handle (a window of another process).
+bool IsDdePartnerHandle(HWND hwnd);
+// Asks the partner's process to make its window the active window; false
+// when the partner is gone or not reachable.
+bool ActivateDdePartner(HWND partner);
+
+// Checks a DDE block of `size` bytes as WinDdePostMsg does.
+bool IsValidDdeBlock(const void* block, size_t size);
+
+// Messages from other processes dropped since the endpoint started.
+uint64_t DroppedDdeMessageCount();
+
+}  // namespace gui
+
+#endif  // PLATFORM_GUI_SERVICES_DDE_H_
