@@ -11,8 +11,8 @@
 #include "client/toolkit/tests/toolkit_test_support.h"
 #include "client/toolkit/visual_alarm.h"
 #include "platform/gui/qt/canvas_qimage.h"
-#include "platform/gui/colour_table.h"
-#include "platform/gui/surface.h"
+#include "platform/gui/core/colour_table.h"
+#include "platform/gui/core/surface.h"
 
 namespace olm {
 namespace {
