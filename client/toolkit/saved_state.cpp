@@ -111,8 +111,8 @@ int ReadSavedStateInfo(HAB hab) {
     g_info.saveWhat = v[1];
     g_info.saved = v[2];
     g_info.restore = v[3];
-    if (v[0] == 210) g_info.saveWhat += 0xF0;
-    if (v[0] == 220) g_info.saveWhat += 0xC0;
+    if (v[0] == 210) g_info.saveWhat |= 0xF0;
+    if (v[0] == 220) g_info.saveWhat |= 0xC0;
   }
   g_info.version = kSavedStateVersion;
   return rc;

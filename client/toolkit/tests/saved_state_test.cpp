@@ -86,6 +86,7 @@ TEST_F(SavedStateTest, SavedStateInfoVersions) {
     SavedStateInfo read;
   } cases[] = {
       {"4;210;5;1;1;", {221, 5 + 0xF0, 1, 1}},
+      {"4;210;255;1;1;", {221, 255, 1, 1}},  // the bits are added, never carried
       {"4;220;5;1;1;", {221, 5 + 0xC0, 1, 1}},
       {"4;221;5;1;1;", {221, 5, 1, 1}},
       {"4;299;5;1;1;", {221, 5, 1, 1}},
