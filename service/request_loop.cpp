@@ -18,7 +18,7 @@
 #include "platform/system/process_id.h"
 #include "platform/system/result_codes.h"
 #include "platform/system/shared_buffer.h"
-#include "service/clipboard_file_check.h"
+#include "foundation/clipboard_file_check.h"
 #include "service/context_requests.h"
 #include "service/keeper_requests.h"
 #include "service/lent_buffer.h"

@@ -1,4 +1,4 @@
-#include "service/clipboard_file_check.h"
+#include "foundation/clipboard_file_check.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,10 +1,11 @@
 // The check on requests 45 (FileToClipboard) and 46 (ClipboardToFile): the
 // reporter reads, writes and may delete the file such a request names, so
-// the service passes one on only when the file lies inside the runtime
-// directory, which belongs to the user alone. A request naming any other
-// file (or none, or a relative one) is refused.
-#ifndef SERVICE_CLIPBOARD_FILE_CHECK_H_
-#define SERVICE_CLIPBOARD_FILE_CHECK_H_
+// the service passes one on, and the reporter acts on one, only when the
+// file lies inside the runtime directory, which belongs to the user alone.
+// A request naming any other file (or none, or a relative one) is refused.
+// Both sides read the name with the same bounded read.
+#ifndef FOUNDATION_CLIPBOARD_FILE_CHECK_H_
+#define FOUNDATION_CLIPBOARD_FILE_CHECK_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -26,4 +27,4 @@ bool IsInsideRuntimeDirectory(const std::string& path);
 
 }  // namespace olm
 
-#endif  // SERVICE_CLIPBOARD_FILE_CHECK_H_
+#endif  // FOUNDATION_CLIPBOARD_FILE_CHECK_H_

@@ -1,0 +1,288 @@
+#include "client/app/background_thread.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <semaphore>
+#include <thread>
+
+#include "client/app/client_context.h"
+#include "client/toolkit/client_vocabulary.h"
+#include "client/views/client_views.h"
+#include "foundation/context_record.h"
+#include "foundation/diagnostic_log.h"
+#include "foundation/service_buffer.h"
+#include "foundation/service_connection.h"
+#include "platform/system/clock.h"
+
+namespace olm {
+
+namespace {
+
+constexpr int kMaxErrorsInARow = 61;  // the next one ends the thread
+
+std::mutex g_mutex;  // guards the thread object and the hand-over count
+std::thread g_thread;
+std::atomic<bool> g_running{false};
+std::atomic<bool> g_stop{false};
+std::atomic<int> g_role{0};
+const BackgroundPorts* g_testPorts = nullptr;
+
+// Notices handed to the window thread and not yet resumed, and the
+// semaphore the thread waits on: one release per resume.
+int g_handedOver = 0;
+std::counting_semaphore<> g_resumed{0};
+
+uint8_t g_notice[kNoticeRecordSize];
+
+int ReadElement(ReceivedElement* element) {
+  return g_testPorts ? g_testPorts->read(element) : ReadRequestQueue(element);
+}
+
+int GiveBack(void* buffer, size_t length) {
+  return g_testPorts ? g_testPorts->giveBack(buffer, length) : ReturnServiceBuffer(buffer, length);
+}
+
+void Post(ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (g_testPorts) {
+    g_testPorts->post(msg, mp1, mp2);
+    return;
+  }
+  if (HWND client = GetClientWindow()) WinPostMsg(client, msg, mp1, mp2);
+}
+
+void Sleep(int milliseconds) {
+  if (g_testPorts) {
+    g_testPorts->sleep(milliseconds);
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// Hands a notice to the window thread and waits until it is resumed (or
+// the thread is told to stop). The count is raised before the post, so a
+// resume that comes at once finds it.
+void HandOverAndWait(RequestId id, const ReceivedElement& element) {
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    ++g_handedOver;
+  }
+  if (PostReporterNotification(id, element.buffer, element.length) != 0) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    --g_handedOver;
+    return;
+  }
+  g_resumed.acquire();
+}
+
+// The posting routine of the thread's role.
+void PostAfterRequest(int role, RequestId id) {
+  if (role == 4) {
+    PostReporterNotification(id, nullptr, 0);
+  } else {
+    PostServiceNotification(id, nullptr);
+  }
+}
+
+void BackgroundThread() {
+  const int role = g_role.load();
+  LogMessage("Background startup!");
+  int errors = 0;
+  while (!g_stop.load()) {
+    ReceivedElement element;
+    const int rc = ReadElement(&element);
+    if (rc != 0) {
+      LogMessage("Error waiting for request: %d", rc);
+      if (!g_stop.load()) Sleep(1000);
+      if (++errors > kMaxErrorsInARow) {
+        LogMessage("Too many request errors -- exiting!");
+        break;
+      }
+      continue;
+    }
+    errors = 0;
+    LogMessage("Request received... Request ID: %d", element.id);
+    bool invalid = false;
+    switch (element.id) {
+      case kShutServer:
+        Post(WM_CLOSE, nullptr, nullptr);
+        break;
+      case kClientDisconnect:
+      case kNotifyListed:
+        if (role != 4) Post(WM_CLOSE, nullptr, nullptr);
+        break;
+      case kPostNote:
+      case kReporterMessage:
+      case kReporterState:
+      case kReporterResume:
+        if (role == 4) {
+          HandOverAndWait(element.id, element);
+        } else {
+          invalid = true;
+        }
+        break;
+      case kFileToClipboard:
+      case kClipboardToFile:
+        HandOverAndWait(element.id, element);
+        break;
+      case kSetContext:
+        if (role == 4 || role == 5) {
+          uint8_t bytes[kContextRecordSize];
+          if (element.buffer && CopyFromPayload(element.buffer, 0, bytes, sizeof bytes) == 0) {
+            ReplaceClientContext(bytes);
+          }
+          ApplyContextSettings(role);
+        } else {
+          invalid = true;
+        }
+        break;
+      case kMonitorNotes:
+      case kMonitorNotesMore:
+        if (role == 5) {
+          ReceiveSummaryList(element.buffer, element.length, element.id == kMonitorNotesMore ? 1 : 0);
+        } else {
+          invalid = true;
+        }
+        break;
+      case kIpcTimeoutOkOld:
+      case kIpcTimeoutOk:
+        LogMessage("Allowing IPC timeout...");
+        SetUseQueueSemaphores(true);
+        break;
+      case kStopBackgroundThread:
+        break;
+      default:
+        invalid = true;
+        break;
+    }
+    if (invalid) LogMessage("Role invalid request ID: %d", element.id);
+    if (element.id != kShutServer && element.buffer) {
+      const int release = GiveBack(element.buffer, element.length);
+      if (release != 0) LogMessage("Buffer release error: %d", release);
+    }
+    if (!g_stop.load()) PostAfterRequest(role, kRefreshReminders);
+  }
+  if (!g_stop.load()) PostAfterRequest(role, kShutServer);
+  LogMessage("Background shutdown!");
+  g_running.store(false);
+}
+
+}  // namespace
+
+int StartBackgroundThread(int role) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_role.store(role);
+  g_stop.store(false);
+  g_handedOver = 0;
+  while (g_resumed.try_acquire()) {
+  }
+  try {
+    g_running.store(true);
+    g_thread = std::thread(BackgroundThread);
+  } catch (const std::system_error&) {
+    g_running.store(false);
+    LogMessage("Background create error: %d", -1);
+    return -1;
+  }
+  return 0;
+}
+
+void EndBackgroundThread() {
+  std::thread thread;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_stop.store(true);
+    if (!g_thread.joinable()) return;
+    thread = std::move(g_thread);
+    // Wakes a thread waiting on a notice; a later resume finds no count.
+    g_handedOver = 0;
+  }
+  g_resumed.release();
+  if (!g_testPorts) SendCodeToRole(kStopBackgroundThread, GetServiceConnection().own_role, 0);
+  const int64_t deadline = sys::MonotonicMilliseconds() + 1000;
+  while (g_running.load() && sys::MonotonicMilliseconds() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (g_running.load()) {
+    thread.detach();  // still blocked: the process's end takes it
+  } else {
+    thread.join();
+  }
+}
+
+void ResumeBackgroundThread() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_handedOver == 0) return;
+  --g_handedOver;
+  g_resumed.release();
+}
+
+int PostServiceNotification(RequestId id, const NoteRecord* note) {
+  NoteRecord empty;
+  const NoteRecord& n = note ? *note : empty;
+  switch (id) {
+    case kShutServer:
+    case kClientDisconnect:
+    case kNotifyListed:
+      Post(WM_CLOSE, nullptr, nullptr);
+      return 0;
+    case kScheduleNote: {
+      const uint32_t low = n.granularity == 6 ? 2 : 0;
+      Post(UM_ADDNOTE, MPFROMLONG(n.startTime), MPFROMLONG((static_cast<uint32_t>(n.type) << 16) | low));
+      return 0;
+    }
+    case kResetNote:
+      Post(UM_REVISENOTE, MPFROMLONG(n.controlNumber), nullptr);
+      return 0;
+    case kKillNote:
+      Post(UM_ERASENOTE, MPFROMLONG(n.controlNumber), MPFROMLONG(n.generalFlags));
+      return 0;
+    case kRegisterMonitor:
+      Post(UM_SHOWSCHEDULE, MPFROMLONG(n.granularity), MPFROMLONG(n.startTime));
+      return 0;
+    case kPrintJob:
+      Post(UM_PRINTVIEW, MPFROMLONG(n.controlNumber), nullptr);
+      return 0;
+    case kRefreshReminders:
+      Post(UM_AFTERREQUEST, MPFROMLONG(44), nullptr);
+      return 0;
+    default:
+      return -1;
+  }
+}
+
+int PostReporterNotification(RequestId id, const void* buffer, size_t length) {
+  ULONG msg = 0;
+  bool copy = true;
+  switch (id) {
+    case kShutServer: msg = WM_CLOSE; copy = false; break;
+    case kPostNote: msg = UM_REMINDERPOST; break;
+    case kReporterMessage: msg = UM_REPORTERMESSAGE; break;
+    case kRefreshReminders: msg = UM_AFTERREQUEST; copy = false; break;
+    case kFileToClipboard: msg = UM_FILETOCLIPBOARD; break;
+    case kClipboardToFile: msg = UM_CLIPBOARDTOFILE; break;
+    case kReporterState: msg = UM_REPORTERSTATE; break;
+    case kReporterResume: msg = UM_REPORTERRESUME; break;
+    default: return -1;
+  }
+  if (!copy) {
+    Post(msg, msg == UM_AFTERREQUEST ? MPFROMLONG(44) : nullptr, nullptr);
+    return 0;
+  }
+  // The copy is bounded by the payload the buffer really holds; the rest
+  // of the record stays zero, so a short notice reads as empty fields.
+  std::memset(g_notice, 0, sizeof g_notice);
+  if (buffer && length) {
+    const size_t payload = PayloadSize(buffer);
+    CopyFromPayload(buffer, 0, g_notice, payload < sizeof g_notice ? payload : sizeof g_notice);
+  }
+  Post(msg, MPFROMP(g_notice), nullptr);
+  return 0;
+}
+
+void SetBackgroundPortsForTesting(const BackgroundPorts* ports) { g_testPorts = ports; }
+
+bool BackgroundThreadRunning() { return g_running.load(); }
+
+}  // namespace olm

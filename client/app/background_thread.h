@@ -1,0 +1,58 @@
+// The client's background request thread: it waits on the process's own
+// request queue (notices and pushes from the service), turns each element
+// into a private message posted to the client window, and gives every
+// buffer back to the service.
+//
+// In the reporter, a notice the window thread must act on (a posted note, a
+// message, a state change, a clipboard transfer) is handed over and the
+// thread waits until the window thread has finished with it
+// (ResumeBackgroundThread), so notices are handled one at a time and a
+// notice's buffer is given back only after its copy has been used. The wait
+// is a counting semaphore: a resume that comes before the thread begins to
+// wait is kept, never lost; a resume with nothing handed over is ignored.
+#ifndef CLIENT_APP_BACKGROUND_THREAD_H_
+#define CLIENT_APP_BACKGROUND_THREAD_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "foundation/note_record.h"
+#include "foundation/request_ids.h"
+#include "foundation/transport.h"
+#include "platform/gui/pm.h"
+
+namespace olm {
+
+// The reporter's notice record: the first 480 bytes of a notice's payload
+// (zeros where the payload is shorter). mp1 of the posted message points at it.
+constexpr size_t kNoticeRecordSize = 480;
+
+int StartBackgroundThread(int role);
+void EndBackgroundThread();
+// Called by the window thread when it has finished with a handed-over notice.
+void ResumeBackgroundThread();
+
+// A note action as a message to the client window (table of the ids: 4, 5,
+// 110 close; 11 add; 15 revise; 16 erase; 27 schedule; 29 print; 44 after
+// request). 0, or -1 for an id it does not know (nothing posted).
+int PostServiceNotification(RequestId id, const NoteRecord* note);
+// A reporter notice as a message to the client window, its payload copied
+// into the notice record where the notice carries one. 0, or -1.
+int PostReporterNotification(RequestId id, const void* buffer, size_t length);
+
+// What the thread talks to; the program uses the real queue, service and
+// window, tests put stand-ins in.
+struct BackgroundPorts {
+  std::function<int(ReceivedElement*)> read;
+  std::function<int(void*, size_t)> giveBack;
+  std::function<void(ULONG, MPARAM, MPARAM)> post;
+  std::function<void(int milliseconds)> sleep;
+};
+void SetBackgroundPortsForTesting(const BackgroundPorts* ports);
+// True while the thread runs.
+bool BackgroundThreadRunning();
+
+}  // namespace olm
+
+#endif  // CLIENT_APP_BACKGROUND_THREAD_H_

@@ -1,0 +1,290 @@
+#include "client/app/reporter_posting.h"
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "client/app/client_context.h"
+#include "client/app/toolkit_pending.h"
+#include "client/dialogs/client_dialogs.h"
+#include "client/views/client_views.h"
+#include "foundation/context_record.h"
+#include "foundation/diagnostic_log.h"
+#include "foundation/field_text.h"
+#include "foundation/item_record.h"
+#include "foundation/note_requests.h"
+#include "foundation/service_buffer.h"
+#include "foundation/service_buffer_header.h"
+#include "foundation/spawn_by_role.h"
+#include "foundation/transport.h"
+#include "platform/system/clock.h"
+
+namespace olm {
+
+namespace {
+
+constexpr uint32_t kOwnerIdWithItems = static_cast<uint32_t>(-3);
+constexpr uint16_t kSpecialClearDeferOnce = 0x0004;
+constexpr uint16_t kPrivacyNoAction = 0x0010;
+int g_settleMs = 200;
+
+void SetReturnee(ServiceBufferHeader* header, int pid, int role, uint32_t value, uint16_t param) {
+  header->returneePid = static_cast<uint16_t>(pid);
+  header->returneeRole = static_cast<uint16_t>(role);
+  header->requestValue = value;
+  header->requestParam = param;
+}
+
+void ShowOne(HWND owner, ULONG dialogId, ClientState* state, bool* shown) {
+  const ULONG result = RunReminderDialog(owner, dialogId, state);
+  if (result == DID_ERROR) {
+    LogMessage("Reminder dialog not available: %d", static_cast<int32_t>(dialogId));
+  } else {
+    *shown = true;
+  }
+}
+
+}  // namespace
+
+int HandlePostedNote(HWND owner, ClientState* state) {
+  NoteRecord& note = state->note;
+  LogWithUnsigned("About to post note: %ld", note.controlNumber);
+  if (note.specialFlags & kSpecialClearDeferOnce) {
+    note.deferTime = 0;
+    note.specialFlags &= static_cast<uint16_t>(~kSpecialClearDeferOnce);
+  }
+  const uint32_t now = static_cast<uint32_t>(sys::Now());
+  const uint32_t holdUntil = ClientContext().holdUntil;
+  if (note.postingTime < holdUntil && now < holdUntil) {
+    state->reminderResult = static_cast<uint8_t>(kCancelPostNote);
+    const int rc = SendNotes(kCancelPostNote, 1, &note);
+    if (rc != 0) LogMessage("CancelPostNote error: %d", rc);
+    return rc;
+  }
+  state->reminderResult = static_cast<uint8_t>(kCloseNote);
+  if (note.postType == kPostNever) {
+    LogWithUnsigned("Attempt to post NonPost note; CN: %ld", note.controlNumber);
+    const int rc = SendNotes(kCloseNote, 1, &note);
+    if (rc != 0) LogMessage("PostNote result forward error: %d", rc);
+    return rc;
+  }
+  PlayReminderSound(note);
+  if (g_settleMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(g_settleMs));
+  if (note.postType == kPostChimeOnly || note.postType == kPostNone) {
+    ActOnPostedNote(owner, note, state);
+  } else {
+    const bool wakeDisplay = note.postType == 0 || note.postType == kPostDetailed;
+    if (wakeDisplay) ResumeTimeDisplay();
+    ShowReminderDialogs(owner, state);
+    if (wakeDisplay) SuspendTimeDisplay();
+  }
+  int rc;
+  const RequestId answer = state->reminderResult;
+  if (note.ownerId == kOwnerIdWithItems && !state->memoItem.empty()) {
+    rc = ForwardNoteAndItems(answer, 1, note, state->memoItem.data(), state->memoItem.size(), nullptr, 0, 0, 9, 0, 0);
+    state->memoItem.clear();
+  } else {
+    rc = SendNotes(answer, 1, &note);
+  }
+  if (rc != 0) LogMessage("PostNote result forward error: %d", rc);
+  return rc;
+}
+
+void ShowReminderDialogs(HWND owner, ClientState* state) {
+  NoteRecord& note = state->note;
+  state->reminderStyle = static_cast<uint8_t>(note.postType);
+  const bool statusless = note.status == 0 || note.status == -1;
+  bool popupShown = false;
+  for (;;) {
+    WakeTimeDisplay();
+    const uint8_t style = state->reminderStyle;
+    switch (style) {
+      case kPostDetailed:
+        ShowOne(owner, statusless ? 2804 : 2801, state, &popupShown);
+        break;
+      case kPostSummary:
+        ShowOne(owner, statusless ? 2803 : 2800, state, &popupShown);
+        break;
+      case kPostPrivate:
+        FlashVisualAlarm(3, 1);
+        state->reminderResult = static_cast<uint8_t>(kCloseNote);
+        break;
+      case kPostChimeOnly:
+      case kPostNone:
+        break;
+      default:
+        ShowOne(owner, 2801, state, &popupShown);
+        break;
+    }
+    if (state->reminderStyle == style) break;
+    if (state->reminderStyle == kPostDetailed) ResumeTimeDisplay();
+  }
+  // A pop-up runs the note's action from its own OK; otherwise it runs here.
+  if (!popupShown && state->reminderResult == kCloseNote) ActOnPostedNote(owner, note, state);
+}
+
+void ActOnPostedNote(HWND owner, const NoteRecord& note, ClientState* state) {
+  if (note.status != kStatusStartPosted && note.status != kStatusDeferredPosted) return;
+  if (note.privacy & kPrivacyNoAction) return;
+  if (note.type == kNotePhoneCall) DialPostedNote(owner, note, state);
+  if (note.type == kNoteRunProgram) RunPostedProgram(owner, note, state);
+}
+
+void DialPostedNote(HWND owner, const NoteRecord& note, ClientState* state) {
+  if (!(ClientContext().flags & kContextDialerAvailable)) return;
+  const std::string where(FieldText(note.where));
+  if (where.empty()) return;
+  if (where[0] == '~' && (where.size() < 2 || where[1] == '~')) return;
+  state->dialResult = 0;
+  OpenDialDialog(owner, where, 1, state);
+}
+
+void RunPostedProgram(HWND owner, const NoteRecord& note, ClientState*) {
+  // The what text holds the program's parameters, separated by blanks; they
+  // are passed as separate arguments, never through a shell.
+  std::vector<std::string> arguments;
+  std::istringstream words{std::string(FieldText(note.what))};
+  for (std::string word; words >> word;) arguments.push_back(word);
+  int session = 0;
+  const int rc = StartSessionWithPathSearch(std::string(FieldText(note.who)), std::string(FieldText(note.where)),
+                                            arguments, &session, "");
+  if (rc != 0) ShowErrorMessage(GetAnchorBlock(), owner, 0, -804, nullptr);
+}
+
+std::string ReminderTune(const NoteRecord& note) {
+  const ContextRecord context = ClientContext();
+  switch (note.chimeKind) {
+    case 1:
+      switch (note.status) {
+        case kStatusStartPosted: return std::string(FieldText(context.timeChime));
+        case kStatusAlarmPosted: return std::string(FieldText(context.alarmChime));
+        case kStatusDeferredPosted: return std::string(FieldText(context.deferChime));
+        case -2: return std::string(FieldText(context.warningChime));
+        default: return std::string(FieldText(context.errorChime));
+      }
+    case 2: return std::string(FieldText(note.chimeTone));
+    case 3: return std::string(FieldText(context.timeChime));
+    case 4: return std::string(FieldText(context.alarmChime));
+    case 5: return std::string(FieldText(context.deferChime));
+    default: return std::string();
+  }
+}
+
+void PlayReminderSound(const NoteRecord& note) {
+  if (note.postType == kPostPrivate || note.postType == kPostNone) return;
+  const std::string tune = ReminderTune(note);
+  if (tune.empty() || !WinQuerySysValue(HWND_DESKTOP, SV_ALARM)) return;
+  QueueTune(tune, 0);
+}
+
+int ReturnNotesToRequester(RequestId id, int count, const NoteRecord* notes, int returneePid, int returneeRole,
+                           uint32_t requestValue, uint16_t requestParam) {
+  void* buffer = nullptr;
+  size_t length = 0;
+  int rc;
+  if (count > 1) {
+    rc = RequestServiceBufferOfSize(kGetNoteBuffer, static_cast<uint32_t>(count), &buffer, &length);
+  } else {
+    count = 1;
+    rc = RequestServiceBuffer(kGetBuffer, &buffer, &length);
+  }
+  if (rc != 0) {
+    LogMessage("Buffer request error while returning note\n", rc);
+    return rc;
+  }
+  ServiceBufferHeader header;
+  ReadServiceBufferHeader(buffer, &header);
+  SetReturnee(&header, returneePid, returneeRole, requestValue, requestParam);
+  header.count = static_cast<int16_t>(count);
+  WriteServiceBufferHeader(buffer, header);
+  for (int i = 0; i < count; ++i) {
+    NoteRecord note;
+    if (notes) {
+      note = notes[i];
+    } else {
+      InitNoteRecord(&note);
+    }
+    uint8_t bytes[kNoteRecordSize];
+    EncodeNoteRecord(note, bytes);
+    CopyToPayload(buffer, static_cast<size_t>(i) * kNoteRecordSize, bytes, sizeof bytes);
+  }
+  rc = SendBufferToService(id, buffer, length);
+  if (rc != 0) LogMessage("Note storage error: %d", rc);
+  return rc;
+}
+
+int ReturnItemToRequester(RequestId id, const uint8_t* item, size_t size, int returneePid, int returneeRole,
+                          uint32_t requestValue, uint16_t requestParam) {
+  const size_t itemLength = item ? ItemLength(item, size) : 0;
+  void* buffer = nullptr;
+  size_t length = 0;
+  int rc = itemLength <= kBufferRecordSize
+               ? RequestServiceBuffer(kGetBuffer, &buffer, &length)
+               : RequestExtendedBuffer(kLargeBuffer, static_cast<uint32_t>(itemLength - kItemFixedPartSize), &buffer,
+                                       &length);
+  if (rc != 0) {
+    LogMessage("Buffer request error while returning item\n", rc);
+    return rc;
+  }
+  ServiceBufferHeader header;
+  ReadServiceBufferHeader(buffer, &header);
+  SetReturnee(&header, returneePid, returneeRole, requestValue, requestParam);
+  header.count = 1;
+  WriteServiceBufferHeader(buffer, header);
+  if (itemLength > 0) {
+    CopyToPayload(buffer, 0, item, itemLength);
+  } else {
+    uint8_t empty[kBufferRecordSize] = {};
+    InitItemRecord(empty, sizeof empty);
+    CopyToPayload(buffer, 0, empty, sizeof empty);
+  }
+  rc = SendBufferToService(id, buffer, length);
+  if (rc != 0) LogMessage("Item storage error: %d", rc);
+  return rc;
+}
+
+int ForwardNoteAndItems(RequestId id, int count, const NoteRecord& note, const uint8_t* item1, size_t size1,
+                        const uint8_t* item2, size_t size2, int returneePid, int returneeRole,
+                        uint32_t requestValue, uint16_t requestParam) {
+  if (!item1 && !item2) {
+    return ReturnNotesToRequester(id, count, &note, returneePid, returneeRole, requestValue, requestParam);
+  }
+  const size_t length1 = item1 ? ItemLength(item1, size1) : kBufferRecordSize;
+  const size_t length2 = item2 ? ItemLength(item2, size2) : 0;
+  size_t wanted = length1 + length2 + 460;
+  if (wanted < 960) wanted = 960;
+  void* buffer = nullptr;
+  size_t length = 0;
+  int rc = RequestExtendedBuffer(kLargeBuffer, static_cast<uint32_t>(wanted), &buffer, &length);
+  if (rc != 0) {
+    LogMessage("Buffer request error (ForwardNoteAndItems)\n", rc);
+    return rc;
+  }
+  ServiceBufferHeader header;
+  ReadServiceBufferHeader(buffer, &header);
+  SetReturnee(&header, returneePid, returneeRole, requestValue, requestParam);
+  header.count = -1;
+  uint8_t bytes[kNoteRecordSize];
+  EncodeNoteRecord(note, bytes);
+  CopyToPayload(buffer, 0, bytes, sizeof bytes);
+  if (item1) {
+    CopyToPayload(buffer, kNoteRecordSize, item1, length1);
+  } else {
+    uint8_t empty[kBufferRecordSize] = {};
+    InitItemRecord(empty, sizeof empty);
+    CopyToPayload(buffer, kNoteRecordSize, empty, sizeof empty);
+  }
+  if (item2) {
+    CopyToPayload(buffer, kNoteRecordSize + length1, item2, length2);
+    header.count = -2;
+  }
+  WriteServiceBufferHeader(buffer, header);
+  rc = SendBufferToService(id, buffer, length);
+  if (rc != 0) LogMessage("Note and item(s) storage error: %d", rc);
+  return rc;
+}
+
+void SetChimeSettleMillisecondsForTesting(int milliseconds) { g_settleMs = milliseconds; }
+
+}  // namespace olm

@@ -1,0 +1,234 @@
+#include "client/app/run_client.h"
+
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "client/app/analysis_window.h"
+#include "client/app/background_thread.h"
+#include "client/app/client_context.h"
+#include "client/app/client_window.h"
+#include "client/app/toolkit_pending.h"
+#include "client/dialogs/client_dialogs.h"
+#include "client/toolkit/client_state.h"
+#include "client/toolkit/client_vocabulary.h"
+#include "client/views/client_views.h"
+#include "foundation/context_file.h"
+#include "foundation/diagnostic_log.h"
+#include "foundation/directories.h"
+#include "foundation/note_record.h"
+#include "foundation/service_connection.h"
+#include "foundation/time_arithmetic.h"
+#include "platform/system/clock.h"
+
+namespace olm {
+
+namespace {
+
+constexpr int kQueueOfSixteenBitProgram = 341;
+constexpr ULONG kMainFrameFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINMAX |
+                                  FCF_SHELLPOSITION | FCF_ICON | FCF_ACCELTABLE;  // 0xC43F
+
+ClientState g_state;
+NoteRecord g_processNotes[3];
+
+bool SameIgnoringCase(const std::string& a, const char* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i]; ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return i == a.size() && b[i] == '\0';
+}
+
+int ConnectionError(int rc) { return rc == kQueueOfSixteenBitProgram ? kErrorSixteenBitService : kErrorServiceWillNotStart; }
+
+}  // namespace
+
+ClientArguments ParseClientArguments(const std::vector<std::string>& arguments) {
+  ClientArguments out;
+  for (const std::string& a : arguments) {
+    if (a == "-ov" || a == "-Ov" || a == "-OV") out.taskTitleOption = true;
+  }
+  if (!arguments.empty() && (arguments[0] == "-r" || arguments[0] == "-R")) out.role = 4;
+  if (out.role == 5 && !arguments.empty()) {
+    static const struct {
+      const char* option;
+      ULONG command;
+    } kViews[] = {{"-N", IDM_VIEW_TODAY}, {"-D", IDM_VIEW_DAY},     {"-W", IDM_VIEW_WEEK},
+                  {"-M", IDM_VIEW_MONTH}, {"-P", IDM_VIEW_PERIOD},  {"-T", IDM_VIEW_TODO},
+                  {"-O", IDM_VIEW_OVERDUE}, {"-K", IDM_VIEW_PHONEBOOK}, {"-F", IDM_VIEW_FLOATING}};
+    for (const auto& v : kViews) {
+      if (SameIgnoringCase(arguments[0], v.option)) out.command = v.command;
+    }
+  }
+  return out;
+}
+
+int StartupExitCode(int errorId) {
+  switch (errorId) {
+    case kErrorServiceWillNotStart:
+    case kErrorNoContext:
+    case kErrorNoBackgroundThread:
+    case kErrorNoMemory:
+    case kErrorSixteenBitService:
+      return -errorId - 500;
+    default:
+      return 1;
+  }
+}
+
+void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  SetProcessRole(role);
+  OpenLog(role);
+  LogMessage("Startup!");
+  const bool withCommand = msg == WM_COMMAND;
+  {
+    ContextRecord& context = ProcessContext();
+    context.version = 0;
+  }
+  int error = 0;
+  bool connected = false;
+  if (role == 5) {
+    const int rc = OpenServiceConnection(role);
+    if (rc != 0) {
+      error = ConnectionError(rc);
+    } else {
+      connected = true;
+      if (RequestContextRecord() != 0) error = kErrorNoContext;
+    }
+  }
+  ResetClientState(&g_state, static_cast<uint8_t>(role));
+
+  const HAB hab = GetAnchorBlock();
+  const HMQ hmq = WinCreateMsgQueue(hab, 100);
+  LoadStringById(hab, 1000);
+  RegisterClientClass(hab);
+  RegisterAnalysisClass(hab);
+
+  ULONG flags = kMainFrameFlags;
+  HWND parent = HWND_DESKTOP;
+  SWP saved{};
+  bool havePlacement = false;
+  if (role == 5) {
+    if (withCommand) {
+      ChangeToProgramDirectory();
+      RestoreWindowState(hab, 0, (QuerySavedStateFlags(hab, 1) & ~0x0CUL) | 0xC0);
+    } else {
+      RestoreWindowState(hab, 0, QuerySavedStateFlags(hab, 1));
+      havePlacement = QuerySavedFramePlacement(hab, &saved) && saved.cx > 0 && saved.cy > 0;
+      if (havePlacement) flags &= ~FCF_SHELLPOSITION;
+    }
+  } else {
+    parent = HWND_OBJECT;
+  }
+  const std::string title = MakeWindowTitle(1000);
+  SetMessageBoxTitle(title);
+  HWND client = 0;
+  const HWND frame = WinCreateStdWindow(parent, role == 5 ? WS_VISIBLE : 0, &flags, kClientClass, title.c_str(), 0,
+                                        0, ID_MAINFRAME, &client);
+  if (role == 5 && frame) SubclassClientFrame(frame);
+  if (role == 4 && frame) WinSetWindowPos(frame, HWND_BOTTOM, 0, 0, 0, 0, SWP_ZORDER | SWP_DEACTIVATE);
+  if (role == 5 && frame) {
+    SWP now{};
+    WinQueryWindowPos(frame, &now);
+    if (now.fl & SWP_MINIMIZE) {
+      LogMessage("Minimized on startup...");
+      WinUpdateWindow(frame);
+      SetCalendarMovesWithOwner(0);
+    } else if (now.fl & SWP_MAXIMIZE) {
+      LogMessage("Maximized on startup...");
+    } else if (!withCommand && havePlacement) {
+      WinSetWindowPos(frame, 0, saved.x, saved.y, saved.cx, saved.cy, SWP_MOVE | SWP_SIZE | (saved.fl & (SWP_MINIMIZE | SWP_MAXIMIZE)));
+    }
+  }
+  g_state.anchorBlock = hab;
+  g_state.mainFrame = frame;
+  if (client) WinPostMsg(client, UM_INITCLIENT, MPFROMP(&g_state), nullptr);
+
+  HWND help = 0;
+  if (IsHelpEnabled() && frame) {
+    std::string helpTitle = LoadStringById(hab, 1090);
+    HELPINIT init{};
+    init.cb = sizeof init;
+    init.pszHelpWindowTitle = helpTitle.data();
+    char library[] = "ZORVEL.HLP";
+    init.pszHelpLibraryName = library;
+    help = WinCreateHelpInstance(hab, &init);
+    if (!help) {
+      SetHelpEnabled(false);
+      LogMessage("Help Manger init error: %d", static_cast<int32_t>(init.ulReturnCode));
+    } else {
+      WinAssociateHelpInstance(help, frame);
+    }
+  }
+  const int chime = StartChimePlayer();
+  if (chime != 0) LogMessage("Can't start chime player: %d", chime);
+  SetCalendarState(TruncateToUnit(kUnitMonth, static_cast<uint32_t>(sys::Now())), 66);
+
+  if (role == 4 && error == 0) {
+    const int rc = OpenServiceConnection(role);
+    if (rc != 0) {
+      error = ConnectionError(rc);
+    } else {
+      connected = true;
+    }
+  }
+  if (error == 0 && !frame) error = kErrorNoMemory;
+  if (error == 0) {
+    const int rc = StartBackgroundThread(role);
+    if (rc != 0) error = rc == 8 ? kErrorNoMemory : kErrorNoBackgroundThread;
+  }
+  if (error != 0) {
+    LogMessage("Startup error: %d", error);
+    if (role == 5) ShowErrorMessage(hab, HWND_DESKTOP, 0, error, nullptr);
+  } else {
+    if (role == 5) {
+      CreateCalendarWindow(hab, client);
+      CreateNotePalette(hab, client);
+    }
+    StartTimeDisplayThread();
+    if (role == 5) ApplyContextSettings(5);
+    CheckDateRollover(role);
+    WinSendMsg(client, UM_STARTUPDONE, nullptr, nullptr);
+    if (withCommand) {
+      LogMessage("Startup command: %d", static_cast<int32_t>(SHORT1FROMMP(mp1)));
+      WinPostMsg(client, UM_AFTERREQUEST, MPFROMLONG(27), MPFROMLONG(1));
+      WinPostMsg(client, msg, mp1, mp2);
+      WinPostMsg(client, UM_AFTERREQUEST, MPFROMLONG(27), MPFROMLONG(0));
+    }
+    QMSG qmsg;
+    while (WinGetMsg(hab, &qmsg, 0, 0, 0)) WinDispatchMsg(hab, &qmsg);
+  }
+  if (help) WinDestroyHelpInstance(help);
+  if (frame) WinDestroyWindow(frame);
+  if (connected) CloseServiceConnection();
+  WinDestroyMsgQueue(hmq);
+  WinTerminate(hab);
+  LogMessage("Shutdown!");
+  if (error != 0) {
+    CloseLog();
+    std::exit(StartupExitCode(error));
+  }
+}
+
+void ClientMain(int argc, char** argv) {
+  std::signal(SIGINT, SIG_IGN);
+  for (NoteRecord& n : g_processNotes) InitNoteRecord(&n);
+  InitPrintOptions(&ProcessPrintOptions());
+  SetFixedTimeZone();
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  const ClientArguments args = ParseClientArguments(arguments);
+  if (args.taskTitleOption) SetTaskListTitleOption(true);
+  if (FileExistsInProgramDirectory("OLMDOWN.TXT")) std::exit(1);
+  if (args.role == 4) std::remove("OLMSHUT.TMP");
+  if (args.command) {
+    RunClient(args.role, WM_COMMAND, MPFROMSHORT(static_cast<USHORT>(args.command)), nullptr);
+  } else {
+    RunClient(args.role, 0, nullptr, nullptr);
+  }
+  if (args.role == 4) std::remove("OLMSHUT.TMP");
+  std::exit(0);
+}
+
+}  // namespace olm

@@ -1,0 +1,220 @@
+// Minimal bodies of the toolkit routines the client calls before the
+// toolkit offers them (see toolkit_pending.h). They keep to the behaviour
+// the client relies on and nothing more.
+#include "client/app/toolkit_pending.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "client/app/analysis_window.h"
+#include "client/app/client_context.h"
+#include "client/core/date_parser.h"
+#include "client/core/date_time_text.h"
+#include "foundation/context_record.h"
+#include "foundation/diagnostic_log.h"
+#include "platform/system/clock.h"
+
+namespace olm {
+
+namespace {
+
+std::mutex g_mutex;
+std::string g_title = "Zorvel";
+std::atomic<bool> g_confirm{true};
+std::atomic<bool> g_help{false};
+std::atomic<int> g_scheme{0};
+std::atomic<int> g_menuStyle{1};
+
+ULONG ClientAnswer(ULONG id) {
+  switch (id) {
+    case MBID_OK: return 11;
+    case MBID_YES: return 21;
+    case MBID_NO: return 22;
+    default: return 12;
+  }
+}
+
+ULONG Box(HAB hab, HWND owner, LONG id, const char* text, ULONG style) {
+  const std::string message = text ? std::string(text) : LoadStringById(hab, id);
+  std::string title;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    title = g_title;
+  }
+  return ClientAnswer(WinMessageBox(HWND_DESKTOP, owner, message.c_str(), title.c_str(), 0, style | MB_MOVEABLE));
+}
+
+bool IsDateFieldId(ULONG id, int* kind) {
+  switch (id) {
+    case 301: case 501: case 503: case 523: case 533: case 581: *kind = 1; return true;
+    case 302: case 304: case 306: case 524: case 534: case 582: *kind = 2; return true;
+    case 303: *kind = 3; return true;
+    case 305: case 502: *kind = 4; return true;
+    case 491: case 566: case 10401: *kind = 5; return true;
+    case 492: case 567: case 10402: *kind = 6; return true;
+    default: return false;
+  }
+}
+
+bool NumberRange(ULONG id, long* low, long* high) {
+  switch (id) {
+    case 479: *low = 1; *high = 60; return true;
+    case 481: *low = 1; *high = 3650; return true;
+    case 540: case 10420: *low = 5; *high = 1440; return true;
+    case 556: *low = 1; *high = 15; return true;
+    case 561: *low = 10; *high = 1000; return true;
+    case 562: *low = 40; *high = 400; return true;
+    case 316: case 319: case 968: case 10251: *low = 0; *high = 0x7FFFFFFF; return true;
+    default: return false;
+  }
+}
+
+void ReportAtField(HWND dialog, HWND field, const std::string& text) {
+  Box(GetAnchorBlock(), dialog, 0, text.c_str(), MB_CANCEL | MB_ERROR);
+  if (field) WinSetFocus(HWND_DESKTOP, field);
+}
+
+}  // namespace
+
+std::string LoadStringById(HAB hab, LONG id) {
+  char buffer[128] = {};
+  const ULONG stringId = id < 0 ? static_cast<ULONG>(65536 + id) : static_cast<ULONG>(id);
+  if (WinLoadString(hab, 0, stringId, sizeof buffer, buffer) <= 0) return std::string();
+  return buffer;
+}
+
+void SetMessageBoxTitle(const std::string& title) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_title = title;
+}
+
+ULONG ShowErrorMessage(HAB hab, HWND owner, ULONG, LONG id, const char* text) {
+  Box(hab, owner, id, text, MB_CANCEL | MB_ERROR);
+  return 12;
+}
+
+ULONG ShowInfoMessage(HAB hab, HWND owner, ULONG, LONG id, const char* text) {
+  Box(hab, owner, id, text, MB_OK | MB_INFORMATION);
+  return 11;
+}
+
+ULONG AskQuestion(HAB hab, HWND owner, ULONG flags, LONG id, const char* text) {
+  if (!g_confirm.load() && !(flags & 2)) return 21;
+  return Box(hab, owner, id, text, ((flags & 4) ? MB_YESNOCANCEL : MB_YESNO) | MB_QUERY);
+}
+
+void SetErrorTune(const std::string&) {}
+void SetWarningTune(const std::string&) {}
+void SetConfirmEnabled(bool on) { g_confirm.store(on); }
+void SetKeepMnemonics(bool) {}
+
+std::string MakeWindowTitle(ULONG id) {
+  if (id == 1000) return "Zorvel";
+  const std::string name = LoadStringById(GetAnchorBlock(), static_cast<LONG>(id));
+  return name.empty() ? std::string("Zorvel") : "Zorvel - " + name;
+}
+
+std::string GetCurrentGroupName() { return std::string(); }
+
+void SetTaskListEntry(HWND frame, const std::string& title) {
+  if (frame) WinSetWindowText(frame, title.c_str());
+}
+
+void SetTaskListTitleOption(bool) {}
+bool IsHelpEnabled() { return g_help.load(); }
+void SetHelpEnabled(bool on) { g_help.store(on); }
+MRESULT HandleHelpManagerMessage(HWND, ULONG, MPARAM, MPARAM) { return nullptr; }
+void TrimSystemMenu(HWND) {}
+
+bool WindowsOverlap(HAB, HWND a, HWND b) {
+  SWP sa{}, sb{};
+  if (!WinQueryWindowPos(a, &sa) || !WinQueryWindowPos(b, &sb)) return false;
+  return sa.x < sb.x + sb.cx && sb.x < sa.x + sa.cx && sa.y < sb.y + sb.cy && sb.y < sa.y + sa.cy;
+}
+
+ULONG QuerySavedStateFlags(HAB, int) { return 0; }
+int SaveWindowState(HAB, HWND, ULONG) { return 0; }
+int RestoreWindowState(HAB, HWND, ULONG) { return 0; }
+bool QuerySavedFramePlacement(HAB, SWP*) { return false; }
+int RestoreSavedView(HAB, HWND) { return -1; }
+
+int GetColourSchemeIndex() { return g_scheme.load(); }
+void SetColourSchemeIndex(int index) { g_scheme.store(index); }
+
+LONG GetSchemeColor(int area, int role) {
+  // The two fixed looks until the colour scheme lands: light and dark.
+  const bool dark = g_scheme.load() == 1;
+  if (role == 2) return dark ? 0xF0F0F0 : 0x000000;
+  if (area == 2) return dark ? 0x303848 : 0xFFFFE0;
+  return dark ? 0x202020 : 0xE8ECF0;
+}
+
+void FlashVisualAlarm(int, int) {}
+int GetMenuStyle() { return g_menuStyle.load(); }
+void SetMenuStyle(int style) { g_menuStyle.store(style); }
+void ApplyMenuLook(HWND) {}
+void SetPresParamCapture(bool) {}
+bool StoreDroppedPresParam(ULONG, HWND, int) { return false; }
+
+int UndoLastChange(HAB) { return 0; }
+int SaveNoteForUndo(HAB, int, uint32_t) { return 0; }
+void SetUndoKind(LONG) {}
+
+int CheckDialogField(HWND dialog, HWND field, const std::string& text, ULONG id, int mode, NoteRecord* note) {
+  int kind = 0;
+  if (IsDateFieldId(id, &kind)) {
+    DateParseStatus status{};
+    char buffer[80] = {};
+    std::snprintf(buffer, sizeof buffer, "%s", text.c_str());
+    uint32_t start = 0, end = 0;
+    uint8_t unit = 0;
+    const uint16_t flags = static_cast<uint16_t>(ClientContext().dateFormat | kDateFlagForward);
+    const uint32_t reference = note && kind == 2 ? note->startTime : 0;
+    ParseDateTimeRange(&status, reference, 4, flags, buffer, &start, &end, &unit);
+    DateAnalysis analysis;
+    InitDateAnalysis(&analysis);
+    if (status.code != 0) {
+      SetAnalysisLine(&analysis, 0, text);
+      const std::string message = status.code == kDateErrorInvalidRange
+                                      ? std::string(kDateInvalidRangeText)
+                                      : std::string(status.message, strnlen(status.message, sizeof status.message));
+      SetAnalysisLine(&analysis, 2, message);
+      SendDateAnalysis(analysis);
+      if (mode == 0) ReportAtField(dialog, field, message);
+      return status.code;
+    }
+    char startText[kTimeTextSize] = {}, endText[kTimeTextSize] = {};
+    const uint16_t format = ClientContext().dateTimeFormat;
+    FormatTimeText(unit, start, format, startText);
+    SetAnalysisLine(&analysis, 0, startText);
+    if (end != start) {
+      FormatTimeText(unit, end, format, endText);
+      SetAnalysisLine(&analysis, 1, endText);
+    }
+    SendDateAnalysis(analysis);
+    if (note) {
+      if (kind == 1) note->startTime = start;
+      if (kind == 2) note->endTime = end;
+      if (kind == 3) note->alarmTime = start;
+      if (kind == 4) note->deferTime = start;
+    }
+    return 0;
+  }
+  long low = 0, high = 0;
+  if (!NumberRange(id, &low, &high)) return 0;
+  char* after = nullptr;
+  const long value = std::strtol(text.c_str(), &after, 10);
+  const bool number = !text.empty() && after && *after == '\0';
+  if (number && value >= low && value <= high) return 0;
+  if (mode == 0) {
+    ReportAtField(dialog, field,
+                  "Value must be between " + std::to_string(low) + " and " + std::to_string(high) + ".");
+  }
+  return -221;
+}
+
+void SetDialogKeyStates(HWND, ULONG) {}
+
+}  // namespace olm

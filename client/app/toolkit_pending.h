@@ -1,0 +1,94 @@
+// Toolkit routines the client program calls that the toolkit does not offer
+// yet: message boxes and string loading, titles and the task list, help,
+// saved window state, the colour scheme, the menu style, undo, and the
+// checks of dialog fields. Each is declared with the name and arguments it
+// will have in the toolkit, with a minimal body here.
+//
+// PENDING: as each lands in client/toolkit, include the toolkit's header
+// instead and delete the routine from here (a second definition would not
+// link, so none can be kept by mistake).
+#ifndef CLIENT_APP_TOOLKIT_PENDING_H_
+#define CLIENT_APP_TOOLKIT_PENDING_H_
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/note_record.h"
+#include "platform/gui/pm.h"
+
+namespace olm {
+
+// --- strings and message boxes ------------------------------------------------
+
+// The text of a string-table id (a negative message id n is string
+// 65536 + n); empty when missing.
+std::string LoadStringById(HAB hab, LONG id);
+void SetMessageBoxTitle(const std::string& title);
+// An error box (Cancel; answers 12), an information box (OK; answers 11) and
+// a question (Yes 21, No 22; flag 4 adds Cancel 12; flag 2 asks even with
+// confirmations off). The text is the string of `id` unless one is given.
+ULONG ShowErrorMessage(HAB hab, HWND owner, ULONG flags, LONG id, const char* text);
+ULONG ShowInfoMessage(HAB hab, HWND owner, ULONG flags, LONG id, const char* text);
+ULONG AskQuestion(HAB hab, HWND owner, ULONG flags, LONG id, const char* text);
+void SetErrorTune(const std::string& tune);
+void SetWarningTune(const std::string& tune);
+void SetConfirmEnabled(bool on);
+void SetKeepMnemonics(bool on);
+
+// --- titles, task list and help --------------------------------------------------
+
+// The product title joined with a window's name (1000: the main window).
+std::string MakeWindowTitle(ULONG id);
+std::string GetCurrentGroupName();
+void SetTaskListEntry(HWND frame, const std::string& title);
+void SetTaskListTitleOption(bool on);
+bool IsHelpEnabled();
+void SetHelpEnabled(bool on);
+MRESULT HandleHelpManagerMessage(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2);
+void TrimSystemMenu(HWND frame);
+bool WindowsOverlap(HAB hab, HWND a, HWND b);
+
+// --- saved window state -------------------------------------------------------------
+
+// 1: what to save at close; 2: what was saved. Bits: 1 colours, 2 fonts,
+// 4 layout, 8 view, 0x40 view options, 0x80 print options.
+ULONG QuerySavedStateFlags(HAB hab, int which);
+int SaveWindowState(HAB hab, HWND client, ULONG mask);
+int RestoreWindowState(HAB hab, HWND client, ULONG mask);
+// The saved frame placement; false when there is none.
+bool QuerySavedFramePlacement(HAB hab, SWP* swp);
+// Restores the saved view; 0 when one was restored.
+int RestoreSavedView(HAB hab, HWND client);
+
+// --- colours, menu style, presentation parameters ----------------------------------
+
+int GetColourSchemeIndex();
+void SetColourSchemeIndex(int index);
+LONG GetSchemeColor(int area, int role);
+void FlashVisualAlarm(int count, int area);
+int GetMenuStyle();
+void SetMenuStyle(int style);
+void ApplyMenuLook(HWND frame);
+void SetPresParamCapture(bool on);
+// Stores a dropped font or colour of a window; true when one changed.
+bool StoreDroppedPresParam(ULONG id, HWND window, int kind);
+
+// --- undo -------------------------------------------------------------------------------
+
+int UndoLastChange(HAB hab);
+int SaveNoteForUndo(HAB hab, int kind, uint32_t noteId);
+void SetUndoKind(LONG stringId);
+
+// --- checks of dialog fields ---------------------------------------------------------
+
+// The check of a date, time or number field by its control id; mode 0
+// reports a wrong value in an error box and gives the focus back to the
+// field, mode 2 only updates the analysis window. Writes into the note;
+// the result is 0 or the error's message id.
+int CheckDialogField(HWND dialog, HWND field, const std::string& text, ULONG id, int mode, NoteRecord* note);
+// The states of the dialog's Keys menu items for a field.
+void SetDialogKeyStates(HWND dialog, ULONG id);
+
+}  // namespace olm
+
+#endif  // CLIENT_APP_TOOLKIT_PENDING_H_

@@ -1,0 +1,82 @@
+// What the client window, its start-up and the reporter call in the client's
+// dialogs, printing and devices: the chime player, the reminder dialogs, the
+// dialer, the note entry, the phone book, printing, groups, import and
+// export, and the setup dialogs. Every dialog here is modal and takes the
+// ClientState record as its creation parameter.
+//
+// The dialogs own this interface. Until each dialog is built, its routine
+// here has a minimal body (client_dialogs_pending.cpp) that shows nothing:
+// a dialog that is not there answers as if it had been cancelled (the
+// record's answers stay as the caller preset them).
+#ifndef CLIENT_DIALOGS_CLIENT_DIALOGS_H_
+#define CLIENT_DIALOGS_CLIENT_DIALOGS_H_
+
+#include <cstdint>
+#include <string>
+
+#include "client/toolkit/client_state.h"
+#include "foundation/note_record.h"
+#include "platform/gui/pm.h"
+
+namespace olm {
+
+// --- print options ---------------------------------------------------------
+
+constexpr size_t kPrintOptionsSize = 480;
+// The printing dialogs' options record (version 220; 90 the older form).
+struct PrintOptions {
+  uint8_t bytes[kPrintOptionsSize] = {};
+};
+int InitPrintOptions(PrintOptions* options);
+// The process's print options record (the client initialises it at start).
+PrintOptions& ProcessPrintOptions();
+
+// --- chimes -----------------------------------------------------------------
+
+int StartChimePlayer();
+void StopChimePlayer();
+void SetChimesEnabled(bool on);
+// Queues a tune on the chime player (flags bit 0: wait for the player).
+int QueueTune(const std::string& tune, uint32_t flags);
+
+// --- the reporter's dialogs ---------------------------------------------------
+
+// Reminder dialogs: 2800 summary, 2801 detailed, 2803 and 2804 the same for
+// a note whose status is 0 or -1. Runs the dialog modally on the record,
+// owned by `owner`; the dialog sets the record's reminderResult and may
+// change its reminderStyle. Result: the dialog's result, or DID_ERROR when
+// it could not be shown.
+ULONG RunReminderDialog(HWND owner, ULONG dialogId, ClientState* state);
+// The dial dialog on the text (numbers separated by tabs).
+int OpenDialDialog(HWND owner, const std::string& text, int flag, ClientState* state);
+int DialNoteById(HWND client, uint32_t noteId, ClientState* state);
+void StopDialer();
+
+// --- notes and the phone book ---------------------------------------------------
+
+int AddNoteOfType(HWND client, ClientState* state, int type);
+int AddPhoneBookEntry(HWND client, ClientState* state, int flag);
+int ViewPhoneBook(HWND client, ClientState* state, int mode);
+int LookUpPhoneBookInfo(HWND client, ClientState* state);
+int LookUpFreeTime(HWND client, ClientState* state);
+
+// --- printing and groups ----------------------------------------------------------
+
+int PrintView(HWND client, ClientState* state, uint32_t noteId, HWND printerObject);
+int PrintCalendar(HWND client, ClientState* state, HWND printerObject);
+int ChooseGroupOfNotes(HWND client, ClientState* state);
+
+// --- dialogs opened by menu commands ---------------------------------------------
+
+// Runs one of the client's menu dialogs modally on the record: import and
+// export (2000, 2001), display format (2600), note options (2603), snooze
+// (2604), analysis options (2700), chime tones (2701), desktop options
+// (2702), dialer options (2703), group options (2704), memo editor options
+// (2705), printer options (2706), time and date (2708), product
+// information (2900). Result: the dialog's result, or DID_ERROR when it is
+// not there.
+ULONG RunClientDialog(HWND client, ULONG dialogId, ClientState* state);
+
+}  // namespace olm
+
+#endif  // CLIENT_DIALOGS_CLIENT_DIALOGS_H_

@@ -1,0 +1,47 @@
+// Minimal bodies of the dialogs' interface, until the dialogs are built: a
+// dialog that is not there shows nothing and answers DID_ERROR; the chime
+// player and the dialer do nothing.
+//
+// FOR THE DIALOGS TASKS: replace each routine here by the real one in the
+// file of its dialog, and delete it from this file.
+#include <cstring>
+
+#include "client/dialogs/client_dialogs.h"
+#include "foundation/little_endian.h"
+
+namespace olm {
+
+int InitPrintOptions(PrintOptions* options) {
+  *options = PrintOptions{};
+  StoreU16(options->bytes, 0, 220);
+  return 0;
+}
+
+PrintOptions& ProcessPrintOptions() {
+  static PrintOptions options;
+  return options;
+}
+
+int StartChimePlayer() { return 0; }
+void StopChimePlayer() {}
+void SetChimesEnabled(bool) {}
+int QueueTune(const std::string&, uint32_t) { return 0; }
+
+ULONG RunReminderDialog(HWND, ULONG, ClientState*) { return DID_ERROR; }
+int OpenDialDialog(HWND, const std::string&, int, ClientState*) { return 0; }
+int DialNoteById(HWND, uint32_t, ClientState*) { return 0; }
+void StopDialer() {}
+
+int AddNoteOfType(HWND, ClientState*, int) { return 0; }
+int AddPhoneBookEntry(HWND, ClientState*, int) { return 0; }
+int ViewPhoneBook(HWND, ClientState*, int) { return 0; }
+int LookUpPhoneBookInfo(HWND, ClientState*) { return 0; }
+int LookUpFreeTime(HWND, ClientState*) { return 0; }
+
+int PrintView(HWND, ClientState*, uint32_t, HWND) { return 0; }
+int PrintCalendar(HWND, ClientState*, HWND) { return 0; }
+int ChooseGroupOfNotes(HWND, ClientState*) { return 0; }
+
+ULONG RunClientDialog(HWND, ULONG, ClientState*) { return DID_ERROR; }
+
+}  // namespace olm

@@ -1,0 +1,166 @@
+// What the client window and its start-up call in the client's views and
+// desktop windows: the summary pane and its request, the floating calendar,
+// the note palette, the panes of the main window (prompt line, push-button
+// strip, icon bar, time line), the desktop clock, the time display thread,
+// the time ruler, the clipboard transfers and the view openers.
+//
+// The views own this interface. Until each view is built, its routine here
+// has a minimal body (client_views_pending.cpp) that does nothing visible:
+// it logs nothing, creates nothing, and answers as a view that is not there
+// (no window, no note, result 0).
+#ifndef CLIENT_VIEWS_CLIENT_VIEWS_H_
+#define CLIENT_VIEWS_CLIENT_VIEWS_H_
+
+#include <cstdint>
+#include <string>
+
+#include "client/toolkit/client_state.h"
+#include "foundation/note_record.h"
+#include "platform/gui/pm.h"
+
+namespace olm {
+
+// --- the summary pane and the current view --------------------------------
+
+// The kind of the current summary: 1 free period, 2 schedule of a unit, 3
+// to-do list, 4 lookup, 5 reset marker, 6 overdue list, 8 inbox, 9 phone
+// book, 10 floating notes.
+using SummaryKind = uint8_t;
+// The current view's request, shaped like a note (period in startTime and
+// endTime, granularity its unit, type and groupId its filters).
+using SummaryRequest = NoteRecord;
+
+int CreateSummaryPane(HAB hab, HWND client);
+MRESULT SendToSummaryPane(ULONG msg, MPARAM mp1, MPARAM mp2);
+void SetSummaryGeometry(HWND client, LONG x, LONG y, LONG cx, LONG cy);
+void SetSummarySchemeHint(int flag);
+int QuerySummaryCursorNote(uint32_t* noteId);
+int QuerySummaryContextNote(uint32_t* noteId);
+// Takes the notes of a MonitorNotes buffer into the summary list (more: 1
+// for further notes of the same list); does not give the buffer back.
+int ReceiveSummaryList(const void* buffer, size_t length, int more);
+int RequestSummary(const SummaryRequest& request, SummaryKind kind);
+void GetSummaryRequest(SummaryRequest* request, SummaryKind* kind);
+SummaryKind GetSummaryKind();
+int GetSummaryUnit();
+void PostSummaryRefresh();
+void RefreshSummaryColors();
+void RefreshSummaryGraphColors();
+void RefreshSummaryMonthColors();
+
+// --- the floating calendar --------------------------------------------------
+
+int CreateCalendarWindow(HAB hab, HWND client);
+// The calendar's process-wide month (the start of a month) and the format
+// word with which it names months.
+void SetCalendarState(uint32_t month, uint16_t format);
+uint32_t GetCalendarMonth();
+void ShowCalendarMonth(uint32_t time);
+void ShowCalendarWindow(bool show);
+bool IsCalendarShown();
+void PostCalendarReveal();
+void SetCalendarMovesWithOwner(int flag);
+void SetCalendarPlacementMode(HWND client, int mode);
+bool CalendarOverlapsWindow(HAB hab, HWND window);
+void GetCalendarDefaultSize(HWND client, LONG* cx, LONG* cy);
+void SendCalendarDefaultSize(HWND client, LONG x, LONG y, LONG cx, LONG cy);
+void CaptureCalendarPlacement(HWND window);
+void RefreshCalendarColors();
+
+// --- the note palette -------------------------------------------------------
+
+int CreateNotePalette(HAB hab, HWND client);
+void ShowNotePalette(bool show);
+void SetNotePaletteAnchor(HWND client, LONG x, LONG y);
+void PostNotePalettePlace();
+void PostNotePaletteSchemeChange();
+void CaptureNotePalettePlacement(int flag);
+void RefreshNotePaletteColors();
+
+// --- the panes of the main window -------------------------------------------
+
+HWND CreateClientPromptWindow(HAB hab, HWND client);
+HWND CreateWidgetWindow(HAB hab, HWND client);
+HWND CreateIconBar(HAB hab, HWND client);
+HWND CreateClientTimeWindow(HAB hab, HWND client);
+void PostClientPromptGeometry(HWND client, LONG x, LONG y, LONG cx, LONG cy);
+void PostWidgetGeometry(HWND client, LONG x, LONG y, LONG cx, LONG cy);
+void PostIconBarGeometry(HWND client, LONG x, LONG y, LONG cx, LONG cy);
+void PostClientTimeGeometry(HWND client, LONG x, LONG y, LONG cx, LONG cy);
+void ShowClientPromptWindow(bool show);
+void ShowWidgetWindow(bool show);
+void PostIconBarVisible(bool visible);
+void ShowWidgetButtons(bool show);
+void RefreshClientTimeColors();
+void RefreshClientPromptColors();
+void RefreshWidgetColors();
+void RefreshIconBarColors();
+// Shows on the prompt line the hint of a control or command id.
+void PostPromptHint(ULONG id, ULONG hintType);
+void SetSubstitutionText(int index, const std::string& text);
+std::string GetSubstitutionText(int index);
+// The window option word (0x1000 desktop clock hidden, 0x2000 note palette
+// hidden, 0x4000 calendar hidden; 1, 2, 4, 8 the views that ask nothing).
+uint16_t GetWindowOptions();
+void SetWindowOptions(uint16_t options);
+// The icon bar option word: 0x4000 not available; position bits 0x1E00.
+uint32_t GetIconBarOptions();
+void SetIconBarOptions(uint32_t options);
+void GetIconCellSize(HWND window, LONG* cx, LONG* cy);
+int InsertIconBarCommand(HWND client, ClientState* state, int slot);
+int ChangeIconBarCommand(HWND client, ClientState* state, int slot);
+int RemoveIconBarCommand(HWND client, ClientState* state, int slot);
+int RunIconBarOptions(HWND client, ClientState* state);
+
+// --- the desktop clock and the time display ----------------------------------
+
+int CreateDesktopTimeWindow(HAB hab, HWND client);
+void ShowDesktopTimeWindow(bool show);
+void SetDesktopTimeOwned(HWND client, bool owned);
+void PostDesktopTimeText(MPARAM text1, MPARAM text2);
+void PostClientTimeText(MPARAM text1, MPARAM text2);
+int StartTimeDisplayThread();
+void StopTimeDisplayThread();
+void WakeTimeDisplay();
+void SuspendTimeDisplay();
+void ResumeTimeDisplay();
+void SetTimeDisplayFormat(uint8_t unit, uint16_t format);
+void SetTimeDisplaySnooze(uint32_t holdUntil, uint8_t unit, uint16_t format);
+
+// --- the time ruler ------------------------------------------------------------
+
+int RegisterTimeRuleClass();
+void SetTimeRuleMarksFromNote(HWND dialog, LONG rulerId, const NoteRecord* note);
+
+// --- drag and drop, clipboard ------------------------------------------------------
+
+MRESULT HandleDragMessage(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2);
+bool ClipboardHasNote(HAB hab);
+int TransferNote(HAB hab, HWND client, int operation, uint32_t* noteId);
+// Mode 1 writes the clipboard's text to the file, mode 2 puts the file's
+// text on the clipboard.
+int TransferTextFile(HAB hab, HWND window, int mode, const std::string& fileName);
+
+// --- the view openers --------------------------------------------------------------
+
+int OpenChooseNote(HWND client, ClientState* state);
+int LookUpNote(HWND client, uint32_t noteId, NoteRecord* out, ClientState* state);
+int EraseNote(uint32_t noteId, ClientState* state);
+int AddNoteFromView(HWND client, ClientState* state, uint32_t start, int unit, int type);
+int OpenSchedule(HWND client, ClientState* state, int mode, uint32_t start, uint32_t end);
+int StepSchedulePeriod(HWND client, int steps, ClientState* state);
+int OpenOverdueList(HWND client, ClientState* state, int status, int kind);
+int ChooseViewedNoteType(HWND client, ClientState* state, int flag);
+int OpenToDoListView(HWND client, ClientState* state, int mode);
+int OpenFloatingNotes(HWND client, ClientState* state, int mode);
+int FindNoteText(HWND client, ClientState* state, const std::string& text, uint32_t flags);
+// Runs the Lookup Note (2400) or Lookup Phone Book (2401) dialog, the Choose
+// Month dialog (2602) and the workspace dialog (2605) on the record.
+int RunLookupDialog(HWND client, ClientState* state, ULONG dialogId);
+int RunChooseMonthDialog(HWND client, ClientState* state);
+int RunWorkspaceDialog(HWND client, ClientState* state);
+void SetChooseNoteState(int state);
+
+}  // namespace olm
+
+#endif  // CLIENT_VIEWS_CLIENT_VIEWS_H_

@@ -1,0 +1,193 @@
+// Minimal bodies of the views' interface, until the views are built: each
+// answers as a view that is not there. The few values the client window
+// reads back (the summary request and kind, the calendar's month, the
+// window and icon bar option words, the substitution texts) are kept so
+// that the window behaves consistently meanwhile.
+//
+// FOR THE VIEWS TASKS: replace each routine here by the real one in the file
+// of its view, and delete it from this file.
+#include <mutex>
+
+#include "client/views/client_views.h"
+
+namespace olm {
+
+namespace {
+
+std::mutex g_mutex;
+SummaryRequest g_request;
+SummaryKind g_kind = 0;
+uint32_t g_calendarMonth = 0;
+uint16_t g_calendarFormat = 0;
+uint16_t g_windowOptions = 0;
+uint32_t g_iconBarOptions = 0x4000;  // no icon bar yet
+std::string g_substitution[10];
+
+}  // namespace
+
+int CreateSummaryPane(HAB, HWND) { return 0; }
+MRESULT SendToSummaryPane(ULONG, MPARAM, MPARAM) { return nullptr; }
+void SetSummaryGeometry(HWND, LONG, LONG, LONG, LONG) {}
+void SetSummarySchemeHint(int) {}
+int QuerySummaryCursorNote(uint32_t* noteId) {
+  *noteId = 0;
+  return 0;
+}
+int QuerySummaryContextNote(uint32_t* noteId) {
+  *noteId = 0;
+  return 0;
+}
+int ReceiveSummaryList(const void*, size_t, int) { return 0; }
+int RequestSummary(const SummaryRequest& request, SummaryKind kind) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_request = request;
+  g_kind = kind;
+  return 0;
+}
+void GetSummaryRequest(SummaryRequest* request, SummaryKind* kind) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  *request = g_request;
+  *kind = g_kind;
+}
+SummaryKind GetSummaryKind() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_kind;
+}
+int GetSummaryUnit() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_request.granularity;
+}
+void PostSummaryRefresh() {}
+void RefreshSummaryColors() {}
+void RefreshSummaryGraphColors() {}
+void RefreshSummaryMonthColors() {}
+
+int CreateCalendarWindow(HAB, HWND) { return 0; }
+void SetCalendarState(uint32_t month, uint16_t format) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_calendarMonth = month;
+  g_calendarFormat = format;
+}
+uint32_t GetCalendarMonth() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_calendarMonth;
+}
+void ShowCalendarMonth(uint32_t time) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_calendarMonth = time;
+}
+void ShowCalendarWindow(bool) {}
+bool IsCalendarShown() { return false; }
+void PostCalendarReveal() {}
+void SetCalendarMovesWithOwner(int) {}
+void SetCalendarPlacementMode(HWND, int) {}
+bool CalendarOverlapsWindow(HAB, HWND) { return false; }
+void GetCalendarDefaultSize(HWND, LONG* cx, LONG* cy) {
+  *cx = 0;
+  *cy = 0;
+}
+void SendCalendarDefaultSize(HWND, LONG, LONG, LONG, LONG) {}
+void CaptureCalendarPlacement(HWND) {}
+void RefreshCalendarColors() {}
+
+int CreateNotePalette(HAB, HWND) { return 0; }
+void ShowNotePalette(bool) {}
+void SetNotePaletteAnchor(HWND, LONG, LONG) {}
+void PostNotePalettePlace() {}
+void PostNotePaletteSchemeChange() {}
+void CaptureNotePalettePlacement(int) {}
+void RefreshNotePaletteColors() {}
+
+HWND CreateClientPromptWindow(HAB, HWND) { return 0; }
+HWND CreateWidgetWindow(HAB, HWND) { return 0; }
+HWND CreateIconBar(HAB, HWND) { return 0; }
+HWND CreateClientTimeWindow(HAB, HWND) { return 0; }
+void PostClientPromptGeometry(HWND, LONG, LONG, LONG, LONG) {}
+void PostWidgetGeometry(HWND, LONG, LONG, LONG, LONG) {}
+void PostIconBarGeometry(HWND, LONG, LONG, LONG, LONG) {}
+void PostClientTimeGeometry(HWND, LONG, LONG, LONG, LONG) {}
+void ShowClientPromptWindow(bool) {}
+void ShowWidgetWindow(bool) {}
+void PostIconBarVisible(bool) {}
+void ShowWidgetButtons(bool) {}
+void RefreshClientTimeColors() {}
+void RefreshClientPromptColors() {}
+void RefreshWidgetColors() {}
+void RefreshIconBarColors() {}
+void PostPromptHint(ULONG, ULONG) {}
+void SetSubstitutionText(int index, const std::string& text) {
+  if (index < 0 || index > 9) return;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_substitution[index] = text;
+}
+std::string GetSubstitutionText(int index) {
+  if (index < 0 || index > 9) return std::string();
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_substitution[index];
+}
+uint16_t GetWindowOptions() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_windowOptions;
+}
+void SetWindowOptions(uint16_t options) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_windowOptions = options;
+}
+uint32_t GetIconBarOptions() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_iconBarOptions;
+}
+void SetIconBarOptions(uint32_t options) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_iconBarOptions = options;
+}
+void GetIconCellSize(HWND, LONG* cx, LONG* cy) {
+  const LONG iconX = WinQuerySysValue(HWND_DESKTOP, SV_CXICON);
+  const LONG iconY = WinQuerySysValue(HWND_DESKTOP, SV_CYICON);
+  const LONG divisor = iconX > 32 ? 2 : 3;
+  *cx = iconX / divisor + 16;
+  *cy = iconY / divisor + 16;
+}
+int InsertIconBarCommand(HWND, ClientState*, int) { return 0; }
+int ChangeIconBarCommand(HWND, ClientState*, int) { return 0; }
+int RemoveIconBarCommand(HWND, ClientState*, int) { return 0; }
+int RunIconBarOptions(HWND, ClientState*) { return 0; }
+
+int CreateDesktopTimeWindow(HAB, HWND) { return 0; }
+void ShowDesktopTimeWindow(bool) {}
+void SetDesktopTimeOwned(HWND, bool) {}
+void PostDesktopTimeText(MPARAM, MPARAM) {}
+void PostClientTimeText(MPARAM, MPARAM) {}
+int StartTimeDisplayThread() { return 0; }
+void StopTimeDisplayThread() {}
+void WakeTimeDisplay() {}
+void SuspendTimeDisplay() {}
+void ResumeTimeDisplay() {}
+void SetTimeDisplayFormat(uint8_t, uint16_t) {}
+void SetTimeDisplaySnooze(uint32_t, uint8_t, uint16_t) {}
+
+int RegisterTimeRuleClass() { return 0; }
+void SetTimeRuleMarksFromNote(HWND, LONG, const NoteRecord*) {}
+
+MRESULT HandleDragMessage(HWND, ULONG, MPARAM, MPARAM) { return nullptr; }
+bool ClipboardHasNote(HAB) { return false; }
+int TransferNote(HAB, HWND, int, uint32_t*) { return -1; }
+int TransferTextFile(HAB, HWND, int, const std::string&) { return -1; }
+
+int OpenChooseNote(HWND, ClientState*) { return 0; }
+int LookUpNote(HWND, uint32_t, NoteRecord*, ClientState*) { return 0; }
+int EraseNote(uint32_t, ClientState*) { return 0; }
+int AddNoteFromView(HWND, ClientState*, uint32_t, int, int) { return 0; }
+int OpenSchedule(HWND, ClientState*, int, uint32_t, uint32_t) { return 0; }
+int StepSchedulePeriod(HWND, int, ClientState*) { return 0; }
+int OpenOverdueList(HWND, ClientState*, int, int) { return 0; }
+int ChooseViewedNoteType(HWND, ClientState*, int) { return 0; }
+int OpenToDoListView(HWND, ClientState*, int) { return 0; }
+int OpenFloatingNotes(HWND, ClientState*, int) { return 0; }
+int FindNoteText(HWND, ClientState*, const std::string&, uint32_t) { return 0; }
+int RunLookupDialog(HWND, ClientState*, ULONG) { return 0; }
+int RunChooseMonthDialog(HWND, ClientState*) { return 0; }
+int RunWorkspaceDialog(HWND, ClientState*) { return 0; }
+void SetChooseNoteState(int) {}
+
+}  // namespace olm

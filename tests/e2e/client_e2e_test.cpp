@@ -1,0 +1,106 @@
+// The client program for real: the back end brought up by startolm with the
+// real zorvel as its reporter, and zorvel as an interactive client, all on
+// Qt's offscreen platform in a temporary installation.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "foundation/field_text.h"
+#include "foundation/note_requests.h"
+#include "foundation/request_ids.h"
+#include "platform/system/clock.h"
+#include "platform/system/process.h"
+#include "service/tests/back_end_rig.h"
+
+namespace olm {
+namespace {
+
+using testing::HasLogEntry;
+using testing::LogEntry;
+using testing::PollUntil;
+using testing::ReadLogEntries;
+
+class ClientProgramTest : public testing::BackEndRig {
+ protected:
+  void SetUp() override {
+    BackEndRig::SetUp();
+    for (const char* program : {"olmserve", "olmkeep", "olmbuild", "startolm", "stopolm", "zorvel"}) {
+      Install(program, program);
+    }
+    SetEnv("QT_QPA_PLATFORM", "offscreen");
+  }
+
+  int Run(const std::string& program, const std::vector<std::string>& args) {
+    int code = -100;
+    EXPECT_EQ(sys::RunProgram(ProgramDir() + "/" + program, args, &code), 0) << program;
+    return code;
+  }
+
+  std::vector<LogEntry> LogOf(const std::string& file) const { return ReadLogEntries(Logs() / file); }
+  bool KeeperReceived(int id) const { return HasLogEntry(LogOf("OLMKeep.LOG"), "Request received, code: %d\n", id); }
+  uint32_t Now() const { return static_cast<uint32_t>(sys::Now()); }
+
+  // Every entry of the logs of interactive clients ("OLM<id>.LOG").
+  std::vector<LogEntry> ClientLogs() const {
+    std::vector<LogEntry> all;
+    for (const auto& file : std::filesystem::directory_iterator(Logs().path())) {
+      const std::string name = file.path().filename().string();
+      if (name.size() > 7 && name.rfind("OLM", 0) == 0 && std::isdigit(static_cast<unsigned char>(name[3]))) {
+        for (const LogEntry& e : ReadLogEntries(file.path().string())) all.push_back(e);
+      }
+    }
+    return all;
+  }
+};
+
+TEST_F(ClientProgramTest, StartolmBringsUpTheRealReporterWhichAnswersADueAlarm) {
+  ASSERT_EQ(Run("startolm", {}), 0);
+  EXPECT_TRUE(QueueExists("\\QUEUES\\OLMSERVE"));
+  EXPECT_TRUE(QueueExists("\\QUEUES\\OLMKEEP"));
+  ASSERT_TRUE(PollUntil([&] { return QueueExists("\\QUEUES\\OLMREP"); }, 15));
+  ASSERT_TRUE(PollUntil([&] { return HasLogEntry(LogOf("OLMPost.LOG"), "Background startup!", 0); }));
+  ASSERT_EQ(ConnectAsClient(), 0);
+
+  // A note whose alarm is two seconds ahead (its start a minute later).
+  const uint32_t now = Now();
+  NoteRecord note;
+  InitNoteRecord(&note);
+  note.controlNumber = now + 1000000;
+  note.type = kNoteAppointment;
+  note.startTime = now + 62;
+  note.endTime = note.startTime + 1800;
+  note.duration = 1800;
+  note.backoff = 60;
+  note.granularity = 4;
+  note.postType = kPostDetailed;
+  SetFieldText(note.what, "Dentist");
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
+
+  // The reporter handled it and answered CloseNote; for an alarm whose
+  // start is still ahead the service passes that on as a reset.
+  ASSERT_TRUE(PollUntil([&] { return HasLogEntry(LogOf("OLMPost.LOG"), "About to post note: %ld", note.controlNumber); },
+                        20));
+  EXPECT_TRUE(PollUntil([&] { return HasLogEntry(LogOf("OLMServe.LOG"), "Request ID: %d", kCloseNote); }));
+  EXPECT_TRUE(PollUntil([&] { return KeeperReceived(kResetNote); }));
+  // Handed over and resumed: the reporter is ready for the next one.
+  EXPECT_TRUE(PollUntil([&] {
+    int after = 0;
+    for (const LogEntry& e : LogOf("OLMPost.LOG")) after += e.text == "Request received... Request ID: %d" ? 1 : 0;
+    return after >= 1;
+  }));
+
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+  EXPECT_TRUE(PollUntil([&] { return HasLogEntry(LogOf("OLMPost.LOG"), "Background shutdown!", 0); }));
+  EXPECT_TRUE(PollUntil([&] { return HasLogEntry(LogOf("OLMPost.LOG"), "Shutdown!", 0); }));
+}
+
+TEST_F(ClientProgramTest, AClientStartedWithWeekOptionDispatchesTheWeekView) {
+  ASSERT_EQ(Run("startolm", {}), 0);
+  StartChild("zorvel", {"-w"});
+  ASSERT_TRUE(PollUntil([&] { return HasLogEntry(ClientLogs(), "Startup command: %d", 165); }, 20));
+  EXPECT_TRUE(HasLogEntry(ClientLogs(), "Startup!", 0));
+  EXPECT_TRUE(PollUntil([&] { return HasLogEntry(ClientLogs(), "Background startup!", 0); }));
+}
+
+}  // namespace
+}  // namespace olm
