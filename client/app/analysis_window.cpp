@@ -5,6 +5,8 @@
 #include "client/app/client_context.h"
 #include "client/app/toolkit_pending.h"
 #include "client/toolkit/client_vocabulary.h"
+#include "client/toolkit/colour_scheme.h"
+#include "client/toolkit/message_boxes.h"
 #include "foundation/field_text.h"
 #include "platform/system/critical_section.h"
 

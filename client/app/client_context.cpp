@@ -8,6 +8,8 @@
 #include "client/app/toolkit_pending.h"
 #include "client/dialogs/client_dialogs.h"
 #include "client/toolkit/client_vocabulary.h"
+#include "client/toolkit/colour_scheme.h"
+#include "client/toolkit/message_boxes.h"
 #include "client/views/client_views.h"
 #include "foundation/context_file.h"
 #include "foundation/diagnostic_log.h"
@@ -42,8 +44,8 @@ bool OnWindowThread() { return g_windowThread.load() == std::this_thread::get_id
 
 void ApplyNow(int role, const ContextRecord& context) {
   // Message boxes.
-  SetErrorTune(std::string(FieldText(context.errorChime)));
-  SetWarningTune(std::string(FieldText(context.warningChime)));
+  SetErrorTune(std::string(FieldText(context.errorChime)).c_str());
+  SetWarningTune(std::string(FieldText(context.warningChime)).c_str());
   SetConfirmEnabled(!(context.flags & kContextNoConfirmations));
   SetKeepMnemonics(context.flags2 & kContext2KeepMnemonics);
   // Time display.
@@ -66,8 +68,8 @@ void ApplyNow(int role, const ContextRecord& context) {
   SetChimesEnabled(context.flags & kContextChimesOn);
   SetServerPresent(static_cast<int16_t>(context.serviceLevel) > 201);
   const int scheme = (context.flags2 & kContext2ColourScheme) ? 1 : 0;
-  if (scheme != GetColourSchemeIndex()) {
-    SetColourSchemeIndex(scheme);
+  if (scheme != GetColorSchemeIndex()) {
+    SelectColorScheme(scheme);
     if (HWND client = GetClientWindow()) WinPostMsg(client, UM_SCHEMECHANGED, nullptr, nullptr);
   }
   bool menuChanged = false;

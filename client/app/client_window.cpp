@@ -14,6 +14,8 @@
 #include "client/app/toolkit_pending.h"
 #include "client/dialogs/client_dialogs.h"
 #include "client/toolkit/client_vocabulary.h"
+#include "client/toolkit/colour_scheme.h"
+#include "client/toolkit/message_boxes.h"
 #include "client/views/client_views.h"
 #include "foundation/clipboard_file_check.h"
 #include "foundation/diagnostic_log.h"
@@ -371,7 +373,7 @@ MRESULT ClientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       WinSetFocus(HWND_DESKTOP, HWNDFROMMP(mp1));
       return nullptr;
     case UM_SCHEMECHANGED:
-      if (ProcessRole() == 5) SetSummarySchemeHint(GetColourSchemeIndex() == 1 ? 0 : -1);
+      if (ProcessRole() == 5) SetSummarySchemeHint(GetColorSchemeIndex() == 1 ? 0 : -1);
       WinInvalidateRect(hwnd, nullptr, TRUE);
       if (ProcessRole() == 5) ShowCalendarMonth(GetCalendarMonth());
       PostNotePaletteSchemeChange();

@@ -7,6 +7,8 @@
 #include "client/app/client_window.h"
 #include "client/app/toolkit_pending.h"
 #include "client/toolkit/client_vocabulary.h"
+#include "client/toolkit/colour_scheme.h"
+#include "client/toolkit/message_boxes.h"
 #include "client/views/client_views.h"
 
 namespace olm {

@@ -7,6 +7,8 @@
 #include "client/app/toolkit_pending.h"
 #include "client/dialogs/client_dialogs.h"
 #include "client/toolkit/client_vocabulary.h"
+#include "client/toolkit/colour_scheme.h"
+#include "client/toolkit/message_boxes.h"
 #include "client/views/client_views.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/spawn_by_role.h"

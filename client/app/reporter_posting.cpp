@@ -8,6 +8,8 @@
 #include "client/app/client_context.h"
 #include "client/app/toolkit_pending.h"
 #include "client/dialogs/client_dialogs.h"
+#include "client/toolkit/message_boxes.h"
+#include "client/toolkit/visual_alarm.h"
 #include "client/views/client_views.h"
 #include "foundation/context_record.h"
 #include "foundation/diagnostic_log.h"
@@ -107,7 +109,7 @@ void ShowReminderDialogs(HWND owner, ClientState* state) {
         ShowOne(owner, statusless ? 2803 : 2800, state, &popupShown);
         break;
       case kPostPrivate:
-        FlashVisualAlarm(3, 1);
+        FlashVisualAlarm(owner, 3, 1);
         state->reminderResult = static_cast<uint8_t>(kCloseNote);
         break;
       case kPostChimeOnly:

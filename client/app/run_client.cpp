@@ -12,6 +12,8 @@
 #include "client/app/toolkit_pending.h"
 #include "client/dialogs/client_dialogs.h"
 #include "client/toolkit/client_state.h"
+#include "client/toolkit/message_boxes.h"
+#include "client/toolkit/string_loading.h"
 #include "client/toolkit/client_vocabulary.h"
 #include "client/views/client_views.h"
 #include "foundation/context_file.h"
@@ -123,7 +125,7 @@ void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
     parent = HWND_OBJECT;
   }
   const std::string title = MakeWindowTitle(1000);
-  SetMessageBoxTitle(title);
+  SetMessageTitle(title.c_str());
   HWND client = 0;
   const HWND frame = WinCreateStdWindow(parent, role == 5 ? WS_VISIBLE : 0, &flags, kClientClass, title.c_str(), 0,
                                         0, ID_MAINFRAME, &client);
@@ -148,7 +150,7 @@ void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
   HWND help = 0;
   if (IsHelpEnabled() && frame) {
-    std::string helpTitle = LoadStringById(hab, 1090);
+    std::string helpTitle = LoadStringById(hab, 1090);  // copied: the loader reuses its buffer
     HELPINIT init{};
     init.cb = sizeof init;
     init.pszHelpWindowTitle = helpTitle.data();

@@ -12,6 +12,8 @@
 #include "client/app/client_context.h"
 #include "client/core/date_parser.h"
 #include "client/core/date_time_text.h"
+#include "client/toolkit/message_boxes.h"
+#include "client/toolkit/string_loading.h"
 #include "foundation/context_record.h"
 #include "foundation/diagnostic_log.h"
 #include "platform/system/clock.h"
@@ -20,31 +22,8 @@ namespace olm {
 
 namespace {
 
-std::mutex g_mutex;
-std::string g_title = "Zorvel";
-std::atomic<bool> g_confirm{true};
 std::atomic<bool> g_help{false};
-std::atomic<int> g_scheme{0};
 std::atomic<int> g_menuStyle{1};
-
-ULONG ClientAnswer(ULONG id) {
-  switch (id) {
-    case MBID_OK: return 11;
-    case MBID_YES: return 21;
-    case MBID_NO: return 22;
-    default: return 12;
-  }
-}
-
-ULONG Box(HAB hab, HWND owner, LONG id, const char* text, ULONG style) {
-  const std::string message = text ? std::string(text) : LoadStringById(hab, id);
-  std::string title;
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    title = g_title;
-  }
-  return ClientAnswer(WinMessageBox(HWND_DESKTOP, owner, message.c_str(), title.c_str(), 0, style | MB_MOVEABLE));
-}
 
 bool IsDateFieldId(ULONG id, int* kind) {
   switch (id) {
@@ -72,48 +51,22 @@ bool NumberRange(ULONG id, long* low, long* high) {
 }
 
 void ReportAtField(HWND dialog, HWND field, const std::string& text) {
-  Box(GetAnchorBlock(), dialog, 0, text.c_str(), MB_CANCEL | MB_ERROR);
+  ShowErrorMessage(GetAnchorBlock(), dialog, kBoxNoHelp, 0, text.c_str());
   if (field) WinSetFocus(HWND_DESKTOP, field);
 }
 
 }  // namespace
 
-std::string LoadStringById(HAB hab, LONG id) {
-  char buffer[128] = {};
-  const ULONG stringId = id < 0 ? static_cast<ULONG>(65536 + id) : static_cast<ULONG>(id);
-  if (WinLoadString(hab, 0, stringId, sizeof buffer, buffer) <= 0) return std::string();
-  return buffer;
-}
-
-void SetMessageBoxTitle(const std::string& title) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_title = title;
-}
-
-ULONG ShowErrorMessage(HAB hab, HWND owner, ULONG, LONG id, const char* text) {
-  Box(hab, owner, id, text, MB_CANCEL | MB_ERROR);
-  return 12;
-}
-
-ULONG ShowInfoMessage(HAB hab, HWND owner, ULONG, LONG id, const char* text) {
-  Box(hab, owner, id, text, MB_OK | MB_INFORMATION);
-  return 11;
-}
-
-ULONG AskQuestion(HAB hab, HWND owner, ULONG flags, LONG id, const char* text) {
-  if (!g_confirm.load() && !(flags & 2)) return 21;
-  return Box(hab, owner, id, text, ((flags & 4) ? MB_YESNOCANCEL : MB_YESNO) | MB_QUERY);
-}
-
-void SetErrorTune(const std::string&) {}
-void SetWarningTune(const std::string&) {}
-void SetConfirmEnabled(bool on) { g_confirm.store(on); }
 void SetKeepMnemonics(bool) {}
 
 std::string MakeWindowTitle(ULONG id) {
-  if (id == 1000) return "Zorvel";
-  const std::string name = LoadStringById(GetAnchorBlock(), static_cast<LONG>(id));
-  return name.empty() ? std::string("Zorvel") : "Zorvel - " + name;
+  const std::string lead = (id == 1025 || id == 1061) ? std::string() : std::string("Zorvel");
+  std::string name;
+  if (id == 1023) name = "Tentative Analysis";
+  if (id == 1061) name = "Note Palette";
+  if (id == 1090) name = "Help";
+  if (lead.empty() || name.empty()) return lead + name;
+  return lead + " - " + name;
 }
 
 std::string GetCurrentGroupName() { return std::string(); }
@@ -140,18 +93,6 @@ int RestoreWindowState(HAB, HWND, ULONG) { return 0; }
 bool QuerySavedFramePlacement(HAB, SWP*) { return false; }
 int RestoreSavedView(HAB, HWND) { return -1; }
 
-int GetColourSchemeIndex() { return g_scheme.load(); }
-void SetColourSchemeIndex(int index) { g_scheme.store(index); }
-
-LONG GetSchemeColor(int area, int role) {
-  // The two fixed looks until the colour scheme lands: light and dark.
-  const bool dark = g_scheme.load() == 1;
-  if (role == 2) return dark ? 0xF0F0F0 : 0x000000;
-  if (area == 2) return dark ? 0x303848 : 0xFFFFE0;
-  return dark ? 0x202020 : 0xE8ECF0;
-}
-
-void FlashVisualAlarm(int, int) {}
 int GetMenuStyle() { return g_menuStyle.load(); }
 void SetMenuStyle(int style) { g_menuStyle.store(style); }
 void ApplyMenuLook(HWND) {}

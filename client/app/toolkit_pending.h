@@ -18,21 +18,8 @@
 
 namespace olm {
 
-// --- strings and message boxes ------------------------------------------------
+// --- mnemonics -------------------------------------------------------------------
 
-// The text of a string-table id (a negative message id n is string
-// 65536 + n); empty when missing.
-std::string LoadStringById(HAB hab, LONG id);
-void SetMessageBoxTitle(const std::string& title);
-// An error box (Cancel; answers 12), an information box (OK; answers 11) and
-// a question (Yes 21, No 22; flag 4 adds Cancel 12; flag 2 asks even with
-// confirmations off). The text is the string of `id` unless one is given.
-ULONG ShowErrorMessage(HAB hab, HWND owner, ULONG flags, LONG id, const char* text);
-ULONG ShowInfoMessage(HAB hab, HWND owner, ULONG flags, LONG id, const char* text);
-ULONG AskQuestion(HAB hab, HWND owner, ULONG flags, LONG id, const char* text);
-void SetErrorTune(const std::string& tune);
-void SetWarningTune(const std::string& tune);
-void SetConfirmEnabled(bool on);
 void SetKeepMnemonics(bool on);
 
 // --- titles, task list and help --------------------------------------------------
@@ -60,12 +47,8 @@ bool QuerySavedFramePlacement(HAB hab, SWP* swp);
 // Restores the saved view; 0 when one was restored.
 int RestoreSavedView(HAB hab, HWND client);
 
-// --- colours, menu style, presentation parameters ----------------------------------
+// --- menu style, presentation parameters ----------------------------------
 
-int GetColourSchemeIndex();
-void SetColourSchemeIndex(int index);
-LONG GetSchemeColor(int area, int role);
-void FlashVisualAlarm(int count, int area);
 int GetMenuStyle();
 void SetMenuStyle(int style);
 void ApplyMenuLook(HWND frame);
