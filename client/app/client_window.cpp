@@ -21,7 +21,7 @@
 #include "foundation/diagnostic_log.h"
 #include "foundation/field_text.h"
 #include "foundation/item_record.h"
-#include "foundation/little_endian.h"
+#include "platform/system/byte_codec.h"
 #include "foundation/note_record.h"
 #include "foundation/request_ids.h"
 #include "foundation/time_arithmetic.h"
@@ -179,7 +179,7 @@ MRESULT ReporterNotice(HWND client, ULONG msg, MPARAM mp1) {
         // The text is read bounded by the record, whatever its bytes hold.
         const std::string text(FieldText(reinterpret_cast<const char*>(record) + kNoticeTextOffset,
                                          kNoticeRecordSize - kNoticeTextOffset));
-        const LONG id = LoadI16(record, kNoticeMessageIdOffset);
+        const LONG id = sys::LoadI16(record + kNoticeMessageIdOffset);
         ShowInfoMessage(GetAnchorBlock(), client, 0, id, text.empty() ? nullptr : text.c_str());
       }
       ResumeBackgroundThread();
@@ -194,10 +194,10 @@ MRESULT ReporterNotice(HWND client, ULONG msg, MPARAM mp1) {
         } else if (msg == UM_CLIPBOARDTOFILE) {
           TransferTextFile(GetAnchorBlock(), client, 1, file);
         } else {
-          const uint16_t word2 = LoadU16(record, kNoteGeneralFlagsOffset);
+          const uint16_t word2 = sys::LoadU16(record + kNoteGeneralFlagsOffset);
           const bool remove = (word2 & kNoticeIsItem)
                                   ? (word2 & kNoticeDeleteFile) != 0
-                                  : (LoadI16(record, kNoteStatusOffset) == kStatusKilled || (word2 & kNoticeDeleteFile));
+                                  : (sys::LoadI16(record + kNoteStatusOffset) == kStatusKilled || (word2 & kNoticeDeleteFile));
           TransferTextFile(GetAnchorBlock(), client, 2, file);
           if (remove) std::remove(file.c_str());
         }

@@ -7,13 +7,13 @@
 #include <cstring>
 
 #include "client/dialogs/client_dialogs.h"
-#include "foundation/little_endian.h"
+#include "platform/system/byte_codec.h"
 
 namespace olm {
 
 int InitPrintOptions(PrintOptions* options) {
   *options = PrintOptions{};
-  StoreU16(options->bytes, 0, 220);
+  sys::StoreU16(options->bytes, 220);
   return 0;
 }
 
