@@ -193,6 +193,22 @@ int OpenRoleQueue(Role role, std::string* name, sys::QueueHandle* handle, int* o
   return 0;
 }
 
+int ReopenKeeperQueue() {
+  ServiceConnection& c = g_connection;
+  if (!IsServiceRole(c.own_role)) return sys::kErrorQueueNameNotExist;
+  CloseHeld(&c.keeper);
+  // Writes keep the partners' semaphores open; the ended keeper's must not
+  // stand in for the one its successor creates.
+  ForgetWriteTargets();
+  const Role keeper = c.own_role == kRoleNetService ? kRoleNetKeeper : kRoleKeeper;
+  int rc = OpenRoleQueue(keeper, &c.keeper.name, &c.keeper.handle, &c.keeper.pid);
+  if (rc != 0) {
+    c.keeper.handle = sys::kNoQueue;
+    c.keeper.pid = 0;
+  }
+  return rc;
+}
+
 int PrepareConnection(Role role) {
   std::string name;
   sys::QueueHandle handle = sys::kNoQueue;

@@ -96,6 +96,12 @@ void CloseServiceConnectionOnExit();
 // at once for a role that is never started this way).
 int OpenRoleQueue(Role role, std::string* name, sys::QueueHandle* handle, int* owner_pid);
 
+// Roles 1 and 27: lets go of the keeper's queue the connection holds and
+// opens it again, starting the keeper when its queue is missing, as the
+// opening of the connection does. For a service whose keeper ended. Result
+// 0 or the error of OpenRoleQueue (the keeper is then not held).
+int ReopenKeeperQueue();
+
 // OpenRoleQueue and close the handle at once, so that the role's program
 // runs. Logs "Can't prepare connection: %d" on failure.
 int PrepareConnection(Role role);

@@ -52,6 +52,7 @@ void RequestLoop::Run() {
   nextScheduleNumber_ = NowSeconds() + 1;
   nextItemNumber_ = nextScheduleNumber_;
   running_ = true;
+  FollowKeeper();
   while (running_) {
     ReceivedElement received;
     int rc = ReadRequestQueue(&received);
@@ -329,6 +330,13 @@ void RequestLoop::Act(Element* e) {
 
 void RequestLoop::Forward(Element* e) {
   if (e->target == 0) return;
+  if ((e->target == kRoleKeeper || e->target == kRoleNetKeeper) && !EnsureKeeper()) {
+    // Nobody can take it: the service is shutting down, and a sender
+    // that waits for an answer finds no service.
+    LogWithValue("Keeper gone, request dropped: %d", e->forwardId);
+    e->release = true;
+    return;
+  }
   int rc = ForwardBufferToRole(e->forwardId, e, e->target);
   if (rc != 0) LogWithValue("Buffer/Code forward error: %d", rc);
 }
@@ -543,9 +551,11 @@ void RequestLoop::NotifyMonitorList(RequestId id) {
   }
 }
 
-void RequestLoop::HandleShutdown(Element* e) {
+void RequestLoop::HandleShutdown(Element* e) { ShutDown(e->id == kShutServer); }
+
+void RequestLoop::ShutDown(bool tellKeeper) {
   running_ = false;
-  if (e->id == kShutServer) {
+  if (tellKeeper) {
     int rc = SendCodeToKeeper(kShutServer);
     if (rc == 0) {
       sys::SleepMilliseconds(kShutdownKeeperPauseMs);
@@ -567,8 +577,40 @@ void RequestLoop::DisconnectClient(uint16_t pid) {
   SendDeRegisterMonitor(state_, pid);
 }
 
+void RequestLoop::FollowKeeper() {
+  keeper_.Follow();
+  // The holder watch reports the keeper's end at once, also while it holds
+  // no buffer and nothing is sent to it.
+  if (keeper_.RealPid() > 0) state_.holders.Watch(keeper_.Pid(), keeper_.RealPid());
+}
+
+bool RequestLoop::EnsureKeeper() {
+  if (!running_) return false;
+  if (!keeper_.HasEnded()) return true;
+  LogWithUnsigned("Keeper ended without KeeperFailed, PID: %u", keeper_.Pid());
+  // What it held is lost with it; the buffers come back to the pool.
+  state_.pool.FreeClientBuffers(keeper_.Pid(), keeper_.RealPid());
+  int rc = keeper_.Restart(NowSeconds());
+  if (rc == 0) {
+    LogWithUnsigned("Keeper started again, PID: %u", keeper_.Pid());
+    FollowKeeper();
+    return true;
+  }
+  if (rc == kKeeperRestartsSpent) {
+    LogWithValue("Keeper keeps failing, restarts: %d", kMostKeeperRestarts);
+  } else {
+    LogWithValue("Can't start keeper again: %d", rc);
+  }
+  ShutDown(false);
+  return false;
+}
+
 void RequestLoop::HandleEndedHolders() {
   for (const EndedHolder& ended : state_.holders.TakeEnded()) {
+    if (ended.realPid == keeper_.RealPid()) {
+      EnsureKeeper();
+      continue;
+    }
     LogWithUnsigned("Client ended without disconnecting, PID: %u", ended.pid);
     state_.pool.FreeClientBuffers(ended.pid, ended.realPid);
     // A later process may hold the same id by now: its views stay.

@@ -18,6 +18,12 @@
 //
 // The loop also learns from the holder watch which borrowers ended without
 // disconnecting, and frees their buffers as on a disconnect.
+//
+// A keeper that ended without KeeperFailed (killed, crashed) is started
+// again before anything more is forwarded to it, so a request that reached
+// the service still reaches a keeper; when no keeper can be started, the
+// service shuts down as after KeeperFailed, and later requests fail at the
+// sender for want of a service instead of vanishing.
 #ifndef SERVICE_REQUEST_LOOP_H_
 #define SERVICE_REQUEST_LOOP_H_
 
@@ -26,6 +32,7 @@
 
 #include "foundation/request_ids.h"
 #include "foundation/service_buffer_header.h"
+#include "service/keeper_guard.h"
 #include "service/request_catalogue.h"
 #include "service/service_state.h"
 
@@ -87,7 +94,14 @@ class RequestLoop {
   void HandleServerInfo(Element* e);
   void HandleToReturnee(Element* e, bool toResponseQueue);
   void HandleShutdown(Element* e);
+  // The shutdown sequence; `tellKeeper` false after the keeper failed.
+  void ShutDown(bool tellKeeper);
   void HandleEndedHolders();
+  // Before anything goes to the keeper: when the keeper has ended, starts
+  // a new one, or shuts the service down when none starts. True when there
+  // is a keeper to send to.
+  bool EnsureKeeper();
+  void FollowKeeper();
   void NotifyMonitorList(RequestId id);
   void DisconnectClient(uint16_t pid);
 
@@ -101,6 +115,7 @@ class RequestLoop {
   void WritePayloadNote(Element* e, const NoteRecord& note);
 
   ServiceState& state_;
+  KeeperGuard keeper_;
   bool running_ = true;
   bool printerAnnounced_ = false;
   uint32_t nextScheduleNumber_ = 0;

@@ -501,13 +501,15 @@ TEST_F(RequestLoopTest, ABorrowerThatDiesLosesItsBuffersAsOnADisconnect) {
   LentBuffer keep = Lend();
   int lent = -1;
   uint16_t dead = 0;
+  Settle();  // the loop follows its keeper from here on
+  const size_t watchedBefore = state_->holders.WatchedCount();
   {
     IdleProcess other;
     dead = other.id();
     LentBuffer b;
     ASSERT_EQ(state_->pool.FindAndGiveBuffer(kBufferTypeRecord, 1, other.id(), &b), 0);
     lent = b.number;
-    EXPECT_EQ(state_->holders.WatchedCount(), 1u);
+    EXPECT_EQ(state_->holders.WatchedCount(), watchedBefore + 1);
   }  // killed without a word
   // Freed (the entry may be taken again at once, by the DeRegisterMonitor
   // that follows, but never for the dead process).

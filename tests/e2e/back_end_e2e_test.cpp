@@ -4,6 +4,8 @@
 // is the reporter), and the test process is a client.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
 
 #include "foundation/context_record.h"
@@ -247,6 +249,64 @@ TEST_F(BackEndTest, ASnoozeFromStartolmHoldsRemindersUntilItEnds) {
   ASSERT_TRUE(PollUntil([&] { return !ProbeElements("zorvel", kPostNote).empty(); }, 10));
   EXPECT_GE(ProbeElements("zorvel", kPostNote)[0].Note().postingTime, end);
   EXPECT_TRUE(PollUntil([&] { return KeeperReceived(kHoldEnded); }));
+}
+
+// Kills the keeper outright (no exit routine runs, so it never says
+// KeeperFailed) and waits until it has ended.
+void KillProcess(int realPid) {
+  ASSERT_GT(realPid, 0);
+  ASSERT_EQ(::kill(realPid, SIGKILL), 0);
+  EXPECT_TRUE(testing::PollUntil([&] { return ::kill(realPid, 0) != 0; }));
+}
+
+TEST_F(BackEndTest, AKilledKeeperIsStartedAgainAndTheNextNoteIsStored) {
+  ASSERT_EQ(Run("startolm", {}), 0);
+  ASSERT_EQ(ConnectAsClient(), 0);
+  NoteRecord first = Appointment(Now() + 7200, 0);
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &first), 0);
+  EXPECT_EQ(Fetch(first.controlNumber).controlNumber, first.controlNumber);
+
+  const int keeper = QueueOwnerRealPid("\\QUEUES\\OLMKEEP");
+  KillProcess(keeper);
+  // At once, before the service can have noticed the end on its own.
+  NoteRecord second = Appointment(Now() + 7200, 0);
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &second), 0);
+  EXPECT_EQ(Fetch(second.controlNumber).controlNumber, second.controlNumber);
+  EXPECT_EQ(Fetch(first.controlNumber).controlNumber, first.controlNumber);
+  const int restarted = QueueOwnerRealPid("\\QUEUES\\OLMKEEP");
+  EXPECT_GT(restarted, 0);
+  EXPECT_NE(restarted, keeper);
+  EXPECT_EQ(CountLogEntries(LogOf("OLMServe.LOG"), "Keeper ended without KeeperFailed, PID: %u"), 1);
+
+  // An idle keeper that dies is noticed without any request.
+  KillProcess(restarted);
+  EXPECT_TRUE(PollUntil([&] {
+    const int now = QueueOwnerRealPid("\\QUEUES\\OLMKEEP");
+    return now > 0 && now != restarted;
+  }));
+  EXPECT_EQ(Fetch(second.controlNumber).controlNumber, second.controlNumber);
+}
+
+TEST_F(BackEndTest, AKeeperThatCannotStartAgainShutsTheServiceDownSoStartolmWorks) {
+  ASSERT_EQ(Run("startolm", {}), 0);
+  ASSERT_EQ(ConnectAsClient(), 0);
+  ASSERT_EQ(sys::DeleteFile(ProgramDir() + "/olmkeep"), 0);
+  KillProcess(QueueOwnerRealPid("\\QUEUES\\OLMKEEP"));
+
+  // The service gives up and goes: a note sent now fails at the sender
+  // (or, sent in the moment before, is counted by no one as stored).
+  EXPECT_TRUE(PollUntil([&] { return !QueueExists("\\QUEUES\\OLMSERVE"); }, 15));
+  EXPECT_TRUE(PollUntil([&] { return HasLogEntry(LogOf("OLMServe.LOG"), "Shutdown!", 0); }));
+  EXPECT_TRUE(sys::PathExists(Db() / "OLMSHUT.TMP"));
+  NoteRecord note = Appointment(Now() + 7200, 0);
+  EXPECT_NE(SendNotes(kScheduleNote, 1, &note), 0);
+
+  CloseServiceConnection();
+  Install("olmkeep", "olmkeep");
+  ASSERT_EQ(Run("startolm", {}), 0);
+  EXPECT_TRUE(HasLogEntry(LogOf("OLMStart.LOG"), "OLM Service Process started.", 0));
+  EXPECT_FALSE(HasLogEntry(LogOf("OLMStart.LOG"), "OLM Service Process already running.", 0));
+  EXPECT_TRUE(QueueExists("\\QUEUES\\OLMKEEP"));
 }
 
 }  // namespace
