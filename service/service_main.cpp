@@ -95,8 +95,12 @@ int ServiceMain() {
   // Every queue, semaphore and buffer lives in the runtime directory; one
   // that others may enter would let them read and forge requests.
   std::string runtime;
-  rc = sys::GetRuntimeDirectory(&runtime);
-  if (rc != 0) return Fatal("FATAL ERROR! Runtime directory refused: %d", rc, 1);
+  std::string problem;
+  rc = sys::GetRuntimeDirectory(&runtime, &problem);
+  if (rc != 0) {
+    LogMessage(problem);
+    return Fatal("FATAL ERROR! Runtime directory refused: %d", rc, 1);
+  }
 
   rc = state->timer.Create();
   if (rc != 0) return Fatal("FATAL ERROR! Can't create timer sem: %d", rc, 1);

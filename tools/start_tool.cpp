@@ -14,6 +14,7 @@
 #include "foundation/transport.h"
 #include "platform/system/byte_codec.h"
 #include "platform/system/clock.h"
+#include "platform/system/runtime_dir.h"
 #include "tools/service_control.h"
 #include "tools/start_tool_options.h"
 #include "tools/tool_texts.h"
@@ -159,7 +160,22 @@ int StartToolMain(const std::vector<std::string>& arguments, const ToolRuntime& 
     Sleep(runtime, int64_t{options.delaySeconds} * 1000);
   }
 
-  int result = 0;
+  // Every queue lives in the runtime directory. One the checks refuse
+  // (open to others, another user's, a link) makes every queue fail to
+  // open with an error other than "does not exist", which would read as a
+  // running service: say what is wrong instead.
+  std::string runtimeDirectory;
+  std::string problem;
+  int result = sys::GetRuntimeDirectory(&runtimeDirectory, &problem);
+  if (result != 0) {
+    PrintBeepAndLog(runtime, options.stop ? texts.communicationError : texts.willNotStart, result);
+    const std::string reason = "\r\n" + problem + ".\r\n";
+    runtime.print(reason);
+    LogMessage(problem);
+    Finish(options, result, runtime);
+    return 0;
+  }
+
   if (options.stop) {
     int running = 0;
     result = SendShutServer(serviceRole, &running);

@@ -4,6 +4,9 @@
 // see what the service holds.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -164,6 +167,50 @@ TEST_F(ToolsEndToEndTest, ASnoozeShorterThanTheHoldIsRefused) {
             "Starting OLM Service Process...\r\n\nSnooze already set to a later time...\r\n\n"
             "OLM Service Process started.\r\n");
   EXPECT_EQ(RunTool("startolm", {"-s30"}), "OLM Service Process already running.\r\n");
+}
+
+// A runtime directory the checks refuse is named as the reason the service
+// cannot start, never taken for a running service.
+TEST_F(ToolsEndToEndTest, StartolmSaysWhyARefusedRuntimeDirectoryStopsTheStart) {
+  const std::string real = RecordDirectory() / "real";
+  ASSERT_EQ(::mkdir(real.c_str(), 0700), 0);
+  struct Case {
+    std::string dir;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {RecordDirectory() / "open", "is open to group or others (mode 0755)"},
+      {RecordDirectory() / "link", "is not a directory"},
+  };
+  ASSERT_EQ(::mkdir(cases[0].dir.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(cases[0].dir.c_str(), 0755), 0);
+  ASSERT_EQ(::symlink(real.c_str(), cases[1].dir.c_str()), 0);
+
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dir);
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, std::vector<std::string>{"stop"}}) {
+      const std::string out = RecordDirectory() / ("refused." + std::to_string(++run));
+      std::vector<std::string> shell = {"-c", "ZORVEL_RUNTIME=$1 out=$2; shift 2; exec \"$@\" >\"$out\"", "sh",
+                                        c.dir, out, ProgramDir() + "/startolm"};
+      shell.insert(shell.end(), arguments.begin(), arguments.end());
+      int code = -100;
+      ASSERT_EQ(sys::RunProgram("/bin/sh", shell, &code), 0);
+      EXPECT_EQ(code, 0);
+      const std::string printed = testing::ReadWholeFile(out);
+      EXPECT_EQ(printed.find("already running"), std::string::npos) << printed;
+      EXPECT_NE(printed.find(arguments.empty() ? "OLM Service Process will not start!"
+                                               : "Error communicating with OLM Service Process!"),
+                std::string::npos)
+          << printed;
+      EXPECT_NE(printed.find(c.reason), std::string::npos) << printed;
+      bool logged = false;
+      for (const testing::LogEntry& e : Log("OLMStart.LOG")) logged |= e.text.find(c.reason) != std::string::npos;
+      EXPECT_TRUE(logged);
+    }
+  }
+  // Nothing was started in the directories refused.
+  EXPECT_FALSE(QueueExists("\\QUEUES\\OLMSERVE"));
 }
 
 }  // namespace
