@@ -41,6 +41,82 @@ uint32_t NowAsTime() {
 // A time outside the valid range stands for now in the layout queries.
 uint32_t ValidOrNow(uint32_t t) { return IsValidTime(t) ? t : NowAsTime(); }
 
+// The first time after `t` whose daylight state differs from t's, or
+// UINT32_MAX when there is none before the search window ends. The zone
+// changes twice a year, in April and in October: from daylight time the
+// next change comes before the next January 1; from standard time, before
+// the next July 1. Within that window the state changes once, so a binary
+// search finds the change.
+uint32_t NextDstChange(uint32_t t) {
+  const bool dst = IsDstTime(t);
+  const BrokenDownTime bt = BreakDown(t);
+  BrokenDownTime end;
+  end.year = bt.year + 1;
+  end.month = 0;
+  if (!dst && bt.month < 6) {
+    end.year = bt.year;
+    end.month = 6;
+  } else if (!dst) {
+    end.month = 6;
+  }
+  const int64_t hi64 = sys::FixedZoneMakeTime(&end);
+  if (hi64 <= static_cast<int64_t>(t)) return UINT32_MAX;
+  uint32_t lo = t;  // state as t's
+  uint32_t hi = hi64 > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(hi64);
+  if (IsDstTime(hi) == dst) return UINT32_MAX;
+  while (hi - lo > 1) {
+    const uint32_t mid = lo + (hi - lo) / 2;
+    if (IsDstTime(mid) == dst) {
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  return hi;
+}
+
+// One step of `length` seconds from `t`, corrected across daylight-time
+// changes so the wall-clock time is kept: an hour less into daylight time
+// (only for steps longer than an hour), an hour more out of it. Gives
+// false, and leaves *t, when the uncorrected step passes kLastValidTime.
+bool StepOnce(uint32_t* t, uint32_t length) {
+  const uint64_t plain = static_cast<uint64_t>(*t) + length;
+  if (plain > kLastValidTime) return false;
+  uint32_t next = static_cast<uint32_t>(plain);
+  const bool tDst = IsDstTime(*t);
+  const bool nextDst = IsDstTime(next);
+  if (!tDst && nextDst && length > kHour) next -= kHour;
+  if (tDst && !nextDst) next += kHour;
+  *t = next;
+  return true;
+}
+
+// Steps `t` forward by `length` seconds (StepOnce), at least once, while it
+// is below `limit`, and stops before a step that would pass
+// kLastValidTime. The same result as taking the steps one by one, but
+// computed: between two daylight-time changes every step is a plain
+// `length`, so the steps up to the next change (or to the limit, or to the
+// end of the range) are taken at once, and only the step across a change
+// is taken alone. At most two changes a year, whatever the length.
+uint32_t StepEvenly(uint32_t t, uint32_t length, uint32_t limit) {
+  if (length == 0) return t;
+  bool first = true;
+  while (first || t < limit) {
+    first = false;
+    const uint64_t wanted = t < limit ? (static_cast<uint64_t>(limit) - t + length - 1) / length : 1;
+    const uint64_t room = t >= kLastValidTime ? 0 : (static_cast<uint64_t>(kLastValidTime) - t) / length;
+    const uint32_t change = NextDstChange(t);
+    // Steps that land before the change keep t's daylight state.
+    const uint64_t plain = change == UINT32_MAX ? UINT64_MAX : (static_cast<uint64_t>(change) - t - 1) / length;
+    const uint64_t taken = std::min({wanted, room, plain});
+    t = static_cast<uint32_t>(t + taken * length);
+    if (taken == wanted) return t;
+    // The next step crosses a change or leaves the range: take it alone.
+    if (!StepOnce(&t, length)) return t;
+  }
+  return t;
+}
+
 }  // namespace
 
 int SetFixedTimeZone() { return 0; }
@@ -203,6 +279,9 @@ uint32_t TruncateToUnit(int unit, uint32_t t) {
 
 uint32_t StepTimeForward(int unit, uint32_t t, uint32_t limit) {
   if (unit > kUnitBeyondYear || t < kFirstValidTime || t >= kLastValidTime || limit > kLastValidTime) return t;
+  // Units below a day have one length, and a walk of seconds from a
+  // note's start to now would take hours.
+  if (unit < kUnitDay) return StepEvenly(t, GetUnitSeconds(unit, t), limit);
   do {
     const uint32_t length = GetUnitSeconds(unit, t);
     uint32_t next = t + length;
@@ -254,6 +333,7 @@ uint32_t AddIntervalDst(uint32_t t, int32_t step, uint32_t limit) {
   if (t < kFirstValidTime || t >= kLastValidTime || limit > kLastValidTime) return t;
   if (step == 0) return limit;
   if (step < 0 && static_cast<int64_t>(t) + step < kFirstValidTime) return kFirstValidTime;
+  if (step > 0) return StepEvenly(t, static_cast<uint32_t>(step), limit);
   while (static_cast<int64_t>(t) + step <= kLastValidTime) {
     uint32_t next = static_cast<uint32_t>(static_cast<int64_t>(t) + step);
     const bool tDst = IsDstTime(t);

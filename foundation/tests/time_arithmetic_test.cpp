@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/system/clock.h"
 
 namespace olm {
@@ -298,6 +300,80 @@ TEST(TimeArithmetic, AddIntervalDst) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(AddIntervalDst(c.t, c.step, c.limit), c.expected) << c.t << " " << c.step << " " << c.limit;
+}
+
+// The steps taken one at a time, as stepping by short units was done
+// before it was computed: the reference the computed stepping must match.
+uint32_t WalkedSteps(uint32_t t, uint32_t length, uint32_t limit) {
+  do {
+    uint32_t next = t + length;
+    if (next > kLastValidTime) return t;
+    const bool tDst = IsDstTime(t);
+    const bool nextDst = IsDstTime(next);
+    if (!tDst && nextDst && length > 3600) next -= 3600;
+    if (tDst && !nextDst) next += 3600;
+    t = next;
+  } while (t < limit);
+  return t;
+}
+
+TEST(TimeArithmetic, ShortStepsAreComputedWithTheResultOfWalkingThem) {
+  // Starts on both sides of and inside each change, near both ends of the
+  // range; limits at, before, just past and far from them.
+  const uint32_t starts[] = {
+      T(1998, 4, 5, 1, 59, 59), T(1998, 4, 5, 3, 0, 0), T(1998, 4, 4, 23, 59, 30), T(1998, 10, 25, 0, 59, 59),
+      T(1998, 10, 25, 1, 30),   T(1998, 10, 25, 1, 30) + 3600, T(1998, 10, 24, 12, 0, 7), T(1998, 6, 1, 12, 0, 1),
+      T(1998, 12, 31, 23, 59, 59), kFirstValidTime, kFirstValidTime + 1, kLastValidTime - 3599,
+      kLastValidTime - 61, T(2037, 10, 25, 1, 59, 58)};
+  const uint32_t lengths[] = {1, 7, 60, 61, 3599, 3600, 3601, 5400, 7200, 86399, 86400, 90000};
+  for (uint32_t start : starts) {
+    const uint32_t limits[] = {0,
+                               start,
+                               start + 1,
+                               start + 3600,
+                               start + 3601,
+                               start + 86400,
+                               start + 86400 * 40,
+                               T(1998, 10, 25, 2, 0, 0),
+                               T(1999, 4, 4, 3, 0, 0),
+                               T(2001, 1, 1),
+                               kLastValidTime - 1,
+                               kLastValidTime};
+    for (uint32_t length : lengths) {
+      for (uint32_t limit : limits) {
+        if (limit > kLastValidTime) continue;
+        // Walks that would take millions of steps are left to the sweep
+        // below, which compares their pieces.
+        if (limit > start && (limit - start) / length > 200000) continue;
+        const uint32_t walked = WalkedSteps(start, length, limit);
+        EXPECT_EQ(AddIntervalDst(start, static_cast<int32_t>(length), limit), walked)
+            << start << " " << length << " " << limit;
+        const int unit = length == 1 ? kUnitSecond : length == 60 ? kUnitMinute : length == 3600 ? kUnitHour : 0;
+        if (unit != 0) EXPECT_EQ(StepTimeForward(unit, start, limit), walked) << start << " " << unit << " " << limit;
+      }
+    }
+  }
+}
+
+TEST(TimeArithmetic, ShortStepsOverYearsAgreeWithTheWalkDayByDay) {
+  // A walk of seconds through both changes of 1990, checked a day at a
+  // time: each day's computed result is where the walk of that day ends.
+  uint32_t walked = T(1990, 3, 20, 0, 0, 13);
+  for (uint32_t day = 0; day < 240; ++day) {
+    const uint32_t limit = walked + 86400 + 17;
+    const uint32_t expected = WalkedSteps(walked, 1, limit);
+    ASSERT_EQ(StepTimeForward(kUnitSecond, walked, limit), expected) << walked;
+    ASSERT_EQ(StepTimeForward(kUnitMinute, walked, limit), WalkedSteps(walked, 60, limit)) << walked;
+    walked = expected;
+  }
+  // And one long step through forty years: every change of daylight time
+  // on the way adds its hour, as the walk would.
+  const uint32_t from = T(1990, 1, 1, 0, 0, 13);
+  const uint32_t to = T(2030, 1, 1);
+  uint32_t byDays = from;
+  while (byDays < to) byDays = StepTimeForward(kUnitSecond, byDays, std::min<uint32_t>(byDays + 86400 * 30, to));
+  EXPECT_EQ(StepTimeForward(kUnitSecond, from, to), byDays);
+  EXPECT_EQ(StepTimeForward(kUnitSecond, from, to), to);
 }
 
 TEST(TimeArithmetic, TimeDifference) {

@@ -12,6 +12,7 @@
 #include "foundation/field_text.h"
 #include "foundation/note_requests.h"
 #include "foundation/service_buffer.h"
+#include "foundation/time_arithmetic.h"
 #include "foundation/transport.h"
 #include "platform/system/clock.h"
 #include "platform/system/process.h"
@@ -249,6 +250,29 @@ TEST_F(BackEndTest, ASnoozeFromStartolmHoldsRemindersUntilItEnds) {
   ASSERT_TRUE(PollUntil([&] { return !ProbeElements("zorvel", kPostNote).empty(); }, 10));
   EXPECT_GE(ProbeElements("zorvel", kPostNote)[0].Note().postingTime, end);
   EXPECT_TRUE(PollUntil([&] { return KeeperReceived(kHoldEnded); }));
+}
+
+// A deferral without a defer time moves the note on from its start in its
+// own unit: from 1980 in seconds that is over a billion steps, which must
+// not hold up the service's one request loop.
+TEST_F(BackEndTest, ADeferralInSecondsFromLongAgoLeavesTheServiceAnswering) {
+  ASSERT_EQ(Run("startolm", {}), 0);
+  ASSERT_EQ(ConnectAsClient(), 0);
+  NoteRecord note = Appointment(kFirstValidTime + 7, 0);
+  note.granularity = kUnitSecond;
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
+  note.deferTime = 0;
+  note.status = kStatusStartPosted;
+  ASSERT_EQ(SendNotes(kDeferNote, 1, &note), 0);
+  void* buffer = nullptr;
+  size_t length = 0;
+  // Answered within the response wait, after the deferral was handled.
+  ASSERT_EQ(RequestServiceBuffer(kServerInfo, &buffer, &length), 0);
+  ReturnServiceBuffer(buffer, length);
+  ASSERT_TRUE(PollUntil([&] { return KeeperReceived(kDeferNote); }));
+  const NoteRecord stored = Fetch(note.controlNumber);
+  EXPECT_GE(stored.deferTime, Now() - 60);
+  EXPECT_LE(stored.deferTime, Now() + 1);
 }
 
 // Kills the keeper outright (no exit routine runs, so it never says
