@@ -9,6 +9,7 @@
 #include "foundation/request_ids.h"
 #include "foundation/roles.h"
 #include "foundation/time_arithmetic.h"
+#include "notedb/instance_number_picker.h"
 #include "notedb/item_store.h"
 #include "notedb/keeper_database.h"
 #include "notedb/keeper_notices.h"
@@ -23,9 +24,6 @@ constexpr olm::RequestId kStampAsReset = olm::kResetNote;
 // A chain never holds more instances than the 16-bit count allows; a
 // longer walk means the links form a loop.
 constexpr int kMaxChainSteps = 65536 + 2;
-// Memo items of unused numbers carry this generalFlags bit when they may
-// go with a reused dead record.
-constexpr uint16_t kDeadRecordWithoutOwnMemo = 0x0200;
 
 bool IsDetached(const NoteRecord& note) { return (note.specialFlags & olm::kSpecialOwnData) != 0; }
 
@@ -68,45 +66,8 @@ void CopyTexts(NoteRecord* to, const NoteRecord& from) {
   std::memcpy(to->comment, from.comment, sizeof to->comment);
 }
 
-bool IsReusableDeadRecord(const NoteRecord& note, uint32_t ownerId) {
-  return note.status == olm::kStatusDead && note.ownerId == ownerId &&
-         (note.memoNumber == 0 || (note.generalFlags & kDeadRecordWithoutOwnMemo) != 0) &&
-         ownerId != static_cast<uint32_t>(-1);
-}
-
-bool Excluded(uint32_t number, std::initializer_list<uint32_t> excluded) {
-  for (const uint32_t e : excluded) {
-    if (e != 0 && e == number) return true;
-  }
-  return number == 0;
-}
-
-// Whether `number` is free for an instance: no note has it, or a reusable
-// dead record has it and could be deleted.
-bool TakeNumber(uint32_t number, uint32_t ownerId, bool allowReuse) {
-  NoteRecord stored;
-  if (!ReadStored(number, &stored)) return true;
-  if (!allowReuse || !IsReusableDeadRecord(stored, ownerId)) return false;
-  return DeleteNote(&stored, 0) == 0;
-}
-
 uint32_t PickNumber(uint32_t base, int index, uint32_t ownerId, std::initializer_list<uint32_t> excluded) {
-  const uint32_t low = base % 256;
-  auto candidate = [&](int k) { return base / static_cast<uint32_t>(k + 1) + low; };
-  uint32_t c = candidate(index);
-  if (Excluded(c, excluded)) ++c;
-  if (!Excluded(c, excluded) && TakeNumber(c, ownerId, false)) return c;
-  for (int k = 1; k <= index + 1; ++k) {
-    if (k == index) continue;
-    const uint32_t n = candidate(k);
-    if (Excluded(n, excluded)) continue;
-    if (TakeNumber(n, ownerId, true)) return n;
-  }
-  for (uint32_t n = candidate(index); n != 0; ++n) {
-    if (Excluded(n, excluded)) continue;
-    if (TakeNumber(n, ownerId, true)) return n;
-  }
-  return 0;
+  return InstanceNumberPicker(base, ownerId).Pick(index, excluded);
 }
 
 void SendNote(olm::RequestId id, const NoteRecord& note) { SendNoteToService(id, note); }
@@ -446,8 +407,12 @@ int ExpandNoteInstances(NoteRecord* n, bool keepIndividual, bool isClose, bool e
   // Create the missing instances.
   s = o;
   s.specialFlags &= static_cast<uint16_t>(~olm::kSpecialOwnData);
+  // Nothing is deleted from here on but by the picker, and every number it
+  // gives out is stored before the next pick (or excluded from it): one
+  // picker serves the whole run.
+  InstanceNumberPicker picker(n->controlNumber, n->ownerId);
   if (next == 0 && i <= count) {
-    next = PickNumber(n->controlNumber, i, n->ownerId, {exclude});
+    next = picker.Pick(i, {exclude});
     if (n->spareA == 0) n->spareA = next;
   }
   while (i <= count && next != 0) {
@@ -456,7 +421,7 @@ int ExpandNoteInstances(NoteRecord* n, bool keepIndividual, bool isClose, bool e
     s.endTime = s.duration + t;
     s.controlNumber = next;
     const bool last = i >= count || t == 0;
-    next = last ? 0 : PickNumber(n->controlNumber, i + 1, n->ownerId, {exclude, s.controlNumber});
+    next = last ? 0 : picker.Pick(i + 1, {exclude, s.controlNumber});
     s.spareA = next;
     s.spareB = n->controlNumber;
     s.granularity = static_cast<int16_t>(olm::GetTimeGranularityUpTo(n->granularity, t));
