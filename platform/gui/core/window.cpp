@@ -291,6 +291,7 @@ BOOL WinDestroyWindow(HWND hwnd) {
     w->dead = true;
     w->pres_params.reset();
     w->state.reset();
+    w->attached.clear();
     gui::UnregisterWindowLocked(w->hwnd);
   }
   gui::AfterWindowDestroyed(root->hwnd);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "platform/gui/core/canvas.h"
@@ -73,11 +74,13 @@ struct Window {
   bool has_surface = false;
 
   std::shared_ptr<PresParamList> pres_params;  // made on demand by WindowPresParams
-  HACCEL accel = 0;       // frames: WinSetAccelTable
-  HWND focus_save = 0;    // frames: the focus window when last deactivated
-  HPOINTER icon = 0;      // frames: WM_SETICON
+  HWND focus_save = 0;  // top-level windows: the focus window when last deactivated
+  // The state of the window's class (ControlState), and the state other
+  // libraries attach beside it (AttachedState), by the state's type: the
+  // dialog manager's on windows made as dialogs, a frame's accelerator
+  // table. Both go when the window is destroyed.
   std::shared_ptr<ClassState> state;
-  std::shared_ptr<ClassState> dialog;  // set on windows made as dialogs
+  std::map<std::type_index, std::shared_ptr<ClassState>> attached;
 
   ~Window();
 };
@@ -124,6 +127,22 @@ std::shared_ptr<State> ControlState(HWND hwnd, const char* className = nullptr) 
   if (!w->state) w->state = std::make_shared<State>();
   return std::dynamic_pointer_cast<State>(w->state);
 }
+// State of type `State` that a library keeps for a window whatever its
+// class (lock held by the caller): made on first use when `create`, else
+// null until then. Null for a handle that is not a window.
+template <typename State>
+std::shared_ptr<State> AttachedStateLocked(HWND hwnd, bool create) {
+  WindowPtr w = FindWindowLocked(hwnd);
+  if (!w) return nullptr;
+  const std::type_index key(typeid(State));
+  auto it = w->attached.find(key);
+  if (it != w->attached.end()) return std::static_pointer_cast<State>(it->second);
+  if (!create) return nullptr;
+  auto made = std::make_shared<State>();
+  w->attached.emplace(key, made);
+  return made;
+}
+
 void RegisterWindowLocked(const WindowPtr& w);
 void UnregisterWindowLocked(HWND hwnd);
 // Every live window (lock held).

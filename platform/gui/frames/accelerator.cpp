@@ -21,6 +21,12 @@
 namespace gui {
 namespace {
 
+// The table WinSetAccelTable gave a window (normally a frame).
+class WindowAccelTable : public ClassState {
+ public:
+  HACCEL accel = 0;
+};
+
 struct AccelRegistry {
   std::mutex mu;
   std::map<HACCEL, std::vector<ACCEL>> tables;
@@ -208,12 +214,12 @@ BOOL WinSetAccelTable(HAB, HACCEL haccel, HWND hwndFrame) {
     return TRUE;
   }
   gui::TreeGuard g;
-  gui::WindowPtr w = gui::FindWindowLocked(hwndFrame);
-  if (!w) {
+  auto table = gui::AttachedStateLocked<gui::WindowAccelTable>(hwndFrame, true);
+  if (!table) {
     gui::SetLastError(PMERR_INVALID_HWND);
     return FALSE;
   }
-  w->accel = haccel;
+  table->accel = haccel;
   return TRUE;
 }
 
@@ -227,8 +233,8 @@ HACCEL WinQueryAccelTable(HAB, HWND hwndFrame) {
     return it == r.queue_tables.end() ? 0 : it->second;
   }
   gui::TreeGuard g;
-  gui::WindowPtr w = gui::FindWindowLocked(hwndFrame);
-  return w ? w->accel : 0;
+  auto table = gui::AttachedStateLocked<gui::WindowAccelTable>(hwndFrame, false);
+  return table ? table->accel : 0;
 }
 
 BOOL WinTranslateAccel(HAB, HWND hwnd, HACCEL haccel, PQMSG pqmsg) {

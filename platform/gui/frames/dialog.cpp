@@ -47,9 +47,7 @@ class DialogState : public ClassState {
 
 std::shared_ptr<DialogState> DialogStateOf(HWND hwnd) {
   TreeGuard g;
-  WindowPtr w = FindWindowLocked(hwnd);
-  if (!w) return nullptr;
-  return std::dynamic_pointer_cast<DialogState>(w->dialog);
+  return AttachedStateLocked<DialogState>(hwnd, false);
 }
 
 void SetItemFocus(HWND dlg, HWND item) {
@@ -184,9 +182,7 @@ void RunModalHook(HWND window) {
 
 void MarkDialog(HWND hwnd) {
   TreeGuard g;
-  if (WindowPtr w = FindWindowLocked(hwnd)) {
-    if (!w->dialog) w->dialog = std::make_shared<DialogState>();
-  }
+  AttachedStateLocked<DialogState>(hwnd, true);
 }
 
 ULONG RunModalLoop(HWND dlg) {

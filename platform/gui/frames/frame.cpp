@@ -35,6 +35,7 @@ class FrameState : public ClassState {
   int minmax_state = -1;  // the state the min/max buttons were built for
   HMODULE hmod = 0;
   ULONG id_resources = 0;
+  HPOINTER icon = 0;  // WM_SETICON
 };
 
 std::shared_ptr<FrameState> StateOf(HWND hwnd) {
@@ -407,16 +408,12 @@ MRESULT FrameWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
     case WM_SETICON:
-      {
-        TreeGuard g;
-        if (WindowPtr w = FindWindowLocked(hwnd)) w->icon = LONGFROMMP(mp1);
-      }
+      if (auto st = StateOf(hwnd)) st->icon = LONGFROMMP(mp1);
       if (HWND sys = WinWindowFromID(hwnd, FID_SYSMENU)) WinInvalidateRect(sys, nullptr, FALSE);
       return MRFROMSHORT(TRUE);
     case WM_QUERYICON: {
-      TreeGuard g;
-      WindowPtr w = FindWindowLocked(hwnd);
-      return MRFROMLONG(w ? w->icon : 0);
+      auto st = StateOf(hwnd);
+      return MRFROMLONG(st ? st->icon : 0);
     }
     case WM_INITMENU:
       if (HWND sys = WinWindowFromID(hwnd, FID_SYSMENU); sys && HWNDFROMMP(mp2) &&
