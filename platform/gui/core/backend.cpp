@@ -7,6 +7,7 @@
 
 #include "platform/gui/core/hooks.h"
 #include "platform/gui/core/input_internal.h"
+#include "platform/gui/core/message_trace.h"
 #include "platform/gui/core/pm_error.h"
 #include "platform/gui/core/system_classes.h"
 #include "platform/gui/core/thread_queue.h"
@@ -116,6 +117,7 @@ static void StartLayerOnce() {
   g_backend.store(made ? made.release() : &TheNullBackend());
   CreateRootWindows();
   RunClassRegistrars();
+  ConfigureMessageTraceFromEnvironment();
 }
 
 }  // namespace gui

@@ -10,6 +10,7 @@
 #include "platform/gui/core/backend.h"
 #include "platform/gui/core/hooks.h"
 #include "platform/gui/core/input_internal.h"
+#include "platform/gui/core/message_trace.h"
 #include "platform/gui/core/paint_internal.h"
 #include "platform/gui/core/pm_error.h"
 #include "platform/gui/core/thread_queue.h"
@@ -438,6 +439,7 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     hwnd = w->hwnd;
     target = w->queue;
   }
+  gui::TraceMessage(gui::TraceKind::kSend, hwnd, msg, mp1, mp2);
   if (!target || target->thread == std::this_thread::get_id()) {
     return gui::CallWindowProcNow(hwnd, msg, mp1, mp2);
   }
@@ -467,6 +469,7 @@ BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     gui::SetLastError(PMERR_NO_MSG_QUEUE);
     return FALSE;
   }
+  if (hwnd) gui::TraceMessage(gui::TraceKind::kPost, hwnd, msg, mp1, mp2);
   QMSG m{hwnd, msg, mp1, mp2, static_cast<ULONG>(gui::MessageClockNow()), gui::CurrentPointer(), 0};
   {
     std::lock_guard<std::mutex> lk(q->mu);
@@ -605,6 +608,7 @@ BOOL WinWaitMsg(HAB, ULONG first, ULONG last) {
 
 MRESULT WinDispatchMsg(HAB, const QMSG* pqmsg) {
   if (!pqmsg || !pqmsg->hwnd) return nullptr;
+  gui::TraceMessage(gui::TraceKind::kDispatch, pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);
   if (pqmsg->msg == WM_PAINT) return gui::DispatchPaint(pqmsg->hwnd);
   {
     gui::TreeGuard g;

@@ -137,6 +137,11 @@ constexpr Builtin kBuiltins[] = {
     {"SC_RESTORE", 0x8008}, {"SC_NEXTFRAME", 0x8009}, {"SC_NEXTWINDOW", 0x8010},
     {"SC_TASKMANAGER", 0x8011}, {"SC_HELPKEYS", 0x8012}, {"SC_HELPINDEX", 0x8013},
     {"SC_HELPEXTENDED", 0x8014},
+    // Window messages.
+#define WM_MESSAGE(name, number, posting, pointers) {#name, number},
+#include "platform/gui/core/messages.def"
+#undef WM_MESSAGE
+    {"WM_USER", 0x1000},
     // Resource types.
     {"RT_POINTER", 1}, {"RT_BITMAP", 2}, {"RT_MENU", 3}, {"RT_DIALOG", 4}, {"RT_STRING", 5},
     {"RT_ACCELTABLE", 8}, {"RT_RCDATA", 9}, {"RT_MESSAGE", 10},

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "platform/gui/core/message_table.h"
 #include "platform/gui/frames/dialog.h"
 #include "platform/gui/core/focus.h"
 #include "platform/gui/core/input.h"
@@ -15,39 +16,7 @@ std::map<HWND, std::string> g_names;
 
 }  // namespace
 
-std::string MessageName(ULONG msg) {
-  static const std::map<ULONG, std::string> names = {
-      {WM_CREATE, "WM_CREATE"},
-      {WM_DESTROY, "WM_DESTROY"},
-      {WM_SHOW, "WM_SHOW"},
-      {WM_MOVE, "WM_MOVE"},
-      {WM_SIZE, "WM_SIZE"},
-      {WM_ADJUSTWINDOWPOS, "WM_ADJUSTWINDOWPOS"},
-      {WM_ACTIVATE, "WM_ACTIVATE"},
-      {WM_SETFOCUS, "WM_SETFOCUS"},
-      {WM_FOCUSCHANGE, "WM_FOCUSCHANGE"},
-      {WM_COMMAND, "WM_COMMAND"},
-      {WM_PAINT, "WM_PAINT"},
-      {WM_TIMER, "WM_TIMER"},
-      {WM_CLOSE, "WM_CLOSE"},
-      {WM_CHAR, "WM_CHAR"},
-      {WM_CONTROL, "WM_CONTROL"},
-      {WM_INITMENU, "WM_INITMENU"},
-      {WM_MENUSELECT, "WM_MENUSELECT"},
-      {WM_MENUEND, "WM_MENUEND"},
-      {WM_MINMAXFRAME, "WM_MINMAXFRAME"},
-      {WM_SAVEAPPLICATION, "WM_SAVEAPPLICATION"},
-      {WM_INITDLG, "WM_INITDLG"},
-      {WM_SYSCOMMAND, "WM_SYSCOMMAND"},
-  };
-  auto it = names.find(msg);
-  if (it != names.end()) return it->second;
-  return "0x" + [&] {
-    char buf[16];
-    std::snprintf(buf, sizeof(buf), "%04x", msg);
-    return std::string(buf);
-  }();
-}
+std::string MessageName(ULONG msg) { return gui::MessageName(msg); }
 
 Recorder& Recorder::Get() {
   static Recorder* r = new Recorder;

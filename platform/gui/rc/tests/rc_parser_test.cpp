@@ -56,6 +56,14 @@ TEST(RcParser, ExpressionsAndDefines) {
   EXPECT_EQ(f.strings.count(65), 1u);
 }
 
+TEST(RcParser, WindowMessagesAreKnownByTheirNames) {
+  // The names come from the window layer's one table of messages.
+  const ResourceFile f = ParseOk("STRINGTABLE { WM_COMMAND, \"a\"  WM_USER + 1, \"b\"  WM_DDE_INITIATE, \"c\" }\n");
+  EXPECT_EQ(f.strings.count(0x0020), 1u);
+  EXPECT_EQ(f.strings.count(0x1001), 1u);
+  EXPECT_EQ(f.strings.count(0x00A0), 1u);
+}
+
 TEST(RcParser, AcceleratorDefaultsFollowTheKeyForm) {
   const ResourceFile f = ParseOk(
       "ACCELTABLE 5\nBEGIN\n"
