@@ -88,10 +88,12 @@ MRESULT AnalysisWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       RECTL invalid;
       HPS hps = WinBeginPaint(hwnd, 0, &invalid);
       if (!hps) return nullptr;
+      const LONG back = SchemeColorRgb(hps, 2, 0);
+      const LONG text = SchemeColorRgb(hps, 2, 2);
       GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
-      WinFillRect(hps, &invalid, GetSchemeColor(2, 0));
-      GpiSetBackColor(hps, GetSchemeColor(2, 0));
-      GpiSetColor(hps, GetSchemeColor(2, 2));
+      WinFillRect(hps, &invalid, back);
+      GpiSetBackColor(hps, back);
+      GpiSetColor(hps, text);
       for (int k = 1; k <= 3; ++k) {
         const std::string_view line = FieldText(g.record.lines[k - 1]);
         POINTL at{g.charWidth, g.height + g.descender - k * g.baselineExtent};

@@ -16,6 +16,9 @@
 #include "client/toolkit/client_vocabulary.h"
 #include "client/toolkit/colour_scheme.h"
 #include "client/toolkit/message_boxes.h"
+#include "client/toolkit/profile_keys.h"
+#include "client/toolkit/saved_state.h"
+#include "client/toolkit/saved_view.h"
 #include "client/views/client_views.h"
 #include "foundation/clipboard_file_check.h"
 #include "foundation/diagnostic_log.h"
@@ -114,8 +117,10 @@ void InitClient(HWND client, ClientState* state) {
   if (g_data.role != 4) SetTaskListEntry(GetClientFrame(), MakeWindowTitle(1000) + GetCurrentGroupName());
   if (g_data.role != 5) return;
   bool restored = false;
-  if (QuerySavedStateFlags(hab, 2) & 0x08) {
-    const int rc = RestoreSavedView(hab, client);
+  uint32_t restore = 0;
+  QuerySavedStateFlags(hab, 3, &restore);
+  if (restore & kStatePartView) {
+    const int rc = RestoreViewInfo(hab, kProfileApp);
     if (rc != 0) {
       LogMessage("Can't restore view: %d", rc);
     } else {
@@ -300,8 +305,9 @@ MRESULT ClientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       RECTL rc;
       HPS hps = WinBeginPaint(hwnd, 0, &rc);
       if (hps) {
+        const LONG background = SchemeColorRgb(hps, 1, 0);
         GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
-        WinFillRect(hps, &rc, GetSchemeColor(1, 0));
+        WinFillRect(hps, &rc, background);
         WinEndPaint(hps);
       }
       return nullptr;
@@ -346,7 +352,7 @@ MRESULT ClientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     case WM_SAVEAPPLICATION:
       if (ProcessRole() == 5 && g_data.startupDone) {
-        SaveWindowState(hab, hwnd, QuerySavedStateFlags(hab, 1));
+        SaveWindowState(hab, GetClientFrame(), 0);  // 0: what the profile says to save
         LogMessage("Saved state due to WM_SAVEAPPLICATION...");
       }
       SendCodeToService(kSystemSave);

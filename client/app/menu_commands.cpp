@@ -9,6 +9,7 @@
 #include "client/toolkit/client_vocabulary.h"
 #include "client/toolkit/colour_scheme.h"
 #include "client/toolkit/message_boxes.h"
+#include "client/toolkit/saved_state.h"
 #include "client/views/client_views.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/spawn_by_role.h"
@@ -73,7 +74,9 @@ int OpenAs(HWND client, ULONG id) {
   const char* option = OpenAsOption(id);
   if (!option) return -1;
   const HAB hab = GetAnchorBlock();
-  SaveWindowState(hab, client, (QuerySavedStateFlags(hab, 1) & 0x08) | 0x40);
+  uint32_t saveWhat = 0;
+  QuerySavedStateFlags(hab, 1, &saveWhat);
+  SaveWindowState(hab, GetClientFrame(), (saveWhat & kStatePartView) | kStatePartViewOptions);
   const unsigned flags = GetSpawnFlags();
   SetSpawnFlags(flags | kSpawnAsSession);
   const int rc = SpawnRoleWithArgs(5, {option});

@@ -13,6 +13,8 @@
 #include "client/dialogs/client_dialogs.h"
 #include "client/toolkit/client_state.h"
 #include "client/toolkit/message_boxes.h"
+#include "client/toolkit/print_options_profile.h"
+#include "client/toolkit/saved_state.h"
 #include "client/toolkit/string_loading.h"
 #include "client/toolkit/client_vocabulary.h"
 #include "client/views/client_views.h"
@@ -114,11 +116,17 @@ void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
   bool havePlacement = false;
   if (role == 5) {
     if (withCommand) {
+      // Looks and options only: the window takes its place from the shell
+      // and shows the view of the command.
       ChangeToProgramDirectory();
-      RestoreWindowState(hab, 0, (QuerySavedStateFlags(hab, 1) & ~0x0CUL) | 0xC0);
+      uint32_t restore = 0;
+      QuerySavedStateFlags(hab, 3, &restore);
+      LoadWindowState(hab, 0, &saved, nullptr,
+                      (restore & ~(kStatePartPositions | kStatePartView)) | kStatePartViewOptions |
+                          kStatePartPrintOptions);
     } else {
-      RestoreWindowState(hab, 0, QuerySavedStateFlags(hab, 1));
-      havePlacement = QuerySavedFramePlacement(hab, &saved) && saved.cx > 0 && saved.cy > 0;
+      LoadWindowState(hab, 0, &saved, nullptr, 0);
+      havePlacement = saved.cx > 0 && saved.cy > 0;
       if (havePlacement) flags &= ~FCF_SHELLPOSITION;
     }
   } else {
@@ -141,7 +149,10 @@ void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
     } else if (now.fl & SWP_MAXIMIZE) {
       LogMessage("Maximized on startup...");
     } else if (!withCommand && havePlacement) {
-      WinSetWindowPos(frame, 0, saved.x, saved.y, saved.cx, saved.cy, SWP_MOVE | SWP_SIZE | (saved.fl & (SWP_MINIMIZE | SWP_MAXIMIZE)));
+      WinSetWindowPos(frame, 0, saved.x, saved.y, saved.cx, saved.cy,
+                      SWP_MOVE | SWP_SIZE | (saved.fl & (SWP_MINIMIZE | SWP_MAXIMIZE)));
+    } else if (!withCommand) {
+      SaveNormalSize(hab, frame);
     }
   }
   g_state.anchorBlock = hab;
@@ -217,7 +228,7 @@ void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
 void ClientMain(int argc, char** argv) {
   std::signal(SIGINT, SIG_IGN);
   for (NoteRecord& n : g_processNotes) InitNoteRecord(&n);
-  InitPrintOptions(&ProcessPrintOptions());
+  InitPrintOptionsRecord(&ProcessPrintOptions());
   SetFixedTimeZone();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   const ClientArguments args = ParseClientArguments(arguments);

@@ -12,6 +12,7 @@
 #include "client/app/client_context.h"
 #include "client/core/date_parser.h"
 #include "client/core/date_time_text.h"
+#include "client/toolkit/colour_scheme.h"
 #include "client/toolkit/message_boxes.h"
 #include "client/toolkit/string_loading.h"
 #include "foundation/context_record.h"
@@ -87,17 +88,17 @@ bool WindowsOverlap(HAB, HWND a, HWND b) {
   return sa.x < sb.x + sb.cx && sb.x < sa.x + sa.cx && sa.y < sb.y + sb.cy && sb.y < sa.y + sa.cy;
 }
 
-ULONG QuerySavedStateFlags(HAB, int) { return 0; }
-int SaveWindowState(HAB, HWND, ULONG) { return 0; }
-int RestoreWindowState(HAB, HWND, ULONG) { return 0; }
-bool QuerySavedFramePlacement(HAB, SWP*) { return false; }
-int RestoreSavedView(HAB, HWND) { return -1; }
 
 int GetMenuStyle() { return g_menuStyle.load(); }
 void SetMenuStyle(int style) { g_menuStyle.store(style); }
 void ApplyMenuLook(HWND) {}
 void SetPresParamCapture(bool) {}
 bool StoreDroppedPresParam(ULONG, HWND, int) { return false; }
+
+LONG SchemeColorRgb(HPS hps, int area, int role) {
+  const LONG value = GetSchemeColor(area, role);
+  return value > 15 ? value : GpiQueryRGBColor(hps, 0, value);
+}
 
 int UndoLastChange(HAB) { return 0; }
 int SaveNoteForUndo(HAB, int, uint32_t) { return 0; }
@@ -145,6 +146,7 @@ int CheckDialogField(HWND dialog, HWND field, const std::string& text, ULONG id,
   }
   long low = 0, high = 0;
   if (!NumberRange(id, &low, &high)) return 0;
+  if (text.empty() && (id == 540 || id == 10420)) return 0;  // the field's default
   char* after = nullptr;
   const long value = std::strtol(text.c_str(), &after, 10);
   const bool number = !text.empty() && after && *after == '\0';

@@ -35,18 +35,6 @@ MRESULT HandleHelpManagerMessage(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2)
 void TrimSystemMenu(HWND frame);
 bool WindowsOverlap(HAB hab, HWND a, HWND b);
 
-// --- saved window state -------------------------------------------------------------
-
-// 1: what to save at close; 2: what was saved. Bits: 1 colours, 2 fonts,
-// 4 layout, 8 view, 0x40 view options, 0x80 print options.
-ULONG QuerySavedStateFlags(HAB hab, int which);
-int SaveWindowState(HAB hab, HWND client, ULONG mask);
-int RestoreWindowState(HAB hab, HWND client, ULONG mask);
-// The saved frame placement; false when there is none.
-bool QuerySavedFramePlacement(HAB hab, SWP* swp);
-// Restores the saved view; 0 when one was restored.
-int RestoreSavedView(HAB hab, HWND client);
-
 // --- menu style, presentation parameters ----------------------------------
 
 int GetMenuStyle();
@@ -55,6 +43,12 @@ void ApplyMenuLook(HWND frame);
 void SetPresParamCapture(bool on);
 // Stores a dropped font or colour of a window; true when one changed.
 bool StoreDroppedPresParam(ULONG id, HWND window, int kind);
+
+// --- drawing ----------------------------------------------------------------------------
+
+// The scheme colour of an area and role as RGB, for a presentation space
+// that is then switched to RGB colours (an index colour is looked up first).
+LONG SchemeColorRgb(HPS hps, int area, int role);
 
 // --- undo -------------------------------------------------------------------------------
 

@@ -20,17 +20,6 @@
 
 namespace olm {
 
-// --- print options ---------------------------------------------------------
-
-constexpr size_t kPrintOptionsSize = 480;
-// The printing dialogs' options record (version 220; 90 the older form).
-struct PrintOptions {
-  uint8_t bytes[kPrintOptionsSize] = {};
-};
-int InitPrintOptions(PrintOptions* options);
-// The process's print options record (the client initialises it at start).
-PrintOptions& ProcessPrintOptions();
-
 // --- chimes -----------------------------------------------------------------
 
 int StartChimePlayer();

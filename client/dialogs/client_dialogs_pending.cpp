@@ -7,20 +7,8 @@
 #include <cstring>
 
 #include "client/dialogs/client_dialogs.h"
-#include "platform/system/byte_codec.h"
 
 namespace olm {
-
-int InitPrintOptions(PrintOptions* options) {
-  *options = PrintOptions{};
-  sys::StoreU16(options->bytes, 220);
-  return 0;
-}
-
-PrintOptions& ProcessPrintOptions() {
-  static PrintOptions options;
-  return options;
-}
 
 int StartChimePlayer() { return 0; }
 void StopChimePlayer() {}

@@ -17,13 +17,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "client/toolkit/print_options_profile.h"
 #include "foundation/note_record.h"
 #include "platform/gui/pm.h"
 
 namespace olm {
-
-// The printing dialogs' 480-byte options record; they define it.
-struct PrintOptions;
 
 struct ClientState {
   // The scratch note: the reporter's copy of a posted note, the template of
@@ -52,8 +50,8 @@ struct ClientState {
 
   uint8_t printKind = 0;       // 1 day, 2 week, 3 month, 4 period, 7 to-do, 9 overdue, 10 one note
   uint32_t printValue = 0;     // the date to print (0 now), or the note id for kind 10
-  PrintOptions* printOptions = nullptr;  // the options a print dialog edits
-  PrintOptions* printBuffer = nullptr;   // options filled for calendars and drops
+  PrintOptionsRecord* printOptions = nullptr;  // the options a print dialog edits
+  PrintOptionsRecord* printBuffer = nullptr;   // options filled for calendars and drops
 
   int32_t dialResult = 0;      // set by the dial dialog
 

@@ -1,0 +1,267 @@
+#include "client/app/client_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "client/app/analysis_window.h"
+#include "client/app/background_thread.h"
+#include "client/app/client_context.h"
+#include "client/app/client_layout.h"
+#include "client/app/dialog_tracking.h"
+#include "client/app/menu_commands.h"
+#include "client/app/tests/client_window_rig.h"
+#include "client/toolkit/client_vocabulary.h"
+#include "foundation/context_file.h"
+#include "foundation/field_text.h"
+#include "foundation/note_record.h"
+#include "platform/system/byte_codec.h"
+#include "tests/support/log_entries.h"
+
+namespace olm {
+namespace {
+
+using testing::HasLogEntry;
+using testing::ReadLogEntries;
+
+class ClientWindowTest : public testing::ClientWindowRig {
+ protected:
+  void SetUp() override {
+    ClientWindowRig::SetUp();
+    gui::SetMessageBoxHook([this](const gui::MessageBoxRequest& r) {
+      boxes_.push_back(r.text);
+      return static_cast<ULONG>(MBID_CANCEL);
+    });
+  }
+  void TearDown() override {
+    ClientWindowRig::TearDown();
+    gui::SetMessageBoxHook(nullptr);
+  }
+
+  bool Logged(const std::string& text, long long value) {
+    for (const auto& f : std::filesystem::directory_iterator(logs_.path())) {
+      if (HasLogEntry(ReadLogEntries(f.path().string()), text, value)) return true;
+    }
+    return false;
+  }
+
+  std::vector<std::string> boxes_;
+};
+
+TEST_F(ClientWindowTest, TheMainWindowLaysOutItsPanesForTheSizeItHas) {
+  MakeMainWindow(5);
+  struct Size {
+    LONG cx, cy;
+  };
+  for (Size s : {Size{400, 300}, Size{800, 600}, Size{1024, 700}, Size{600, 30}}) {
+    SizeClient(s.cx, s.cy);
+    RECTL rc;
+    WinQueryWindowRect(client_, &rc);
+    // The layout follows the client's real size (the frame's menu may wrap).
+    ASSERT_GT(rc.xRight, 0);
+    s = Size{rc.xRight, rc.yTop};
+    const ClientWindowData& d = ClientData();
+    LayoutInput in;
+    in.width = s.cx;
+    in.height = s.cy;
+    in.charWidth = d.charWidth;
+    in.lineHeight = d.lineHeight;
+    in.border = WinQuerySysValue(HWND_DESKTOP, SV_CYBORDER);
+    in.iconBarOptions = 0x4000;
+    const ClientLayout want = ComputeClientLayout(in);
+    EXPECT_EQ(d.layout.summary, want.summary) << s.cx << "x" << s.cy;
+    EXPECT_EQ(d.layout.timeLine, want.timeLine) << s.cx << "x" << s.cy;
+    EXPECT_EQ(d.layout.prompt, want.prompt) << s.cx << "x" << s.cy;
+    EXPECT_EQ(d.layout.promptShown, s.cy >= 2 * d.lineHeight) << s.cx << "x" << s.cy;
+  }
+  EXPECT_GT(ClientData().lineHeight, 0);
+  EXPECT_GT(ClientData().charWidth, 0);
+}
+
+TEST_F(ClientWindowTest, TheMainWindowRendersWithItsMenu) {
+  MakeMainWindow(5);
+  SizeClient(640, 400);
+  const char* dir = std::getenv("OLM_SCREENSHOT_DIR");
+  const std::string path = std::string(dir ? dir : logs_.path().c_str()) + "/zorvel-main.png";
+  ASSERT_TRUE(RenderPng(frame_, path));
+  EXPECT_GT(std::filesystem::file_size(path), 1000u);
+  EXPECT_NE(WinWindowFromID(frame_, FID_MENU), 0u);
+}
+
+// The window layer sends WM_SAVEAPPLICATION when the main window closes;
+// the client saves the state then and tells the service to save too.
+TEST_F(ClientWindowTest, ClosingTheMainWindowSavesTheState) {
+  MakeMainWindow(5);
+  SizeClient(500, 300);
+  WinPostMsg(frame_, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), nullptr);
+  gui::PumpUntilIdle();
+  EXPECT_TRUE(Logged("Saved state due to WM_SAVEAPPLICATION...", 0));
+  EXPECT_TRUE(std::filesystem::exists(config_ / "vexmoor/ZORVEL.INI"));
+  QMSG qmsg;
+  bool quit = false;
+  while (WinPeekMsg(hab_, &qmsg, 0, 0, 0, PM_REMOVE)) quit = quit || qmsg.msg == WM_QUIT;
+  EXPECT_TRUE(quit);
+}
+
+TEST_F(ClientWindowTest, SaveApplicationBeforeStartupEndsSavesNothing) {
+  SetProcessRole(5);
+  ClientData().startupDone = false;
+  MakeMainWindow(5);
+  ClientData().startupDone = false;
+  WinSendMsg(client_, WM_SAVEAPPLICATION, nullptr, nullptr);
+  EXPECT_FALSE(Logged("Saved state due to WM_SAVEAPPLICATION...", 0));
+}
+
+// A notice record for the reporter: a note whose where text names a file
+// (or an item whose text does), with the flags word given.
+std::vector<uint8_t> FileNotice(const std::string& file, uint16_t flags, bool item) {
+  std::vector<uint8_t> record(kNoticeRecordSize, 0);
+  sys::StoreU16(record.data() + 2, static_cast<uint16_t>(flags | (item ? 0x0004 : 0)));
+  std::memcpy(record.data() + (item ? 20 : 224), file.data(), std::min<size_t>(file.size(), item ? 400 : 79));
+  return record;
+}
+
+TEST_F(ClientWindowTest, TheReporterTouchesOnlyClipboardFilesInsideTheRuntimeDirectory) {
+  MakeMainWindow(4);
+  const std::string outside = config_ / "outside.txt";
+  const std::string inside = runtime_ / "inside.txt";
+  for (const std::string& f : {outside, inside}) std::ofstream(f) << "text";
+  for (bool item : {false, true}) {
+    std::vector<uint8_t> notice = FileNotice(outside, 0x2000, item);
+    WinSendMsg(client_, UM_FILETOCLIPBOARD, MPFROMP(notice.data()), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(outside)) << item;
+  }
+  const std::vector<uint8_t> dotted = FileNotice(runtime_.path() + "/../" + std::filesystem::path(outside).filename().string(), 0x2000, false);
+  WinSendMsg(client_, UM_FILETOCLIPBOARD, MPFROMP(dotted.data()), nullptr);
+  EXPECT_TRUE(std::filesystem::exists(outside));
+  std::vector<uint8_t> notice = FileNotice(inside, 0x2000, false);
+  WinSendMsg(client_, UM_FILETOCLIPBOARD, MPFROMP(notice.data()), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(inside));
+}
+
+// The text of a reporter message is read up to the end of the record even
+// when nothing terminates it there.
+TEST_F(ClientWindowTest, AReporterMessageIsReadBoundedByItsRecord) {
+  MakeMainWindow(4);
+  std::vector<uint8_t> record(kNoticeRecordSize + 64, 'A');
+  record[kNoticeRecordSize] = 'Z';  // beyond the record: never read
+  WinSendMsg(client_, UM_REPORTERMESSAGE, MPFROMP(record.data()), nullptr);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], std::string(kNoticeRecordSize - 144, 'A'));
+}
+
+// --- dialog tracking -------------------------------------------------------
+
+MRESULT FieldsDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_CONTROL) WinPostMsg(GetClientWindow(), UM_DIALOGCONTROL, mp1, mp2);
+  return WinDefDlgProc(dialog, msg, mp1, mp2);
+}
+
+class DialogTrackingTest : public ClientWindowTest {
+ protected:
+  void OpenFieldsDialog() {
+    MakeMainWindow(5);
+    dialog_ = WinLoadDlg(HWND_DESKTOP, client_, &FieldsDialogProc, 0, 100, nullptr);
+    ASSERT_NE(dialog_, 0u);
+    WinShowWindow(dialog_, TRUE);
+    ResetClientState(&dialogState_, 5);
+    dialogState_.activeDialog = dialog_;
+    WinSendMsg(client_, UM_DIALOGOPENED, MPFROMP(&dialogState_), nullptr);
+    gui::PumpUntilIdle();
+  }
+  void TearDown() override {
+    if (dialog_) WinDestroyWindow(dialog_);
+    ClientWindowTest::TearDown();
+  }
+  HWND Field(ULONG id) { return WinWindowFromID(dialog_, id); }
+  void Type(ULONG id, const char* text) {
+    WinSetWindowText(Field(id), text);
+    gui::PumpUntilIdle();
+  }
+  void Focus(ULONG id) {
+    WinSetFocus(HWND_DESKTOP, Field(id));
+    gui::PumpUntilIdle();
+  }
+  HWND dialog_ = 0;
+  ClientState dialogState_;
+};
+
+TEST_F(DialogTrackingTest, ADialogRegistersAsTheActiveRecord) {
+  OpenFieldsDialog();
+  EXPECT_EQ(WinSendMsg(client_, UM_QUERYACTIVEDIALOG, nullptr, nullptr), MPFROMP(&dialogState_));
+  WinSendMsg(client_, UM_DIALOGCLOSED, MPFROMP(&dialogState_), MPFROMHWND(dialog_));
+  EXPECT_EQ(WinSendMsg(client_, UM_QUERYACTIVEDIALOG, nullptr, nullptr), MPFROMP(&state_));
+  EXPECT_EQ(dialogState_.activeDialog, 0u);
+}
+
+TEST_F(DialogTrackingTest, LeavingABadDateShowsItsErrorAndTakesTheFocusBack) {
+  OpenFieldsDialog();
+  Focus(533);
+  Type(533, "flurbday at noonish");
+  Focus(540);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("not"), std::string::npos) << boxes_[0];
+  EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), Field(533));
+}
+
+TEST_F(DialogTrackingTest, LeavingAGoodDateShowsNothingAndSetsTheNote) {
+  OpenFieldsDialog();
+  Focus(533);
+  Type(533, "tomorrow 3pm");
+  Focus(534);
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), Field(534));
+  EXPECT_NE(dialogState_.note.startTime, 0u);
+}
+
+TEST_F(DialogTrackingTest, LeavingANumberOutOfRangeNamesTheRange) {
+  OpenFieldsDialog();
+  Focus(540);
+  Type(540, "9999");
+  Focus(533);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], "Value must be between 5 and 1440.");
+  EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), Field(540));
+}
+
+TEST_F(DialogTrackingTest, TheCancelButtonsValidateNothing) {
+  for (ULONG cancel : {2u, 12u}) {
+    SCOPED_TRACE(cancel);
+    boxes_.clear();
+    if (!dialog_) OpenFieldsDialog();
+    Focus(533);
+    Type(533, "flurbday");
+    Focus(cancel);
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), Field(cancel));
+  }
+}
+
+TEST_F(DialogTrackingTest, TypingIntoADateFieldFeedsTheAnalysisWindow) {
+  OpenFieldsDialog();
+  Focus(533);
+  Type(533, "next friday");
+  DateAnalysis shown = ShownDateAnalysis();
+  EXPECT_STREQ(shown.lines[2], "No errors.");
+  EXPECT_NE(shown.lines[0][0], '\0');
+  Type(533, "flurbday");
+  shown = ShownDateAnalysis();
+  EXPECT_STREQ(shown.lines[0], "flurbday");
+  EXPECT_STRNE(shown.lines[2], "No errors.");
+  EXPECT_TRUE(boxes_.empty());  // live analysis shows no box
+}
+
+TEST(AnalysisWindow, ACleanRecordSaysNoErrors) {
+  DateAnalysis a;
+  InitDateAnalysis(&a);
+  EXPECT_STREQ(a.lines[0], "");
+  EXPECT_STREQ(a.lines[1], "");
+  EXPECT_STREQ(a.lines[2], "No errors.");
+}
+
+}  // namespace
+}  // namespace olm
