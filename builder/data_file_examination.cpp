@@ -38,6 +38,20 @@ int WriteSlotHeader(isam::FileControlBlock* file, uint64_t position, const isam:
   return isam::ReadWriteAt(file, static_cast<uint32_t>(position - kHeader), raw, sizeof raw, true);
 }
 
+// Whether the slots of a variable-length file begin behind a node of
+// `nodeSize` bytes: a plausible size whose first slot header carries a slot
+// mark, or the size of a file without records.
+bool SlotsBeginBehind(isam::FileControlBlock* file, uint32_t nodeSize) {
+  if (nodeSize < 128 || nodeSize % 128 != 0 || nodeSize > isam::kMaxNodeSectors * 128u) return false;
+  uint64_t fileSize = 0;
+  if (sys::GetFileSize(file->handle, &fileSize) != 0) return false;
+  if (fileSize == nodeSize) return true;
+  if (fileSize < static_cast<uint64_t>(nodeSize) + kHeader) return false;
+  isam::SlotHeader slot;
+  if (ReadSlotHeader(file, static_cast<uint64_t>(nodeSize) + kHeader, &slot) != 0) return false;
+  return slot.SlotMark == isam::kSlotActive || slot.SlotMark == isam::kSlotFree || slot.SlotMark == isam::kSlotNode;
+}
+
 // Writes the headers; a file whose flag on disk is 99 keeps it there while
 // its in-memory flag is clear (its indexes are still to be rebuilt).
 int WriteHeadersKeeping(isam::FileControlBlock* file, uint8_t diskFlag) {
@@ -352,6 +366,18 @@ int ExamineDataFile(const DataFileParameters& parameters, bool* rebuilt) {
   if (!variable) {
     same &= CheckHeaderShort(&h.NodeSize, 0, "Node size") & CheckHeaderShort(&h.KeyLength, 0, "Key length") &
             CheckHeaderByte(&h.KeyType, 0, "Key type");
+  } else {
+    // The node in front of the slots is as large as the parameter file's
+    // node sectors made it at creation. A damaged size (one byte gone)
+    // would misplace every slot, or end the program as a node too small
+    // for three keys: it is restored. A size that the first slot confirms
+    // stays, so a database made under other node sectors keeps its records.
+    const int fromParameters = isam::NodeSectors() * 128;
+    if (h.NodeSize != fromParameters && !SlotsBeginBehind(file, h.NodeSize)) {
+      olm::LogMessage("Node size restored from the parameter file: %d\n", fromParameters);
+      h.NodeSize = static_cast<uint16_t>(fromParameters);
+      same = 0;
+    }
   }
   if (same == 0) b.headerChanged = true;
   if (b.headerChanged) {

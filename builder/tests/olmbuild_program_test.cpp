@@ -4,11 +4,13 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 
 #include "builder/tests/builder_test_support.h"
 #include "notedb/isam/file_header.h"
+#include "notedb/isam/isam_errors.h"
 
 namespace builder_test {
 namespace {
@@ -194,6 +196,12 @@ const Damage kDamages[] = {
        lostItems->push_back(9);
      },
      {}},
+    {"item header's node size with its high byte zeroed",
+     [](const std::string& db, auto*, auto*) { PatchFile(db + "/ITEM.OLM", 3, {0}); },
+     {"512 Node size restored from the parameter file: %d\n", "Rebuilding data file.\n"}},
+    {"item header's node size too small for three keys",
+     [](const std::string& db, auto*, auto*) { PatchFile(db + "/ITEM.OLM", 2, {32, 0}); },
+     {"512 Node size restored from the parameter file: %d\n"}},
     {"item slot header destroyed in the middle of the file",
      [](const std::string& db, auto*, std::vector<uint32_t>* lostItems) {
        const uint32_t at = RecordPosition(db, 1, 4);
@@ -459,11 +467,19 @@ TEST_F(OlmbuildTest, ParameterFileThatCannotBeWrittenEndsWithMinusOne) {
   EXPECT_FALSE(std::filesystem::exists(DatabaseFile("NOTE.OLM")));
 }
 
-TEST_F(OlmbuildTest, NodeTooSmallForThreeKeysEndsWithMinusNinetyNine) {
+// A damaged node size in a header is restored from the parameter file (see
+// the damages above); a parameter file whose nodes cannot hold three keys
+// of an index ends the check with the engine's error for it.
+TEST_F(OlmbuildTest, ParameterFileWhoseNodesCannotHoldThreeKeysEndsWithItsError) {
   MakeDatabase(3, 3);
-  PatchFile(DatabaseFile("ITEM.OLM"), 2, {32, 0});  // NodeSize 32
-  EXPECT_EQ(RunBuilderProgram(), -99);
-  EXPECT_TRUE(Contains(Log(), "FATAL error: key length to long.\n"));
+  // Nodes of one sector (128 bytes) and a 40-byte key.
+  std::string text = ReadFileText(DatabaseFile("OLM.DEF"));
+  text.replace(text.find("6 7 4 2"), 7, "6 7 1 2");
+  text.replace(text.find("3 NMATCH.OLM 16"), 15, "3 NMATCH.OLM 40");
+  text.replace(text.find("  4 16 0"), 8, "  4 40 0");
+  std::ofstream(DatabaseFile("OLM.DEF"), std::ios::trunc) << text;
+  EXPECT_EQ(RunBuilderProgram(), isam::KMIN_ERR);
+  EXPECT_TRUE(Contains(Log(), "20 Index rebuild failed: %d\n")) << Log();
 }
 
 TEST_F(OlmbuildTest, FailingStepGivesItsCode) {
