@@ -9,9 +9,26 @@
 #include "builder/full_check.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/directories.h"
+#include "foundation/help_option.h"
 #include "foundation/time_arithmetic.h"
 
 namespace builder {
+
+namespace {
+
+const char kUsage[] =
+    "Usage: olmbuild [-net] [-nocompact] [-cd] [-h]\n"
+    "Creates the note database in $ZORVELDB (or where its WHERE.OLM points) when\n"
+    "it is missing, else checks, repairs and compacts it; run it while the\n"
+    "service is stopped (the keeper runs it by itself when a file needs repair).\n"
+    "  -net        work as the network builder\n"
+    "  -nocompact  do not compact large files\n"
+    "  -cd         work in the current directory, not in $ZORVELDB\n"
+    "  -h          only the help-information step (which does nothing here)\n"
+    "The exit code is 0 when the database is in order; what was done goes to\n"
+    "OLMBuild.LOG in $ZORVEL_LOGDIR.\n";
+
+}  // namespace
 
 int RunBuilder(const std::vector<std::string>& arguments) {
   BuildState& b = TheBuild();
@@ -25,6 +42,11 @@ int RunBuilder(const std::vector<std::string>& arguments) {
     const int rc = olm::ChangeToDatabaseDirectory(olm::kDatabaseDirFromEnvironment | olm::kDatabaseDirFollowWhere);
     if (rc != 0) {
       olm::LogMessage("FATAL ERROR! Can't change to home directory: %d\n", rc);
+      // Whoever ran it by hand learns it here, not only from the log.
+      const char* named = std::getenv("ZORVELDB");
+      if (named == nullptr) named = std::getenv("zorveldb");
+      std::fprintf(stderr, "olmbuild: can't enter the database directory %s (error %d)\n",
+                   named != nullptr ? named : "(ZORVELDB is not set)", rc);
       return 1;
     }
   }
@@ -43,7 +65,14 @@ int RunBuilder(const std::vector<std::string>& arguments) {
 
 void BuilderMain(int argc, char** argv) {
   std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  for (int i = 1; i < argc; ++i) {
+    if (olm::IsHelpWord(argv[i])) {
+      std::fputs(kUsage, stdout);
+      std::fflush(stdout);
+      std::exit(0);
+    }
+    arguments.emplace_back(argv[i]);
+  }
   const int result = RunBuilder(arguments);
   std::fflush(stdout);
   std::exit(result);

@@ -131,6 +131,10 @@ void Finish(const StartToolOptions& options, int result, const ToolRuntime& runt
 }  // namespace
 
 int StartToolMain(const std::vector<std::string>& arguments, const ToolRuntime& runtime) {
+  if (ParseStartToolArguments(arguments, false).showUsage) {
+    runtime.print(kStartToolUsage);
+    return 0;
+  }
   OpenLog(kRoleStartTool);
   LogMessage("Startup!");
   const bool implied = NetworkImpliedByName(runtime.programPath);

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "foundation/help_option.h"
 #include "tools/tool_arguments.h"
 
 namespace olm {
@@ -18,7 +19,12 @@ StartToolOptions ParseStartToolArguments(const std::vector<std::string>& argumen
   options.network = networkFromName;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view a = arguments[i];
-    if (IsOptionLetter(a, 'c')) {
+    const bool holdWithoutNumber =
+        IsHelpOption(a) && (i + 1 >= arguments.size() || arguments[i + 1].empty() || arguments[i + 1][0] < '0' ||
+                            arguments[i + 1][0] > '9');
+    if (IsHelpWord(a) || holdWithoutNumber) {
+      options.showUsage = true;
+    } else if (IsOptionLetter(a, 'c')) {
       options.banner = true;
     } else if (IsOptionLetter(a, 'n') || StartsWithWord(a, "net")) {
       options.network = true;

@@ -25,6 +25,9 @@ struct StartToolOptions {
   int32_t snoozeSeconds = 0;     // 0, or 45..600
   bool snoozeOutOfRange = false;
   int32_t delaySeconds = 0;
+  // "--help", "-?", or "-h" without a number: print the usage, start
+  // nothing.
+  bool showUsage = false;
 };
 
 // True when the file name part of `programPath` (after the last "/" or
@@ -42,6 +45,8 @@ bool NetworkImpliedByName(const std::string& programPath);
 //   consumed); an argument
 //   beginning with a digit is the delay in seconds.
 // "-" and "/" both mark an option; letters compare in either case.
+// "--help" and "-?" ask for the usage, and so does "-h" when no number
+// follows it (attached or as the next argument).
 StartToolOptions ParseStartToolArguments(const std::vector<std::string>& arguments, bool networkFromName);
 
 }  // namespace olm

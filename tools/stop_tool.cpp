@@ -47,6 +47,10 @@ bool WaitForServiceToEnd(Role serviceRole, const ToolRuntime& runtime) {
 
 int StopToolMain(const std::vector<std::string>& arguments, const ToolRuntime& runtime) {
   const StopToolOptions options = ParseStopToolArguments(arguments);
+  if (options.showUsage) {
+    runtime.print(kStopToolUsage);
+    return 0;
+  }
   for (int i = 0; i < options.banners; ++i) {
     runtime.print("STOPOLM  (Produced at ");
     runtime.print(BuildTimeText());

@@ -1,5 +1,6 @@
 #include "tools/stop_tool_options.h"
 
+#include "foundation/help_option.h"
 #include "tools/tool_arguments.h"
 
 namespace olm {
@@ -7,6 +8,7 @@ namespace olm {
 StopToolOptions ParseStopToolArguments(const std::vector<std::string>& arguments) {
   StopToolOptions options;
   for (const std::string& a : arguments) {
+    if (IsHelpOption(a)) options.showUsage = true;
     if (IsOptionLetter(a, 'c')) ++options.banners;
     if (IsOptionLetter(a, 'n') || StartsWithWord(a, "net")) options.serviceRole = kRoleNetService;
     if (IsOptionLetter(a, 'p') || IsOptionLetter(a, 'w')) options.wait = true;

@@ -18,6 +18,7 @@ struct StopToolOptions {
   bool wait = false;
   bool interlock = false;
   int banners = 0;  // one banner for every -c
+  bool showUsage = false;  // -h, --help, -?: print the usage, stop nothing
 };
 
 // Reads `arguments` (those after the program's name):

@@ -37,6 +37,25 @@ const StartToolTexts& GetStartToolTexts(bool network);
 const StopToolTexts& GetStopToolTexts(bool network);
 
 // Texts of the start tool that do not depend on the mode.
+constexpr const char kStartToolUsage[] =
+    "Usage: startolm [-c] [-n | -l] [-e] [-d] [-s SECONDS] [DELAY] [stop]\r\n"
+    "Starts the organizer's service (and with it the keeper and the reporter).\r\n"
+    "  -c          print the banner\r\n"
+    "  -n, net     the network service; -l, local: the local one (the default)\r\n"
+    "  -e          print the error number of a failure\r\n"
+    "  -d, -r      start the client afterwards\r\n"
+    "  -s N, -h N  hold reminders for N seconds (45 to 600)\r\n"
+    "  DELAY       wait that many seconds first\r\n"
+    "  stop        stop the service instead\r\n"
+    "Its log is OLMStart.LOG in $ZORVEL_LOGDIR.\r\n";
+constexpr const char kStopToolUsage[] =
+    "Usage: stopolm [-c] [-n] [-w] [-i]\r\n"
+    "Stops the organizer's service (which stops the keeper and the reporter).\r\n"
+    "  -c      print the banner\r\n"
+    "  -n      the network service\r\n"
+    "  -w, -p  wait until the service, the keeper and the reporter have ended\r\n"
+    "  -i, -v  interlock mode: notify the service's listed processes first\r\n"
+    "Its log is OLMShut.LOG in $ZORVEL_LOGDIR.\r\n";
 constexpr const char kSnoozeOutOfRangeText[] = "Sorry, snooze must be between 45 and 600 seconds.\r\n\n";
 constexpr const char kSnoozeErrorText[] = "Error setting snooze!\r\n\n";
 constexpr const char kSnoozeSetText[] = "Setting snooze...\r\n\n";

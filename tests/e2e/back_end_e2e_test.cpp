@@ -275,6 +275,51 @@ TEST_F(BackEndTest, ADeferralInSecondsFromLongAgoLeavesTheServiceAnswering) {
   EXPECT_LE(stored.deferTime, Now() + 1);
 }
 
+// Every program answers a help request with its usage and does nothing else:
+// no queue, no log, no database.
+TEST_F(BackEndTest, EveryProgramAnswersAHelpRequestWithItsUsageAlone) {
+  const struct {
+    const char* program;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"olmserve", {"--help"}}, {"olmserve", {"-h"}},     {"olmkeep", {"--help"}},  {"olmkeep", {"-h"}},
+      {"olmbuild", {"--help"}}, {"olmbuild", {"-?"}},     {"startolm", {"--help"}}, {"startolm", {"-h"}},
+      {"stopolm", {"--help"}},  {"stopolm", {"-h"}},
+  };
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.args[0]);
+    const std::string out = Records() / ("help." + std::to_string(++run));
+    std::vector<std::string> shell = {"-c", "out=$1; shift; exec \"$@\" >\"$out\"", "sh", out,
+                                      ProgramDir() + "/" + c.program};
+    shell.insert(shell.end(), c.args.begin(), c.args.end());
+    int code = -100;
+    ASSERT_EQ(sys::RunProgram("/bin/sh", shell, &code), 0);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ReadWholeFile(out).rfind(std::string("Usage: ") + c.program, 0), 0u) << ReadWholeFile(out);
+  }
+  EXPECT_FALSE(QueueExists("\\QUEUES\\OLMSERVE"));
+  EXPECT_TRUE(std::filesystem::is_empty(Db().path()));
+  for (const char* log : {"OLMServe.LOG", "OLMKeep.LOG", "OLMBuild.LOG", "OLMStart.LOG", "OLMShut.LOG"}) {
+    EXPECT_FALSE(sys::PathExists(Logs() / log)) << log;
+  }
+}
+
+// The builder run by hand says on the terminal why it cannot work in the
+// database directory, not only in its log.
+TEST_F(BackEndTest, TheBuilderSaysOnTheTerminalThatTheDatabaseDirectoryIsMissing) {
+  const std::string missing = Records() / "no-such-db";
+  const std::string err = Records() / "olmbuild.err";
+  int code = -100;
+  ASSERT_EQ(sys::RunProgram("/bin/sh",
+                            {"-c", "ZORVELDB=$1 exec \"$2\" 2>\"$3\"", "sh", missing, ProgramDir() + "/olmbuild", err},
+                            &code),
+            0);
+  EXPECT_EQ(code, 1);
+  const std::string said = ReadWholeFile(err);
+  EXPECT_NE(said.find("can't enter the database directory " + missing), std::string::npos) << said;
+}
+
 // Kills the keeper outright (no exit routine runs, so it never says
 // KeeperFailed) and waits until it has ended.
 void KillProcess(int realPid) {

@@ -35,6 +35,24 @@ TEST(StartToolArguments, SnoozeValuesInEveryForm) {
   EXPECT_EQ(ParseStartToolArguments({"-s600"}, false).snoozeSeconds, 600);
 }
 
+TEST(StartToolArguments, AHelpRequestIsTheUsageButAHoldWithItsNumberStaysAHold) {
+  const struct {
+    std::vector<std::string> args;
+    bool usage;
+    int32_t snooze;
+  } cases[] = {
+      {{"--help"}, true, 0},        {{"-?"}, true, 0},          {{"-h"}, true, 0},
+      {{"/H"}, true, 0},            {{"-h", "-d"}, true, 0},    {{"-d", "-h"}, true, 0},
+      {{"-h", "120"}, false, 120},  {{"-h120"}, false, 120},    {{"-H:90"}, false, 90},
+      {{"-s"}, false, 0},           {{"-c", "stop"}, false, 0},
+  };
+  for (const auto& c : cases) {
+    const StartToolOptions o = ParseStartToolArguments(c.args, false);
+    EXPECT_EQ(o.showUsage, c.usage) << c.args[0];
+    EXPECT_EQ(o.snoozeSeconds, c.snooze) << c.args[0];
+  }
+}
+
 TEST(StartToolArguments, ModesAndTheFirstMatchingTest) {
   struct Case {
     std::vector<std::string> args;
