@@ -349,7 +349,9 @@ TEST(TimeArithmetic, ShortStepsAreComputedWithTheResultOfWalkingThem) {
         EXPECT_EQ(AddIntervalDst(start, static_cast<int32_t>(length), limit), walked)
             << start << " " << length << " " << limit;
         const int unit = length == 1 ? kUnitSecond : length == 60 ? kUnitMinute : length == 3600 ? kUnitHour : 0;
-        if (unit != 0) EXPECT_EQ(StepTimeForward(unit, start, limit), walked) << start << " " << unit << " " << limit;
+        if (unit != 0) {
+          EXPECT_EQ(StepTimeForward(unit, start, limit), walked) << start << " " << unit << " " << limit;
+        }
       }
     }
   }

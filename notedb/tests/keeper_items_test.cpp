@@ -141,7 +141,9 @@ TEST_F(KeeperItemsTest, AnItemClaimingMoreThanItsBufferIsRefusedAndTheKeeperGoes
   std::fill(unterminated.begin() + olm::kItemValueOffset, unterminated.end(), 'y');
   Store(olm::kAddItem, unterminated);
   const ServiceElement reply = Query(olm::kReadItem, MakeTextItem(500021, 0, 0, ""));
-  if (reply.count == 1) EXPECT_LE(reply.length, 520u);
+  if (reply.count == 1) {
+    EXPECT_LE(reply.length, 520u);
+  }
 
   Store(olm::kAddItem, MakeTextItem(500022, olm::kItemMemoText, 0, "Still serving"));
   EXPECT_EQ(TextOf(Query(olm::kReadItem, MakeTextItem(500022, 0, 0, ""))), "Still serving");
@@ -193,7 +195,9 @@ TEST_F(KeeperItemsTest, EveryItemQueryRepliesWithTheItemItFound) {
     SCOPED_TRACE(c.name);
     const ServiceElement reply = Query(c.id, MakeTextItem(c.start, c.itemId, c.itemNumber, c.text));
     EXPECT_EQ(reply.count, c.count);
-    if (c.count > 0) EXPECT_EQ(ControlNumberOf(reply), c.found);
+    if (c.count > 0) {
+      EXPECT_EQ(ControlNumberOf(reply), c.found);
+    }
     EXPECT_EQ(reply.returneePid, 4321);
     EXPECT_EQ(reply.requestParam, 2);
   }

@@ -527,7 +527,9 @@ TEST_F(KeeperNotesTest, RetrievalWithASecondPeriodAnswersBothAndResumesInEither)
     asked.specialFlags = c.most;
     const ServiceElement reply = Retrieve(asked);
     EXPECT_EQ(reply.count, c.count);
-    if (c.count > 0) EXPECT_EQ(reply.Note().controlNumber, c.first);
+    if (c.count > 0) {
+      EXPECT_EQ(reply.Note().controlNumber, c.first);
+    }
   }
 }
 

@@ -330,7 +330,9 @@ TEST_F(KeeperViewsTest, TemplateOptionsSelectTheNotesOfAView) {
     EXPECT_EQ(answer.requestValue, 9000u + viewId);
     EXPECT_EQ(answer.spare, 0);
     EXPECT_EQ(answer.count, c.count);
-    if (c.count > 0) EXPECT_EQ(answer.Note().controlNumber, c.first);
+    if (c.count > 0) {
+      EXPECT_EQ(answer.Note().controlNumber, c.first);
+    }
     ++viewId;
   }
 }

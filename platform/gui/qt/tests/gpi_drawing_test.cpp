@@ -262,7 +262,9 @@ TEST_F(GpiDrawingTest, InvertTwiceRestoresEveryPel) {
     ASSERT_TRUE(GpiSetMarker(hps_, MARKSYM_SOLIDDIAMOND));
     const POINTL m{170, 20};
     GpiMarker(hps_, &m);
-    if (pass == 0) EXPECT_NE(Snapshot(), before);
+    if (pass == 0) {
+      EXPECT_NE(Snapshot(), before);
+    }
   }
   EXPECT_EQ(Snapshot(), before);
 
