@@ -16,6 +16,7 @@
 #include "client/toolkit/client_vocabulary.h"
 #include "client/toolkit/colour_scheme.h"
 #include "client/toolkit/message_boxes.h"
+#include "client/toolkit/presparam_capture.h"
 #include "client/toolkit/profile_keys.h"
 #include "client/toolkit/saved_state.h"
 #include "client/toolkit/saved_view.h"
@@ -521,7 +522,9 @@ MRESULT ClientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case UM_PRESPARAMCHANGED: {
       const HWND window = HWNDFROMMP(mp2);
       const bool menu = window && WinQueryWindowUShort(window, QWS_ID) == FID_MENU;
-      if (StoreDroppedPresParam(LONGFROMMP(mp1), window, menu ? 4 : 1) && !menu) {
+      int colour = 0, font = 0;
+      CapturePresParamChange(window, menu ? 4 : 1, -1, LONGFROMMP(mp1), &colour, &font);
+      if ((colour || font) && !menu) {
         WinPostMsg(hwnd, UM_REFRESHLOOK, nullptr, nullptr);
         RefreshClientTimeColors();
         RefreshClientPromptColors();

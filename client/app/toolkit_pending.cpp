@@ -92,8 +92,6 @@ bool WindowsOverlap(HAB, HWND a, HWND b) {
 int GetMenuStyle() { return g_menuStyle.load(); }
 void SetMenuStyle(int style) { g_menuStyle.store(style); }
 void ApplyMenuLook(HWND) {}
-void SetPresParamCapture(bool) {}
-bool StoreDroppedPresParam(ULONG, HWND, int) { return false; }
 
 LONG SchemeColorRgb(HPS hps, int area, int role) {
   const LONG value = GetSchemeColor(area, role);

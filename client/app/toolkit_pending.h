@@ -40,9 +40,6 @@ bool WindowsOverlap(HAB hab, HWND a, HWND b);
 int GetMenuStyle();
 void SetMenuStyle(int style);
 void ApplyMenuLook(HWND frame);
-void SetPresParamCapture(bool on);
-// Stores a dropped font or colour of a window; true when one changed.
-bool StoreDroppedPresParam(ULONG id, HWND window, int kind);
 
 // --- drawing ----------------------------------------------------------------------------
 

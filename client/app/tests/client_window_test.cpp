@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/app/analysis_window.h"
@@ -16,6 +17,8 @@
 #include "client/app/menu_commands.h"
 #include "client/app/tests/client_window_rig.h"
 #include "client/toolkit/client_vocabulary.h"
+#include "client/toolkit/colour_scheme.h"
+#include "platform/system/critical_section.h"
 #include "foundation/context_file.h"
 #include "foundation/field_text.h"
 #include "foundation/note_record.h"
@@ -114,6 +117,28 @@ TEST_F(ClientWindowTest, SaveApplicationBeforeStartupEndsSavesNothing) {
   ClientData().startupDone = false;
   WinSendMsg(client_, WM_SAVEAPPLICATION, nullptr, nullptr);
   EXPECT_FALSE(Logged("Saved state due to WM_SAVEAPPLICATION...", 0));
+}
+
+// Settings pushed by the service arrive on the background thread; their
+// effects (here the colour scheme) happen on the window thread only.
+TEST_F(ClientWindowTest, ContextSettingsFromAnotherThreadApplyOnTheWindowThread) {
+  MakeMainWindow(5);
+  SelectColorScheme(0);
+  {
+    sys::CriticalSection lock;
+    ProcessContext().flags2 |= kContext2ColourScheme;
+  }
+  std::thread background([] { ApplyContextSettings(5); });
+  background.join();
+  EXPECT_EQ(GetColorSchemeIndex(), 0);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(GetColorSchemeIndex(), 1);
+  {
+    sys::CriticalSection lock;
+    ProcessContext().flags2 &= static_cast<uint16_t>(~kContext2ColourScheme);
+  }
+  ApplyContextSettings(5);  // on the window thread: at once
+  EXPECT_EQ(GetColorSchemeIndex(), 0);
 }
 
 // A notice record for the reporter: a note whose where text names a file
