@@ -5,10 +5,12 @@
 //
 //   gui-demo                       shows the windows (needs a display)
 //   gui-demo --screenshot DIR      draws them headless and saves frame.png and
-//                                  dialog.png in DIR, then ends
+//                                  dialog.png in DIR (made when missing), then ends
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "platform/gui/controls/button.h"
 #include "platform/gui/frames/dialog.h"
@@ -132,6 +134,13 @@ int main(int argc, char** argv) {
   }
   int rc = 0;
   if (!screenshot_dir.empty()) {
+    // The directory is made when missing, with its parents.
+    std::error_code ec;
+    std::filesystem::create_directories(screenshot_dir, ec);
+    if (ec) {
+      std::fprintf(stderr, "gui-demo: cannot make %s: %s\n", screenshot_dir.c_str(), ec.message().c_str());
+      return 1;
+    }
     gui::PumpUntilIdle();
     rc |= SavePng(frame, screenshot_dir + "/frame.png") ? 0 : 1;
     HWND dlg = WinLoadDlg(HWND_DESKTOP, client, &WinDefDlgProc, 0, ID_DEMO_DIALOG, nullptr);
