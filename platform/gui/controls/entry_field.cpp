@@ -8,6 +8,7 @@
 #include "platform/gui/services/clipboard.h"
 #include "platform/gui/drawing/control_draw.h"
 #include "platform/gui/controls/control_notify.h"
+#include "platform/gui/controls/edit_model.h"
 #include "platform/gui/core/dialog_items.h"
 #include "platform/gui/core/focus.h"
 #include "platform/gui/drawing/gpi.h"
@@ -24,12 +25,9 @@ namespace {
 constexpr int kDefaultLimit = 32;
 constexpr LONG kMargin = 3;
 
-class EntryState : public ClassState {
+class EntryState : public ClassState, public EditModel {
  public:
-  std::string text;
-  int limit = kDefaultLimit;
-  int anchor = 0;
-  int cursor = 0;
+  EntryState() : EditModel(kDefaultLimit, Lines::kSingle) {}
   int first = 0;  // first character shown
   bool changed = false;
   bool insert = true;
@@ -44,8 +42,8 @@ std::shared_ptr<EntryState> StateOf(HWND hwnd) {
 ULONG Style(HWND hwnd) { return WinQueryWindowULong(hwnd, QWL_STYLE); }
 bool ReadOnly(HWND hwnd) { return Style(hwnd) & ES_READONLY; }
 
-int SelMin(const EntryState& s) { return std::min(s.anchor, s.cursor); }
-int SelMax(const EntryState& s) { return std::max(s.anchor, s.cursor); }
+int SelMin(const EntryState& s) { return s.SelMin(); }
+int SelMax(const EntryState& s) { return s.SelMax(); }
 
 std::string Shown(HWND hwnd, const std::string& t) {
   return (Style(hwnd) & ES_UNREADABLE) ? std::string(t.size(), '*') : t;
@@ -83,39 +81,30 @@ void Moved(HWND hwnd, EntryState& s) {
 // Replaces the selection with `in`, within the limit. False (and
 // EN_OVERFLOW) when the limit refuses it.
 bool ReplaceSelection(HWND hwnd, EntryState& s, const std::string& in) {
-  const int lo = SelMin(s), hi = SelMax(s);
-  if (static_cast<int>(s.text.size()) - (hi - lo) + static_cast<int>(in.size()) > s.limit) {
+  const EditModel::Edit e = s.Replace(s.SelMin(), s.SelMax(), in, EditModel::Fit::kWhole);
+  if (e.refused) {
     NotifyOwner(hwnd, EN_OVERFLOW, MPFROMHWND(hwnd));
     return false;
   }
-  s.text.replace(lo, hi - lo, in);
-  s.anchor = s.cursor = lo + static_cast<int>(in.size());
-  Changed(hwnd, s);
+  Changed(hwnd, s);  // also for an empty insertion over an empty selection
   return true;
 }
 
 bool DeleteRange(HWND hwnd, EntryState& s, int lo, int hi) {
-  lo = std::clamp(lo, 0, static_cast<int>(s.text.size()));
-  hi = std::clamp(hi, lo, static_cast<int>(s.text.size()));
-  if (lo == hi) return false;
-  s.text.erase(lo, hi - lo);
-  s.anchor = s.cursor = lo;
+  if (!s.Replace(lo, hi, "", EditModel::Fit::kWhole).changed) return false;
   Changed(hwnd, s);
   return true;
 }
 
 void Copy(HWND hwnd, EntryState& s) {
-  if (SelMin(s) == SelMax(s) || (Style(hwnd) & ES_UNREADABLE)) return;
-  SetClipboardText(s.text.substr(SelMin(s), SelMax(s) - SelMin(s)));
+  if (Style(hwnd) & ES_UNREADABLE) return;  // a password never leaves the field
+  s.Copy();
 }
 
 void Paste(HWND hwnd, EntryState& s) {
   if (ReadOnly(hwnd)) return;
   std::string t;
-  if (!QueryClipboardText(&t)) return;
-  // One line: the text up to the first line end.
-  const size_t end = t.find_first_of("\r\n");
-  if (end != std::string::npos) t.resize(end);
+  if (!s.ClipboardText(&t)) return;
   ReplaceSelection(hwnd, s, t);
 }
 
@@ -155,8 +144,7 @@ MRESULT Key(HWND hwnd, EntryState& s, MPARAM mp1, MPARAM mp2) {
   const bool shift = fs & KC_SHIFT, ctrl = fs & KC_CTRL, alt = fs & KC_ALT;
   const int n = static_cast<int>(s.text.size());
   auto move = [&](int to) {
-    s.cursor = std::clamp(to, 0, n);
-    if (!shift) s.anchor = s.cursor;
+    s.MoveTo(to, shift);
     Moved(hwnd, s);
     return MRFROMSHORT(TRUE);
   };
@@ -321,21 +309,16 @@ MRESULT EntryFieldWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return MRFROMSHORT(TRUE);
     }
     case EM_SETTEXTLIMIT: {
-      s->limit = std::max<int>(0, static_cast<SHORT>(SHORT1FROMMP(mp1)) < 0 ? 32767 : SHORT1FROMMP(mp1));
-      if (static_cast<int>(s->text.size()) > s->limit) {
-        s->text.resize(s->limit);
-        s->anchor = std::min(s->anchor, s->limit);
-        s->cursor = std::min(s->cursor, s->limit);
-        Changed(hwnd, *s);
-      }
+      const int before = s->Size();
+      s->SetLimit(static_cast<SHORT>(SHORT1FROMMP(mp1)) < 0 ? 32767 : SHORT1FROMMP(mp1));
+      if (s->Size() != before) Changed(hwnd, *s);
       return MRFROMSHORT(TRUE);
     }
     case EM_QUERYSEL:
       return MRFROM2SHORT(static_cast<USHORT>(SelMin(*s)), static_cast<USHORT>(SelMax(*s)));
     case EM_SETSEL: {
       const int n = static_cast<int>(s->text.size());
-      s->anchor = std::clamp<int>(static_cast<SHORT>(SHORT1FROMMP(mp1)), 0, n);
-      s->cursor = std::clamp<int>(static_cast<SHORT>(SHORT2FROMMP(mp1)), 0, n);
+      s->Select(static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1)));
       if (static_cast<SHORT>(SHORT2FROMMP(mp1)) < 0) s->cursor = n;
       Moved(hwnd, *s);
       return MRFROMSHORT(TRUE);

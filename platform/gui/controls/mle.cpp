@@ -10,6 +10,7 @@
 #include "platform/gui/services/clipboard.h"
 #include "platform/gui/drawing/control_draw.h"
 #include "platform/gui/controls/control_notify.h"
+#include "platform/gui/controls/edit_model.h"
 #include "platform/gui/core/dialog_items.h"
 #include "platform/gui/core/focus.h"
 #include "platform/gui/core/frame_ids.h"
@@ -29,12 +30,9 @@ namespace {
 constexpr ULONG kScrollId = 0x7FF1;
 constexpr LONG kMargin = 3;
 
-class MleState : public ClassState {
+class MleState : public ClassState, public EditModel {
  public:
-  std::string text;
-  int limit = kMleMaxText;
-  int anchor = 0;
-  int cursor = 0;
+  MleState() : EditModel(kMleMaxText, Lines::kMulti) {}
   int first_row = 0;  // first display row shown
   bool wrap = false;
   bool changed = false;
@@ -66,9 +64,9 @@ std::shared_ptr<MleState> StateOf(HWND hwnd) {
 
 ULONG Style(HWND hwnd) { return WinQueryWindowULong(hwnd, QWL_STYLE); }
 bool ReadOnly(HWND hwnd) { return Style(hwnd) & MLS_READONLY; }
-int SelMin(const MleState& s) { return std::min(s.anchor, s.cursor); }
-int SelMax(const MleState& s) { return std::max(s.anchor, s.cursor); }
-int Size(const MleState& s) { return static_cast<int>(s.text.size()); }
+int SelMin(const MleState& s) { return s.SelMin(); }
+int SelMax(const MleState& s) { return s.SelMax(); }
+int Size(const MleState& s) { return s.Size(); }
 
 LONG CharWidth(HWND hwnd, MleState& s, unsigned char c) {
   if (!s.widths_valid) {
@@ -214,58 +212,28 @@ void Overflow(HWND hwnd) { NotifyOwner(hwnd, MLN_OVERFLOW, MPFROMHWND(hwnd)); }
 // the limit is refused; otherwise what fits goes in. The characters
 // inserted, or -1 when refused.
 int Replace(HWND hwnd, MleState& s, int lo, int hi, std::string in, bool whole, bool typing) {
-  lo = std::clamp(lo, 0, Size(s));
-  hi = std::clamp(hi, lo, Size(s));
-  const int room = std::max(0, s.limit - (Size(s) - (hi - lo)));
-  if (static_cast<int>(in.size()) > room) {
-    Overflow(hwnd);
-    if (whole) return -1;
-    in.resize(room);
-  }
-  if (lo == hi && in.empty()) return 0;
-  Remember(s, hwnd, typing);
-  s.text.replace(lo, hi - lo, in);
-  s.anchor = s.cursor = lo + static_cast<int>(in.size());
+  // The owner hears of the overflow before anything changes.
+  if (static_cast<int>(in.size()) > s.Room(lo, hi)) Overflow(hwnd);
+  const EditModel::Edit e = s.Replace(lo, hi, std::move(in), whole ? EditModel::Fit::kWhole : EditModel::Fit::kWhatFits,
+                                      [&] { Remember(s, hwnd, typing); });
+  if (e.refused) return -1;
+  if (!e.changed) return 0;
   if (!typing) s.typing_run = false;
   AfterChange(hwnd, s);
-  return static_cast<int>(in.size());
+  return e.inserted;
 }
 
-std::string FromCrLf(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  for (size_t i = 0; i < in.size(); ++i) {
-    if (in[i] == '\r') {
-      if (i + 1 < in.size() && in[i + 1] == '\n') continue;
-      out.push_back('\n');
-      continue;
-    }
-    out.push_back(in[i]);
-  }
-  return out;
-}
-
-void Copy(MleState& s) {
-  if (SelMin(s) == SelMax(s)) return;
-  std::string t = s.text.substr(SelMin(s), SelMax(s) - SelMin(s));
-  std::string crlf;
-  for (char c : t) {
-    if (c == '\n') crlf.push_back('\r');
-    crlf.push_back(c);
-  }
-  SetClipboardText(crlf);
-}
+void Copy(MleState& s) { s.Copy(); }
 
 void Paste(HWND hwnd, MleState& s) {
   if (ReadOnly(hwnd)) return;
   std::string t;
-  if (!QueryClipboardText(&t)) return;
-  Replace(hwnd, s, SelMin(s), SelMax(s), FromCrLf(t), true, false);
+  if (!s.ClipboardText(&t)) return;
+  Replace(hwnd, s, SelMin(s), SelMax(s), t, true, false);
 }
 
 void Move(HWND hwnd, MleState& s, int to, bool extend) {
-  s.cursor = std::clamp(to, 0, Size(s));
-  if (!extend) s.anchor = s.cursor;
+  s.MoveTo(to, extend);
   s.typing_run = false;
   ScrollToCursor(hwnd, s);
   Refresh(hwnd, s);
@@ -521,7 +489,7 @@ MRESULT MleWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CREATE: {
       s->wrap = Style(hwnd) & MLS_WORDWRAP;
       auto* cs = static_cast<PCREATESTRUCT>(mp2);
-      s->text = cs && cs->pszText ? FromCrLf(cs->pszText) : "";
+      s->text = cs && cs->pszText ? LinesFromCrLf(cs->pszText) : "";
       if (Size(*s) > s->limit) s->text.resize(s->limit);
       if (Style(hwnd) & MLS_VSCROLL) {
         WinCreateWindow(hwnd, WC_SCROLLBAR, "", SBS_VERT | WS_VISIBLE, 0, 0, 0, 0, hwnd, HWND_TOP, kScrollId,
@@ -543,7 +511,7 @@ MRESULT MleWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_SETWINDOWPARAMS: {
       auto* wp = static_cast<PWNDPARAMS>(mp1);
       if (wp && (wp->fsStatus & WPM_TEXT)) {
-        std::string t = wp->pszText ? FromCrLf(std::string(wp->pszText, strnlen(wp->pszText, wp->cchText))) : "";
+        std::string t = wp->pszText ? LinesFromCrLf(std::string(wp->pszText, strnlen(wp->pszText, wp->cchText))) : "";
         if (static_cast<int>(t.size()) > s->limit) {
           t.resize(s->limit);
           Overflow(hwnd);
@@ -647,7 +615,7 @@ MRESULT MleWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       const ULONG count = std::min<ULONG>(LONGFROMMP(mp2), s->ie_size);
       if (!ipt || !s->ie_buffer) return MRFROMLONG(0);
       std::string in(s->ie_buffer, count);
-      if (s->format == MLFIE_CFTEXT) in = FromCrLf(in);
+      if (s->format == MLFIE_CFTEXT) in = LinesFromCrLf(in);
       const int at = *ipt < 0 ? s->cursor : std::min<int>(*ipt, Size(*s));
       const int done = Replace(hwnd, *s, at, at, in, false, false);
       *ipt = at + std::max(0, done);
@@ -682,13 +650,12 @@ MRESULT MleWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case MLM_INSERT: {
       if (!mp1) return MRFROMSHORT(FALSE);
       return MRFROMSHORT(
-          Replace(hwnd, *s, SelMin(*s), SelMax(*s), FromCrLf(static_cast<PCSZ>(mp1)), true, false) >= 0 ? TRUE
+          Replace(hwnd, *s, SelMin(*s), SelMax(*s), LinesFromCrLf(static_cast<PCSZ>(mp1)), true, false) >= 0 ? TRUE
                                                                                                           : FALSE);
     }
     case MLM_SETSEL: {
       const LONG a = static_cast<LONG>(LONGFROMMP(mp1)), c = static_cast<LONG>(LONGFROMMP(mp2));
-      s->anchor = std::clamp<int>(a < 0 ? Size(*s) : a, 0, Size(*s));
-      s->cursor = std::clamp<int>(c < 0 ? Size(*s) : c, 0, Size(*s));
+      s->Select(a < 0 ? Size(*s) : a, c < 0 ? Size(*s) : c);
       s->typing_run = false;
       ScrollToCursor(hwnd, *s);
       Refresh(hwnd, *s);
