@@ -1,5 +1,7 @@
 #include "foundation/repeat_engine.h"
 
+#include <algorithm>
+
 #include "foundation/diagnostic_log.h"
 #include "foundation/time_arithmetic.h"
 
@@ -30,6 +32,34 @@ uint32_t OneStep(uint32_t t, const NoteRecord& note, uint32_t limit) {
 
 bool PastCutoff(const NoteRecord& note, uint32_t t) {
   return note.periodCutoff > kFirstValidTime && t > note.periodCutoff;
+}
+
+// The length of one repeat step when every step has the same length apart
+// from daylight-time corrections: a period in seconds, or a repeat kind
+// below a day. 0 otherwise.
+uint32_t FixedStepLength(const NoteRecord& note, uint32_t t) {
+  if (note.period != 0) return static_cast<int32_t>(note.period) > 0 ? note.period : 0;
+  const int kind = RepeatKind(note);
+  if (kind != 0 && kind < kUnitDay) return GetUnitSeconds(kind, t);
+  return 0;
+}
+
+// Whole blocks of steps (`block` seconds each) from `t` towards `target`
+// that need no daylight correction, no end of the range and no check at
+// the target: the walk would take them one step at a time, each landing
+// where t plus whole steps lands. Leaves at least the last block before
+// the target (and any block that crosses a change) to the walk. 0 when the
+// skipped steps pass the note's cutoff, as the walk would find.
+uint32_t SkipPlainBlocks(uint32_t t, uint64_t block, uint32_t target, const NoteRecord& note) {
+  if (t >= target || block == 0) return t;
+  const uint64_t beforeTarget = (static_cast<uint64_t>(target) - t - 1) / block;
+  const uint64_t inRange = t >= kLastValidTime ? 0 : (static_cast<uint64_t>(kLastValidTime) - t) / block;
+  const uint32_t change = NextDaylightChange(t);
+  const uint64_t beforeChange = change == UINT32_MAX ? UINT64_MAX : (static_cast<uint64_t>(change) - t - 1) / block;
+  const uint64_t blocks = std::min({beforeTarget, inRange, beforeChange});
+  if (blocks == 0) return t;
+  const uint32_t landed = static_cast<uint32_t>(t + blocks * block);
+  return PastCutoff(note, landed) ? 0 : landed;
 }
 
 // The first start of month `month` (0..11) after `t`.
@@ -65,7 +95,10 @@ uint32_t NextInstanceTD(uint32_t from, const NoteRecord& note, uint32_t target) 
   // blocks while a target after the from time is not yet reached.
   const bool haveGoal = target > from;
   uint32_t t = from;
+  const uint32_t length = FixedStepLength(note, from);
   for (;;) {
+    if (haveGoal && length != 0) t = SkipPlainBlocks(t, static_cast<uint64_t>(length) * n, target, note);
+    if (t == 0) return 0;
     for (int step = 0; step < n; ++step) {
       const uint32_t result = OneStep(t, note, from);
       if (result == 0 || PastCutoff(note, result)) return 0;

@@ -41,12 +41,10 @@ uint32_t NowAsTime() {
 // A time outside the valid range stands for now in the layout queries.
 uint32_t ValidOrNow(uint32_t t) { return IsValidTime(t) ? t : NowAsTime(); }
 
-// The first time after `t` whose daylight state differs from t's, or
-// UINT32_MAX when there is none before the search window ends. The zone
-// changes twice a year, in April and in October: from daylight time the
-// next change comes before the next January 1; from standard time, before
-// the next July 1. Within that window the state changes once, so a binary
-// search finds the change.
+// See NextDaylightChange. The zone changes twice a year, in April and in
+// October: from daylight time the next change comes before the next
+// January 1; from standard time, before the next July 1. Within that window
+// the state changes once, so a binary search finds the change.
 uint32_t NextDstChange(uint32_t t) {
   const bool dst = IsDstTime(t);
   const BrokenDownTime bt = BreakDown(t);
@@ -100,6 +98,14 @@ bool StepOnce(uint32_t* t, uint32_t length) {
 // is taken alone. At most two changes a year, whatever the length.
 uint32_t StepEvenly(uint32_t t, uint32_t length, uint32_t limit) {
   if (length == 0) return t;
+  // A few steps are cheaper taken than computed.
+  constexpr uint64_t kFewSteps = 16;
+  if (t >= limit || (static_cast<uint64_t>(limit) - t) / length <= kFewSteps) {
+    do {
+      if (!StepOnce(&t, length)) return t;
+    } while (t < limit);
+    return t;
+  }
   bool first = true;
   while (first || t < limit) {
     first = false;
@@ -120,6 +126,8 @@ uint32_t StepEvenly(uint32_t t, uint32_t length, uint32_t limit) {
 }  // namespace
 
 int SetFixedTimeZone() { return 0; }
+
+uint32_t NextDaylightChange(uint32_t t) { return NextDstChange(t); }
 
 int BreakDownTime(uint32_t t, BrokenDownTime* out) {
   if (t > 0x7FFFFFFFu) t = kFirstValidTime;

@@ -109,6 +109,12 @@ uint32_t StepTimeForward(int unit, uint32_t t, uint32_t limit);
 // range gives `t` unchanged.
 uint32_t StepTimeBack(int unit, uint32_t t, uint32_t limit);
 
+// The first time after `t` at which daylight time begins or ends (IsDstTime
+// differs from t's), or UINT32_MAX when there is none before the end of
+// the year after t. Lets callers take many equal steps at once: steps that
+// land before the change are plain.
+uint32_t NextDaylightChange(uint32_t t);
+
 // `t` plus `step` seconds, corrected by an hour across daylight-time
 // changes, repeated while the step is positive until `limit` is reached.
 // A step of 0 gives `limit`; a negative step that would leave the range

@@ -93,6 +93,52 @@ TEST(RepeatEngine, NextInstanceCases) {
   }
 }
 
+// Every n periods, walked one step at a time: the reference for notes whose
+// steps all have one length (a period in seconds, a kind below a day).
+uint32_t WalkedEveryN(uint32_t from, const NoteRecord& note, uint32_t target) {
+  const int n = note.periodMask >> 8;
+  const int kind = note.periodMask & 0xFF;
+  const bool haveGoal = target > from;
+  uint32_t t = from;
+  for (;;) {
+    for (int step = 0; step < n; ++step) {
+      const uint32_t result = note.period != 0 ? AddIntervalDst(t, static_cast<int32_t>(note.period), t)
+                                               : StepTimeForward(kind, t, t);
+      if (result == 0 || (note.periodCutoff > kFirstValidTime && result > note.periodCutoff)) return 0;
+      if (result == t) return t;
+      t = result;
+    }
+    if (!haveGoal || t >= target) return t;
+  }
+}
+
+TEST(RepeatEngine, EveryNShortStepsAreSkippedWithTheResultOfWalkingThem) {
+  const uint32_t froms[] = {T(1998, 4, 5, 0, 59, 30), T(1998, 10, 24, 23, 0, 1), T(1998, 10, 25, 1, 30) + 3600,
+                            T(1998, 6, 1, 12), T(2037, 12, 31, 20, 0, 7)};
+  const Rule rules[] = {
+      {.period = 60, .everyN = 2},   {.period = 7, .everyN = 3},       {.period = 3600, .everyN = 2},
+      {.period = 5400, .everyN = 5}, {.kind = kUnitSecond, .everyN = 9}, {.kind = kUnitMinute, .everyN = 4},
+      {.kind = kUnitHour, .everyN = 3}, {.kind = kUnitNone, .everyN = 2},
+  };
+  for (uint32_t from : froms) {
+    for (const Rule& base : rules) {
+      for (uint32_t span : {0u, 1u, 3599u, 86400u, 86400u * 200}) {
+        const uint32_t target = from + span > kLastValidTime ? kLastValidTime - 1 : from + span;
+        for (uint32_t cutoff : {0u, from + span / 2, from + span + 86400}) {
+          Rule rule = base;
+          rule.cutoff = cutoff;
+          const NoteRecord note = RepeatingNote(from, rule);
+          const uint32_t length = rule.period != 0 ? rule.period : GetUnitSeconds(rule.kind, from);
+          if (span / length > 3000000) continue;  // too long to walk here
+          EXPECT_EQ(NextInstanceTD(from, note, target), WalkedEveryN(from, note, target))
+              << from << " period " << rule.period << " kind " << rule.kind << " n " << rule.everyN << " to "
+              << target << " cutoff " << cutoff;
+        }
+      }
+    }
+  }
+}
+
 TEST(RepeatEngine, BaseTimeFromInstanceTime) {
   NoteRecord note = RepeatingNote(T(1998, 3, 1, 9), {0, 6});
   note.instanceTime = T(1998, 3, 10, 9);

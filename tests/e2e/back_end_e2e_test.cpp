@@ -253,9 +253,10 @@ TEST_F(BackEndTest, ASnoozeFromStartolmHoldsRemindersUntilItEnds) {
 }
 
 // A deferral without a defer time moves the note on from its start in its
-// own unit: from 1980 in seconds that is over a billion steps, which must
-// not hold up the service's one request loop.
-TEST_F(BackEndTest, ADeferralInSecondsFromLongAgoLeavesTheServiceAnswering) {
+// own unit, and a closed repeating note moves on by its period: from 1980
+// in seconds that is over a billion steps, which must not hold up the
+// service's one request loop.
+TEST_F(BackEndTest, ShortStepsFromLongAgoLeaveTheServiceAnswering) {
   ASSERT_EQ(Run("startolm", {}), 0);
   ASSERT_EQ(ConnectAsClient(), 0);
   NoteRecord note = Appointment(kFirstValidTime + 7, 0);
@@ -273,6 +274,17 @@ TEST_F(BackEndTest, ADeferralInSecondsFromLongAgoLeavesTheServiceAnswering) {
   const NoteRecord stored = Fetch(note.controlNumber);
   EXPECT_GE(stored.deferTime, Now() - 60);
   EXPECT_LE(stored.deferTime, Now() + 1);
+
+  // The same for a closed reminder of a note that repeats every other
+  // second since 1980: its next instance is computed, not walked to.
+  NoteRecord repeating = Appointment(kFirstValidTime + 7, 0);
+  repeating.period = 1;
+  repeating.periodMask = 2 << 8;  // every second period
+  repeating.status = kStatusStartPosted;
+  ASSERT_EQ(SendNotes(kCloseNote, 1, &repeating), 0);
+  ASSERT_EQ(RequestServiceBuffer(kServerInfo, &buffer, &length), 0);
+  ReturnServiceBuffer(buffer, length);
+  EXPECT_TRUE(PollUntil([&] { return KeeperReceived(kCloseNote); }));
 }
 
 // Every program answers a help request with its usage and does nothing else:
