@@ -399,6 +399,13 @@ TEST_F(KeeperViewsTest, EveryNoteChangePushesTheViewsThatShowTheNote) {
     const size_t returned = ReceivedWith(olm::kReturnBuffer).size();
     SendNote(step.id, step.note);
     ASSERT_TRUE(WaitForReturns(returned + 1));
+    // The buffer may come back before the pushes it caused have arrived.
+    PollFor([&] {
+      for (int v : {step.pushedView, step.alsoPushedView}) {
+        if (v != 0 && pushes(v).size() <= before[v]) return false;
+      }
+      return true;
+    });
     for (int v = 1; v <= 4; ++v) {
       const std::vector<ServiceElement> now = pushes(v);
       const bool expected = v == step.pushedView || v == step.alsoPushedView;
