@@ -238,12 +238,16 @@ class QImageCanvas final : public Canvas {
     const int width = metrics.horizontalAdvance(text) + 2 * metrics.maxWidth();
     const int height = metrics.ascent() + metrics.descent() + 4;
     if (width <= 0 || height <= 0) return;
-    // The glyphs go into a mask first; the mask's pels then take the mix,
-    // so text inverts and XORs exactly like lines and boxes.
+    // The glyphs go into a mask first; the mask's pels then take the mix.
+    // Overpainted text is anti-aliased: its edge pels blend with what is
+    // beneath by the mask's coverage. Text in any other mix takes the pels
+    // the mask half covers, so it inverts and XORs exactly like lines and
+    // boxes (drawn twice, it restores them).
     QImage mask(width, height, QImage::Format_ARGB32_Premultiplied);
     mask.fill(Qt::transparent);
     {
       QPainter painter(&mask);
+      painter.setRenderHint(QPainter::TextAntialiasing, mix == CanvasMix::kOverpaint);
       painter.setFont(qfont);
       painter.setPen(Qt::white);
       painter.drawText(QPoint(metrics.maxWidth(), metrics.ascent() + 2), text);
@@ -252,8 +256,16 @@ class QImageCanvas final : public Canvas {
     const int top = origin.y - metrics.ascent() - 2;
     for (int y = 0; y < height; ++y) {
       const auto* m = reinterpret_cast<const uint32_t*>(mask.constScanLine(y));
-      for (int x = 0; x < width; ++x)
-        if (qAlpha(m[x]) >= 128) Plot(left + x, top + y, rgb, mix);
+      for (int x = 0; x < width; ++x) {
+        const uint32_t coverage = qAlpha(m[x]);
+        if (mix != CanvasMix::kOverpaint) {
+          if (coverage >= 128) Plot(left + x, top + y, rgb, mix);
+        } else if (coverage == 255) {
+          Plot(left + x, top + y, rgb, mix);
+        } else if (coverage > 0) {
+          Blend(left + x, top + y, rgb, coverage);
+        }
+      }
     }
     ReportDamage(Intersect({left, top, left + width, top + height}, Bounds()));
   }
@@ -347,6 +359,16 @@ class QImageCanvas final : public Canvas {
     if (!Visible(x, y)) return;
     uint32_t& p = Row(y)[x];
     p = 0xFF000000u | (Mix(rgb & 0xFFFFFF, p & 0xFFFFFF, mix) & 0xFFFFFF);
+  }
+  // Mixes `rgb` over the pel by `alpha` (0..255).
+  void Blend(int x, int y, uint32_t rgb, uint32_t alpha) {
+    if (!Visible(x, y)) return;
+    uint32_t& p = Row(y)[x];
+    const uint32_t d = p;
+    auto channel = [&](int shift) {
+      return ((((rgb >> shift) & 0xFF) * alpha + ((d >> shift) & 0xFF) * (255 - alpha)) / 255) << shift;
+    };
+    p = 0xFF000000u | channel(16) | channel(8) | channel(0);
   }
   const QFont& Font(const FontSpec& spec) {
     for (auto& [key, font] : fonts_)

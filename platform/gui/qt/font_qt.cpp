@@ -15,7 +15,7 @@ QFont QFontFromSpec(const gui::FontSpec& spec) {
   font.setStyleHint(spec.fixed_pitch ? QFont::TypeWriter : QFont::SansSerif);
   font.setFixedPitch(spec.fixed_pitch);
   font.setKerning(false);
-  font.setStyleStrategy(QFont::NoAntialias);
+  font.setStyleStrategy(QFont::PreferAntialias);
   font.setHintingPreference(QFont::PreferFullHinting);
   return font;
 }

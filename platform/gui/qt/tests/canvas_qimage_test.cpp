@@ -1,6 +1,7 @@
 // The QImage drawing surface on its own: every mix against its formula,
 // exact line ends, clipping, the lower-left anchoring on resize, scrolling,
-// images with inverting pels, and text drawn and undrawn with XOR.
+// images with inverting pels, text drawn and undrawn with XOR, and
+// overpainted text anti-aliased.
 #include "platform/gui/qt/canvas_qimage.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,22 @@ TEST_F(CanvasTest, TextDrawnTwiceWithXorLeavesNoTrace) {
   canvas_->DrawText({2, 20}, "Xor", font, 0x0000FF, CanvasMix::kXor);
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 40; ++x) ASSERT_EQ(canvas_->PixelAt(x, y), 0xFFFFFFu) << x << "," << y;
+}
+
+TEST_F(CanvasTest, OverpaintedTextIsAntiAliased) {
+  canvas_ = MakeQImageCanvas(80, 40);
+  const FontSpec font = ResolveFontName("18.Helv");
+  canvas_->DrawText({2, 30}, "Sow", font, 0x000000, CanvasMix::kOverpaint);
+  int black = 0, grey = 0;
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 80; ++x) {
+      const uint32_t p = canvas_->PixelAt(x, y);
+      if (p == 0x000000u) ++black;
+      if (p != 0x000000u && p != 0xFFFFFFu) ++grey;  // an edge pel, blended
+    }
+  }
+  EXPECT_GT(black, 10);
+  EXPECT_GT(grey, 10);
 }
 
 }  // namespace
