@@ -10,6 +10,7 @@
 #include "builder/file_access.h"
 #include "builder/index_rebuild.h"
 #include "builder/leftover_recovery.h"
+#include "builder/note_span_recovery.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/file_checks.h"
 #include "foundation/roles.h"
@@ -194,6 +195,7 @@ int FullDatabaseCheck() {
     DeleteObsoleteIndexes();
   }
   const DatabaseLayout layout = ReadDatabaseLayout(kDefinitionFileName);
+  ForgetNoteSpan();
   if (const int rc = RecoverLeftoverFiles(layout)) return rc;
   DiscardUnfinishedDataFiles(layout);
   LogNextFileHandle();
@@ -236,6 +238,7 @@ int FullDatabaseCheck() {
     olm::LogMessage("Index rebuild failed: %d\n", rc);
     return rc;
   }
+  RecoverNoteSpan(noteFile);
   if (b.itemFileRebuilt && b.role == olm::kRoleBuilder) {
     olm::LogMessage("Rebuilding help info since item file rebuilt.\n");
     return RebuildHelpInfo(b.role);

@@ -8,6 +8,7 @@
 #include "notedb/isam/isam_errors.h"
 #include "notedb/isam/parameter_file.h"
 #include "notedb/isam/write_policy.h"
+#include "notedb/note_span.h"
 #include "notedb/update_marking_policy.h"
 #include "platform/system/exit_list.h"
 #include "platform/system/file.h"
@@ -47,9 +48,13 @@ bool OptionalIndexExists(const char* name) {
 int CloseEngineFiles() {
   if (!isam::IsEngineInitialised()) return 0;
   const int rc = isam::CloseAllIsamFiles();
+  const bool wasOpen = g_state.open;
   g_state.open = false;
   NoteFileChanged();
   ItemFileChanged();
+  // Only a clean close leaves the note file in the state the span speaks
+  // for.
+  if (wasOpen && rc == 0) SaveNoteSpan();
   return rc;
 }
 
@@ -111,6 +116,7 @@ int OpenKeeperDatabase(int role, int options) {
     g_state.open = true;
     NoteFileChanged();
     ItemFileChanged();
+    LoadNoteSpan();
     return 0;
   }
   olm::LogMessage("ISAM Error Opening File: %d\n", rc);
@@ -138,6 +144,7 @@ int OpenKeeperDatabase(int role, int options) {
   g_state.open = true;
   NoteFileChanged();
   ItemFileChanged();
+  LoadNoteSpan();
   return 0;
 }
 

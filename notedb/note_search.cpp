@@ -7,6 +7,7 @@
 #include "notedb/keeper_database.h"
 #include "notedb/key_walk.h"
 #include "notedb/note_keys.h"
+#include "notedb/note_span.h"
 #include "notedb/note_templates.h"
 
 namespace notedb {
@@ -104,7 +105,8 @@ int FindNoteOverlapRange(uint32_t from, uint32_t to, unsigned flags, olm::NoteRe
       start = {at.controlNumber, at.groupId, at.endTime, at.startTime, at.priority, at.type};
     } else {
       start.groupId = w.groupId;
-      start.startTime = (flags & kSearchFromRangeStart) ? from : 0;
+      // No note that starts before TimeWalkStart overlaps the range.
+      start.startTime = (flags & kSearchFromRangeStart) ? from : TimeWalkStart(from);
       start.priority = w.priority;
       start.type = static_cast<int16_t>(w.firstType);
     }

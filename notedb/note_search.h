@@ -11,10 +11,10 @@
 // time. A walk stays correct when notes are added, rewritten or deleted
 // between its calls: it resumes just after the last key it returned.
 //
-// Walks over time start at the beginning of the index unless
-// kSearchFromRangeStart is given, so that notes which began before the
-// range and still overlap it are found, and end at the first note that
-// starts at or after the range's end. Type-qualified walks
+// Walks over time start at the range's start less the longest span of any
+// stored note (note_span.h) unless kSearchFromRangeStart is given, so that
+// notes which began before the range and still overlap it are found, and
+// end at the first note that starts at or after the range's end. Type-qualified walks
 // (kSearchTypeQualified) go through the indexes that lead with the type:
 // they start at the first type of the template's type set and end where
 // the type changes.

@@ -7,6 +7,7 @@
 #include "notedb/item_store.h"
 #include "notedb/keeper_database.h"
 #include "notedb/note_keys.h"
+#include "notedb/note_span.h"
 #include "platform/system/clock.h"
 
 namespace notedb {
@@ -38,6 +39,7 @@ int AddNoteOnce(const olm::NoteRecord& note, bool updateWhenPresent) {
   DatabaseLock lock(DatabaseMutex());
   if (!IsDatabaseOpen()) return -1;
   const NoteBytes bytes = Encode(note);
+  RaiseNoteSpan(note);
   const int rc = isam::AddRecord(kNoteFile, bytes.bytes);
   NoteFileChanged();
   switch (rc) {
@@ -83,6 +85,7 @@ int UpdateNoteOnce(const olm::NoteRecord& note, bool addWhenMissing) {
     return -1;
   }
   const NoteBytes bytes = Encode(note);
+  RaiseNoteSpan(note);
   const int rc = isam::RewriteRecord(kNoteFile, bytes.bytes);
   NoteFileChanged();
   if (rc != 0) {

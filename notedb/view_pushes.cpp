@@ -35,26 +35,29 @@ class PushSource {
     int period = 0;
     while (walk_.Next(&note, &period) == 0) {
       if (IsHiddenNote(note)) continue;
-      if (!hasFirst_[period]) {
-        hasFirst_[period] = true;
-        first_[period] = note.controlNumber;
+      if (kept_.size() < kNotesKeptForSending) {
+        kept_.push_back(note);
+      } else if (!hasResume_[period]) {
+        hasResume_[period] = true;
+        resume_[period] = note.controlNumber;
       }
       ++count;
     }
     return count;
   }
 
-  // Back to the start for the second pass, which starts in each period at
-  // the first note counted there; a period where nothing was counted has
-  // nothing to send. A template that positions its walk itself keeps it.
-  void PrepareSending(const olm::NoteRecord& templ) {
+  // The sending pass takes the kept notes, then walks each period from the
+  // first note counted there that was not kept (the walk positioned at
+  // it, whatever positioning the template asked for); a period without
+  // one has nothing more to send. Nothing changes between the passes: the
+  // keeper has one thread.
+  void PrepareSending() {
     walk_.Restart();
-    if (templ.generalFlags & (kSearchAfterTemplateNote | kSearchAtTemplateNote)) return;
     for (int i = 0; i < walk_.PeriodCount(); ++i) {
       TemplatePeriod& p = walk_.Period(i);
-      if (hasFirst_[i]) {
+      if (hasResume_[i]) {
         p.positionFlags = kSearchAtTemplateNote;
-        p.positionNumber = first_[i];
+        p.positionNumber = resume_[i];
       } else {
         p.skip = true;
       }
@@ -75,6 +78,11 @@ class PushSource {
       }
       return 1;
     }
+    if (nextKept_ < kept_.size()) {
+      *note = kept_[nextKept_++];
+      MergeInstanceWithBase(note);
+      return 0;
+    }
     int period = 0;
     while (walk_.Next(note, &period) == 0) {
       if (IsHiddenNote(*note)) continue;
@@ -87,8 +95,10 @@ class PushSource {
  private:
   uint32_t selection_;
   TemplateWalk walk_;
-  bool hasFirst_[2] = {false, false};
-  uint32_t first_[2] = {0, 0};
+  std::vector<olm::NoteRecord> kept_;
+  size_t nextKept_ = 0;
+  bool hasResume_[2] = {false, false};
+  uint32_t resume_[2] = {0, 0};
   int nextEntry_ = 0;
 };
 
@@ -141,7 +151,7 @@ int NotifyMonitor(MonitorEntry& entry) {
   if (!IsUsedEntry(entry)) return 0;
   PushSource source(entry);
   const int count = source.Count();
-  source.PrepareSending(entry.templ);
+  source.PrepareSending();
 
   int sent = 0;
   int pieceNumber = 0;

@@ -11,21 +11,27 @@
 // registration's value and view number. A view without notes gets one
 // empty piece (30, count 0, spare 0), so that it is emptied.
 //
-// A push makes two passes over the notes: it counts them, then sends
-// them, the second pass starting in each period at the first note the
-// first pass counted there. Every note slot of a piece that is not filled
-// is zero: a piece never carries bytes of notes it does not hold.
+// A push counts the notes before it sends them. The counting pass keeps
+// the first few thousand notes it finds, and the sending pass sends those
+// without reading them again; only a push of more notes walks a second
+// time, in each period from the first note that was not kept. Every note
+// slot of a piece that is not filled is zero: a piece never carries bytes
+// of notes it does not hold.
 //
 // A view whose template is a diagnostic one (monitor_diagnostics.h) is
 // pushed the pseudo-notes of the table's entries instead.
 #ifndef NOTEDB_VIEW_PUSHES_H_
 #define NOTEDB_VIEW_PUSHES_H_
 
+#include <cstddef>
+
 #include "notedb/monitor_table.h"
 
 namespace notedb {
 
 constexpr int kNotesPerPiece = 50;
+// Notes the counting pass keeps for the sending pass (about 2 MB).
+constexpr size_t kNotesKeptForSending = 4096;
 
 // Pushes one view; 0 for a free entry. 0 or the first failing code
 // (logged): a failed buffer request or send ends the push, the view keeps

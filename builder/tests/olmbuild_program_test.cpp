@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 
+#include "foundation/note_span_file.h"
 #include "builder/tests/builder_test_support.h"
 #include "notedb/isam/file_header.h"
 #include "notedb/isam/isam_errors.h"
@@ -435,7 +436,8 @@ TEST_F(OlmbuildTest, FilesAreNamedAsTheParameterFileSpellsThem) {
   EXPECT_EQ(Count(log, "File compation complete.\n"), 2u);
   for (const auto& entry : std::filesystem::directory_iterator(database())) {
     const std::string name = entry.path().filename().string();
-    EXPECT_TRUE(name == "OLM.DEF" || name == "OLMBuild.LOG" ||
+    // The span file is the builder's own, not one the parameter file names.
+    EXPECT_TRUE(name == "OLM.DEF" || name == "OLMBuild.LOG" || name == olm::kNoteSpanFileName ||
                 std::none_of(name.begin(), name.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); }))
         << name;
   }

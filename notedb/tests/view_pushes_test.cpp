@@ -11,6 +11,7 @@
 #include "foundation/service_buffer.h"
 #include "foundation/service_buffer_header.h"
 #include "notedb/keeper_channel.h"
+#include "notedb/keeper_database.h"
 #include "notedb/keeper_options.h"
 #include "notedb/monitor_table.h"
 #include "notedb/note_store.h"
@@ -126,17 +127,39 @@ TEST_F(ViewPushesTest, PiecesHoldAtMostFiftyNotesAndNameTheViewer) {
   }
 }
 
-TEST_F(ViewPushesTest, ASlotLeftEmptyWhenTheNotesRanOutCarriesNoStaleBytes) {
+TEST_F(ViewPushesTest, TheNotesCountedAreTheNotesSentWithoutReadingThemAgain) {
   AddNotes(1000, 3);
-  // Between counting and sending one of the notes goes away.
+  // Nothing can change between counting and sending in the keeper; were a
+  // note to go, the push would still send what it counted.
   service_.onRequest = [] { DeleteNoteByNumber(1001); };
   ASSERT_EQ(NotifyMonitor(Register(Week())), 0);
   ASSERT_EQ(service_.sent.size(), 1u);
   const auto& piece = service_.sent[0];
-  EXPECT_EQ(piece.header.count, 3);
-  EXPECT_EQ(olm::DecodeNoteRecord(piece.payload.data()).controlNumber, 1000u);
-  EXPECT_EQ(olm::DecodeNoteRecord(piece.payload.data() + 480).controlNumber, 1002u);
-  for (size_t i = 2 * 480; i < piece.payload.size(); ++i) {
+  ASSERT_EQ(piece.header.count, 3);
+  for (uint32_t slot = 0; slot < 3; ++slot) {
+    EXPECT_EQ(olm::DecodeNoteRecord(piece.payload.data() + slot * 480).controlNumber, 1000u + slot);
+  }
+}
+
+TEST_F(ViewPushesTest, ASlotLeftEmptyWhenTheNotesRanOutCarriesNoStaleBytes) {
+  // More notes than the counting pass keeps: the rest are read again.
+  const int kept = static_cast<int>(kNotesKeptForSending);
+  SetDeferredCommit(true);
+  for (int i = 0; i < kept + 3; ++i) {
+    const uint32_t start = Day(1998, 3, 2, 8) + i * 60;
+    ASSERT_EQ(AddNote(MakeNote(10000 + i, start, start + 30)), 0);
+  }
+  SetDeferredCommit(false);
+  // Between counting and sending one of the notes not kept goes away.
+  service_.onRequest = [&] { DeleteNoteByNumber(10000 + kept + 1); };
+  ASSERT_EQ(NotifyMonitor(Register(Week())), 0);
+  const auto& piece = service_.sent.back();
+  ASSERT_EQ(piece.header.count, (kept + 3) % kNotesPerPiece);
+  const size_t first = (kept / kNotesPerPiece) * kNotesPerPiece;  // the last piece's first note
+  const size_t filled = kept - first + 2;
+  EXPECT_EQ(olm::DecodeNoteRecord(piece.payload.data() + (filled - 2) * 480).controlNumber, 10000u + kept);
+  EXPECT_EQ(olm::DecodeNoteRecord(piece.payload.data() + (filled - 1) * 480).controlNumber, 10000u + kept + 2);
+  for (size_t i = filled * 480; i < piece.payload.size(); ++i) {
     ASSERT_EQ(piece.payload[i], 0) << "byte " << i << " of the unfilled slot";
   }
   EXPECT_NE(LogText().find("Error in find for copy to notify buffer"), std::string::npos);

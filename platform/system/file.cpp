@@ -254,6 +254,18 @@ int GetPathSize(const std::string& path, uint64_t* size) {
   return kOk;
 }
 
+int GetFileStamp(const std::string& path, FileStamp* stamp) {
+  *stamp = FileStamp{};
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return LastError(kErrorFileNotFound);
+  stamp->device = static_cast<uint64_t>(st.st_dev);
+  stamp->inode = static_cast<uint64_t>(st.st_ino);
+  stamp->size = static_cast<uint64_t>(st.st_size);
+  stamp->modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp->changedNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return kOk;
+}
+
 int DeleteFile(const std::string& path) {
   if (unlink(path.c_str()) != 0) return LastError(kErrorAccessDenied);
   return FlushDirectoryOf(path);

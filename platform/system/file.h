@@ -80,6 +80,20 @@ std::string JoinPath(const std::string& directory, const std::string& name);
 // file open keep reading the old contents.
 int ReplaceFileAtomically(const std::string& path, const void* data, size_t size, unsigned mode = 0600);
 
+// What identifies one state of a file: the file itself (device and inode),
+// its size and the times its contents and its inode last changed (to the
+// nanosecond where the file system keeps them). Whoever writes, replaces or
+// restores the file changes the stamp; the change time cannot be set back.
+struct FileStamp {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t size = 0;
+  int64_t modifiedNs = 0;
+  int64_t changedNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+int GetFileStamp(const std::string& path, FileStamp* stamp);
+
 int ChangeDirectory(const std::string& path);
 int GetCurrentDirectory(std::string* path);
 
