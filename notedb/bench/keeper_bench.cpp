@@ -10,14 +10,22 @@
 // The keeper's log is off. Notes are spread at random over five years
 // (1998 to 2002), half an hour to two hours long.
 //
+// Above 100,000 notes all but the last 10,000 are stored through the
+// keeper's notes layer in this process before the keeper starts (through
+// the queue a million notes would take the better part of an hour); the
+// last 10,000 go through the queue, and the figures are taken at the end.
+//
 // Reported: notes scheduled per second (requests sent back to back, until
 // every buffer has come back), notes fetched per second (one request at a
 // time, each waiting for its reply), notes retrieved per second (one-week
 // retrievals), the time from registering a one-week view near the end of
 // the five years until its last piece arrived (checked against the notes
-// the week holds), and the keeper's memory.
+// the week holds, and, once the keeper has ended, against the notes and
+// their order that the time walk from the first note of the index finds
+// in the same database), and the keeper's memory.
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -41,6 +49,15 @@
 #include "foundation/service_buffer_header.h"
 #include "foundation/service_connection.h"
 #include "foundation/transport.h"
+#include "notedb/isam/default_parameter_file.h"
+#include "notedb/isam/file_creation.h"
+#include "notedb/isam/parameter_file.h"
+#include "notedb/keeper_database.h"
+#include "notedb/note_span.h"
+#include "notedb/note_store.h"
+#include "notedb/note_templates.h"
+#include "notedb/repeating_notes.h"
+#include "notedb/template_walk.h"
 #include "platform/system/fixed_zone.h"
 #include "platform/system/process.h"
 #include "platform/system/process_id.h"
@@ -190,6 +207,80 @@ struct Generated {
   uint32_t number, start, end;
 };
 
+// The notes of the five years: the same numbers, times and texts whichever
+// way they are stored.
+class NoteMaker {
+ public:
+  NoteMaker(uint32_t first, uint32_t last) : first_(first), last_(last) {}
+  olm::NoteRecord Make(size_t index, Generated* g) {
+    g->number = 100000000u + static_cast<uint32_t>(index);
+    g->start = first_ + static_cast<uint32_t>(rng_() % (last_ - first_ - 86400));
+    g->end = g->start + 1800 + static_cast<uint32_t>(rng_() % 4) * 1800;
+    olm::NoteRecord n;
+    olm::InitNoteRecord(&n);
+    n.controlNumber = g->number;
+    n.startTime = g->start;
+    n.endTime = g->end;
+    n.duration = g->end - g->start;
+    n.absolute = g->start;
+    n.status = olm::kStatusStartPending;
+    n.type = static_cast<int16_t>(1 + index % 5);
+    olm::SetFieldText(n.what, "Benchmark note " + std::to_string(index));
+    return n;
+  }
+
+ private:
+  uint32_t first_, last_;
+  std::mt19937 rng_{11};
+};
+
+// Creates the database in the current directory and stores `count` notes
+// through the keeper's notes layer, each change unflushed, then makes
+// them durable and closes. False on any failure (printed).
+bool FillThroughNotesLayer(size_t count, NoteMaker* maker, std::vector<Generated>* notes) {
+  std::ofstream("OLM.DEF") << isam::kDefaultParameterFileText;
+  if (isam::CreateIsamDatabase("OLM.DEF") != 0 || isam::CloseAllIsamFiles() != 0) {
+    std::printf("cannot create the database\n");
+    return false;
+  }
+  if (notedb::OpenDatabase(olm::kRoleKeeper, notedb::kOpenRebuildNotAllowed) != 0) {
+    std::printf("cannot open the database\n");
+    return false;
+  }
+  notedb::SetDeferredCommit(true);
+  for (size_t i = 0; i < count; ++i) {
+    Generated g;
+    const olm::NoteRecord n = maker->Make(notes->size(), &g);
+    if (notedb::AddNote(n) != 0) {
+      std::printf("cannot store note %zu\n", i);
+      return false;
+    }
+    notes->push_back(g);
+  }
+  notedb::SetDeferredCommit(false);
+  return notedb::FlushDiskBuffers() == 0 && notedb::CloseDatabase() == 0;
+}
+
+// The notes a view's template selects as the time walk from the first
+// note of the index finds them, hidden ones left out, in the order a push
+// sends them; and how long the walk took.
+std::vector<uint32_t> WalkFromFirstNote(const olm::NoteRecord& templ, double* milliseconds) {
+  std::vector<uint32_t> found;
+  if (notedb::OpenDatabase(olm::kRoleKeeper, notedb::kOpenRebuildNotAllowed) != 0) return found;
+  notedb::UseNoteSpanForWalks(false);
+  const auto started = Clock::now();
+  notedb::TemplateWalk walk(templ, true);
+  olm::NoteRecord note;
+  int period = 0;
+  while (walk.Next(&note, &period) == 0) {
+    if (!notedb::IsHiddenNote(note)) found.push_back(note.controlNumber);
+  }
+  *milliseconds = Seconds(started) * 1000.0;
+  notedb::UseNoteSpanForWalks(true);
+  notedb::CloseDatabase();
+  return found;
+}
+
 long KiloBytesOf(int pid, const char* field) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   std::string line;
@@ -213,6 +304,20 @@ int main(int argc, char** argv) {
   setenv("ZORVELDB", (root + "/db").c_str(), 1);
   unsetenv("ZORVEL_KEEPER_WAITS");
 
+  const uint32_t first = static_cast<uint32_t>(sys::FixedZoneTime(1998, 1, 1));
+  const uint32_t last = static_cast<uint32_t>(sys::FixedZoneTime(2003, 1, 1));
+  NoteMaker maker(first, last);
+  std::vector<Generated> notes;
+  std::mt19937 rng(7);
+  constexpr int kThroughQueueAtMost = 100000;
+  const bool large = total > kThroughQueueAtMost;
+  if (chdir((root + "/db").c_str()) != 0) return 1;
+  if (large) {
+    const auto started = Clock::now();
+    if (!FillThroughNotesLayer(static_cast<size_t>(total - 10000), &maker, &notes)) return 1;
+    std::printf("stored %zu notes through the notes layer in %.0f s\n", notes.size(), Seconds(started));
+  }
+
   if (olm::OpenStandInConnection(olm::kRoleService) != 0) return 1;
   std::thread service(Serve);
   sys::ChildProcess keeper;
@@ -220,10 +325,6 @@ int main(int argc, char** argv) {
   KeeperLink link;
   if (!link.Open()) return 1;
 
-  std::mt19937 rng(7);
-  const uint32_t first = static_cast<uint32_t>(sys::FixedZoneTime(1998, 1, 1));
-  const uint32_t last = static_cast<uint32_t>(sys::FixedZoneTime(2003, 1, 1));
-  std::vector<Generated> notes;
   size_t returned = 0;
 
   // The service never has more than a few hundred requests on their way
@@ -237,19 +338,7 @@ int main(int argc, char** argv) {
       const size_t sent = base + (notes.size() - (static_cast<size_t>(upTo) - count));
       if (sent >= kInFlight) WaitUntil([&] { return g_inbox.returned + kInFlight > sent; });
       Generated g;
-      g.number = 100000000u + static_cast<uint32_t>(notes.size());
-      g.start = first + static_cast<uint32_t>(rng() % (last - first - 86400));
-      g.end = g.start + 1800 + static_cast<uint32_t>(rng() % 4) * 1800;
-      olm::NoteRecord n;
-      olm::InitNoteRecord(&n);
-      n.controlNumber = g.number;
-      n.startTime = g.start;
-      n.endTime = g.end;
-      n.duration = g.end - g.start;
-      n.absolute = g.start;
-      n.status = olm::kStatusStartPending;
-      n.type = static_cast<int16_t>(1 + notes.size() % 5);
-      olm::SetFieldText(n.what, "Benchmark note " + std::to_string(notes.size()));
+      const olm::NoteRecord n = maker.Make(notes.size(), &g);
       link.Send(olm::kScheduleNote, {n});
       notes.push_back(g);
     }
@@ -295,15 +384,18 @@ int main(int argc, char** argv) {
   };
 
   std::printf("keeper benchmark: %d notes over five years, through the keeper's queue\n", total);
-  double rate = schedule(10000);
+  double rate = 0;
   int perRetrieval = 0;
-  std::printf("at %6zu notes: scheduled %.0f notes/s\n", notes.size(), rate);
-  std::printf("at %6zu notes: fetched %.0f notes/s (one at a time)\n", notes.size(), fetch(2000));
-  rate = retrieve(200, &perRetrieval);
-  std::printf("at %6zu notes: retrieved %.0f notes/s (one-week retrievals of %d notes)\n", notes.size(), rate,
-              perRetrieval);
+  if (!large) {
+    rate = schedule(10000);
+    std::printf("at %6zu notes: scheduled %.0f notes/s\n", notes.size(), rate);
+    std::printf("at %6zu notes: fetched %.0f notes/s (one at a time)\n", notes.size(), fetch(2000));
+    rate = retrieve(200, &perRetrieval);
+    std::printf("at %6zu notes: retrieved %.0f notes/s (one-week retrievals of %d notes)\n", notes.size(), rate,
+                perRetrieval);
+  }
   if (total > 10000) {
-    if (total > 20000) schedule(total - 10000);
+    if (!large && total > 20000) schedule(total - 10000);
     rate = schedule(total);
     std::printf("at %6zu notes: scheduled %.0f notes/s (the last 10,000)\n", notes.size(), rate);
     std::printf("at %6zu notes: fetched %.0f notes/s (one at a time)\n", notes.size(), fetch(2000));
@@ -321,6 +413,7 @@ int main(int argc, char** argv) {
     if (g.start < to && g.end > from) expected.push_back(g.number);
   }
   std::vector<double> times;
+  std::vector<uint32_t> lastPush;
   bool same = true;
   for (int i = 0; i < 30; ++i) {
     size_t ended;
@@ -333,15 +426,18 @@ int main(int argc, char** argv) {
     WaitUntil([&] { return g_inbox.lastPieces > ended; });
     times.push_back(Seconds(started) * 1000.0);
     std::lock_guard<std::mutex> lock(g_inbox.mutex);
+    lastPush = g_inbox.pushed;
     std::vector<uint32_t> got = g_inbox.pushed;
     std::sort(got.begin(), got.end());
     std::sort(expected.begin(), expected.end());
     same = same && got == expected;
   }
   returned += 30;
+  const double firstPush = times.front();
   std::sort(times.begin(), times.end());
-  std::printf("one-week view near the end (%zu notes): pushed in %.2f ms median, %.2f ms worst of 30; %s\n",
-              expected.size(), times[times.size() / 2], times.back(),
+  std::printf("one-week view near the end (%zu notes): pushed in %.2f ms median, %.2f ms worst of 30 (the first"
+              " %.2f ms); %s\n",
+              expected.size(), times[times.size() / 2], times.back(), firstPush,
               same ? "every note of the week, no other" : "NOTES DIFFER FROM THE WEEK'S");
   std::printf("keeper memory: %ld KB resident now, %ld KB at most\n", KiloBytesOf(keeper.pid(), "VmRSS:"),
               KiloBytesOf(keeper.pid(), "VmHWM:"));
@@ -355,6 +451,15 @@ int main(int argc, char** argv) {
   }
   olm::SendCodeToRole(olm::kShutServer, olm::kRoleService, 0);
   service.join();
-  std::filesystem::remove_all(root);
-  return same ? 0 : 1;
+
+  // The same view walked from the first note of the index, in this
+  // process, on the database the keeper left: the notes and their order
+  // must be the ones pushed.
+  double walkMs = 0;
+  const std::vector<uint32_t> fromFirst = WalkFromFirstNote(Template(from, to), &walkMs);
+  const bool sameWalk = !fromFirst.empty() && fromFirst == lastPush;
+  std::printf("the walk from the first note of the index (%zu notes, %.2f ms in this process): %s\n",
+              fromFirst.size(), walkMs, sameWalk ? "the same notes in the same order" : "DIFFERENT NOTES");
+  if (chdir(root.c_str()) == 0) std::filesystem::remove_all(root);
+  return same && sameWalk ? 0 : 1;
 }

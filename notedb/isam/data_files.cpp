@@ -220,7 +220,15 @@ int ReadDataRecord(int file, uint32_t position, void* buffer) {
   if (block == nullptr) return EngineError();
   if (const int rc = CheckRecordPosition(*block, position, false)) return SetEngineError(rc);
   if (buffer == nullptr) return SetEngineError(kNoRecordBuffer);
-  return ReadWriteAt(block, position, buffer, block->header.RecordLength, false);
+  const uint32_t length = block->header.RecordLength;
+  // Only whole records at record positions are kept (the cache forgets by
+  // record position).
+  const bool cached = CachesRecordsOf(*block) && position % length == 0;
+  NodeCache& cache = TheEngine().recordCache;
+  if (cached && cache.Lookup(block->number, position, static_cast<uint8_t*>(buffer))) return 0;
+  if (const int rc = ReadWriteAt(block, position, buffer, length, false)) return rc;
+  if (cached) cache.Store(block->number, position, static_cast<const uint8_t*>(buffer), true, length);
+  return 0;
 }
 
 int WriteDataRecord(int file, uint32_t position, const void* buffer) {

@@ -122,8 +122,15 @@ size_t EngineMemoryInUse();
 
 // The bytes of node copies the engine may keep beside its node buffers
 // (node_cache.h); taken at the next INMORVANE. 0 turns the cache off.
-constexpr size_t kDefaultNodeCacheBudget = 8u << 20;
+constexpr size_t kDefaultNodeCacheBudget = 20u << 20;
 void SetNodeCacheBudget(size_t bytes);
+// The bytes of record copies it may keep: whole records of one record
+// length, read from fixed-length data files at record positions, kept in
+// the same kind of cache and forgotten by every write that touches them and
+// by every close. Taken at the next INMORVANE; 0 turns the cache off. Both
+// defaults together keep the keeper within its 32 MB.
+constexpr size_t kDefaultRecordCacheBudget = 4u << 20;
+void SetRecordCacheBudget(size_t bytes);
 
 // Key description tables (filled from the parameter file; null / -1 for a
 // number outside the slots).

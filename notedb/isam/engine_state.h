@@ -80,6 +80,10 @@ struct Engine {
   bool newRecordMark = false;
 
   NodeCache nodeCache;
+  // Copies of records of recordCacheLength bytes (0 until the first
+  // fixed-length record is read); their positions are multiples of it.
+  NodeCache recordCache;
+  uint32_t recordCacheLength = 0;
 };
 
 // Settings that outlive INMORVANE and FreeEngine.
@@ -88,6 +92,7 @@ struct EngineSettings {
   int lockMode = 0;  // 0 off, 1 on, 3 suspended
   FlushHook flushHook = nullptr;
   size_t nodeCacheBudget = kDefaultNodeCacheBudget;
+  size_t recordCacheBudget = kDefaultRecordCacheBudget;
 };
 
 Engine& TheEngine();
@@ -106,6 +111,9 @@ uint32_t NodeAlignment(const FileControlBlock& host);
 // ReadWriteAt on a host file without touching the node cache: for node
 // writes, whose caller puts the new image into the cache itself.
 int TransferAt(FileControlBlock* host, uint32_t position, void* buffer, size_t n, bool write);
+// Whether the data file's records are kept in the record cache (setting up
+// the cache for its record length when it has none yet).
+bool CachesRecordsOf(const FileControlBlock& data);
 
 // Node buffers (node_buffers.cpp).
 // Takes the least recently used buffer for a new node of the index, set up

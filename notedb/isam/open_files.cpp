@@ -114,8 +114,10 @@ int CloseHostHandle(FileControlBlock* host) {
   if (layer->Close(host->handle) != 0 && result == 0) result = kCannotCloseFile;
   if (!IsPermanent(*host) && e.openNonPermanent > 0) --e.openNonPermanent;
   host->handle = sys::kNoFile;
-  // Closed, the file may change under other hands: forget its nodes.
+  // Closed, the file may change under other hands: forget its nodes and
+  // records.
   e.nodeCache.ForgetFile(host->number);
+  e.recordCache.ForgetFile(host->number);
   return result;
 }
 
@@ -244,7 +246,7 @@ size_t EngineMemoryInUse() {
            e.reserved.capacity() + e.dataFiles.capacity() * sizeof(DataFileTables);
   for (const auto& block : e.blocks) bytes += block.name.capacity();
   for (const auto& data : e.dataFiles) bytes += data.current.image.capacity();
-  return bytes + e.nodeCache.MemoryInUse();
+  return bytes + e.nodeCache.MemoryInUse() + e.recordCache.MemoryInUse();
 }
 
 // --- Set-up --------------------------------------------------------------
@@ -300,6 +302,8 @@ int INMORVANE(int buffers, int files, int sectors) {
   e.buffers = bufferArray;
   e.images = images;
   e.nodeCache.Configure(nodeSize, g_settings.nodeCacheBudget);
+  e.recordCache.Configure(0, 0);
+  e.recordCacheLength = 0;
   e.initialised = true;
   return 0;
 }
@@ -307,6 +311,17 @@ int INMORVANE(int buffers, int files, int sectors) {
 bool IsEngineInitialised() { return g_engine.initialised; }
 
 void SetNodeCacheBudget(size_t bytes) { g_settings.nodeCacheBudget = bytes; }
+void SetRecordCacheBudget(size_t bytes) { g_settings.recordCacheBudget = bytes; }
+
+bool CachesRecordsOf(const FileControlBlock& data) {
+  Engine& e = g_engine;
+  if (data.header.FileType != kFixedDataFile || data.header.RecordLength == 0) return false;
+  if (e.recordCacheLength == 0 && g_settings.recordCacheBudget >= data.header.RecordLength) {
+    e.recordCache.Configure(data.header.RecordLength, g_settings.recordCacheBudget);
+    e.recordCacheLength = data.header.RecordLength;
+  }
+  return e.recordCacheLength == data.header.RecordLength;
+}
 int FileSlotCount() { return g_engine.initialised ? g_engine.fileSlotCount : 0; }
 int NodeSectors() { return g_engine.nodeSectors; }
 uint32_t EngineNodeSize() { return g_engine.nodeSize; }
@@ -328,6 +343,8 @@ void FreeEngine() {
   e.fileSlotCount = 0;
   e.openNonPermanent = 0;
   e.nodeCache.Configure(0, 0);
+  e.recordCache.Configure(0, 0);
+  e.recordCacheLength = 0;
   e.initialised = false;
 }
 
@@ -606,6 +623,9 @@ int TransferAt(FileControlBlock* host, uint32_t position, void* buffer, size_t n
   if (host == nullptr || host->handle == sys::kNoFile) return SetEngineError(write ? kWriteFailed : kReadFailed);
   FileLayer* layer = GetIsamFileLayer();
   if (write) {
+    // Every write of the engine passes here: no cached record outlives
+    // one that touches it, whether it succeeds or not.
+    g_engine.recordCache.ForgetRange(host->number, position, n, g_engine.recordCacheLength);
     host->unflushed = true;
     if (layer->WriteAt(host->handle, position, buffer, n) != 0) {
       host->writeFailed = true;
