@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "foundation/diagnostic_log.h"
 #include "foundation/service_buffer.h"
@@ -449,6 +450,64 @@ int RequestServiceBufferOfSize(RequestId id, uint32_t wanted, void** buffer, siz
 
 int RequestExtendedBuffer(RequestId id, uint32_t wanted, void** buffer, size_t* length) {
   return RequestServiceBufferOfSize(id, wanted, buffer, length);
+}
+
+int RequestServiceBuffersOfSize(RequestId id, const uint32_t* wanted, size_t count, void** buffers, size_t* lengths) {
+  for (size_t i = 0; i < count; ++i) {
+    buffers[i] = nullptr;
+    lengths[i] = 0;
+  }
+  PurgeResponseQueue();
+  int result = 0;
+  // First step: the one-note buffers that carry the wanted sizes. Every
+  // request written is answered, and every answer is read, whatever fails.
+  size_t asked = 0;
+  for (; asked < count; ++asked) {
+    if (const int rc = SendCodeToService(kGetBuffer)) {
+      LogWithValue("Can't request buffer: %d", rc);
+      result = rc;
+      break;
+    }
+  }
+  std::vector<void*> small(count, nullptr);
+  std::vector<size_t> smallLengths(count, 0);
+  for (size_t i = 0; i < asked; ++i) {
+    const int rc = ReadBufferReply(kGetBuffer, "No service request received: %d", &small[i], &smallLengths[i]);
+    if (rc != 0 && result == 0) result = rc;
+  }
+  // Second step: each carrier goes back as the request for its buffer.
+  size_t forwarded = 0;
+  for (size_t i = 0; i < count && result == 0; ++i, ++forwarded) {
+    ServiceBufferHeader header;
+    if (ReadServiceBufferHeader(small[i], &header) != 0) {
+      LogWithValue("Bad service buffer header: %d", static_cast<int>(smallLengths[i]));
+      result = -1;
+      break;
+    }
+    SetWantedCount(&header, wanted[i]);
+    WriteServiceBufferHeader(small[i], header);
+    const int rc = SendBufferToService(id, small[i], smallLengths[i]);
+    small[i] = nullptr;  // the service's now, whether or not the send worked
+    if (rc != 0) {
+      // Not delivered: no answer will come for it.
+      LogWithValue("Can't forward buffer request: %d", rc);
+      result = rc;
+      break;
+    }
+  }
+  for (size_t i = 0; i < forwarded; ++i) {
+    const int rc = ReadBufferReply(id, "No buffer received: %d", &buffers[i], &lengths[i]);
+    if (rc != 0 && result == 0) result = rc;
+  }
+  if (result == 0) return 0;
+  // Nothing half done: whatever came is given back.
+  for (size_t i = 0; i < count; ++i) {
+    if (small[i] != nullptr) ReturnServiceBuffer(small[i], smallLengths[i]);
+    if (buffers[i] != nullptr) ReturnServiceBuffer(buffers[i], lengths[i]);
+    buffers[i] = nullptr;
+    lengths[i] = 0;
+  }
+  return result;
 }
 
 }  // namespace olm

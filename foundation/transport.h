@@ -89,6 +89,12 @@ int RequestServiceBuffer(RequestId id, void** buffer, size_t* length);
 // 32000: count 32000 and largeSize the full value).
 int RequestServiceBufferOfSize(RequestId id, uint32_t wanted, void** buffer, size_t* length);
 int RequestExtendedBuffer(RequestId id, uint32_t wanted, void** buffer, size_t* length);
+// RequestServiceBufferOfSize for `count` buffers at once (wanted[i] for
+// the i-th): every request of a step is written before any answer is read,
+// so that the service answers them in one go rather than in one round trip
+// each. All or nothing: on a failure every buffer received is given back,
+// the outputs are null and the first failure is the result.
+int RequestServiceBuffersOfSize(RequestId id, const uint32_t* wanted, size_t count, void** buffers, size_t* lengths);
 
 // The id a request for a buffer is answered with (65 and 66 are answered
 // as 9).

@@ -11,7 +11,10 @@ int RequestThroughTransport(olm::RequestId id, uint32_t wanted, void** buffer, s
 }
 
 KeeperChannel WithDefaults(KeeperChannel c) {
-  if (c.requestBuffer == nullptr) c.requestBuffer = RequestThroughTransport;
+  if (c.requestBuffer == nullptr) {
+    c.requestBuffer = RequestThroughTransport;
+    if (c.requestBuffers == nullptr) c.requestBuffers = olm::RequestServiceBuffersOfSize;
+  }
   if (c.sendToService == nullptr) c.sendToService = olm::SendBufferToService;
   if (c.replyToService == nullptr) c.replyToService = olm::SendReplyToService;
   if (c.returnBuffer == nullptr) c.returnBuffer = olm::ReturnServiceBuffer;
@@ -32,6 +35,21 @@ int RequestKeeperBuffer(olm::RequestId id, uint32_t wanted, void** buffer, size_
   *buffer = nullptr;
   *length = 0;
   return g_channel.requestBuffer(id, wanted, buffer, length);
+}
+
+int RequestKeeperBuffers(olm::RequestId id, const uint32_t* wanted, size_t count, void** buffers, size_t* lengths) {
+  if (g_channel.requestBuffers != nullptr) return g_channel.requestBuffers(id, wanted, count, buffers, lengths);
+  for (size_t i = 0; i < count; ++i) {
+    const int rc = RequestKeeperBuffer(id, wanted[i], &buffers[i], &lengths[i]);
+    if (rc == 0) continue;
+    for (size_t j = 0; j < i; ++j) {
+      ReturnKeeperBuffer(buffers[j], lengths[j]);
+      buffers[j] = nullptr;
+      lengths[j] = 0;
+    }
+    return rc;
+  }
+  return 0;
 }
 
 int SendKeeperBuffer(olm::RequestId id, void* buffer, size_t length) {

@@ -25,6 +25,11 @@ struct KeeperChannel {
   // A one-note buffer (request 6), a buffer for `wanted` notes (9) or for
   // `wanted` bytes (41). 0 or the transport's failure.
   int (*requestBuffer)(olm::RequestId id, uint32_t wanted, void** buffer, size_t* length) = nullptr;
+  // Several buffers of request 9 or 41 at once, all or nothing. Null with
+  // a requestBuffer of its own: that one, once per buffer; null with none:
+  // the transport's.
+  int (*requestBuffers)(olm::RequestId id, const uint32_t* wanted, size_t count, void** buffers,
+                        size_t* lengths) = nullptr;
   // To the service's request queue.
   int (*sendToService)(olm::RequestId id, void* buffer, size_t length) = nullptr;
   // To the service's answer path (it answers on its request queue).
@@ -38,6 +43,7 @@ struct KeeperChannel {
 KeeperChannel SetKeeperChannel(const KeeperChannel& channel);
 
 int RequestKeeperBuffer(olm::RequestId id, uint32_t wanted, void** buffer, size_t* length);
+int RequestKeeperBuffers(olm::RequestId id, const uint32_t* wanted, size_t count, void** buffers, size_t* lengths);
 int SendKeeperBuffer(olm::RequestId id, void* buffer, size_t length);
 int SendKeeperReply(olm::RequestId id, void* buffer, size_t length);
 int ReturnKeeperBuffer(void* buffer, size_t length);

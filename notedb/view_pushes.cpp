@@ -109,25 +109,68 @@ struct Piece {
   int notes = 0;  // slots the piece holds
 };
 
-int StartPiece(int notes, Piece* piece) {
-  piece->notes = notes;
-  int rc = RequestKeeperBuffer(olm::kGetNoteBuffer, static_cast<uint32_t>(std::max(notes, 1)), &piece->buffer,
-                               &piece->length);
-  if (rc == 0 && olm::PayloadSize(piece->buffer) < static_cast<size_t>(notes) * olm::kNoteRecordSize) {
-    // The service answered with less room than asked for.
-    ReturnKeeperBuffer(piece->buffer, piece->length);
-    rc = -1;
+// Buffers of the pieces to come, asked for together (a few at a time, so
+// that one push does not hold much of the service's pool).
+class PieceBuffers {
+ public:
+  explicit PieceBuffers(int count) : count_(count) {}
+  ~PieceBuffers() {
+    // Pieces that will not be sent (a failed send, or diagnostic entries
+    // that ran out) go back to the service.
+    for (size_t i = next_; i < ready_.size(); ++i) ReturnKeeperBuffer(ready_[i].buffer, ready_[i].length);
   }
-  if (rc != 0) {
-    olm::LogMessage("NNote Buffer Request error: %d\n", rc);
-    return rc;
+
+  // The next piece, its buffer's payload zeroed. 0 or the failure (logged).
+  int Take(Piece* piece) {
+    if (next_ == ready_.size()) {
+      if (const int rc = AskForMore()) return rc;
+    }
+    *piece = ready_[next_++];
+    // The service's buffers are used again and again: whatever a slot is
+    // not given must not show what an earlier user left in it.
+    const std::vector<uint8_t> zeros(olm::PayloadSize(piece->buffer), 0);
+    olm::CopyToPayload(piece->buffer, 0, zeros.data(), zeros.size());
+    return 0;
   }
-  // The service's buffers are used again and again: whatever a slot is not
-  // given must not show what an earlier user left in it.
-  const std::vector<uint8_t> zeros(olm::PayloadSize(piece->buffer), 0);
-  olm::CopyToPayload(piece->buffer, 0, zeros.data(), zeros.size());
-  return 0;
-}
+
+ private:
+  static constexpr int kPiecesAskedTogether = 8;
+
+  int AskForMore() {
+    ready_.clear();
+    next_ = 0;
+    uint32_t wanted[kPiecesAskedTogether];
+    int notes[kPiecesAskedTogether];
+    int n = 0;
+    // A push of no notes still sends its one empty piece.
+    for (; n < kPiecesAskedTogether && (asked_ < count_ || (count_ == 0 && asked_ == 0)); ++n) {
+      notes[n] = std::min(count_ - asked_, kNotesPerPiece);
+      wanted[n] = static_cast<uint32_t>(std::max(notes[n], 1));
+      asked_ += kNotesPerPiece;
+    }
+    void* buffers[kPiecesAskedTogether];
+    size_t lengths[kPiecesAskedTogether];
+    int rc = RequestKeeperBuffers(olm::kGetNoteBuffer, wanted, static_cast<size_t>(n), buffers, lengths);
+    for (int i = 0; rc == 0 && i < n; ++i) {
+      if (olm::PayloadSize(buffers[i]) < static_cast<size_t>(notes[i]) * olm::kNoteRecordSize) rc = -1;
+    }
+    if (rc == -1) {
+      // The service answered with less room than asked for.
+      for (int i = 0; i < n; ++i) ReturnKeeperBuffer(buffers[i], lengths[i]);
+    }
+    if (rc != 0) {
+      olm::LogMessage("NNote Buffer Request error: %d\n", rc);
+      return rc;
+    }
+    for (int i = 0; i < n; ++i) ready_.push_back(Piece{buffers[i], lengths[i], notes[i]});
+    return 0;
+  }
+
+  int count_;
+  int asked_ = 0;  // notes of the pieces asked for so far
+  std::vector<Piece> ready_;
+  size_t next_ = 0;
+};
 
 int SendPiece(const MonitorEntry& entry, olm::RequestId id, uint16_t pieceWord, Piece* piece) {
   olm::ServiceBufferHeader h;
@@ -156,15 +199,12 @@ int NotifyMonitor(MonitorEntry& entry) {
   int sent = 0;
   int pieceNumber = 0;
   olm::RequestId id = olm::kMonitorNotes;
-  Piece piece;
-  int slot = 0;
+  PieceBuffers buffers(count);
   do {
-    if (sent % kNotesPerPiece == 0) {
-      ++pieceNumber;
-      slot = 0;
-      if (const int rc = StartPiece(std::min(count - sent, kNotesPerPiece), &piece)) return rc;
-    }
-    if (count > 0) {
+    Piece piece;
+    if (const int rc = buffers.Take(&piece)) return rc;
+    ++pieceNumber;
+    for (int slot = 0; count > 0; ++slot) {
       olm::NoteRecord note;
       const int produced = source.Produce(&note);
       if (produced == 0) {
@@ -178,13 +218,11 @@ int NotifyMonitor(MonitorEntry& entry) {
         olm::LogMessage("Error in find for copy to notify buffer: %d\n", produced);
         ++sent;  // the slot stays empty
       }
-      ++slot;
+      if (sent % kNotesPerPiece == 0 || sent >= count) break;
     }
-    if (sent % kNotesPerPiece == 0 || sent >= count) {
-      const uint16_t pieceWord = sent >= count ? 0 : static_cast<uint16_t>(pieceNumber);
-      if (const int rc = SendPiece(entry, id, pieceWord, &piece)) return rc;
-      id = olm::kMonitorNotesMore;
-    }
+    const uint16_t pieceWord = sent >= count ? 0 : static_cast<uint16_t>(pieceNumber);
+    if (const int rc = SendPiece(entry, id, pieceWord, &piece)) return rc;
+    id = olm::kMonitorNotesMore;
   } while (sent < count);
   return 0;
 }

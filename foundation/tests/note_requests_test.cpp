@@ -286,5 +286,19 @@ TEST_F(RequestTest, BufferRequestsCarryTheWantedSize) {
   ReturnServiceBuffer(buffer, length);
 }
 
+TEST_F(RequestTest, SeveralBuffersAskedTogetherEachCarryTheirSize) {
+  const uint32_t wanted[3] = {50, 7, 40000};
+  void* buffers[3] = {};
+  size_t lengths[3] = {};
+  ASSERT_EQ(RequestServiceBuffersOfSize(kGetNoteBuffer, wanted, 3, buffers, lengths), 0);
+  EXPECT_GE(lengths[0], 40u + 50u * 480);
+  EXPECT_GE(lengths[1], 40u + 7u * 480);
+  EXPECT_LT(lengths[1], 40u + 50u * 480);
+  EXPECT_GE(lengths[2], 40u + 40000u * 480);
+  EXPECT_FALSE(RecordLines("olmprobe.1.", {Id(kGetNoteBuffer), "count=7 ", "largeSize=0 "}).empty());
+  EXPECT_FALSE(RecordLines("olmprobe.1.", {Id(kGetNoteBuffer), "count=32000 ", "largeSize=40000 "}).empty());
+  for (int i = 0; i < 3; ++i) ReturnServiceBuffer(buffers[i], lengths[i]);
+}
+
 }  // namespace
 }  // namespace olm

@@ -148,6 +148,14 @@ TEST_F(TransportTest, BufferRequestsWithoutAServiceFailCleanly) {
   EXPECT_NE(LogText().find("343 Can't request buffer: %d"), std::string::npos);
   EXPECT_EQ(RequestServiceBufferOfSize(kGetNoteBuffer, 4, &buffer, &length), sys::kErrorQueueNameNotExist);
   EXPECT_NE(LogText().find("343 Buffer request error: %d"), std::string::npos);
+  const uint32_t wanted[2] = {4, 50};
+  void* buffers[2] = {reinterpret_cast<void*>(1), reinterpret_cast<void*>(1)};
+  size_t lengths[2] = {7, 7};
+  EXPECT_EQ(RequestServiceBuffersOfSize(kGetNoteBuffer, wanted, 2, buffers, lengths), sys::kErrorQueueNameNotExist);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(buffers[i], nullptr);
+    EXPECT_EQ(lengths[i], 0u);
+  }
 }
 
 // The real pid of a probe recorded in `files` other than `except`, or 0.

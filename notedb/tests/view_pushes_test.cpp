@@ -33,6 +33,8 @@ struct UsedBufferService {
   std::vector<Sent> sent;
   std::function<void()> onRequest;
   int requests = 0;
+  int returned = 0;
+  int failSendAt = 0;  // the n-th send fails (its buffer is gone all the same)
 };
 UsedBufferService* g_service = nullptr;
 
@@ -50,6 +52,11 @@ int RequestUsedBuffer(olm::RequestId id, uint32_t wanted, void** buffer, size_t*
 }
 
 int KeepSent(olm::RequestId id, void* buffer, size_t length) {
+  if (g_service->failSendAt != 0 && static_cast<int>(g_service->sent.size()) + 1 == g_service->failSendAt) {
+    g_service->failSendAt = 0;
+    sys::FreeSharedBuffer(buffer);
+    return 33;
+  }
   UsedBufferService::Sent s;
   s.id = id;
   olm::ReadServiceBufferHeader(buffer, &s.header);
@@ -60,7 +67,10 @@ int KeepSent(olm::RequestId id, void* buffer, size_t length) {
   return 0;
 }
 
-int DropBuffer(void* buffer, size_t) { return sys::FreeSharedBuffer(buffer); }
+int DropBuffer(void* buffer, size_t) {
+  ++g_service->returned;
+  return sys::FreeSharedBuffer(buffer);
+}
 
 class ViewPushesTest : public KeeperDbTest {
  protected:
@@ -163,6 +173,21 @@ TEST_F(ViewPushesTest, ASlotLeftEmptyWhenTheNotesRanOutCarriesNoStaleBytes) {
     ASSERT_EQ(piece.payload[i], 0) << "byte " << i << " of the unfilled slot";
   }
   EXPECT_NE(LogText().find("Error in find for copy to notify buffer"), std::string::npos);
+}
+
+TEST_F(ViewPushesTest, BuffersAskedForAheadGoBackWhenAPieceCannotBeSent) {
+  AddNotes(1000, 120);
+  service_.failSendAt = 2;
+  EXPECT_EQ(NotifyMonitor(Register(Week())), 33);
+  EXPECT_EQ(service_.sent.size(), 1u);
+  EXPECT_EQ(service_.requests, 3);  // the three pieces' buffers, asked for together
+  EXPECT_EQ(service_.returned, 1);  // the third piece's
+  EXPECT_NE(LogText().find("33 Can't send buffer of notes to client: %d"), std::string::npos);
+  // Pushed again, the view gets all its notes.
+  ASSERT_EQ(NotifyMonitor(MonitorAt(0)), 0);
+  ASSERT_EQ(service_.sent.size(), 4u);
+  EXPECT_EQ(service_.sent[3].header.count, 20);
+  EXPECT_EQ(service_.sent[3].header.spare, 0);
 }
 
 TEST_F(ViewPushesTest, AnEmptyViewGetsOneEmptyPieceWithNothingInIt) {
