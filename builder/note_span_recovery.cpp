@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "foundation/diagnostic_log.h"
-#include "foundation/little_endian.h"
 #include "foundation/note_record.h"
 #include "foundation/note_span_file.h"
 #include "notedb/isam/file_header.h"
+#include "platform/system/byte_codec.h"
 #include "platform/system/file.h"
 
 namespace builder {
@@ -45,8 +45,8 @@ int64_t MeasureNoteFile(const std::string& noteFile) {
         for (size_t r = 0; whole && r < wanted; r += length) {
           const uint8_t* record = chunk.data() + r;
           if (record[0] == kDeletedRecordMark) continue;
-          const uint32_t span = olm::NoteSpan(olm::LoadU32(record, olm::kNoteStartTimeOffset),
-                                              olm::LoadU32(record, olm::kNoteEndTimeOffset));
+          const uint32_t span = olm::NoteSpan(sys::LoadU32(record + olm::kNoteStartTimeOffset),
+                                              sys::LoadU32(record + olm::kNoteEndTimeOffset));
           if (span > longest) longest = span;
         }
         at += wanted;

@@ -1,6 +1,6 @@
 #include "foundation/note_span_file.h"
 
-#include "foundation/little_endian.h"
+#include "platform/system/byte_codec.h"
 #include "platform/system/file.h"
 
 namespace olm {
@@ -10,12 +10,12 @@ constexpr uint16_t kVersion = 1;
 constexpr size_t kCheckOffset = 48;
 
 void StoreU64(uint8_t* out, size_t offset, uint64_t value) {
-  StoreU32(out, offset, static_cast<uint32_t>(value));
-  StoreU32(out, offset + 4, static_cast<uint32_t>(value >> 32));
+  sys::StoreU32(out + offset, static_cast<uint32_t>(value));
+  sys::StoreU32(out + offset + 4, static_cast<uint32_t>(value >> 32));
 }
 
 uint64_t LoadU64(const uint8_t* in, size_t offset) {
-  return static_cast<uint64_t>(LoadU32(in, offset)) | static_cast<uint64_t>(LoadU32(in, offset + 4)) << 32;
+  return static_cast<uint64_t>(sys::LoadU32(in + offset)) | static_cast<uint64_t>(sys::LoadU32(in + offset + 4)) << 32;
 }
 
 uint32_t Check(const uint8_t* bytes) {
@@ -26,14 +26,14 @@ uint32_t Check(const uint8_t* bytes) {
 
 void Encode(uint32_t longestSpan, const sys::FileStamp& stamp, uint8_t* out) {
   for (size_t i = 0; i < kNoteSpanFileSize; ++i) out[i] = 0;
-  StoreU16(out, 0, kVersion);
-  StoreU32(out, 4, longestSpan);
+  sys::StoreU16(out + 0, kVersion);
+  sys::StoreU32(out + 4, longestSpan);
   StoreU64(out, 8, stamp.device);
   StoreU64(out, 16, stamp.inode);
   StoreU64(out, 24, stamp.size);
   StoreU64(out, 32, static_cast<uint64_t>(stamp.modifiedNs));
   StoreU64(out, 40, static_cast<uint64_t>(stamp.changedNs));
-  StoreU32(out, kCheckOffset, Check(out));
+  sys::StoreU32(out + kCheckOffset, Check(out));
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ int ReadNoteSpanFile(const std::string& spanPath, const std::string& noteFilePat
   const int rc = sys::ReadAt(handle, 0, bytes, sizeof bytes, &done);
   sys::CloseFile(handle);
   if (rc != 0 || done != kNoteSpanFileSize) return -1;
-  if (LoadU16(bytes, 0) != kVersion || LoadU32(bytes, kCheckOffset) != Check(bytes)) return -1;
+  if (sys::LoadU16(bytes + 0) != kVersion || sys::LoadU32(bytes + kCheckOffset) != Check(bytes)) return -1;
   sys::FileStamp now;
   if (sys::GetFileStamp(noteFilePath, &now) != 0) return -1;
   sys::FileStamp stamped;
@@ -57,7 +57,7 @@ int ReadNoteSpanFile(const std::string& spanPath, const std::string& noteFilePat
   stamped.modifiedNs = static_cast<int64_t>(LoadU64(bytes, 32));
   stamped.changedNs = static_cast<int64_t>(LoadU64(bytes, 40));
   if (!(stamped == now)) return -1;
-  *longestSpan = LoadU32(bytes, 4);
+  *longestSpan = sys::LoadU32(bytes + 4);
   return 0;
 }
 

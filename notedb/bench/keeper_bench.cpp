@@ -52,12 +52,15 @@
 #include "notedb/isam/default_parameter_file.h"
 #include "notedb/isam/file_creation.h"
 #include "notedb/isam/parameter_file.h"
+#include "notedb/keeper_channel.h"
 #include "notedb/keeper_database.h"
+#include "notedb/monitor_table.h"
 #include "notedb/note_span.h"
 #include "notedb/note_store.h"
 #include "notedb/note_templates.h"
 #include "notedb/repeating_notes.h"
 #include "notedb/template_walk.h"
+#include "notedb/view_pushes.h"
 #include "platform/system/fixed_zone.h"
 #include "platform/system/process.h"
 #include "platform/system/process_id.h"
@@ -261,6 +264,47 @@ bool FillThroughNotesLayer(size_t count, NoteMaker* maker, std::vector<Generated
   return notedb::FlushDiskBuffers() == 0 && notedb::CloseDatabase() == 0;
 }
 
+// A service in this process for pushes made here: buffers from the heap's
+// stand-in (shared memory of this process), pieces counted and dropped.
+size_t g_localPieces = 0;
+int LocalBuffer(olm::RequestId id, uint32_t wanted, void** buffer, size_t* length) {
+  *buffer = NewBuffer(id == olm::kGetBuffer ? 1 : wanted, olm::kBufferTypeNotes);
+  if (*buffer == nullptr) return 8;
+  sys::SharedBufferSize(*buffer, length);
+  return 0;
+}
+int LocalSend(olm::RequestId, void* buffer, size_t) {
+  ++g_localPieces;
+  return sys::FreeSharedBuffer(buffer);
+}
+int LocalReturn(void* buffer, size_t) { return sys::FreeSharedBuffer(buffer); }
+
+// The keeper's own part of a push: the view pushed in this process, the
+// service's part left out; the median of `rounds` in milliseconds.
+double PushHere(const olm::NoteRecord& templ, int rounds) {
+  if (notedb::OpenDatabase(olm::kRoleKeeper, notedb::kOpenRebuildNotAllowed) != 0) return -1;
+  notedb::KeeperChannel local;
+  local.requestBuffer = LocalBuffer;
+  local.sendToService = LocalSend;
+  local.replyToService = LocalSend;
+  local.returnBuffer = LocalReturn;
+  const notedb::KeeperChannel previous = notedb::SetKeeperChannel(local);
+  notedb::AllocateMonitorTable();
+  int index = -1;
+  notedb::AddMonitorEntry(4321, olm::kRoleClient, 0, 1, 0, templ, &index);
+  std::vector<double> times;
+  for (int i = 0; i < rounds && index >= 0; ++i) {
+    const auto started = Clock::now();
+    notedb::NotifyMonitor(notedb::MonitorAt(index));
+    times.push_back(Seconds(started) * 1000.0);
+  }
+  notedb::SetKeeperChannel(previous);
+  notedb::CloseDatabase();
+  if (times.empty()) return -1;
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
 // The notes a view's template selects as the time walk from the first
 // note of the index finds them, hidden ones left out, in the order a push
 // sends them; and how long the walk took.
@@ -460,6 +504,8 @@ int main(int argc, char** argv) {
   const bool sameWalk = !fromFirst.empty() && fromFirst == lastPush;
   std::printf("the walk from the first note of the index (%zu notes, %.2f ms in this process): %s\n",
               fromFirst.size(), walkMs, sameWalk ? "the same notes in the same order" : "DIFFERENT NOTES");
+  std::printf("the keeper's own part of the push (in this process, no queues): %.2f ms median of 30\n",
+              PushHere(Template(from, to), 30));
   if (chdir(root.c_str()) == 0) std::filesystem::remove_all(root);
   return same && sameWalk ? 0 : 1;
 }

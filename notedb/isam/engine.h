@@ -122,7 +122,7 @@ size_t EngineMemoryInUse();
 
 // The bytes of node copies the engine may keep beside its node buffers
 // (node_cache.h); taken at the next INMORVANE. 0 turns the cache off.
-constexpr size_t kDefaultNodeCacheBudget = 20u << 20;
+constexpr size_t kDefaultNodeCacheBudget = 16u << 20;
 void SetNodeCacheBudget(size_t bytes);
 // The bytes of record copies it may keep: whole records of one record
 // length, read from fixed-length data files at record positions, kept in

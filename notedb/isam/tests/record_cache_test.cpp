@@ -11,8 +11,8 @@
 
 #include "notedb/isam/failing_file_layer.h"
 #include "notedb/isam/isam.h"
-#include "notedb/isam/little_endian.h"
 #include "notedb/isam/tests/test_support.h"
+#include "platform/system/byte_codec.h"
 #include "platform/system/result_codes.h"
 
 namespace isam_test {
@@ -35,9 +35,9 @@ constexpr uint32_t kFirst = 144;
 std::vector<uint8_t> Record(uint32_t id, char fill = 'r') {
   std::vector<uint8_t> r(kLength, static_cast<uint8_t>(fill));
   r[0] = 1;
-  isam::StoreU32(r.data() + 4, id);
-  isam::StoreU32(r.data() + 8, (id * 2654435761u) % 100000);
-  isam::StoreU16(r.data() + 12, static_cast<uint16_t>(id % 3));
+  sys::StoreU32(r.data() + 4, id);
+  sys::StoreU32(r.data() + 8, (id * 2654435761u) % 100000);
+  sys::StoreU16(r.data() + 12, static_cast<uint16_t>(id % 3));
   return r;
 }
 
@@ -84,7 +84,7 @@ class RecordCacheTest : public EngineTest {
 
   uint32_t PositionOf(uint32_t id) {
     uint8_t key[4];
-    isam::StoreU32(key, id);
+    sys::StoreU32(key, id);
     std::vector<uint8_t> r(kLength);
     if (isam::GetRecordByKey(1, key, r.data()) != 0) return 0;
     return isam::GetCurrentPosition(0);
@@ -145,7 +145,7 @@ TEST_F(RecordCacheTest, AFailedWriteAndItsRollbackLeaveNothingStale) {
         if (PositionOf(5) != 0) {
           if (operation == 0) {
             std::vector<uint8_t> r = Record(5, 'w');
-            isam::StoreU32(r.data() + 8, 99999);  // the value key moves to the far right
+            sys::StoreU32(r.data() + 8, 99999);  // the value key moves to the far right
             rc = isam::RewriteRecord(0, r.data());
           } else {
             rc = isam::DeleteRecord(0);
