@@ -33,6 +33,9 @@ constexpr uint16_t kBufferTypeRecord = 5;    // requests 6, 7, 60, 26, 28
 
 // `count` holds at most this; a larger want goes into `largeSize`.
 constexpr uint32_t kMaxHeaderCount = 32000;
+// The largest buffer the service makes (one for as many notes as a header
+// can count). The programs' queues take no larger one.
+constexpr size_t kLargestServiceBufferSize = kServiceBufferHeaderSize + kBufferRecordSize * kMaxHeaderCount;
 
 struct ServiceBufferHeader {
   uint16_t version = kServiceBufferVersion;

@@ -5,7 +5,9 @@
 
 #include "foundation/diagnostic_log.h"
 #include "foundation/process_info.h"
+#include "foundation/queue_drop_log.h"
 #include "foundation/queue_names.h"
+#include "foundation/service_buffer_header.h"
 #include "foundation/spawn_by_role.h"
 #include "foundation/startup_poll.h"
 #include "foundation/transport.h"
@@ -63,7 +65,8 @@ void PrepareOwnNames(Role own_role) {
 
 int CreateOwnQueues() {
   ServiceConnection& c = g_connection;
-  int rc = sys::CreateQueue(c.request_queue.name, &c.request_queue.handle);
+  InstallQueueDropLog();
+  int rc = sys::CreateQueue(c.request_queue.name, &c.request_queue.handle, kLargestServiceBufferSize);
   if (rc != 0) {
     LogWithValue("Request Queue create error: %d", rc);
     c.request_queue.handle = sys::kNoQueue;
@@ -71,7 +74,7 @@ int CreateOwnQueues() {
   }
   c.request_queue.pid = c.own_pid;
   if (!IsServiceRole(c.own_role)) {
-    rc = sys::CreateQueue(c.response_queue.name, &c.response_queue.handle);
+    rc = sys::CreateQueue(c.response_queue.name, &c.response_queue.handle, kLargestServiceBufferSize);
     if (rc != 0) {
       LogWithValue("Response Queue create error: %d", rc);
       c.response_queue.handle = sys::kNoQueue;

@@ -20,6 +20,7 @@
 
 #include "platform/system/byte_codec.h"
 #include "platform/system/clock.h"
+#include "platform/system/datagram_receive.h"
 #include "platform/system/handle_table.h"
 #include "platform/system/lock_file.h"
 #include "platform/system/queue_pairing.h"
@@ -116,8 +117,8 @@ struct OwnedQueue : ArrivalWaiter {
   int lockFd = -1;
   int socket = -1;
   int bell = -1;
-  uid_t ownUid = 0;
   ProcessId ownerPid = 0;
+  size_t largestBuffer = kDefaultLargestQueueBuffer;  // larger ones are dropped
   std::thread drainThread;
 
   // Held while receiving from the socket. Lock order: receiveMutex, then
@@ -195,70 +196,82 @@ std::atomic<QueueDropHook> g_dropHook{nullptr};
 
 enum class Received { kNothing, kTaken, kShutDown };
 
+// The writer of an element, as the kernel tells it. The datagram names
+// the writer's 16-bit process id, but any process can write any number
+// there: the id counts only when the process holding it is the one the
+// kernel names (`realPid`). A claim of an id held by another live process
+// is refused, whatever the writer holds itself. A claim of an id nobody
+// holds is believed only when the writer holds none either: it has ended
+// since it wrote (a client that disconnects and exits), and a process that
+// lives always holds one.
+bool VerifiedWriter(ProcessId claimed, int32_t realPid, ProcessId* writer) {
+  *writer = 0;
+  int32_t holder = 0;
+  const bool claimHeld = claimed != 0 && RealPidOfProcessId(claimed, &holder) == kOk;
+  if (claimHeld && holder == realPid) {
+    *writer = claimed;
+    return true;
+  }
+  if (claimHeld) return false;
+  ProcessId own = 0;
+  if (ProcessIdOfRealPid(realPid, &own) == kOk) {
+    *writer = own;
+    return true;
+  }
+  // (A process that has ended but was not yet waited for still answers
+  // kill(); its pidfd tells the truth.)
+  ProcessWatch watch;
+  if (claimed == 0 || (watch.WatchRealPid(realPid) == kOk && !watch.HasEnded())) return false;
+  *writer = claimed;
+  return true;
+}
+
+// Counts a dropped element and reports it to the hook.
+void ReportDrop(OwnedQueue& q, QueueDropReason reason, int32_t writerRealPid, uint32_t writerUid) {
+  {
+    std::lock_guard<std::mutex> hold(q.mutex);
+    ++q.dropped;
+  }
+  if (QueueDropHook hook = g_dropHook.load()) hook(q.name, reason, writerRealPid, writerUid);
+}
+
 // Takes one datagram off the socket (waiting for it when `wait`), checks
 // it, and appends an element to the list. The caller holds
 // q.receiveMutex.
 Received ReceiveOne(OwnedQueue& q, bool wait) {
   uint8_t data[kWireSize + 1];
-  struct iovec iov = {data, sizeof data};
-  // Room for the credentials and a few descriptors: an element that
-  // carries more than one gets all of them closed and is dropped.
-  alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(struct ucred)) + CMSG_SPACE(4 * sizeof(int))];
-  struct msghdr msg = {};
-  msg.msg_iov = &iov;
-  msg.msg_iovlen = 1;
-  msg.msg_control = control;
-  msg.msg_controllen = sizeof control;
-  ssize_t n;
-  do {
-    n = recvmsg(q.socket, &msg, MSG_CMSG_CLOEXEC | (wait ? 0 : MSG_DONTWAIT));
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) return Received::kNothing;
-  if (n == 0 && msg.msg_controllen == 0) return Received::kShutDown;
-
-  bool haveCredentials = false;
-  struct ucred cred = {};
-  int fds[8];
-  int fdCount = 0;
-  for (struct cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
-    if (c->cmsg_level != SOL_SOCKET) continue;
-    if (c->cmsg_type == SCM_CREDENTIALS && c->cmsg_len == CMSG_LEN(sizeof cred)) {
-      memcpy(&cred, CMSG_DATA(c), sizeof cred);
-      haveCredentials = true;
-    } else if (c->cmsg_type == SCM_RIGHTS) {
-      const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-      for (size_t i = 0; i < count; ++i) {
-        int fd;
-        memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
-        if (fdCount < 8) {
-          fds[fdCount++] = fd;
-        } else {
-          close(fd);
-        }
-      }
-    }
-  }
+  ReceivedDatagram d;
+  const DatagramStatus status = ReceiveDatagram(q.socket, data, sizeof data, wait, &d);
+  if (status == DatagramStatus::kNothing) return Received::kNothing;
+  if (status == DatagramStatus::kShutDown) return Received::kShutDown;
   auto drop = [&](QueueDropReason reason) {
-    for (int i = 0; i < fdCount; ++i) close(fds[i]);
-    {
-      std::lock_guard<std::mutex> hold(q.mutex);
-      ++q.dropped;
-    }
-    if (QueueDropHook hook = g_dropHook.load())
-      hook(q.name, reason, haveCredentials ? cred.pid : 0, haveCredentials ? cred.uid : ~0u);
+    d.CloseDescriptors();
+    ReportDrop(q, reason, d.writerRealPid, d.writerUid);
     return Received::kTaken;
   };
 
-  if (!haveCredentials || cred.uid != q.ownUid) return drop(QueueDropReason::kForeignUser);
+  if (status == DatagramStatus::kForeign) return drop(QueueDropReason::kForeignUser);
   const WireElement w = DecodeWire(data);
-  if (n != static_cast<ssize_t>(kWireSize) || (msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0 ||
-      w.magic != kWireMagic || w.priority > kMaxPriority || fdCount > 1 ||
-      (w.kind != kWireElement && w.kind != kWirePostSemaphore) || (fdCount == 0 && w.length != 0)) {
+  if (status != DatagramStatus::kAccepted || d.size != kWireSize || w.magic != kWireMagic ||
+      w.priority > kMaxPriority || d.DescriptorCount() > 1 ||
+      (w.kind != kWireElement && w.kind != kWirePostSemaphore) || (d.DescriptorCount() == 0 && w.length != 0)) {
     return drop(QueueDropReason::kMalformed);
   }
   Pending p;
-  if (fdCount == 1 && (!ExamineReceivedBuffer(fds[0], &p.buffer) || w.length > p.buffer.size))
-    return drop(QueueDropReason::kBadBuffer);
+  if (d.DescriptorCount() == 1) {
+    // From here on the descriptor is this function's to close (p.buffer.fd
+    // once examined).
+    const int fd = d.TakeDescriptor(0);
+    if (!ExamineReceivedBuffer(fd, &p.buffer) || w.length > p.buffer.size || p.buffer.size > q.largestBuffer) {
+      close(fd);
+      return drop(QueueDropReason::kBadBuffer);
+    }
+  }
+  ProcessId writer = 0;
+  if (w.kind == kWireElement && !VerifiedWriter(w.writerPid, d.writerRealPid, &writer)) {
+    if (p.buffer.fd >= 0) close(p.buffer.fd);
+    return drop(QueueDropReason::kFalseWriter);
+  }
   std::shared_ptr<EventState> semaphore;
   {
     std::lock_guard<std::mutex> hold(q.mutex);
@@ -267,8 +280,8 @@ Received ReceiveOne(OwnedQueue& q, bool wait) {
       p.requestId = w.requestId;
       p.length = w.length;
       p.priority = w.priority;
-      p.writerPid = w.writerPid;
-      p.writerRealPid = cred.pid;
+      p.writerPid = writer;
+      p.writerRealPid = d.writerRealPid;
       q.elements.push_back(p);
       p.buffer.fd = -1;  // the list has it now
     }
@@ -536,11 +549,11 @@ void AttachLocked(const std::shared_ptr<OwnedQueue>& q, const std::shared_ptr<Ev
 
 }  // namespace
 
-int CreateQueue(const std::string& name, QueueHandle* handle) {
+int CreateQueue(const std::string& name, QueueHandle* handle, size_t largestBuffer) {
   *handle = kNoQueue;
   auto q = std::make_shared<OwnedQueue>();
   q->name = name;
-  q->ownUid = geteuid();
+  q->largestBuffer = largestBuffer;
   int rc = QueuePaths(name, &q->socketPath, &q->bellPath, &q->lockPath);
   if (rc != kOk) return rc;
   // Creating checks the runtime directory afresh (and makes it again when
@@ -671,8 +684,12 @@ void CatchUp(OwnedQueue& q) {
   }
 }
 
-int ReadQueue(QueueHandle handle, QueueElement* element, int64_t waitMs, EventSemaphoreHandle semaphore) {
+// One read; *dropped tells that the element read had to be dropped (and
+// the caller reads on).
+static int ReadOnce(QueueHandle handle, QueueElement* element, int64_t waitMs, EventSemaphoreHandle semaphore,
+             bool* dropped) {
   *element = QueueElement();
+  *dropped = false;
   std::shared_ptr<QueueRef> ref = Queues().Get(handle);
   if (ref == nullptr) return kErrorQueueInvalidHandle;
   if (ref->owned == nullptr) return kErrorQueueNotOwned;
@@ -734,11 +751,24 @@ int ReadQueue(QueueHandle handle, QueueElement* element, int64_t waitMs, EventSe
   if (p.buffer.fd >= 0) {
     const int rc = AdoptSharedBuffer(p.buffer, &element->buffer, &element->bufferSize);
     if (rc != kOk) {
+      // The checks on arrival leave only a lack of memory here. It is the
+      // element's fault as far as the reader is concerned: it is dropped
+      // and the read goes on, so no writer can make reads fail.
       *element = QueueElement();
-      return rc;
+      ReportDrop(q, QueueDropReason::kBadBuffer, p.writerRealPid, static_cast<uint32_t>(geteuid()));
+      *dropped = true;
     }
   }
   return kOk;
+}
+
+int ReadQueue(QueueHandle handle, QueueElement* element, int64_t waitMs, EventSemaphoreHandle semaphore) {
+  const int64_t deadline = waitMs < 0 ? -1 : MonotonicMilliseconds() + waitMs;
+  for (;;) {
+    bool dropped = false;
+    const int rc = ReadOnce(handle, element, waitMs < 0 ? waitMs : Left(deadline), semaphore, &dropped);
+    if (!dropped) return rc;
+  }
 }
 
 // The owned queue behind `handle`, with what waits on its socket taken into

@@ -23,8 +23,14 @@
 //  - A buffer written with an element reaches the reader as a view of the
 //    same memory (the writer keeps its own view until it frees it), with
 //    the real size of the view. An element whose length exceeds its
-//    buffer, or that carries anything but a sealed shared buffer, is
-//    dropped.
+//    buffer, or that carries anything but a shared buffer sealed against
+//    shrinking and open to writing, or a buffer larger than the queue
+//    takes, is dropped on arrival: whatever a writer sends, a read never
+//    fails because of it.
+//  - The writer's process id comes from the kernel: the id an element
+//    names counts only when the process holding it wrote the element (see
+//    VerifiedWriter in queue.cpp). An element naming another live
+//    process's id is dropped.
 //  - Elements written by a process of another user are dropped; every
 //    dropped element is counted and reported to the drop hook.
 //  - Reads: kWaitForever, 0 (kErrorQueueEmpty, 342, when empty) or a number
@@ -55,13 +61,17 @@ struct QueueElement {
   uint8_t priority = 0;       // as the writer gave it (0..15)
   void* buffer = nullptr;     // this process's view of the buffer, or null
   size_t bufferSize = 0;      // real size of that view
-  ProcessId writerPid = 0;    // the writer's 16-bit process id
+  ProcessId writerPid = 0;    // the writer's 16-bit process id, verified
   int32_t writerRealPid = 0;  // the writer's real pid, from the kernel
 };
 
-// Creates and owns a queue. Result 0, kErrorQueueDuplicate, or a result
-// code of the runtime directory or of the name.
-int CreateQueue(const std::string& name, QueueHandle* handle);
+// The largest buffer a queue takes unless its creator says otherwise.
+constexpr size_t kDefaultLargestQueueBuffer = size_t{64} << 20;
+
+// Creates and owns a queue that takes buffers of up to `largestBuffer`
+// bytes. Result 0, kErrorQueueDuplicate, or a result code of the runtime
+// directory or of the name.
+int CreateQueue(const std::string& name, QueueHandle* handle, size_t largestBuffer = kDefaultLargestQueueBuffer);
 
 // Opens a queue for writing; gives its owner's process id. Result 0 or
 // kErrorQueueNameNotExist.
@@ -94,7 +104,9 @@ int CloseQueue(QueueHandle handle);
 enum class QueueDropReason {
   kForeignUser,  // written by a process of another user
   kMalformed,    // not an element of this layer
-  kBadBuffer,    // the attachment is not a sealed shared buffer, or too small
+  kBadBuffer,    // the attachment is not a sealed shared buffer, too small,
+                 // too large, sealed against writing, or could not be mapped
+  kFalseWriter,  // names a process id that another live process holds
 };
 
 // Called (on the queue's drain thread) for every dropped element. The hook

@@ -52,6 +52,8 @@ Views& AllViews() {
 
 constexpr size_t kPopulateLimit = 64 * 1024;
 constexpr unsigned kSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
+// F_SEAL_FUTURE_WRITE, which older C library headers lack.
+constexpr int kSealFutureWrite = 0x0010;
 
 // Maps `fd` and records the view; the caller holds views.mutex.
 int MapAndRegisterLocked(Views& views, int fd, size_t size, const struct stat& st, void** address) {
@@ -152,8 +154,11 @@ bool ExamineReceivedBuffer(int fd, ReceivedBuffer* buffer) {
     for (const KeptView& k : views.kept)
       if (k.view.device == st.st_dev && k.view.inode == st.st_ino) return true;
   }
+  // Sealed against shrinking, so the view never loses pages under its
+  // reader; not against writing, or it could not be mapped for writing
+  // (and every receiver writes the header back).
   const int seals = fcntl(fd, F_GET_SEALS);
-  return seals >= 0 && (seals & F_SEAL_SHRINK) != 0;
+  return seals >= 0 && (seals & F_SEAL_SHRINK) != 0 && (seals & (F_SEAL_WRITE | kSealFutureWrite)) == 0;
 }
 
 int AdoptSharedBuffer(const ReceivedBuffer& buffer, void** address, size_t* size) {

@@ -24,7 +24,7 @@ struct ReceivedBuffer {
 
 // Checks a received descriptor: memory this process already has a view of
 // (it was checked when first mapped), or else a memfd sealed against
-// shrinking, of a size above 0. Fills *buffer; does not take the
+// shrinking and not against writing, of a size above 0. Fills *buffer; does not take the
 // descriptor.
 bool ExamineReceivedBuffer(int fd, ReceivedBuffer* buffer);
 

@@ -266,16 +266,30 @@ void RecordDrop(const std::string&, QueueDropReason reason, int32_t, uint32_t ui
 }
 
 // The datagram a writer of this layer sends, spelled out byte by byte.
-std::vector<uint8_t> Wire(uint32_t requestId, uint32_t length, uint8_t priority, uint32_t magic = 0x31455A51) {
+// It names this process's id unless told another.
+std::vector<uint8_t> Wire(uint32_t requestId, uint32_t length, uint8_t priority, uint32_t magic = 0x31455A51,
+                          ProcessId writer = OwnProcessId()) {
   std::vector<uint8_t> d(16, 0);
   for (int i = 0; i < 4; ++i) {
     d[0 + i] = static_cast<uint8_t>(magic >> (8 * i));
     d[4 + i] = static_cast<uint8_t>(requestId >> (8 * i));
     d[8 + i] = static_cast<uint8_t>(length >> (8 * i));
   }
-  d[12] = 1;  // writer's process id 1
+  d[12] = static_cast<uint8_t>(writer);
+  d[13] = static_cast<uint8_t>(writer >> 8);
   d[14] = priority;
   return d;
+}
+
+constexpr uint32_t kWireMagic = 0x31455A51;
+
+// A memfd of `size` bytes sealed with `seals`.
+int SealedMemory(off_t size, unsigned seals) {
+  const int fd = memfd_create("test", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(ftruncate(fd, size), 0) << strerror(errno);
+  EXPECT_EQ(fcntl(fd, F_ADD_SEALS, seals), 0) << strerror(errno);
+  return fd;
 }
 
 int ConnectTo(const std::string& path) {
@@ -383,6 +397,100 @@ TEST_F(QueueTest, ElementsOfAnotherUserAreDropped) {
   }
   SetQueueDropHook(nullptr);
   close(s);
+  CloseQueue(owner);
+}
+
+TEST_F(QueueTest, BuffersThatCouldNotBeMappedAreDroppedOnArrivalAndReadsGoOn) {
+  ClearDrops();
+  SetQueueDropHook(RecordDrop);
+  QueueHandle owner = kNoQueue;
+  ASSERT_EQ(CreateQueue("\\QUEUES\\UNMAPPABLE", &owner, 1 << 20), kOk);
+  const int s = ConnectTo(RuntimePath() + "/QUEUES.UNMAPPABLE.queue");
+  constexpr unsigned kShrinkGrow = F_SEAL_SHRINK | F_SEAL_GROW;
+  const int writeSealed = SealedMemory(4096, kShrinkGrow | F_SEAL_WRITE);
+  const int futureWriteSealed = SealedMemory(4096, kShrinkGrow | 0x0010 /* F_SEAL_FUTURE_WRITE */);
+  const int huge = SealedMemory(off_t{8} << 40, kShrinkGrow);  // 8 TB, sparse
+  const int aboveLimit = SealedMemory((1 << 20) + 1, kShrinkGrow);
+  const int atLimit = SealedMemory(1 << 20, kShrinkGrow);
+  // (The socket holds about ten datagrams, and nobody takes them off
+  // before the read below.)
+  for (int i = 0; i < 4; ++i) SendRaw(s, Wire(1, 16, 0), huge);
+  SendRaw(s, Wire(2, 16, 0), writeSealed);
+  SendRaw(s, Wire(3, 16, 0), futureWriteSealed);
+  SendRaw(s, Wire(4, 16, 0), aboveLimit);
+  SendRaw(s, Wire(99, 16, 0), atLimit);
+  for (int fd : {writeSealed, futureWriteSealed, huge, aboveLimit, atLimit}) close(fd);
+
+  // Not one failed read: the first element a read gives is the good one.
+  QueueElement e;
+  ASSERT_EQ(ReadQueue(owner, &e, 10000), kOk);
+  EXPECT_EQ(e.requestId, 99u);
+  EXPECT_EQ(e.bufferSize, size_t{1} << 20);
+  static_cast<uint8_t*>(e.buffer)[0] = 1;  // mapped for writing
+  FreeSharedBuffer(e.buffer);
+  uint64_t dropped = 0;
+  ASSERT_EQ(QueryDroppedElements(owner, &dropped), kOk);
+  EXPECT_EQ(dropped, 7u);
+  {
+    std::lock_guard<std::mutex> hold(g_drops.mutex);
+    EXPECT_EQ(g_drops.reasons, std::vector<QueueDropReason>(7, QueueDropReason::kBadBuffer));
+  }
+  EXPECT_EQ(SharedBufferViewCount(), 0u);
+  SetQueueDropHook(nullptr);
+  close(s);
+  CloseQueue(owner);
+}
+
+TEST_F(QueueTest, TheWritersIdIsTheOneTheKernelVouchesFor) {
+  ClearDrops();
+  SetQueueDropHook(RecordDrop);
+  QueueHandle owner = Listen("\\QUEUES\\WHO");
+  Peer peer({"report-id", "\\QUEUES\\WHO"});
+  const ProcessId peerId = Next(owner).writerPid;
+  ASSERT_NE(peerId, 0);
+  ASSERT_NE(peerId, OwnProcessId());
+  const int s = ConnectTo(RuntimePath() + "/QUEUES.WHO.queue");
+
+  SendRaw(s, Wire(1, 0, 15, kWireMagic, peerId));  // another live process's id: refused
+  SendRaw(s, Wire(2, 0, 15, kWireMagic, 0));       // no id: this process's own
+  SendRaw(s, Wire(3, 0, 15, kWireMagic, 4321));    // an id nobody holds: the own again
+  SendRaw(s, Wire(4, 0, 15));                      // the truth
+  for (uint32_t id = 2; id <= 4; ++id) {
+    const QueueElement e = Next(owner);
+    EXPECT_EQ(e.requestId, id);
+    EXPECT_EQ(e.writerPid, OwnProcessId()) << id;
+  }
+  uint64_t dropped = 0;
+  ASSERT_EQ(QueryDroppedElements(owner, &dropped), kOk);
+  EXPECT_EQ(dropped, 1u);
+  {
+    std::lock_guard<std::mutex> hold(g_drops.mutex);
+    EXPECT_EQ(g_drops.reasons, std::vector<QueueDropReason>{QueueDropReason::kFalseWriter});
+  }
+  SetQueueDropHook(nullptr);
+  close(s);
+  CloseQueue(owner);
+}
+
+TEST_F(QueueTest, AWriterThatEndedKeepsTheIdItHeldWhenItWrote) {
+  QueueHandle owner = Listen("\\QUEUES\\LATE");
+  // A child writes and is gone (and waited for) before the element is
+  // taken off the socket, as a client that disconnects and exits at once.
+  const pid_t child = fork();
+  if (child == 0) {
+    QueueHandle queue = kNoQueue;
+    if (OpenQueue("\\QUEUES\\LATE", &queue, nullptr) != kOk) _exit(2);
+    _exit(WriteQueue(queue, 77, 0, nullptr, 15) == kOk && OwnProcessId() == 2 ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  int32_t holder = 0;
+  ASSERT_EQ(RealPidOfProcessId(2, &holder), kErrorInvalidProcessId);
+  const QueueElement e = Next(owner);
+  EXPECT_EQ(e.requestId, 77u);
+  EXPECT_EQ(e.writerPid, 2);
+  EXPECT_EQ(e.writerRealPid, child);
   CloseQueue(owner);
 }
 
