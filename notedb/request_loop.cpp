@@ -19,6 +19,7 @@
 #include "notedb/view_registration.h"
 #include "platform/system/clock.h"
 #include "platform/system/result_codes.h"
+#include "platform/system/shared_buffer.h"
 
 namespace notedb {
 namespace {
@@ -45,6 +46,19 @@ void WithNote(KeeperRequest& r, RequestFlags* f, Handler handler) {
   if (!TakeNote(r, 0, &note)) return;
   handler(&note);
   WriteRequestNote(r, 0, note);
+}
+
+// Only the service speaks to the keeper: it checks who holds a buffer and
+// sets the returnee an answer goes to. What any other process writes to
+// the keeper's queue is dropped unseen (its buffer is not the keeper's to
+// give back: only this process's view of it goes).
+bool FromService(const olm::ReceivedElement& e) {
+  const int service = olm::GetRolePid(olm::ServiceRoleFor(Keeper().role));
+  if (service != 0 && e.sender_pid == service) return true;
+  olm::LogMessage("Request not from the service refused, PID: %d\n", e.sender_pid);
+  olm::LogMessage("Refused request, code: %d\n", e.id);
+  if (e.buffer != nullptr) sys::FreeSharedBuffer(e.buffer);
+  return false;
 }
 
 void Suspend(const char* why) {
@@ -285,6 +299,7 @@ int RunRequestLoop(const KeeperWaits& waits) {
       continue;
     }
     k.readFailures = 0;
+    if (!FromService(e)) continue;
     olm::LogMessage("Request received, code: %d\n", e.id);
     KeeperRequest r;
     r.id = e.id;

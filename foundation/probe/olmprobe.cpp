@@ -27,6 +27,11 @@
 //   --lifetime S       OLMPROBE_LIFETIME    the probe ends itself after S
 //                                           seconds (default 120), so no
 //                                           probe outlives a test run
+//   --relay-from P     OLMPROBE_RELAY_FROM  in a service role: every element
+//                                           written by process P is passed
+//                                           on to the keeper unchanged and
+//                                           not recorded (the keeper takes
+//                                           requests from the service only)
 //
 // Record file: DIR/<name>.<role>.<real pid>.rec, one line per event:
 //   start role=R pid=P realpid=Q args=A B C
@@ -113,6 +118,7 @@ struct Probe {
   std::vector<std::string> args;
   uint32_t next_note = 1000;
   uint32_t next_item = 5000;
+  int relay_from = 0;
 };
 
 std::string Upper(std::string s) {
@@ -430,6 +436,17 @@ int Serve(Probe& p) {
       Record(p, "read-error rc=" + std::to_string(rc));
       return 1;
     }
+    if (p.relay_from != 0 && e.sender_pid == p.relay_from && IsServiceRole(p.role)) {
+      // The own view goes: the keeper gives the buffer back to the writer's
+      // stand-in, this probe, which then drops nothing it still holds.
+      if (e.buffer != nullptr) {
+        SendBufferToRole(e.id, e.buffer, e.length, kRoleKeeper, 0);
+        sys::FreeSharedBuffer(e.buffer);
+      } else {
+        SendCodeToRole(e.id, kRoleKeeper, 0);
+      }
+      continue;
+    }
     RecordElement(p, e);
     if (!Handle(p, e, &exit_code)) return exit_code;
   }
@@ -492,6 +509,8 @@ int main(int argc, char** argv) {
       p.code = std::atoi(next().c_str());
     } else if (a == "--lifetime") {
       lifetime = std::atoi(next().c_str());
+    } else if (a == "--relay-from") {
+      p.relay_from = std::atoi(next().c_str());
     } else {
       p.args.push_back(a);
     }
@@ -529,6 +548,9 @@ int main(int argc, char** argv) {
     lifetime = v != nullptr ? std::atoi(v) : 0;
   }
   p.lifetime = lifetime > 0 ? lifetime : 120;
+  if (p.relay_from == 0) {
+    if (const char* v = olm::Setting(p, "RELAY_FROM")) p.relay_from = std::atoi(v);
+  }
   if (!script.empty()) olm::LoadScript(&p, script);
 
   const int real_pid = sys::OwnRealPid();

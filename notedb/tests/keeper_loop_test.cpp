@@ -269,6 +269,24 @@ TEST_F(KeeperLoopTest, ARequestThatNeedsABufferAndCameWithoutOneIsRefused) {
   EXPECT_TRUE(Fetch(700207, &got));
 }
 
+TEST_F(KeeperLoopTest, RequestsWrittenStraightToTheKeeperAreRefused) {
+  StartService();
+  StartKeeper();
+  const olm::NoteRecord note = MakeNote(700208, Day(1998, 3, 2, 10), Day(1998, 3, 2, 11));
+  Schedule(note);
+  // A process that is not the service asks for a note and a range of
+  // notes in buffers the service never lent: nothing is answered.
+  SendDirectly(olm::kFetchNote, note);
+  SendDirectly(olm::kRetrieveNotes, Week(Day(1998, 3, 1, 0)));
+  SendDirectly(olm::kKillNote, note);
+  olm::NoteRecord got;
+  ASSERT_TRUE(Fetch(700208, &got)) << "the note outlived the direct KillNote";
+  EXPECT_EQ(ReceivedWith(olm::kNoteReply).size(), 1u) << "only the request through the service was answered";
+  EXPECT_TRUE(ReceivedWith(olm::kMonitorNotes).empty());
+  EXPECT_EQ(LogCount("Request not from the service refused"), 3u);
+  EXPECT_TRUE(KeeperRunning());
+}
+
 TEST_F(KeeperLoopTest, LoggingCanBeStoppedAndStartedAgain) {
   StartService();
   StartKeeper();

@@ -86,6 +86,12 @@ void WriteToQueue(const char* name, olm::RequestId id, void* buffer, size_t leng
   sys::CloseQueue(handle);
 }
 
+// Delivers a request to the keeper as the service would: through the
+// stand-in service, which passes on what this process writes.
+void Deliver(olm::RequestId id, void* buffer, size_t length) {
+  WriteToQueue(QueueExists(kNetServiceQueue) ? kNetServiceQueue : kServiceQueue, id, buffer, length);
+}
+
 }  // namespace
 
 olm::NoteRecord ServiceElement::Note() const {
@@ -111,6 +117,9 @@ void KeeperRig::SetUp() {
   setenv("ZORVELDB", (root_ / "db").c_str(), 1);
   setenv("OLMPROBE_RECORD", (root_ / "rec").c_str(), 1);
   setenv("OLMPROBE_LIFETIME", "120", 1);
+  // The keeper takes requests from the service only: the stand-in service
+  // passes on what this process writes to it (see Deliver).
+  setenv("OLMPROBE_RELAY_FROM", std::to_string(sys::OwnProcessId()).c_str(), 1);
   for (const char* name : {"ZorvelStartupWait", "ZORVELSTARTUPWAIT", "zorvelstartupwait", "ZorvelResponseWait",
                            "ZORVELRESPONSEWAIT", "zorvelresponsewait", "ZORVEL_KEEPER_WAITS"}) {
     unsetenv(name);
@@ -139,7 +148,7 @@ void KeeperRig::TearDown() {
     service_.Wait(&code, 5000);
   }
   for (const char* name : {"ZORVEL_RUNTIME", "ZORVEL_LOGDIR", "ZORVELDB", "OLMPROBE_RECORD", "OLMPROBE_LIFETIME",
-                           "ZORVEL_KEEPER_WAITS"}) {
+                           "OLMPROBE_RELAY_FROM", "ZORVEL_KEEPER_WAITS"}) {
     unsetenv(name);
   }
 }
@@ -195,7 +204,7 @@ void KeeperRig::Send(olm::RequestId id, const std::vector<uint8_t>& payload, con
   if (!payload.empty()) {
     olm::CopyToPayload(buffer, 0, payload.data(), std::min(payload.size(), size - olm::kServiceBufferHeaderSize));
   }
-  WriteToQueue(kKeeperQueue, id, buffer, size);
+  Deliver(id, buffer, size);
   sys::FreeSharedBuffer(buffer);
 }
 
@@ -209,7 +218,19 @@ void KeeperRig::SendNote(olm::RequestId id, const olm::NoteRecord& note, const R
   SendNotes(id, {note}, header);
 }
 
-void KeeperRig::SendCode(olm::RequestId id) { WriteToQueue(kKeeperQueue, id, nullptr, 0); }
+void KeeperRig::SendCode(olm::RequestId id) { Deliver(id, nullptr, 0); }
+
+void KeeperRig::SendDirectly(olm::RequestId id, const olm::NoteRecord& note) {
+  void* buffer = nullptr;
+  ASSERT_EQ(sys::AllocateSharedBuffer(olm::kOneNoteBufferSize, &buffer), 0);
+  olm::WriteServiceBufferHeader(buffer, olm::MakeFreshServiceBufferHeader(1, olm::kBufferTypeNote,
+                                                                          olm::kOneNoteBufferSize, 1));
+  uint8_t bytes[olm::kNoteRecordSize];
+  olm::EncodeNoteRecord(note, bytes);
+  olm::CopyToPayload(buffer, 0, bytes, sizeof bytes);
+  WriteToQueue(kKeeperQueue, id, buffer, olm::kOneNoteBufferSize);
+  sys::FreeSharedBuffer(buffer);
+}
 
 std::vector<ServiceElement> KeeperRig::Received() const {
   std::vector<ServiceElement> all;

@@ -69,7 +69,8 @@ class KeeperRig : public ::testing::Test {
   void KillKeeper();
   bool KeeperRunning() const;
 
-  // Writes a request to the keeper's queue: a buffer holding `payload`
+  // Delivers a request to the keeper through the service stand-in (the
+  // service or the network service, whichever runs): a buffer holding `payload`
   // (at least one 480-byte record, unless `bufferSize` gives the whole
   // buffer's size) with the header fields given.
   void Send(olm::RequestId id, const std::vector<uint8_t>& payload, const RequestHeader& header = {},
@@ -77,6 +78,9 @@ class KeeperRig : public ::testing::Test {
   void SendNotes(olm::RequestId id, const std::vector<olm::NoteRecord>& notes, const RequestHeader& header = {});
   void SendNote(olm::RequestId id, const olm::NoteRecord& note, const RequestHeader& header = {});
   void SendCode(olm::RequestId id);
+  // Writes a one-note request straight to the keeper's queue, as a
+  // process other than the service could.
+  void SendDirectly(olm::RequestId id, const olm::NoteRecord& note);
 
   // Everything the service stand-in received, in order.
   std::vector<ServiceElement> Received() const;
