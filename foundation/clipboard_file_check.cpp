@@ -1,5 +1,6 @@
 #include "foundation/clipboard_file_check.h"
 
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -20,13 +21,15 @@ constexpr uint16_t kItemRecordMark = 0x0004;  // word at offset 2: the payload i
 
 std::string FileNamedByClipboardRequest(const uint8_t* payload, size_t size) {
   if (payload == nullptr || size < kNoteRecordSize) return std::string();
-  if (sys::LoadU16(payload + kNoteGeneralFlagsOffset) & kItemRecordMark) {
-    // The item's text runs to its terminator, at most to the end of the
-    // 480-byte record the reporter copies.
-    return std::string(FieldText(reinterpret_cast<const char*>(payload) + kItemValueOffset,
-                                 kNoteRecordSize - kItemValueOffset));
-  }
-  return std::string(FieldText(reinterpret_cast<const char*>(payload) + kNoteWhereOffset, 80));
+  const bool item = (sys::LoadU16(payload + kNoteGeneralFlagsOffset) & kItemRecordMark) != 0;
+  // An item's text runs to its terminator, at most to the end of the
+  // 480-byte record the reporter copies; a note's where text fills at most
+  // its field.
+  const size_t offset = item ? kItemValueOffset : kNoteWhereOffset;
+  const size_t field = item ? kNoteRecordSize - kItemValueOffset : sizeof(NoteRecord::where);
+  const char* text = reinterpret_cast<const char*>(payload) + offset;
+  if (std::memchr(text, 0, field) == nullptr) return std::string();
+  return std::string(FieldText(text, field));
 }
 
 bool IsInsideRuntimeDirectory(const std::string& path) {
@@ -55,6 +58,10 @@ bool IsInsideRuntimeDirectory(const std::string& path) {
     if (d == directory.end() || *r != *d) return false;
   }
   return true;
+}
+
+bool IsClipboardFileAllowed(const uint8_t (&record)[kNoteRecordSize]) {
+  return IsInsideRuntimeDirectory(FileNamedByClipboardRequest(record, sizeof record));
 }
 
 }  // namespace olm

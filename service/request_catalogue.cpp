@@ -58,6 +58,8 @@ constexpr Row kRows[] = {
     {kItemReply, "ItemReply", R::kToReturneeResponse, false, false},
     {kItemReplyMarked, "ItemReply", R::kToReturneeResponse, false, false},
     {kRefreshReminders, "RefreshReminders", R::kHere, false, true},
+    // 45 and 46 reach the reporter as a checked copy in a fresh buffer
+    // (ForwardClipboardFileRequest), never in the sender's.
     {kFileToClipboard, "FileToClipboard", R::kToReporter, true, false},
     {kClipboardToFile, "ClipboardToFile", R::kToReporter, true, false},
     {kReporterState, "ReporterState", R::kToReporter, true, false},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/clipboard_file_check.h"
 #include "foundation/context_record.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/file_checks.h"
@@ -18,7 +19,6 @@
 #include "platform/system/process_id.h"
 #include "platform/system/result_codes.h"
 #include "platform/system/shared_buffer.h"
-#include "foundation/clipboard_file_check.h"
 #include "service/context_requests.h"
 #include "service/keeper_requests.h"
 #include "service/lent_buffer.h"
@@ -172,14 +172,7 @@ void RequestLoop::Act(Element* e) {
   switch (e->id) {
     case kFileToClipboard:
     case kClipboardToFile:
-      // The reporter would read, overwrite or delete the named file.
-      if (e->buffer == nullptr ||
-          !IsInsideRuntimeDirectory(FileNamedByClipboardRequest(
-              static_cast<const uint8_t*>(e->buffer) + kServiceBufferHeaderSize, PayloadSize(e->buffer)))) {
-        LogWithValue("File outside the runtime directory refused, request: %d", e->id);
-        e->target = 0;
-        e->release = true;
-      }
+      ForwardClipboardFileRequest(e);
       break;
     case kStartLogging:
       if (!IsLogOpen()) {
@@ -378,6 +371,41 @@ void RequestLoop::SendClientBuffer(RequestId id, uint16_t pid, int64_t count) {
   FillNote(buffer, fresh);
   rc = WriteLentBuffer(state_.pool, buffer, id, kResponseQueue, kRoleClient, pid);
   if (rc != 0) LogWithValue("Can't send buffer to client: %d", rc);
+}
+
+void RequestLoop::ForwardClipboardFileRequest(Element* e) {
+  // The reporter reads, overwrites or deletes the named file. The sender
+  // still maps its buffer and could change the name after any check made
+  // there, so the record is copied once into memory of the service's own,
+  // checked there, and the reporter gets that copy in a buffer the sender
+  // never held. The sender's buffer goes back to the pool.
+  e->target = 0;
+  e->release = true;
+  uint8_t record[kNoteRecordSize];
+  if (e->buffer == nullptr || CopyFromPayload(e->buffer, 0, record, sizeof record) != 0 ||
+      !IsClipboardFileAllowed(record)) {
+    LogWithValue("File outside the runtime directory refused, request: %d", e->id);
+    return;
+  }
+  const uint16_t reporter = RolePid(kRoleReporter);
+  LentBuffer copy;
+  int rc = LendBuffer(state_.pool, kBufferTypeNote, 1, reporter, &copy);
+  if (rc != 0) {
+    LogWithValue("No buffer to send: %d", rc);
+    return;
+  }
+  ServiceBufferHeader h;
+  if (ReadServiceBufferHeader(copy.address, &h) == 0) {
+    h.returneePid = e->header.returneePid;
+    h.returneeRole = e->header.returneeRole;
+    h.spare = e->header.spare;
+    h.requestParam = e->header.requestParam;
+    h.requestValue = e->header.requestValue;
+    WriteServiceBufferHeader(copy.address, h);
+  }
+  FillPayload(copy, 0, record, sizeof record);
+  rc = WriteLentBuffer(state_.pool, copy, e->id, kRequestQueue, kRoleReporter, reporter);
+  if (rc != 0) LogWithValue("Buffer/Code forward error: %d", rc);
 }
 
 void RequestLoop::HandleLargeBuffer(Element* e) {

@@ -90,6 +90,9 @@ class RequestLoop {
   void NumberItem(Element* e, bool keepGivenNumber);
   void HandleNote(Element* e);
   void HandleLargeBuffer(Element* e);
+  // Requests 45 and 46: checks a private copy of the record and forwards
+  // that copy to the reporter in a fresh buffer.
+  void ForwardClipboardFileRequest(Element* e);
   void HandleConfigParam(Element* e);
   void HandleServerInfo(Element* e);
   void HandleToReturnee(Element* e, bool toResponseQueue);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "foundation/context_record.h"
@@ -418,6 +419,12 @@ TEST_F(RequestLoopTest, ClipboardFilesMustLieInTheRuntimeDirectory) {
       if (c.passes) {
         Got g = Read(reporter_);
         EXPECT_EQ(g.id, id) << c.file;
+        // A copy in a buffer of the service's own: nothing the sender
+        // writes into its buffer later can reach the reporter.
+        EXPECT_NE(g.header.bufferNumber, b.number) << c.file;
+        EXPECT_EQ(state_->pool.Entry(b.number).status, kBufferFree) << c.file;
+        EXPECT_EQ(FieldText(g.Note().where), c.file);
+        EXPECT_EQ(g.header.returneePid, GetOwnPid());
       } else {
         EXPECT_TRUE(Quiet(reporter_, 100)) << c.file;
         EXPECT_EQ(state_->pool.Entry(b.number).status, kBufferFree) << c.file;
@@ -425,6 +432,18 @@ TEST_F(RequestLoopTest, ClipboardFilesMustLieInTheRuntimeDirectory) {
     }
   }
   EXPECT_TRUE(HasLogEntry(Log(), "File outside the runtime directory refused, request: %d", kFileToClipboard));
+
+  // A name that fills its field without its zero runs on, for a reader of
+  // zero-terminated text, into the next field.
+  NoteRecord n = Note(1, 0);
+  std::string inside = runtime + "/";
+  inside.resize(sizeof n.where, 'a');
+  std::memcpy(n.where, inside.data(), sizeof n.where);
+  SetFieldText(n.comment, "/../../../etc/passwd");
+  LentBuffer b = LendNote(n);
+  Send(kFileToClipboard, &b);
+  Settle();
+  EXPECT_TRUE(Quiet(reporter_, 100));
 }
 
 TEST_F(RequestLoopTest, ConfigParamComesBackClearedToTheAsker) {

@@ -1,0 +1,123 @@
+// The back end against a hostile program of the same user: raw elements
+// written straight to the queues of the real service and keeper, carrying
+// buffers that cannot be mapped or naming another process's id. Neither
+// program may stall, stop or act for the process named; each logs what it
+// dropped.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "foundation/field_text.h"
+#include "foundation/note_requests.h"
+#include "foundation/queue_drop_log.h"
+#include "foundation/service_buffer_header.h"
+#include "platform/system/clock.h"
+#include "platform/system/process.h"
+#include "service/tests/back_end_rig.h"
+#include "tests/support/raw_queue_writer.h"
+
+namespace olm {
+namespace {
+
+using testing::CountLogEntries;
+using testing::HasLogEntry;
+using testing::PollUntil;
+using testing::RawElement;
+using testing::SealedMemory;
+using testing::SendRawElement;
+
+constexpr char kServiceQueue[] = "\\QUEUES\\OLMSERVE";
+constexpr char kKeeperQueue[] = "\\QUEUES\\OLMKEEP";
+
+class HostileWriterTest : public testing::BackEndRig {
+ protected:
+  void SetUp() override {
+    BackEndRig::SetUp();
+    for (const char* program : {"olmserve", "olmkeep", "olmbuild", "startolm", "olmtestclient"}) {
+      Install(program, program);
+    }
+    Install("olmprobe", "zorvel");
+    int code = -100;
+    ASSERT_EQ(sys::RunProgram(ProgramDir() + "/startolm", {}, &code), 0);
+    ASSERT_EQ(code, 0);
+    ASSERT_EQ(ConnectAsClient(), 0);
+  }
+
+  int LogCount(const std::string& file, const std::string& text) const { return CountLogEntries(Log(file), text); }
+
+  // A note stored and fetched back through the service and the keeper.
+  void StoreAndFetch(uint32_t controlNumber) {
+    NoteRecord n;
+    InitNoteRecord(&n);
+    n.controlNumber = controlNumber;
+    n.type = kNoteAppointment;
+    n.startTime = static_cast<uint32_t>(sys::Now()) + 86400;
+    n.endTime = n.startTime + 1800;
+    n.duration = 1800;
+    SetFieldText(n.what, "Still here");
+    ASSERT_EQ(SendNotes(kScheduleNote, 1, &n), 0);
+    // The fetch follows the schedule through the same queues.
+    NoteRecord back;
+    InitNoteRecord(&back);
+    back.controlNumber = controlNumber;
+    int found = 0;
+    ASSERT_EQ(RequestNote(kFetchNote, &found, &back), 0);
+    ASSERT_EQ(found, 1);
+    EXPECT_EQ(FieldText(back.what), "Still here");
+  }
+};
+
+TEST_F(HostileWriterTest, BuffersThatCannotBeMappedNeitherStallNorStopTheBackEnd) {
+  const int writeSealed = SealedMemory(kOneNoteBufferSize, true);
+  const int huge = SealedMemory(int64_t{8} << 40, false);  // 8 TB, sparse
+  ASSERT_GE(writeSealed, 0);
+  ASSERT_GE(huge, 0);
+  // More than the keeper's limit of failed reads in a row.
+  for (int i = 0; i < 70; ++i) {
+    const RawElement e{kFetchNote, static_cast<uint32_t>(kOneNoteBufferSize), static_cast<uint16_t>(GetOwnPid()), 0,
+                       i % 2 == 0 ? writeSealed : huge};
+    ASSERT_EQ(SendRawElement(kKeeperQueue, e), 0) << i;
+  }
+  for (int i = 0; i < 20; ++i) {
+    const RawElement e{kScheduleNote, static_cast<uint32_t>(kOneNoteBufferSize), static_cast<uint16_t>(GetOwnPid()),
+                       0, i % 2 == 0 ? writeSealed : huge};
+    ASSERT_EQ(SendRawElement(kServiceQueue, e), 0) << i;
+  }
+  close(writeSealed);
+  close(huge);
+
+  StoreAndFetch(static_cast<uint32_t>(sys::Now()) + 5000000);
+  EXPECT_EQ(LogCount("OLMKeep.LOG", "Error getting request: %d\n"), 0);
+  EXPECT_EQ(LogCount("OLMKeep.LOG", "FATAL ERROR! Too many server request errors\n"), 0);
+  EXPECT_EQ(LogCount("OLMServe.LOG", "Server queue read error: %d"), 0);
+  // Each program logged its drops, no more than ten a minute.
+  for (const char* log : {"OLMKeep.LOG", "OLMServe.LOG"}) {
+    const int logged = LogCount(log, "Queue element with a bad buffer dropped, writer PID: %d");
+    EXPECT_GE(logged, 1) << log;
+    EXPECT_LE(logged, kLoggedDropsPerMinute) << log;
+  }
+}
+
+TEST_F(HostileWriterTest, ADisconnectNamingAnotherLiveClientFreesNothingOfIt) {
+  const std::string ready = Records() / "victim.ready";
+  StartChild("olmtestclient", {"--buffers", "6", "--ready", ready});
+  ASSERT_TRUE(PollUntil([&] { return sys::PathExists(ready); }));
+  unsigned victim = 0;
+  std::ifstream(ready) >> victim;
+  ASSERT_NE(victim, 0u);
+  ASSERT_EQ(LentBuffersInDump(), 6);
+
+  ASSERT_EQ(SendRawElement(kServiceQueue, RawElement{kClientDisconnect, 0, static_cast<uint16_t>(victim)}), 0);
+  ASSERT_TRUE(PollUntil([&] {
+    return LogCount("OLMServe.LOG", "Queue element naming another process dropped, writer PID: %d") == 1;
+  }));
+  EXPECT_EQ(LentBuffersInDump(), 6);
+  // The test process's own disconnect, named truly, is taken as its own:
+  // the victim's buffers stay lent all the same.
+  ASSERT_EQ(SendRawElement(kServiceQueue, RawElement{kClientDisconnect, 0, static_cast<uint16_t>(GetOwnPid())}), 0);
+  EXPECT_EQ(LentBuffersInDump(), 6);
+}
+
+}  // namespace
+}  // namespace olm
