@@ -11,6 +11,7 @@
 
 #include <chrono>
 
+#include "platform/system/byte_codec.h"
 #include "platform/system/runtime_dir.h"
 
 namespace olm::testing {
@@ -31,11 +32,10 @@ int SendRawElement(const std::string& name, const RawElement& element, int waitM
     return err;
   }
   uint8_t data[16] = {};
-  const uint32_t words[3] = {0x31455A51, element.requestId, element.length};
-  for (int w = 0; w < 3; ++w)
-    for (int i = 0; i < 4; ++i) data[4 * w + i] = static_cast<uint8_t>(words[w] >> (8 * i));
-  data[12] = static_cast<uint8_t>(element.claimedWriter);
-  data[13] = static_cast<uint8_t>(element.claimedWriter >> 8);
+  sys::StoreU32(data, 0x31455A51);
+  sys::StoreU32(data + 4, element.requestId);
+  sys::StoreU32(data + 8, element.length);
+  sys::StoreU16(data + 12, element.claimedWriter);
   data[14] = element.priority;
   iovec iov = {data, sizeof data};
   alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
