@@ -347,7 +347,9 @@ bool ServeAsService(Probe& p, const ReceivedElement& e) {
                      ? h.largeSize
                      : static_cast<uint32_t>(std::max<int16_t>(h.count, 0));
       }
-      uint32_t notes = e.id == kLargeBuffer ? (wanted + 21) / 480 + 1 : wanted;
+      // No larger than the largest buffer a service makes: the programs'
+      // queues take no larger one.
+      uint32_t notes = std::min(e.id == kLargeBuffer ? (wanted + 21) / 480 + 1 : wanted, kMaxHeaderCount);
       Release(p, e);
       void* buffer = NewBuffer(NotesBufferSize(notes), kBufferTypeNotes, static_cast<int16_t>(std::min<uint32_t>(notes, 32000)));
       SendReplyAndDrop(e.id == kLargeBuffer ? kLargeBuffer : kGetNoteBuffer, buffer, role, e.sender_pid);

@@ -276,7 +276,8 @@ TEST_F(RequestTest, BufferRequestsCarryTheWantedSize) {
   size_t length = 0;
   ASSERT_EQ(RequestServiceBufferOfSize(kGetNoteBuffer, 40000, &buffer, &length), 0);
   EXPECT_FALSE(RecordLines("olmprobe.1.", {Id(kGetNoteBuffer), "count=32000 ", "largeSize=40000 "}).empty());
-  EXPECT_GE(length, 40u + 40000u * 480);
+  // The stand-in answers with the largest buffer a service makes.
+  EXPECT_EQ(length, kLargestServiceBufferSize);
   ReturnServiceBuffer(buffer, length);
   ASSERT_EQ(RequestServiceBufferOfSize(kGetNoteBuffer, 5, &buffer, &length), 0);
   EXPECT_FALSE(RecordLines("olmprobe.1.", {Id(kGetNoteBuffer), "count=5 ", "largeSize=0 "}).empty());
