@@ -116,7 +116,8 @@ void KeeperRig::SetUp() {
   setenv("ZORVEL_LOGDIR", (root_ / "log").c_str(), 1);
   setenv("ZORVELDB", (root_ / "db").c_str(), 1);
   setenv("OLMPROBE_RECORD", (root_ / "rec").c_str(), 1);
-  setenv("OLMPROBE_LIFETIME", "120", 1);
+  // As long as a test may run (the crash test runs long under load).
+  setenv("OLMPROBE_LIFETIME", "300", 1);
   // The keeper takes requests from the service only: the stand-in service
   // passes on what this process writes to it (see Deliver).
   setenv("OLMPROBE_RELAY_FROM", std::to_string(sys::OwnProcessId()).c_str(), 1);
