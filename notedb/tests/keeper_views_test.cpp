@@ -354,6 +354,9 @@ TEST_F(KeeperViewsTest, EveryNoteChangePushesTheViewsThatShowTheNote) {
   Register(elsewhere, 3, 3);
   Register(floating, 4, 4);
   ASSERT_EQ(WaitForPieces(4).size(), 4u);
+  // Each step below counts the buffers come back before it: the
+  // registrations' must all be in.
+  ASSERT_TRUE(WaitForReturns(4));
 
   // The last push of each view so far.
   const auto pushes = [&](int viewId) {
