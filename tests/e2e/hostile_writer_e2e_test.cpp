@@ -115,8 +115,9 @@ TEST_F(HostileWriterTest, ADisconnectNamingAnotherLiveClientFreesNothingOfIt) {
   EXPECT_EQ(LentBuffersInDump(), 6);
   // The test process's own disconnect, named truly, is taken as its own:
   // the victim's buffers stay lent all the same.
+  // (Its disconnect lends the keeper a buffer for a moment.)
   ASSERT_EQ(SendRawElement(kServiceQueue, RawElement{kClientDisconnect, 0, static_cast<uint16_t>(GetOwnPid())}), 0);
-  EXPECT_EQ(LentBuffersInDump(), 6);
+  EXPECT_TRUE(PollUntil([&] { return LentBuffersInDump() == 6; }));
 }
 
 }  // namespace
