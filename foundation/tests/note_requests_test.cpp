@@ -295,7 +295,8 @@ TEST_F(RequestTest, SeveralBuffersAskedTogetherEachCarryTheirSize) {
   EXPECT_GE(lengths[0], 40u + 50u * 480);
   EXPECT_GE(lengths[1], 40u + 7u * 480);
   EXPECT_LT(lengths[1], 40u + 50u * 480);
-  EXPECT_GE(lengths[2], 40u + 40000u * 480);
+  // The stand-in answers with the largest buffer a service makes.
+  EXPECT_EQ(lengths[2], kLargestServiceBufferSize);
   EXPECT_FALSE(RecordLines("olmprobe.1.", {Id(kGetNoteBuffer), "count=7 ", "largeSize=0 "}).empty());
   EXPECT_FALSE(RecordLines("olmprobe.1.", {Id(kGetNoteBuffer), "count=32000 ", "largeSize=40000 "}).empty());
   for (int i = 0; i < 3; ++i) ReturnServiceBuffer(buffers[i], lengths[i]);
