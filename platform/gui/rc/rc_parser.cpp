@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -211,8 +212,10 @@ class Tokenizer {
     return t;
   }
 
-  // One escape after a backslash; appends code page 437 bytes.
+  // One escape after a backslash; appends code page 437 bytes. The text
+  // may end right after the backslash.
   void Escape(std::string* bytes) {
+    if (pos_ >= text_.size()) Fail(file_, line_, "escape at the end of the input");
     const char c = text_[pos_++];
     switch (c) {
       case 'n': bytes->push_back('\n'); return;
@@ -291,6 +294,7 @@ class Tokenizer {
       if (text_[pos_] == '\\') {
         AppendConverted(text_.substr(run, pos_ - run), &bytes);
         ++pos_;
+        if (pos_ >= text_.size()) Fail(file_, t.line, "unterminated character literal");
         Escape(&bytes);
         run = pos_;
       } else {
@@ -372,6 +376,13 @@ class Expression {
   }
   [[noreturn]] void Error(const std::string& m) const { Fail(Current().file, Current().line, m); }
 
+  // Values are 64-bit; an expression whose result does not fit is an error,
+  // never a wrapped (or, for the smallest value divided by -1, trapping)
+  // result.
+  void Check(bool overflowed) const {
+    if (overflowed) Error("value out of range in expression");
+  }
+
   int64_t Or() {
     int64_t v = Xor();
     while (AcceptPunct("|")) v |= Xor();
@@ -398,8 +409,8 @@ class Expression {
   int64_t Add() {
     int64_t v = Mul();
     for (;;) {
-      if (AcceptPunct("+")) v += Mul();
-      else if (AcceptPunct("-")) v -= Mul();
+      if (AcceptPunct("+")) Check(__builtin_add_overflow(v, Mul(), &v));
+      else if (AcceptPunct("-")) Check(__builtin_sub_overflow(v, Mul(), &v));
       else return v;
     }
   }
@@ -407,11 +418,12 @@ class Expression {
     int64_t v = Unary();
     for (;;) {
       if (AcceptPunct("*")) {
-        v *= Unary();
+        Check(__builtin_mul_overflow(v, Unary(), &v));
       } else if (AcceptPunct("/") || AcceptPunct("%")) {
         const bool divide = t_[pos_ - 1].text == "/";
         const int64_t d = Unary();
         if (d == 0) Error("division by zero");
+        Check(v == INT64_MIN && d == -1);
         v = divide ? v / d : v % d;
       } else {
         return v;
@@ -419,7 +431,11 @@ class Expression {
     }
   }
   int64_t Unary() {
-    if (AcceptPunct("-")) return -Unary();
+    if (AcceptPunct("-")) {
+      const int64_t v = Unary();
+      Check(v == INT64_MIN);
+      return -v;
+    }
     if (AcceptPunct("+")) return Unary();
     if (AcceptPunct("~")) return ~Unary() & 0xFFFFFFFFLL;
     if (AcceptPunct("!")) return !Unary();
@@ -628,6 +644,13 @@ class Parser {
     return t_.empty() ? kEnd : t_.back();
   }
   [[noreturn]] void Error(const std::string& m) const { Fail(Current().file, Current().line, m); }
+
+  // Values are 64-bit; an expression whose result does not fit is an error,
+  // never a wrapped (or, for the smallest value divided by -1, trapping)
+  // result.
+  void Check(bool overflowed) const {
+    if (overflowed) Error("value out of range in expression");
+  }
 
   bool IsIdent(const char* word) const {
     return !AtEnd() && t_[pos_].kind == Tok::kIdent && t_[pos_].text == word;

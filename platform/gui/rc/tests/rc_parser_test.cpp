@@ -167,7 +167,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"RESOURCE 1024, 1, \"no-such-file.txt\"\n", "cannot read resource file no-such-file.txt"},
         BadInput{"RCDATA 1 BEGIN 70000 END\n", "word out of range"},
         BadInput{"FOO 1\n", "t.rc:1: unknown statement FOO"},
-        BadInput{"STRINGTABLE BEGIN 1 / 0, \"a\" END\n", "division by zero"}));
+        BadInput{"STRINGTABLE BEGIN 1 / 0, \"a\" END\n", "division by zero"},
+        // The text ends inside a character literal, right after its backslash.
+        BadInput{"STRINGTABLE BEGIN '\\", "t.rc:1: unterminated character literal"},
+        BadInput{"STRINGTABLE BEGIN 1, \"\\", "t.rc:1: unterminated string"},
+        // The smallest 64-bit value, then divided by -1 (a trap if evaluated).
+        BadInput{"STRINGTABLE BEGIN (-0x80000000 * 0x80000000 * 2) / -1, \"a\" END\n",
+                 "t.rc:1: value out of range in expression"},
+        BadInput{"STRINGTABLE BEGIN (-0x80000000 * 0x80000000 * 2) % -1, \"a\" END\n",
+                 "value out of range in expression"},
+        BadInput{"STRINGTABLE BEGIN -(-0x80000000 * 0x80000000 * 2), \"a\" END\n", "value out of range in expression"},
+        BadInput{"STRINGTABLE BEGIN 0xFFFFFFFF * 0xFFFFFFFF * 0xFFFFFFFF, \"a\" END\n",
+                 "value out of range in expression"},
+        BadInput{"#define BIG 0x40000000 * 0x80000000 * 2\nSTRINGTABLE BEGIN BIG + BIG, \"a\" END\n",
+                 "t.rc:2: value out of range in expression"},
+        BadInput{"STRINGTABLE BEGIN -0x40000000 * 0x80000000 * 2 - 0x40000000 * 0x80000000 * 2 - 1, \"a\" END\n",
+                 "value out of range in expression"}));
 
 // The tool itself: output on success, nothing written and exit 1 on error.
 class OlmrcTool : public ::testing::Test {
