@@ -18,6 +18,8 @@ namespace olm {
 
 namespace {
 
+ElementWriter g_elementWriter = nullptr;  // see SetElementWriter
+
 // A target queue for one write: a held handle, or a name to open for this
 // write only.
 struct WriteTarget {
@@ -299,6 +301,12 @@ void ForgetWriteTargets() {
   for (const auto& entry : dropped) CloseTarget(entry.second);
 }
 
+ElementWriter SetElementWriter(ElementWriter writer) {
+  ElementWriter previous = g_elementWriter;
+  g_elementWriter = writer;
+  return previous;
+}
+
 int ForwardBuffer(RequestId id, int kind, void* buffer, size_t length, Role role, int pid, uint8_t priority) {
   ServiceConnection& c = GetServiceConnection();
   if (buffer == nullptr) length = 0;
@@ -310,6 +318,7 @@ int ForwardBuffer(RequestId id, int kind, void* buffer, size_t length, Role role
       WriteServiceBufferHeader(buffer, header);
     }
   }
+  if (g_elementWriter != nullptr) return g_elementWriter(id, kind, buffer, length, role, pid, priority);
 
   WriteTarget target = ChooseTarget(kind, role, pid);
   const bool ordinary = !IsServiceRole(c.own_role);

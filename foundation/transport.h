@@ -40,6 +40,15 @@ constexpr uint8_t kBareCodePriority = 15;
 // Writes one element to the queue of `kind` of the process (`role`, `pid`).
 int ForwardBuffer(RequestId id, int kind, void* buffer, size_t length, Role role, int pid, uint8_t priority);
 
+// What ForwardBuffer ends in once it has stamped the header: by default the
+// write to the target's queue (and, for an ordinary process, the freeing of
+// its view). Tests and fuzz targets put a stand-in here to see what a
+// process sends without partners; the stand-in then owns the buffer as the
+// receiver would. Null restores the queues; returns the writer in force.
+using ElementWriter = int (*)(RequestId id, int kind, void* buffer, size_t length, Role role, int pid,
+                              uint8_t priority);
+ElementWriter SetElementWriter(ElementWriter writer);
+
 // Writes one element to the queue of that name. The queue is opened on
 // first use and kept open for later writes; a write that finds the kept
 // queue gone opens the name afresh and writes once more, so a partner

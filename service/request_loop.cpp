@@ -61,23 +61,28 @@ void RequestLoop::Run() {
       sys::SleepMilliseconds(kReadErrorPauseMs);
       continue;
     }
-    LogWithUnsigned("Request from PID: %u", static_cast<uint32_t>(received.sender_pid));
-    LogWithValue("Request ID: %d", received.id);
-
-    Element e;
-    e.id = received.id;
-    e.entry = LookUpRequest(received.id);
-    e.sender = static_cast<uint16_t>(received.sender_pid);
-    e.buffer = received.buffer;
-    e.size = received.length;
-    if (e.buffer != nullptr && !AcceptBuffer(&e)) continue;
-
-    e.release = e.entry.released;
-    e.forwardId = e.id;
-    Act(&e);
-    Forward(&e);
-    Finish(&e);
+    HandleElement(received);
   }
+}
+
+bool RequestLoop::HandleElement(const ReceivedElement& received) {
+  LogWithUnsigned("Request from PID: %u", static_cast<uint32_t>(received.sender_pid));
+  LogWithValue("Request ID: %d", received.id);
+
+  Element e;
+  e.id = received.id;
+  e.entry = LookUpRequest(received.id);
+  e.sender = static_cast<uint16_t>(received.sender_pid);
+  e.buffer = received.buffer;
+  e.size = received.length;
+  if (e.buffer != nullptr && !AcceptBuffer(&e)) return running_;
+
+  e.release = e.entry.released;
+  e.forwardId = e.id;
+  Act(&e);
+  Forward(&e);
+  Finish(&e);
+  return running_;
 }
 
 bool RequestLoop::AcceptBuffer(Element* e) {

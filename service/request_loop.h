@@ -32,6 +32,7 @@
 
 #include "foundation/request_ids.h"
 #include "foundation/service_buffer_header.h"
+#include "foundation/transport.h"
 #include "service/keeper_guard.h"
 #include "service/request_catalogue.h"
 #include "service/service_state.h"
@@ -59,6 +60,12 @@ class RequestLoop {
   // ServiceRequestLoop: returns once a ShutServer (4) or KeeperFailed (51)
   // has been handled.
   void Run();
+
+  // Handles one element read from the service's queue, as Run does for
+  // each: checks, action, forwarding, release. What the service sends goes
+  // through the transport's element writer (SetElementWriter), which tests
+  // and fuzz targets replace. False once the element ended the loop.
+  bool HandleElement(const ReceivedElement& received);
 
   uint32_t NextScheduleNumber() const { return nextScheduleNumber_; }
   uint32_t NextItemNumber() const { return nextItemNumber_; }

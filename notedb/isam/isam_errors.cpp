@@ -12,6 +12,7 @@ namespace {
 int16_t g_engineError = 0;
 int16_t g_isamError = 0;
 int16_t g_isamErrorFile = 0;
+FatalStopHook g_fatalStopHook = nullptr;
 
 }  // namespace
 
@@ -33,7 +34,14 @@ int SetIsamError(int number, int file) {
 void ClearEngineError() { g_engineError = 0; }
 void ClearIsamError() { g_isamError = 0; }
 
+FatalStopHook SetFatalStopHook(FatalStopHook hook) {
+  FatalStopHook previous = g_fatalStopHook;
+  g_fatalStopHook = hook;
+  return previous;
+}
+
 void EngineFatalError(int number) {
+  if (g_fatalStopHook != nullptr) g_fatalStopHook(number);
   std::printf("\nmorvane fatal error #%d.", number);
   std::fflush(stdout);
   std::_Exit(1);

@@ -134,6 +134,13 @@ void ClearIsamError();
 // builder's next check finds what was left mid-change.
 [[noreturn]] void EngineFatalError(int number);
 
+// Runs instead of the message and the end of the process: the fuzz targets
+// leave the fatal stop by throwing, to carry on with the next input. A hook
+// that returns gets the ordinary stop after all. Null restores it; returns
+// the hook that was in force.
+using FatalStopHook = void (*)(int number);
+FatalStopHook SetFatalStopHook(FatalStopHook hook);
+
 }  // namespace isam
 
 #endif  // NOTEDB_ISAM_ISAM_ERRORS_H_
