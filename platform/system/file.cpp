@@ -459,4 +459,10 @@ void SetProgramDirectoryForTesting(const std::string& directory) {
   g_programDirectoryOverride = directory;
 }
 
+int MaxPathLength() {
+  const long max = pathconf("/", _PC_PATH_MAX);
+  if (max <= 0 || max > 1 << 20) return 255;
+  return static_cast<int>(max);
+}
+
 }  // namespace sys

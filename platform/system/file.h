@@ -111,6 +111,10 @@ std::string ProgramPath();
 std::string ProgramDirectory();
 void SetProgramDirectoryForTesting(const std::string& directory);
 
+// The longest path the file system takes (PATH_MAX of the root); 255 when
+// the system cannot tell.
+int MaxPathLength();
+
 }  // namespace sys
 
 #endif  // PLATFORM_SYSTEM_FILE_H_

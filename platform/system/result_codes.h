@@ -35,10 +35,12 @@ enum ResultCode : int {
   kErrorFileNotExecutable = 191,
   kErrorFilenameExceedRange = 206,
   kErrorDuplicateName = 285,
+  kErrorThreadNotTerminated = 294,  // the thread asked about still runs
   kErrorAlreadyPosted = 299,
   kErrorAlreadyReset = 300,
   kErrorSemBusy = 301,
   kErrorInvalidProcessId = 303,  // no live process holds that process id
+  kErrorInvalidThreadId = 309,  // no thread of the process has that id
   kErrorQueueNotOwned = 330,  // only the queue's owner may read or count it
   kErrorQueueDuplicate = 332,  // a live owner already holds the queue name
   kErrorQueueNoMemory = 334,
