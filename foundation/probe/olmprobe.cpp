@@ -48,7 +48,8 @@
 //       answers on the sender's response queue with id RID: the received
 //       buffer (or a new one when more room is needed), the header count
 //       set to N (default 1), N notes copied from the received one, the
-//       what text set, or a text item of stored length LENGTH;
+//       what text set, or a text item of stored length LENGTH (with the
+//       control number and kind of the item asked for);
 //       bogus-count claims N records without making room for them, claim
 //       makes the item a typed one whose header claims N value bytes
 //   ID send RID [what TEXT]
@@ -282,6 +283,16 @@ void ApplyReplyRule(const Probe& p, const Rule& rule, const ReceivedElement& e) 
     if (reply == nullptr) return;
     std::vector<uint8_t> item(stored, 'm');
     InitItemRecord(item.data(), item.size());
+    // The item asked for, as a keeper answers a read: its control number
+    // and kind come from the request.
+    uint8_t asked[kItemFixedPartSize];
+    if (e.buffer != nullptr && CopyFromPayload(e.buffer, 0, asked, sizeof asked) == 0) {
+      const ItemFixedPart request = DecodeItemFixedPart(asked);
+      ItemFixedPart fixed = DecodeItemFixedPart(item.data());
+      fixed.controlNumber = request.controlNumber;
+      fixed.itemId = request.itemId;
+      EncodeItemFixedPart(fixed, item.data());
+    }
     std::fill(item.begin() + kItemValueOffset, item.end(), 'm');
     item[stored - 1] = 0;
     if (rule.claim >= 0 && stored >= kItemTypedValueOffset) {
