@@ -3,12 +3,11 @@
 #include "client/toolkit/font_table.h"
 #include "client/toolkit/font_table_state.h"
 #include "client/toolkit/private_profile.h"
+#include "client/toolkit/profile_keys.h"
 
 namespace olm {
 namespace {
 
-constexpr const char* kFontNameMapKey = "FontNameMap";
-constexpr const char* kFontMapKey = "FontMap";
 constexpr int kMapSize = kFontAreas * kFontElements;
 
 }  // namespace
@@ -17,24 +16,24 @@ int SaveFontMap(HAB hab, const char* app) {
   const FontTableState& s = InitializedFontTable();
   char slots[kFontSlots][kFontNameSize] = {};
   for (int i = 0; i < kFontSlots; ++i) std::strncpy(slots[i], s.names[i].c_str(), kFontNameSize - 1);
-  int rc = WriteProfileStrings(hab, app, kFontNameMapKey, ";", kFontSlots, slots[0], kFontNameSize);
+  int rc = WriteProfileStrings(hab, app, kKeyFontNameMap, ";", kFontSlots, slots[0], kFontNameSize);
   if (rc != 0) return rc;
   int32_t map[kMapSize];
   for (int i = 0; i < kMapSize; ++i) map[i] = s.map[i];
-  return WriteProfileInts(hab, app, kFontMapKey, kMapSize, map);
+  return WriteProfileInts(hab, app, kKeyFontMap, kMapSize, map);
 }
 
 int LoadFontMap(HAB hab, const char* app) {
   FontTableState& s = FontTable();
   char first[kFontNameSize] = {};
-  int rc = ReadProfileStrings(hab, app, kFontNameMapKey, ";", 1, first, kFontNameSize);
+  int rc = ReadProfileStrings(hab, app, kKeyFontNameMap, ";", 1, first, kFontNameSize);
   if (rc != 0 || first[0] == 0) return rc;
   char slots[kFontSlots][kFontNameSize] = {};
-  rc = ReadProfileStrings(hab, app, kFontNameMapKey, ";", kFontSlots, slots[0], kFontNameSize);
+  rc = ReadProfileStrings(hab, app, kKeyFontNameMap, ";", kFontSlots, slots[0], kFontNameSize);
   if (rc != 0) return rc;
   for (int i = 0; i < kFontSlots; ++i) s.names[i] = slots[i];
   int32_t map[kMapSize] = {};
-  rc = ReadProfileInts(hab, app, kFontMapKey, kMapSize, map);
+  rc = ReadProfileInts(hab, app, kKeyFontMap, kMapSize, map);
   if (rc != 0) return rc;
   // A map entry is a slot index of the table: one that is not (a damaged
   // or foreign profile) takes the built-in entry.
