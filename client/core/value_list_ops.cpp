@@ -4,8 +4,8 @@
 #include <cctype>
 #include <vector>
 
-#include "foundation/little_endian.h"
 #include "foundation/value_list.h"
+#include "platform/system/byte_codec.h"
 
 namespace olm {
 namespace {
@@ -51,7 +51,7 @@ int MergeValueList(uint8_t* target, size_t targetSize, const uint8_t* source, si
       if (!e) break;
       if (add(*e, HasNames(sourceKind)) != 0) return -1;
     }
-  } else if (LoadU16(source, kValueListCountOffset) > 0) {
+  } else if (sys::LoadU16(source + kValueListCountOffset) > 0) {
     // Entries of an unknown kind are read as id 0 without a name; after the
     // first, the target holds id 0 and the rest add nothing.
     if (add(ValueListEntry{}, false) != 0) return -1;

@@ -5,7 +5,6 @@
 #include "client/toolkit/menu_item_states.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/item_record.h"
-#include "foundation/little_endian.h"
 #include "foundation/note_requests.h"
 #include "platform/system/clock.h"
 
@@ -61,7 +60,7 @@ RequestId ChooseRequest(const UndoRecord& u, int serviceLevel, HAB hab) {
 }
 
 uint32_t ItemControlNumber(const std::vector<uint8_t>& item) {
-  return item.size() >= kItemFixedPartSize ? LoadU32(item.data(), kItemControlNumberOffset) : 0;
+  return item.size() >= kItemFixedPartSize ? DecodeItemFixedPart(item.data()).controlNumber : 0;
 }
 
 }  // namespace

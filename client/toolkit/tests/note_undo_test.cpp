@@ -15,7 +15,6 @@
 #include "foundation/field_text.h"
 #include "foundation/item_record.h"
 #include "foundation/request_ids.h"
-#include "foundation/little_endian.h"
 #include "foundation/service_connection.h"
 #include "foundation/tests/probe_rig.h"
 #include "platform/gui/pm.h"
