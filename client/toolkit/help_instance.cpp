@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "client/toolkit/control_states.h"
+#include "client/toolkit/message_boxes.h"
 #include "platform/system/file.h"
 
 namespace olm {
@@ -15,21 +16,9 @@ std::atomic<bool> g_enabled{true};
 // Window-thread state.
 HWND g_instance = 0;
 HAB g_hab = 0;
-HWND g_appWindow = 0;
 bool g_errorShowing = false;
 
 USHORT WindowId(HWND window) { return window ? WinQueryWindowUShort(window, QWS_ID) : 0; }
-
-// The help error box. It stands alone here because it may come up while
-// the message-box layer itself is asking for help.
-void ShowHelpError(HWND owner) {
-  char text[128] = {};
-  WinLoadString(g_hab, 0, gui::StringIdFromMessageId(kHelpErrorMessage), sizeof text, text);
-  char title[128] = {};
-  WinQueryWindowText(g_appWindow, sizeof title, title);
-  WinMessageBox(HWND_DESKTOP, owner, text, title, static_cast<ULONG>(kHelpErrorMessage) & 0xFFFF,
-                MB_CANCEL | MB_ERROR | MB_MOVEABLE | MB_APPLMODAL);
-}
 
 }  // namespace
 
@@ -55,7 +44,6 @@ int CreateHelpInstance(HAB hab, HWND appWindow, const std::string& title, const 
   }
   g_instance = instance;
   g_hab = hab;
-  g_appWindow = appWindow;
   return 0;
 }
 
@@ -128,7 +116,7 @@ MRESULT HandleHelpManagerMessage(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2)
         return MRFROMSHORT(FALSE);
       }
       g_errorShowing = true;
-      ShowHelpError(window);
+      ShowErrorMessage(g_hab, window, kBoxNoHelp, kHelpErrorMessage, nullptr);
       g_errorShowing = false;
       return MRFROMSHORT(FALSE);
     }
