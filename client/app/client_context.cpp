@@ -75,11 +75,7 @@ void ApplyNow(int role, const ContextRecord& context) {
   bool menuChanged = false;
   {
     sys::CriticalSection lock;
-    const int style = (context.flags2 & kContext2MenuStyle) ? 0 : 1;
-    if (style != GetMenuStyle()) {
-      SetMenuStyle(style);
-      menuChanged = true;
-    }
+    menuChanged = SetTrendyMenuStyle((context.flags2 & kContext2MenuStyle) == 0);
   }
   if (menuChanged && role == 5) {
     if (HWND client = GetClientWindow()) WinPostMsg(client, UM_RELOADMENU, nullptr, nullptr);

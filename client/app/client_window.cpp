@@ -115,7 +115,7 @@ void InitClient(HWND client, ClientState* state) {
   g_data.activeDialog = nullptr;
   state->activeDialog = 0;
   if (g_data.role == 5) PostPromptHint(0, 0);
-  if (g_data.role != 4) SetTaskListEntry(GetClientFrame(), MakeWindowTitle(1000) + GetCurrentGroupName());
+  if (g_data.role != 4) SetTaskListEntry(GetClientFrame(), MakeWindowTitle(1000), GetCurrentGroupName());
   if (g_data.role != 5) return;
   bool restored = false;
   uint32_t restore = 0;
@@ -156,7 +156,7 @@ void InitMenu(ULONG menuId, HWND menu) {
 void ReloadMenu(HWND client) {
   const HWND frame = GetClientFrame();
   if (HWND old = WinWindowFromID(frame, FID_MENU)) WinDestroyWindow(old);
-  HWND menu = GetMenuStyle() ? WinLoadMenu(frame, 0, ID_MAINMENU) : WinLoadMenu(frame, 0, ID_MAINMENU_ALT);
+  HWND menu = IsTrendyMenuStyle() ? WinLoadMenu(frame, 0, ID_MAINMENU) : WinLoadMenu(frame, 0, ID_MAINMENU_ALT);
   if (!menu) menu = WinLoadMenu(frame, 0, ID_MAINMENU);
   ApplyMenuLook(frame);
   WinSendMsg(frame, WM_UPDATEFRAME, MPFROMLONG(FCF_MENU), nullptr);
@@ -476,7 +476,7 @@ MRESULT ClientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case UM_REPORTERRESUME:
       return ReporterNotice(hwnd, msg, mp1);
     case UM_VIEWTITLE:
-      SetTaskListEntry(GetClientFrame(), MakeWindowTitle(1000) + GetCurrentGroupName());
+      SetTaskListEntry(GetClientFrame(), MakeWindowTitle(1000), GetCurrentGroupName());
       return nullptr;
     case UM_AFTERREQUEST:
       if ((SHORT1FROMMP(mp1) == 44 || mp1 == nullptr) && g_data.role != 0) CheckDateRollover(g_data.role);

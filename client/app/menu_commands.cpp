@@ -44,7 +44,7 @@ int ViewMode(bool preferences, uint16_t viewBit) {
 }
 
 void RenewTaskListEntry() {
-  SetTaskListEntry(GetClientFrame(), MakeWindowTitle(1000) + GetCurrentGroupName());
+  SetTaskListEntry(GetClientFrame(), MakeWindowTitle(1000), GetCurrentGroupName());
 }
 
 void Print(HWND client, ClientState* state, uint8_t kind, uint32_t start) {
@@ -118,7 +118,7 @@ MRESULT HandleClientCommand(HWND client, ULONG id) {
     case IDM_ICON_CHANGE: ChangeIconBarCommand(client, state, -1); break;
     case IDM_ICON_DELETE: RemoveIconBarCommand(client, state, -1); break;
     case IDM_UNDO:
-      UndoLastChange(hab);
+      UndoLastChange(hab, static_cast<int16_t>(ClientContext().serviceLevel));
       break;
     case IDM_CUT: {
       uint32_t note = TargetNote();

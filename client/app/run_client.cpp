@@ -159,20 +159,14 @@ void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
   g_state.mainFrame = frame;
   if (client) WinPostMsg(client, UM_INITCLIENT, MPFROMP(&g_state), nullptr);
 
-  HWND help = 0;
   if (IsHelpEnabled() && frame) {
-    std::string helpTitle = LoadStringById(hab, 1090);  // copied: the loader reuses its buffer
-    HELPINIT init{};
-    init.cb = sizeof init;
-    init.pszHelpWindowTitle = helpTitle.data();
-    char library[] = "ZORVEL.HLP";
-    init.pszHelpLibraryName = library;
-    help = WinCreateHelpInstance(hab, &init);
-    if (!help) {
+    const std::string helpTitle = LoadStringById(hab, 1090);  // copied: the loader reuses its buffer
+    const int rc = CreateHelpInstance(hab, frame, helpTitle, "ZORVEL.HLP");
+    if (rc != 0) {
       SetHelpEnabled(false);
-      LogMessage("Help Manger init error: %d", static_cast<int32_t>(init.ulReturnCode));
+      LogMessage("Help Manger init error: %d", rc);
     } else {
-      WinAssociateHelpInstance(help, frame);
+      SendHelpMessage(HM_SET_ACTIVE_WINDOW, MPFROMHWND(frame), MPFROMHWND(frame));
     }
   }
   const int chime = StartChimePlayer();
@@ -213,7 +207,7 @@ void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
     QMSG qmsg;
     while (WinGetMsg(hab, &qmsg, 0, 0, 0)) WinDispatchMsg(hab, &qmsg);
   }
-  if (help) WinDestroyHelpInstance(help);
+  if (IsHelpEnabled()) DestroyHelpInstance(frame);
   if (frame) WinDestroyWindow(frame);
   if (connected) CloseServiceConnection();
   WinDestroyMsgQueue(hmq);
@@ -232,7 +226,7 @@ void ClientMain(int argc, char** argv) {
   SetFixedTimeZone();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   const ClientArguments args = ParseClientArguments(arguments);
-  if (args.taskTitleOption) SetTaskListTitleOption(true);
+  if (args.taskTitleOption) SetTaskListTitleOverride(true);
   if (FileExistsInProgramDirectory("OLMDOWN.TXT")) std::exit(1);
   if (args.role == 4) std::remove("OLMSHUT.TMP");
   if (args.command) {

@@ -3,7 +3,6 @@
 // the client relies on and nothing more.
 #include "client/app/toolkit_pending.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -22,9 +21,6 @@
 namespace olm {
 
 namespace {
-
-std::atomic<bool> g_help{false};
-std::atomic<int> g_menuStyle{1};
 
 bool IsDateFieldId(ULONG id, int* kind) {
   switch (id) {
@@ -58,8 +54,6 @@ void ReportAtField(HWND dialog, HWND field, const std::string& text) {
 
 }  // namespace
 
-void SetKeepMnemonics(bool) {}
-
 std::string MakeWindowTitle(ULONG id) {
   const std::string lead = (id == 1025 || id == 1061) ? std::string() : std::string("Zorvel");
   std::string name;
@@ -72,35 +66,13 @@ std::string MakeWindowTitle(ULONG id) {
 
 std::string GetCurrentGroupName() { return std::string(); }
 
-void SetTaskListEntry(HWND frame, const std::string& title) {
-  if (frame) WinSetWindowText(frame, title.c_str());
-}
 
-void SetTaskListTitleOption(bool) {}
-bool IsHelpEnabled() { return g_help.load(); }
-void SetHelpEnabled(bool on) { g_help.store(on); }
-MRESULT HandleHelpManagerMessage(HWND, ULONG, MPARAM, MPARAM) { return nullptr; }
-void TrimSystemMenu(HWND) {}
-
-bool WindowsOverlap(HAB, HWND a, HWND b) {
-  SWP sa{}, sb{};
-  if (!WinQueryWindowPos(a, &sa) || !WinQueryWindowPos(b, &sb)) return false;
-  return sa.x < sb.x + sb.cx && sb.x < sa.x + sa.cx && sa.y < sb.y + sb.cy && sb.y < sa.y + sa.cy;
-}
-
-
-int GetMenuStyle() { return g_menuStyle.load(); }
-void SetMenuStyle(int style) { g_menuStyle.store(style); }
-void ApplyMenuLook(HWND) {}
 
 LONG SchemeColorRgb(HPS hps, int area, int role) {
   const LONG value = GetSchemeColor(area, role);
   return value > 15 ? value : GpiQueryRGBColor(hps, 0, value);
 }
 
-int UndoLastChange(HAB) { return 0; }
-int SaveNoteForUndo(HAB, int, uint32_t) { return 0; }
-void SetUndoKind(LONG) {}
 
 int CheckDialogField(HWND dialog, HWND field, const std::string& text, ULONG id, int mode, NoteRecord* note) {
   int kind = 0;

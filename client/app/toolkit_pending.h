@@ -13,33 +13,30 @@
 #include <cstdint>
 #include <string>
 
+// Landed in the toolkit (help, menu style, mnemonics, undo, popup menus,
+// system menus, task list, window relations): their headers, so that the
+// callers of this header keep compiling until they include them directly.
+#include "client/toolkit/help_instance.h"
+#include "client/toolkit/menu_style.h"
+#include "client/toolkit/mnemonics.h"
+#include "client/toolkit/note_undo.h"
+#include "client/toolkit/popup_menu.h"
+#include "client/toolkit/system_menu.h"
+#include "client/toolkit/task_list.h"
+#include "client/toolkit/window_relations.h"
 #include "foundation/note_record.h"
 #include "platform/gui/pm.h"
 
 namespace olm {
-
-// --- mnemonics -------------------------------------------------------------------
-
-void SetKeepMnemonics(bool on);
 
 // --- titles, task list and help --------------------------------------------------
 
 // The product title joined with a window's name (1000: the main window).
 std::string MakeWindowTitle(ULONG id);
 std::string GetCurrentGroupName();
-void SetTaskListEntry(HWND frame, const std::string& title);
-void SetTaskListTitleOption(bool on);
-bool IsHelpEnabled();
-void SetHelpEnabled(bool on);
-MRESULT HandleHelpManagerMessage(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2);
-void TrimSystemMenu(HWND frame);
-bool WindowsOverlap(HAB hab, HWND a, HWND b);
 
 // --- menu style, presentation parameters ----------------------------------
 
-int GetMenuStyle();
-void SetMenuStyle(int style);
-void ApplyMenuLook(HWND frame);
 
 // --- drawing ----------------------------------------------------------------------------
 
@@ -49,9 +46,6 @@ LONG SchemeColorRgb(HPS hps, int area, int role);
 
 // --- undo -------------------------------------------------------------------------------
 
-int UndoLastChange(HAB hab);
-int SaveNoteForUndo(HAB hab, int kind, uint32_t noteId);
-void SetUndoKind(LONG stringId);
 
 // --- checks of dialog fields ---------------------------------------------------------
 
