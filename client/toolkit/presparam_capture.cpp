@@ -6,6 +6,7 @@
 #include "client/core/colour_scheme_table.h"
 #include "client/toolkit/client_vocabulary.h"
 #include "client/toolkit/colour_scheme.h"
+#include "client/toolkit/font_table.h"
 #include "client/toolkit/state_services.h"
 
 namespace olm {
@@ -15,6 +16,7 @@ bool g_capture = true;
 
 constexpr int kHighlightArea = 0;
 constexpr int kMainWindowArea = 1;
+constexpr size_t kFontTextMax = 50;
 
 void PostToClient(ULONG msg) {
   if (const auto post = GetStateServices().postToClient) post(msg, nullptr, nullptr);
@@ -44,8 +46,16 @@ class Capture {
     Color(area, 0, highlight ? PP_HILITEBACKGROUNDCOLOR : PP_BACKGROUNDCOLOR,
           highlight ? PP_HILITEBACKGROUNDCOLORINDEX : PP_BACKGROUNDCOLORINDEX);
   }
-  // Fonts are captured once the font table is in the toolkit.
-  void Font(int, int) {}
+  void Font(int area, int r) {
+    char text[kFontTextMax + 1] = {};
+    ULONG found = 0;
+    if (WinQueryPresParam(hwnd_, PP_FONTNAMESIZE, 0, &found, kFontTextMax, text, QPF_NOINHERIT) == 0) return;
+    text[kFontTextMax] = '\0';
+    const int element = r < 0 ? 2 : r;
+    if (text[0] == '\0' || GetFontName(area, element) == text) return;
+    SetFontName(area, element, text);
+    font_ = true;
+  }
 
   bool colorStored() const { return color_; }
   bool fontStored() const { return font_; }

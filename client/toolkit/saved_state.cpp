@@ -2,6 +2,7 @@
 
 #include "client/toolkit/client_vocabulary.h"
 #include "client/toolkit/colour_scheme.h"
+#include "client/toolkit/font_table.h"
 #include "client/toolkit/print_options_profile.h"
 #include "client/toolkit/private_profile.h"
 #include "client/toolkit/profile_keys.h"
@@ -171,7 +172,7 @@ int SaveWindowState(HAB hab, HWND frame, uint32_t flags) {
     SaveColorMap(hab, kProfileApp);
     Call(services.iconBarColors.save, hab, kProfileApp);
   }
-  if (flags & kStatePartFonts) Call(services.fonts.save, hab, kProfileApp);
+  if (flags & kStatePartFonts) SaveFontMap(hab, kProfileApp);
   if (flags & kStatePartView) SaveViewInfo(hab, kProfileApp);
   if (flags & kStatePartViewOptions) {
     SaveViewOptions(hab, kProfileApp);
@@ -226,7 +227,7 @@ int RestoreWindowState(HAB hab, HWND frame, uint32_t flags) {
     result |= LoadColorMap(hab, kProfileApp);
     result |= Call(services.iconBarColors.load, hab, kProfileApp);
   }
-  if (flags & kStatePartFonts) result |= Call(services.fonts.load, hab, kProfileApp);
+  if (flags & kStatePartFonts) result |= LoadFontMap(hab, kProfileApp);
   if (flags & kStatePartView) result |= RestoreViewInfo(hab, kProfileApp);
 
   if ((flags & kStatePartPositions) && frame != NULLHANDLE) {
@@ -271,7 +272,7 @@ int LoadWindowState(HAB hab, HWND frame, SWP* primary, SWP* restore, uint32_t fl
     result |= LoadColorMap(hab, kProfileApp);
     result |= Call(services.iconBarColors.load, hab, kProfileApp);
   }
-  if (flags & kStatePartFonts) result |= Call(services.fonts.load, hab, kProfileApp);
+  if (flags & kStatePartFonts) result |= LoadFontMap(hab, kProfileApp);
   if (flags & kStatePartViewOptions) {
     LoadViewOptions(hab, kProfileApp);  // refused options leave the client's as they are
     result |= Call(services.iconBarSlots.load, hab, kProfileApp);
@@ -311,7 +312,7 @@ int ResetWindowState(HAB hab, HWND frame, uint32_t flags) {
     DefaultColorMap(hab, kProfileApp);
     result |= Call(services.iconBarColors.reset, hab, kProfileApp);
   }
-  if (flags & kStatePartFonts) result |= Call(services.fonts.reset, hab, kProfileApp);
+  if (flags & kStatePartFonts) result |= DefaultFontMap(hab, kProfileApp);
   if (flags & kStatePartView) result |= DefaultViewInfo(hab, kProfileApp);
 
   if (flags & kStatePartPositions) {

@@ -1,10 +1,9 @@
 // What saving and restoring the window state needs of the client's views,
-// dialogs and other toolkit parts: the windows that keep their own
-// placements (floating calendar, note palette, desktop clock), the icon bar,
-// the font table, the view option words, the print options' defaults and
+// dialogs: the windows that keep their own placements (floating calendar,
+// note palette, desktop clock), the icon bar, the view option words, the print options' defaults and
 // upgrade, and the current summary request with its group and note type.
 //
-// Those modules live above the toolkit or beside it, so they register their
+// Those modules live above the toolkit, so they register their
 // calls here when the program starts (the program links them all). A call
 // that nobody registered is skipped: savers and loaders count it as done
 // (result 0), getters give 0, and restoring the view fails (-1) when there
@@ -51,7 +50,6 @@ struct StateServices {
   PlacementService desktopTime;  // DesktopTime
   ProfilePartService iconBarColors;  // IconBarColors
   ProfilePartService iconBarSlots;   // IconBarFlags and IconBarCommands (no reset)
-  ProfilePartService fonts;          // FontNameMap and FontMap
 
   // Slots 0 window options, 1 icon bar options, 5 phone book sort, 7 to-do
   // list filter, 9 floating notes filter, 10 Find Text flags.

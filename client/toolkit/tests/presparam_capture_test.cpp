@@ -7,6 +7,7 @@
 
 #include "client/toolkit/client_vocabulary.h"
 #include "client/toolkit/colour_scheme.h"
+#include "client/toolkit/font_table.h"
 #include "client/toolkit/state_services.h"
 #include "client/toolkit/tests/toolkit_test_support.h"
 
@@ -20,6 +21,7 @@ class PresParamCaptureTest : public testing::ToolkitTest {
   void SetUp() override {
     ToolkitTest::SetUp();
     InitColorScheme();
+    InitFontTable();
     g_posted.clear();
     StateServices s;
     s.postToClient = [](ULONG msg, MPARAM, MPARAM) { g_posted.push_back(msg); };
@@ -32,6 +34,7 @@ class PresParamCaptureTest : public testing::ToolkitTest {
     SetStateServices(StateServices{});
     SetPresParamCapture(true);
     InitColorScheme();
+    InitFontTable();
     ToolkitTest::TearDown();
   }
   void Drop(ULONG id, LONG value) { WinSetPresParam(window_, id, sizeof value, &value); }
@@ -71,6 +74,17 @@ TEST_F(PresParamCaptureTest, DroppedColoursAreStoredInTheArea) {
   EXPECT_EQ(GetSchemeColor(8, 2), -1);
 }
 
+TEST_F(PresParamCaptureTest, FontsTakeASlotOnlyWhenTheyDiffer) {
+  int color = -1, font = -1;
+  DropFont(GetFontName(8, 2).c_str());
+  CapturePresParamChange(window_, 8, 2, PP_FONTNAMESIZE, &color, &font);
+  EXPECT_EQ(font, 0);  // the same font changes nothing
+  DropFont("11.Courier");
+  CapturePresParamChange(window_, 8, -1, PP_FONTNAMESIZE, &color, &font);
+  EXPECT_EQ(font, 1);
+  EXPECT_EQ(GetFontName(8, 2), "11.Courier");
+}
+
 TEST_F(PresParamCaptureTest, EverythingDroppedOnTheMainWindowIsTakenForTheWholeClient) {
   Drop(PP_FOREGROUNDCOLOR, 0x111111);
   Drop(PP_BACKGROUNDCOLOR, 0x222222);
@@ -88,6 +102,7 @@ TEST_F(PresParamCaptureTest, EverythingDroppedOnTheMainWindowIsTakenForTheWholeC
     EXPECT_EQ(GetSchemeColor(area, 0), 0x222222) << area;
   }
   EXPECT_EQ(GetSchemeColor(6, 0), 5);  // the calendar keeps its colours
+  EXPECT_EQ(GetFontName(1, 2), "9.Tms Rmn");
   EXPECT_EQ(g_posted, std::vector<ULONG>{UM_REFRESHALLLOOKS});
 }
 
