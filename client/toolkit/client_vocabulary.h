@@ -175,6 +175,7 @@ inline constexpr ULONG UM_TR_SETSTEP = 4179;
 inline constexpr ULONG UM_TR_SETOPTIONS = 4180;
 inline constexpr ULONG UM_TR_SETMARKFLAGS = 4181;
 inline constexpr ULONG UM_TR_QUERYOPTIONS = 4190;
+inline constexpr ULONG UM_TR_QUERYMARKFLAGS = 4191;  // also UM_DRAGCHILD to parents of subclassed controls
 inline constexpr ULONG UM_TR_SETMARKS = 4296;
 inline constexpr ULONG UM_TR_LAYOUT = 4297;
 inline constexpr ULONG UM_TR_SETLAYOUT = 4299;

@@ -129,7 +129,44 @@ void SetTimeDisplaySnooze(uint32_t holdUntil, uint8_t unit, uint16_t format);
 
 // --- the time ruler ------------------------------------------------------------
 
+// A thin control (class "OLM.TimeRule", control id 55 in the dialog
+// templates) showing a time-of-day scale: a tick every 15 minutes, an hour
+// label every two hours. Dragging with mouse button 1 picks a time or a
+// span; on release the ruler posts UM_TIMERULEPICK (mp1 start, mp2 end,
+// seconds after midnight within its range, start not after end) to its
+// owner. It shows a marked span as an inverted band.
+//
+// Every operation below takes the holding window (a dialog or parent) and
+// the ruler's control id (negative: 55), does nothing when no such control
+// exists, and answers 0 unless said otherwise.
+
+// Registers the class (the client window does this when it is created).
 int RegisterTimeRuleClass();
+// Makes a ruler (id 2056) as child and owned window of the parent, at the
+// bottom of the z-order, and asks it to place itself.
+HWND CreateTimeRule(HAB hab, HWND parent);
+// Range (seconds after midnight, normally the office hours of the context),
+// the owner's date and time format word, the colour area (0 or less: keep
+// the default) and the step to which picked times snap; lays the scale out
+// again and repaints.
+int SetupTimeRule(HWND window, LONG id, uint32_t rangeStart, uint32_t rangeEnd, uint16_t formatWord, int colorArea,
+                  uint16_t step);
+// Posts the ruler its placement from the stored layout (a negative size
+// takes the rest of the parent).
+int PlaceTimeRule(HWND parent, LONG id);
+int SetTimeRuleGeometry(HWND parent, LONG id, LONG x, LONG y, LONG cx, LONG cy);
+// The result of the show call.
+int ShowTimeRule(HWND parent, LONG id, bool show);
+// Which times of a note are marked (0x01 start, 0x02 end, 0x04 alarm, 0x08
+// defer, 0x40 spareA, 0x80 spareB); a drag picks a span only when a start
+// kind (0x01, 0x40) and an end kind (0x02, 0x80) are both set. Default 3.
+int SetTimeRuleMode(HWND window, LONG id, uint16_t markFlags);
+// Marks a span: start and end are seconds after midnight or full times
+// (reduced to their time of day); -1 keeps the stored value; both -1
+// remove the mark.
+int SetTimeRuleMarks(HWND window, LONG id, uint32_t start, uint32_t end);
+// Marks the times of the note that the ruler's mark flags name (none: the
+// mark is removed).
 void SetTimeRuleMarksFromNote(HWND dialog, LONG rulerId, const NoteRecord* note);
 
 // --- drag and drop, clipboard ------------------------------------------------------

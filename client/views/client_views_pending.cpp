@@ -166,8 +166,6 @@ void ResumeTimeDisplay() {}
 void SetTimeDisplayFormat(uint8_t, uint16_t) {}
 void SetTimeDisplaySnooze(uint32_t, uint8_t, uint16_t) {}
 
-int RegisterTimeRuleClass() { return 0; }
-void SetTimeRuleMarksFromNote(HWND, LONG, const NoteRecord*) {}
 
 MRESULT HandleDragMessage(HWND, ULONG, MPARAM, MPARAM) { return nullptr; }
 bool ClipboardHasNote(HAB) { return false; }
