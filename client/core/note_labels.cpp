@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "client/core/phone_book_entry.h"
+
 namespace olm {
 
 namespace {
@@ -13,7 +15,7 @@ LabelColumn ColumnOf(const NoteRecord& note) {
   switch (note.type) {
     case kNoteAppointment: return kAppointment;
     case kNoteMeeting: return kMeeting;
-    case kNotePhoneCall: return IsPhoneBookNote(note) ? kPhoneBook : kPhoneCall;
+    case kNotePhoneCall: return IsPhoneBookEntry(note) ? kPhoneBook : kPhoneCall;
     case kNoteRunProgram: return kRunProgram;
     case kNoteToDo: return kToDo;
     default: return kOther;
@@ -80,16 +82,12 @@ const char* CellOf(const LabelRow& row, LabelColumn column) {
 
 }  // namespace
 
-bool IsPhoneBookNote(const NoteRecord& note) {
-  return note.type == kNotePhoneCall && note.startTime == kPhoneBookStartTime;
-}
-
 const char* GetNoteTypeTitle(const NoteRecord& note) {
   switch (note.type) {
     case kNoteNotation: return "Notation:    ";
     case kNoteAppointment: return "Appointment: ";
     case kNoteMeeting: return "Meeting:     ";
-    case kNotePhoneCall: return IsPhoneBookNote(note) ? "Phone Book:  " : "Phone Call:  ";
+    case kNotePhoneCall: return IsPhoneBookEntry(note) ? "Phone Book:  " : "Phone Call:  ";
     case kNoteRunProgram: return "Run Program: ";
     case kNoteToDo: return "To Do Item:  ";
     case kNoteAny: return "Any Note:    ";
@@ -101,7 +99,7 @@ const char* GetNoteTypeShortTitle(const NoteRecord& note) {
   switch (note.type) {
     case kNoteAppointment: return "Appt: ";
     case kNoteMeeting: return "Meet: ";
-    case kNotePhoneCall: return IsPhoneBookNote(note) ? "Book: " : "Call: ";
+    case kNotePhoneCall: return IsPhoneBookEntry(note) ? "Book: " : "Call: ";
     case kNoteRunProgram: return "Prog: ";
     case kNoteToDo: return "ToDo: ";
     default: return "Note: ";

@@ -14,9 +14,6 @@
 
 namespace olm {
 
-// True for a phone call note that stands for a phone book entry.
-bool IsPhoneBookNote(const NoteRecord& note);
-
 // "Notation:    ", "Appointment: ", ... (13 characters); "Note:        "
 // for a type outside the table.
 const char* GetNoteTypeTitle(const NoteRecord& note);
