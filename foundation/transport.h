@@ -31,6 +31,7 @@
 #include "foundation/queue_names.h"
 #include "foundation/request_ids.h"
 #include "foundation/roles.h"
+#include "foundation/service_buffer.h"
 
 namespace olm {
 
@@ -70,12 +71,16 @@ int ReturnServiceBuffer(void* buffer, size_t length);
 
 // One element read from an own queue. `buffer` is this process's view (or
 // null for a bare code) and `length` the view's real size (0 for a bare
-// code).
+// code), as the queue layer handed them over.
 struct ReceivedElement {
   RequestId id = 0;
   int sender_pid = 0;
   void* buffer = nullptr;
   size_t length = 0;
+
+  // The buffer as a bounded view, for the handlers to read and fill
+  // without looking its size up again (empty for a bare code).
+  BufferView View() const { return ViewOfBuffer(buffer, length); }
 };
 
 // Reads the next element of the own request / response queue. Result 0,

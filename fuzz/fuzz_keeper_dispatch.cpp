@@ -25,6 +25,7 @@
 #include "notedb/monitor_table.h"
 #include "notedb/owner_lists.h"
 #include "notedb/request_loop.h"
+#include "notedb/request_table.h"
 #include "notedb/server_identity.h"
 #include "platform/system/byte_codec.h"
 #include "platform/system/clock.h"
@@ -109,18 +110,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                     olm::kServiceBufferHeaderSize + 50 * olm::kNoteRecordSize, 4096};
     size_t length = kSizes[form % std::size(kSizes)];
     if (form >= 128) length = std::max<size_t>(in.remaining(), 1);  // exactly what the input holds
-    if (sys::AllocateSharedBuffer(length, &r.buffer) != 0) return -1;
-    r.length = length;
+    void* buffer = nullptr;
+    if (sys::AllocateSharedBuffer(length, &buffer) != 0) return -1;
+    r.buffer = olm::ViewOfBuffer(buffer, length);
     std::span<const uint8_t> bytes;
     in.ReadSpan(std::min(in.remaining(), length), &bytes);
-    std::memcpy(r.buffer, bytes.data(), bytes.size());
-    g_requestBuffer = r.buffer;
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    g_requestBuffer = buffer;
     if (olm::ReadServiceBufferHeader(r.buffer, &r.header) != 0) {
-      notedb::ReturnKeeperBuffer(r.buffer, r.length);
+      notedb::ReturnKeeperBuffer(r.buffer);
       return 0;
     }
   }
-  if (!k.databaseOpen && notedb::RequestNeedsDatabase(r.id)) {
+  if (!k.databaseOpen && notedb::LookUpKeeperRequest(r.id).needsDatabase) {
     if (notedb::OpenDatabase(k.role, notedb::kOpenRebuildNotAllowed) != 0) abort();
     k.databaseOpen = true;
   }

@@ -8,12 +8,11 @@
 namespace notedb {
 
 int SendForceContext(const MonitorEntry& entry) {
-  void* buffer = nullptr;
-  size_t length = 0;
-  int rc = RequestKeeperBuffer(olm::kGetBuffer, 1, &buffer, &length);
+  olm::BufferView buffer;
+  int rc = RequestKeeperBuffer(olm::kGetBuffer, 1, &buffer);
   olm::ServiceBufferHeader h;
   if (rc == 0 && olm::ReadServiceBufferHeader(buffer, &h) != 0) {
-    ReturnKeeperBuffer(buffer, length);
+    ReturnKeeperBuffer(buffer);
     rc = -1;
   }
   if (rc != 0) {
@@ -25,7 +24,7 @@ int SendForceContext(const MonitorEntry& entry) {
   h.requestValue = entry.requestValue;
   h.requestParam = static_cast<uint16_t>(entry.viewId);
   olm::WriteServiceBufferHeader(buffer, h);
-  rc = SendKeeperBuffer(olm::kForceContext, buffer, length);
+  rc = SendKeeperBuffer(olm::kForceContext, buffer);
   if (rc != 0) olm::LogMessage("Can't send force context request: %d\n", rc);
   return rc;
 }

@@ -40,7 +40,7 @@ int HandleSetContext(const olm::ContextRecord& context) {
 int HandleSetContextRequest(const KeeperRequest& request, RequestFlags* flags) {
   flags->returnBuffer = true;
   uint8_t bytes[olm::kContextRecordSize];
-  if (request.buffer == nullptr || olm::CopyFromPayload(request.buffer, 0, bytes, sizeof bytes) != 0) {
+  if (!HasBuffer(request) || olm::CopyFromPayload(request.buffer, 0, bytes, sizeof bytes) != 0) {
     olm::LogMessage("Request buffer too small, request: %d\n", request.id);
     return -1;
   }
@@ -68,9 +68,8 @@ int HandleSetContextRequest(const KeeperRequest& request, RequestFlags* flags) {
 }
 
 int ForwardContextToService(const olm::ContextRecord& context) {
-  void* buffer = nullptr;
-  size_t length = 0;
-  int rc = RequestKeeperBuffer(olm::kGetBuffer, 1, &buffer, &length);
+  olm::BufferView buffer;
+  int rc = RequestKeeperBuffer(olm::kGetBuffer, 1, &buffer);
   if (rc != 0) {
     olm::LogMessage("Can't get buffer to forward context: %d\n", rc);
     return rc;
@@ -78,11 +77,11 @@ int ForwardContextToService(const olm::ContextRecord& context) {
   uint8_t bytes[olm::kContextRecordSize];
   olm::EncodeContextRecord(context, bytes);
   if (olm::CopyToPayload(buffer, 0, bytes, sizeof bytes) != 0) {
-    ReturnKeeperBuffer(buffer, length);
+    ReturnKeeperBuffer(buffer);
     olm::LogMessage("Can't get buffer to forward context: %d\n", -1);
     return -1;
   }
-  rc = SendKeeperBuffer(olm::kSetContext, buffer, length);
+  rc = SendKeeperBuffer(olm::kSetContext, buffer);
   if (rc != 0) olm::LogMessage("Context buffer forward error: %d\n", rc);
   return rc;
 }

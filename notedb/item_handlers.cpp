@@ -91,16 +91,14 @@ int HandleItemQuery(KeeperRequest& request) {
   }
   const uint32_t controlNumber = sys::LoadU32(item.data() + olm::kItemControlNumberOffset);
 
-  void* reply = request.buffer;
-  size_t replyLength = request.length;
+  olm::BufferView reply = request.buffer;
   int count = rc == 0 && controlNumber != 0 ? 1 : 0;
   if (controlNumber != 0 && length > olm::kItemPlainMaxLength) {
     // Too long for the request's buffer: a buffer of the item's length.
-    void* large = nullptr;
-    size_t largeLength = 0;
-    int got = RequestKeeperBuffer(olm::kLargeBuffer, length, &large, &largeLength);
+    olm::BufferView large;
+    int got = RequestKeeperBuffer(olm::kLargeBuffer, length, &large);
     if (got == 0 && olm::PayloadSize(large) < length) {
-      ReturnKeeperBuffer(large, largeLength);
+      ReturnKeeperBuffer(large);
       got = -1;
     }
     if (got != 0) {
@@ -114,10 +112,10 @@ int HandleItemQuery(KeeperRequest& request) {
       h.requestValue = request.header.requestValue;
       h.requestParam = request.header.requestParam;
       olm::WriteServiceBufferHeader(large, h);
-      if (const int released = ReturnKeeperBuffer(request.buffer, request.length)) {
+      if (const int released = ReturnKeeperBuffer(request.buffer)) {
         olm::LogMessage("Buffer release error: %d\n", released);
       }
-      request.buffer = nullptr;
+      request.buffer = {};
       std::vector<uint8_t> whole(length, 0);
       sys::StoreU32(whole.data() + olm::kItemControlNumberOffset, controlNumber);
       uint32_t wholeLength = 0;
@@ -125,17 +123,16 @@ int HandleItemQuery(KeeperRequest& request) {
       olm::CopyToPayload(large, 0, whole.data(), whole.size());
       count = rc == 0 && sys::LoadU32(whole.data() + olm::kItemControlNumberOffset) != 0 ? 1 : 0;
       reply = large;
-      replyLength = largeLength;
     }
   }
-  if (reply == request.buffer && given > 0) olm::CopyToPayload(reply, 0, item.data(), given);
+  if (reply.data() == request.buffer.data() && given > 0) olm::CopyToPayload(reply, 0, item.data(), given);
 
   olm::ServiceBufferHeader h;
   olm::ReadServiceBufferHeader(reply, &h);
   h.count = static_cast<int16_t>(count);
   olm::WriteServiceBufferHeader(reply, h);
-  request.buffer = nullptr;
-  const int sent = SendKeeperReply(olm::kItemReply, reply, replyLength);
+  request.buffer = {};
+  const int sent = SendKeeperReply(olm::kItemReply, reply);
   if (sent != 0) olm::LogMessage("Item forwarding error: %d\n", sent);
   return sent;
 }

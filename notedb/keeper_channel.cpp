@@ -62,4 +62,22 @@ int SendKeeperReply(olm::RequestId id, void* buffer, size_t length) {
 
 int ReturnKeeperBuffer(void* buffer, size_t length) { return g_channel.returnBuffer(buffer, length); }
 
+int RequestKeeperBuffer(olm::RequestId id, uint32_t wanted, olm::BufferView* buffer) {
+  void* address = nullptr;
+  size_t length = 0;
+  const int rc = RequestKeeperBuffer(id, wanted, &address, &length);
+  *buffer = rc == 0 ? olm::ViewOfBuffer(address, length) : olm::BufferView();
+  return rc;
+}
+
+int SendKeeperBuffer(olm::RequestId id, olm::BufferView buffer) {
+  return SendKeeperBuffer(id, buffer.data(), buffer.size());
+}
+
+int SendKeeperReply(olm::RequestId id, olm::BufferView buffer) {
+  return SendKeeperReply(id, buffer.data(), buffer.size());
+}
+
+int ReturnKeeperBuffer(olm::BufferView buffer) { return ReturnKeeperBuffer(buffer.data(), buffer.size()); }
+
 }  // namespace notedb

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "foundation/request_ids.h"
+#include "foundation/service_buffer.h"
 
 namespace notedb {
 
@@ -47,6 +48,13 @@ int RequestKeeperBuffers(olm::RequestId id, const uint32_t* wanted, size_t count
 int SendKeeperBuffer(olm::RequestId id, void* buffer, size_t length);
 int SendKeeperReply(olm::RequestId id, void* buffer, size_t length);
 int ReturnKeeperBuffer(void* buffer, size_t length);
+
+// The same with the buffer as a bounded view (address and the real size
+// the service's answer came with), as the keeper's handlers hold it.
+int RequestKeeperBuffer(olm::RequestId id, uint32_t wanted, olm::BufferView* buffer);
+int SendKeeperBuffer(olm::RequestId id, olm::BufferView buffer);
+int SendKeeperReply(olm::RequestId id, olm::BufferView buffer);
+int ReturnKeeperBuffer(olm::BufferView buffer);
 
 }  // namespace notedb
 

@@ -1,10 +1,11 @@
 // One request as the keeper's loop received it, and bounded access to the
 // records in its buffer.
 //
-// The buffer is this process's view of a service buffer; `length` is the
-// view's real size, which every read and write here is checked against (a
-// header that claims more than the view holds is never believed). A
-// request without a buffer (a bare code) has no header and no payload.
+// The buffer is this process's view of a service buffer, held as the
+// bounded view the transport received (its address and real size); every
+// read and write here is checked against that size (a header that claims
+// more than the view holds is never believed). A request without a buffer
+// (a bare code) has an empty view, no header and no payload.
 #ifndef NOTEDB_KEEPER_REQUEST_H_
 #define NOTEDB_KEEPER_REQUEST_H_
 
@@ -13,14 +14,14 @@
 
 #include "foundation/note_record.h"
 #include "foundation/request_ids.h"
+#include "foundation/service_buffer.h"
 #include "foundation/service_buffer_header.h"
 
 namespace notedb {
 
 struct KeeperRequest {
   olm::RequestId id = 0;
-  void* buffer = nullptr;  // null for a bare code
-  size_t length = 0;       // the view's real size
+  olm::BufferView buffer;  // empty for a bare code and once handed on
   olm::ServiceBufferHeader header;
 };
 
@@ -34,6 +35,9 @@ int WriteRequestNote(KeeperRequest& request, int index, const olm::NoteRecord& n
 
 // Writes request.header back into the buffer. 0 or -1.
 int WriteRequestHeader(KeeperRequest& request);
+
+// Whether the request came with a buffer (and still holds it).
+inline bool HasBuffer(const KeeperRequest& request) { return !request.buffer.empty(); }
 
 }  // namespace notedb
 

@@ -77,9 +77,8 @@ std::vector<MonitorListEntry> DecodeMonitorList(const uint8_t* list, size_t size
 int SendMonitorList() {
   uint8_t list[kMonitorListBytes];
   EncodeMonitorList(CollectMonitorListEntries(), list);
-  void* buffer = nullptr;
-  size_t length = 0;
-  int rc = RequestKeeperBuffer(olm::kGetBuffer, 1, &buffer, &length);
+  olm::BufferView buffer;
+  int rc = RequestKeeperBuffer(olm::kGetBuffer, 1, &buffer);
   if (rc != 0) {
     olm::LogMessage("Buffer request error: %d\n", rc);
     return rc;
@@ -87,12 +86,12 @@ int SendMonitorList() {
   olm::ServiceBufferHeader header;
   if (olm::ReadServiceBufferHeader(buffer, &header) != 0 || olm::CopyToPayload(buffer, 0, list, sizeof list) != 0) {
     olm::LogMessage("Buffer request error: %d\n", -1);
-    ReturnKeeperBuffer(buffer, length);
+    ReturnKeeperBuffer(buffer);
     return -1;
   }
   header.count = 1;
   olm::WriteServiceBufferHeader(buffer, header);
-  rc = SendKeeperBuffer(olm::kSetMonitorList, buffer, length);
+  rc = SendKeeperBuffer(olm::kSetMonitorList, buffer);
   if (rc != 0) olm::LogMessage("Note storage error: %d\n", rc);
   return rc;
 }

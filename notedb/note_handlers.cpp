@@ -164,8 +164,8 @@ int HandleFetchNote(KeeperRequest& request) {
     request.header.count = 0;
   }
   WriteRequestHeader(request);
-  const int rc = SendKeeperReply(olm::kNoteReply, request.buffer, request.length);
-  request.buffer = nullptr;
+  const int rc = SendKeeperReply(olm::kNoteReply, request.buffer);
+  request.buffer = {};
   if (rc != 0) olm::LogMessage("Note forwarding error: %d\n", rc);
   return rc;
 }

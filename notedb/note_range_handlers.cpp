@@ -122,11 +122,10 @@ int HandleRetrieveNotes(uint32_t pid, uint8_t role, uint32_t requestValue, uint3
   }
   const int n = std::min(count, kMaxRetrievedNotes);
 
-  void* buffer = nullptr;
-  size_t length = 0;
-  int rc = RequestKeeperBuffer(olm::kGetNoteBuffer, static_cast<uint32_t>(std::max(n, 1)), &buffer, &length);
+  olm::BufferView buffer;
+  int rc = RequestKeeperBuffer(olm::kGetNoteBuffer, static_cast<uint32_t>(std::max(n, 1)), &buffer);
   if (rc == 0 && olm::PayloadSize(buffer) < static_cast<size_t>(n) * olm::kNoteRecordSize) {
-    ReturnKeeperBuffer(buffer, length);
+    ReturnKeeperBuffer(buffer);
     rc = -1;
   }
   if (rc != 0) {
@@ -160,7 +159,7 @@ int HandleRetrieveNotes(uint32_t pid, uint8_t role, uint32_t requestValue, uint3
   h.requestValue = requestValue;
   h.requestParam = static_cast<uint16_t>(requestParam);
   olm::WriteServiceBufferHeader(buffer, h);
-  rc = SendKeeperReply(olm::kNoteReply, buffer, length);
+  rc = SendKeeperReply(olm::kNoteReply, buffer);
   if (rc != 0) olm::LogMessage("Can't send match note result: %d\n", rc);
   return rc;
 }

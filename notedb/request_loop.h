@@ -25,12 +25,9 @@ int RunRequestLoop(const KeeperWaits& waits);
 // The seconds to wait for the next request (0: without limit).
 int ChooseRequestWait(const KeeperWaits& waits);
 
-// Whether a request needs the database open (every request but ShutServer,
-// GetContext, ForceContext, DeRegisterMonitor, SystemSave, HoldStarted,
-// the logging requests and a few that have no handler).
-bool RequestNeedsDatabase(olm::RequestId id);
-
-// Runs the handler of one request.
+// Runs the handler of one request, as its entry in the request table
+// (request_table.h) says; the loop has reopened the database if the entry
+// needs it.
 void DispatchRequest(KeeperRequest& request, RequestFlags* flags);
 // The steps after a request: views, flush, buffer.
 void FinishRequest(KeeperRequest& request, RequestFlags& flags);

@@ -104,8 +104,7 @@ class PushSource {
 
 // One piece under construction.
 struct Piece {
-  void* buffer = nullptr;
-  size_t length = 0;
+  olm::BufferView buffer;
   int notes = 0;  // slots the piece holds
 };
 
@@ -117,7 +116,7 @@ class PieceBuffers {
   ~PieceBuffers() {
     // Pieces that will not be sent (a failed send, or diagnostic entries
     // that ran out) go back to the service.
-    for (size_t i = next_; i < ready_.size(); ++i) ReturnKeeperBuffer(ready_[i].buffer, ready_[i].length);
+    for (size_t i = next_; i < ready_.size(); ++i) ReturnKeeperBuffer(ready_[i].buffer);
   }
 
   // The next piece, its buffer's payload zeroed. 0 or the failure (logged).
@@ -151,8 +150,10 @@ class PieceBuffers {
     void* buffers[kPiecesAskedTogether];
     size_t lengths[kPiecesAskedTogether];
     int rc = RequestKeeperBuffers(olm::kGetNoteBuffer, wanted, static_cast<size_t>(n), buffers, lengths);
+    olm::BufferView views[kPiecesAskedTogether];
     for (int i = 0; rc == 0 && i < n; ++i) {
-      if (olm::PayloadSize(buffers[i]) < static_cast<size_t>(notes[i]) * olm::kNoteRecordSize) rc = -1;
+      views[i] = olm::ViewOfBuffer(buffers[i], lengths[i]);
+      if (olm::PayloadSize(views[i]) < static_cast<size_t>(notes[i]) * olm::kNoteRecordSize) rc = -1;
     }
     if (rc == -1) {
       // The service answered with less room than asked for.
@@ -162,7 +163,7 @@ class PieceBuffers {
       olm::LogMessage("NNote Buffer Request error: %d\n", rc);
       return rc;
     }
-    for (int i = 0; i < n; ++i) ready_.push_back(Piece{buffers[i], lengths[i], notes[i]});
+    for (int i = 0; i < n; ++i) ready_.push_back(Piece{views[i], notes[i]});
     return 0;
   }
 
@@ -182,8 +183,8 @@ int SendPiece(const MonitorEntry& entry, olm::RequestId id, uint16_t pieceWord, 
   h.requestValue = entry.requestValue;
   h.requestParam = static_cast<uint16_t>(entry.viewId);
   olm::WriteServiceBufferHeader(piece->buffer, h);
-  const int rc = SendKeeperBuffer(id, piece->buffer, piece->length);
-  piece->buffer = nullptr;
+  const int rc = SendKeeperBuffer(id, piece->buffer);
+  piece->buffer = {};
   if (rc != 0) olm::LogMessage("Can't send buffer of notes to client: %d\n", rc);
   return rc;
 }
