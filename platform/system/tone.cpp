@@ -1,11 +1,11 @@
 #include "platform/system/tone.h"
 
-#include <unistd.h>
-
 #include <mutex>
+#include <string>
+#include <vector>
 
-#include "platform/system/clock.h"
 #include "platform/system/result_codes.h"
+#include "platform/system/sound_output.h"
 
 namespace sys {
 namespace {
@@ -13,12 +13,13 @@ namespace {
 std::mutex g_outputMutex;
 ToneOutput g_output;
 
-void TerminalBell(unsigned /*frequencyHz*/, unsigned durationMs) {
-  if (isatty(STDERR_FILENO)) {
-    ssize_t ignored = write(STDERR_FILENO, "\a", 1);
-    (void)ignored;
+int SoundTone(unsigned frequencyHz, unsigned durationMs, const StopSignal* stop) {
+  if (AppendToSoundRecord("tone " + std::to_string(frequencyHz) + " " + std::to_string(durationMs))) {
+    SleepCancellable(durationMs, stop);
+    return kOk;
   }
-  SleepMilliseconds(durationMs);
+  const std::vector<int16_t> samples = SynthesizeTone(frequencyHz, durationMs, kSoundSampleRate);
+  return PlayPcm(samples.data(), samples.size(), kSoundSampleRate, 1, stop);
 }
 
 }  // namespace
@@ -30,7 +31,7 @@ ToneOutput SetToneOutput(ToneOutput output) {
   return previous;
 }
 
-int PlayTone(unsigned frequencyHz, unsigned durationMs) {
+int PlayTone(unsigned frequencyHz, unsigned durationMs, const StopSignal* stop) {
   if (frequencyHz < kLowestToneHz || frequencyHz > kHighestToneHz) return kErrorInvalidFrequency;
   ToneOutput output;
   {
@@ -39,10 +40,9 @@ int PlayTone(unsigned frequencyHz, unsigned durationMs) {
   }
   if (output) {
     output(frequencyHz, durationMs);
-  } else {
-    TerminalBell(frequencyHz, durationMs);
+    return kOk;
   }
-  return kOk;
+  return SoundTone(frequencyHz, durationMs, stop);
 }
 
 int ErrorBeep() { return PlayTone(440, 100); }
