@@ -177,7 +177,7 @@ void PlayReminderSound(const NoteRecord& note) {
   if (note.postType == kPostPrivate || note.postType == kPostNone) return;
   const std::string tune = ReminderTune(note);
   if (tune.empty() || !WinQuerySysValue(HWND_DESKTOP, SV_ALARM)) return;
-  QueueTune(tune, 0);
+  QueueTune(tune, 1);  // waits for a playing tune (bounded by the player)
 }
 
 int ReturnNotesToRequester(RequestId id, int count, const NoteRecord* notes, int returneePid, int returneeRole,

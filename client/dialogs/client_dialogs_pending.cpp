@@ -10,11 +10,6 @@
 
 namespace olm {
 
-int StartChimePlayer() { return 0; }
-void StopChimePlayer() {}
-void SetChimesEnabled(bool) {}
-int QueueTune(const std::string&, uint32_t) { return 0; }
-
 ULONG RunReminderDialog(HWND, ULONG, ClientState*) { return DID_ERROR; }
 int OpenDialDialog(HWND, const std::string&, int, ClientState*) { return 0; }
 int DialNoteById(HWND, uint32_t, ClientState*) { return 0; }
