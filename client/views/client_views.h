@@ -97,6 +97,16 @@ void RefreshWidgetColors();
 void RefreshIconBarColors();
 // Shows on the prompt line the hint of a control or command id.
 void PostPromptHint(ULONG id, ULONG hintType);
+// Shows a text on the prompt line until the next hint or text. The text is
+// copied (at most 255 characters) before this returns.
+void PostPromptText(const char* text);
+// The text the prompt line shows.
+std::string QueryPromptText();
+void PostClientPromptPlace(HWND client);
+void PostWidgetPlace(HWND client);
+// Labels the arrow and mark buttons among the window's children (ids 71 to
+// 92, 107 to 109) with their code page 437 glyphs.
+int SetGlyphLabels(HWND window);
 void SetSubstitutionText(int index, const std::string& text);
 std::string GetSubstitutionText(int index);
 // The window option word (0x1000 desktop clock hidden, 0x2000 note palette

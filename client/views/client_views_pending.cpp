@@ -19,7 +19,6 @@ SummaryRequest g_request;
 SummaryKind g_kind = 0;
 uint32_t g_calendarMonth = 0;
 uint16_t g_calendarFormat = 0;
-uint16_t g_windowOptions = 0;
 uint32_t g_iconBarOptions = 0x4000;  // no icon bar yet
 std::string g_substitution[10];
 
@@ -98,23 +97,13 @@ void PostNotePaletteSchemeChange() {}
 void CaptureNotePalettePlacement(int) {}
 void RefreshNotePaletteColors() {}
 
-HWND CreateClientPromptWindow(HAB, HWND) { return 0; }
-HWND CreateWidgetWindow(HAB, HWND) { return 0; }
 HWND CreateIconBar(HAB, HWND) { return 0; }
 HWND CreateClientTimeWindow(HAB, HWND) { return 0; }
-void PostClientPromptGeometry(HWND, LONG, LONG, LONG, LONG) {}
-void PostWidgetGeometry(HWND, LONG, LONG, LONG, LONG) {}
 void PostIconBarGeometry(HWND, LONG, LONG, LONG, LONG) {}
 void PostClientTimeGeometry(HWND, LONG, LONG, LONG, LONG) {}
-void ShowClientPromptWindow(bool) {}
-void ShowWidgetWindow(bool) {}
 void PostIconBarVisible(bool) {}
-void ShowWidgetButtons(bool) {}
 void RefreshClientTimeColors() {}
-void RefreshClientPromptColors() {}
-void RefreshWidgetColors() {}
 void RefreshIconBarColors() {}
-void PostPromptHint(ULONG, ULONG) {}
 void SetSubstitutionText(int index, const std::string& text) {
   if (index < 0 || index > 9) return;
   std::lock_guard<std::mutex> lock(g_mutex);
@@ -124,14 +113,6 @@ std::string GetSubstitutionText(int index) {
   if (index < 0 || index > 9) return std::string();
   std::lock_guard<std::mutex> lock(g_mutex);
   return g_substitution[index];
-}
-uint16_t GetWindowOptions() {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  return g_windowOptions;
-}
-void SetWindowOptions(uint16_t options) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_windowOptions = options;
 }
 uint32_t GetIconBarOptions() {
   std::lock_guard<std::mutex> lock(g_mutex);
