@@ -37,6 +37,7 @@
 #include "platform/gui/core/thread_queue.h"
 #include "platform/gui/core/window.h"
 #include "platform/gui/core/window_record.h"
+#include "platform/system/datagram_receive.h"
 #include "platform/system/process_id.h"
 #include "platform/system/result_codes.h"
 #include "platform/system/runtime_dir.h"
@@ -231,62 +232,42 @@ void HandleMessage(Endpoint& e, const DdeWireMessage& m, int32_t sender_real_pid
   }
 }
 
-// The kernel's word on the sender, checked against the process id the
-// datagram names.
-bool BelievableSender(Endpoint& e, uint16_t sender, const ucred& cred) {
-  if (cred.uid != ::geteuid() || sender == 0) return false;
+// The kernel's word on the sender (its real pid; the receive has checked
+// that it is of this user), checked against the process id the datagram
+// names.
+bool BelievableSender(Endpoint& e, uint16_t sender, int32_t real_pid) {
+  if (sender == 0) return false;
   {
     std::lock_guard<std::mutex> lk(e.mu);
     auto it = e.known_real_pid.find(sender);
-    if (it != e.known_real_pid.end() && it->second == cred.pid) return true;
+    if (it != e.known_real_pid.end() && it->second == real_pid) return true;
   }
-  if (!IsLiveInstance(sender, cred.pid)) return false;
+  if (!IsLiveInstance(sender, real_pid)) return false;
   std::lock_guard<std::mutex> lk(e.mu);
-  e.known_real_pid[sender] = cred.pid;
+  e.known_real_pid[sender] = real_pid;
   return true;
 }
 
+// Reads every datagram waiting. What the receive does not accept (no
+// credentials, another user, cut short) is dropped and counted.
+// Descriptors are never part of a message: whatever came along is closed
+// with `d`.
 void ReadDatagrams(Endpoint& e, int fd, std::string& buffer) {
   for (;;) {
-    iovec iov{buffer.data(), buffer.size()};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
-    msghdr mh{};
-    mh.msg_iov = &iov;
-    mh.msg_iovlen = 1;
-    mh.msg_control = control;
-    mh.msg_controllen = sizeof(control);
-    const ssize_t n = ::recvmsg(fd, &mh, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;  // EAGAIN: drained
-    }
-    const ucred* cred = nullptr;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&mh); c; c = CMSG_NXTHDR(&mh, c)) {
-      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS) {
-        cred = reinterpret_cast<const ucred*>(CMSG_DATA(c));
-      } else if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
-        // Descriptors are never part of a message: close what came.
-        const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-        for (size_t i = 0; i < count; ++i) {
-          int passed;
-          std::memcpy(&passed, CMSG_DATA(c) + i * sizeof(int), sizeof(int));
-          ::close(passed);
-        }
-      }
-    }
+    sys::ReceivedDatagram d;
+    const sys::DatagramStatus status = sys::ReceiveDatagram(fd, buffer.data(), buffer.size(), false, &d);
+    if (status == sys::DatagramStatus::kNothing || status == sys::DatagramStatus::kShutDown) return;
     DdeWireMessage m;
-    const std::string bytes(buffer.data(), static_cast<size_t>(n));
-    if (!cred || (mh.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) || !DecodeDdeWire(bytes, &m)) {
+    if (status != sys::DatagramStatus::kAccepted ||
+        !DecodeDdeWire(std::string(buffer.data(), d.size), &m)) {
       CountDroppedDdeMessage();
       continue;
     }
-    ucred who;
-    std::memcpy(&who, cred, sizeof(who));
-    if (!BelievableSender(e, m.header.sender, who)) {
+    if (!BelievableSender(e, m.header.sender, d.writerRealPid)) {
       CountDroppedDdeMessage();
       continue;
     }
-    HandleMessage(e, m, who.pid);
+    HandleMessage(e, m, d.writerRealPid);
   }
 }
 
