@@ -30,8 +30,6 @@ namespace olm {
 namespace {
 
 std::atomic<HAB> g_hab{0};
-std::atomic<HWND> g_client{0};
-std::atomic<std::thread::id> g_windowThread{};
 
 // The change-of-date check's memory: the last tick (0 before the first
 // call) and the window option word seen then.
@@ -40,7 +38,7 @@ uint16_t g_lastWindowOptions = 0;
 
 constexpr uint16_t kCalendarHiddenOption = 0x0400;  // of the context's window option word
 
-bool OnWindowThread() { return g_windowThread.load() == std::this_thread::get_id(); }
+bool OnWindowThread() { return IsClientWindowThread(); }
 
 void ApplyNow(int role, const ContextRecord& context) {
   // Message boxes.
@@ -91,18 +89,6 @@ HAB GetAnchorBlock() {
     g_hab.store(hab);
   }
   return hab;
-}
-
-void SetClientWindow(HWND client) {
-  g_client.store(client);
-  g_windowThread.store(std::this_thread::get_id());
-}
-
-HWND GetClientWindow() { return g_client.load(); }
-
-HWND GetClientFrame() {
-  const HWND client = g_client.load();
-  return client ? WinQueryWindow(client, QW_PARENT) : 0;
 }
 
 ContextRecord ClientContext() {

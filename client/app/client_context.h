@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "client/toolkit/main_window.h"
 #include "foundation/context_record.h"
 #include "platform/gui/pm.h"
 
@@ -22,11 +23,7 @@ namespace olm {
 // The process's anchor block, initialising the window system once.
 HAB GetAnchorBlock();
 
-// The client window that start-up made (0 before), and the thread that
-// runs it.
-void SetClientWindow(HWND client);
-HWND GetClientWindow();
-HWND GetClientFrame();
+// The client window and its frame: client/toolkit/main_window.h.
 
 // A copy of the context taken under the critical section.
 ContextRecord ClientContext();

@@ -54,18 +54,6 @@ void ReportAtField(HWND dialog, HWND field, const std::string& text) {
 
 }  // namespace
 
-std::string MakeWindowTitle(ULONG id) {
-  const std::string lead = (id == 1025 || id == 1061) ? std::string() : std::string("Zorvel");
-  std::string name;
-  if (id == 1023) name = "Tentative Analysis";
-  if (id == 1061) name = "Note Palette";
-  if (id == 1090) name = "Help";
-  if (lead.empty() || name.empty()) return lead + name;
-  return lead + " - " + name;
-}
-
-std::string GetCurrentGroupName() { return std::string(); }
-
 
 
 LONG SchemeColorRgb(HPS hps, int area, int role) {

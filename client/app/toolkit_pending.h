@@ -24,16 +24,12 @@
 #include "client/toolkit/system_menu.h"
 #include "client/toolkit/task_list.h"
 #include "client/toolkit/window_relations.h"
+#include "client/toolkit/window_titles.h"
+#include "client/core/view_filters.h"
 #include "foundation/note_record.h"
 #include "platform/gui/pm.h"
 
 namespace olm {
-
-// --- titles, task list and help --------------------------------------------------
-
-// The product title joined with a window's name (1000: the main window).
-std::string MakeWindowTitle(ULONG id);
-std::string GetCurrentGroupName();
 
 // --- menu style, presentation parameters ----------------------------------
 

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "foundation/note_record.h"
 #include "platform/gui/pm.h"
@@ -63,6 +64,10 @@ struct StateServices {
 
   // The current summary request and its kind; 0 or a failure.
   int (*getSummaryRequest)(NoteRecord* request, uint8_t* kind) = nullptr;
+  // The title of a summary by its kind, and the count text of the current
+  // summary (the view-period texts, client/toolkit/window_titles.h).
+  std::string (*getSummaryTitle)(const NoteRecord& request, uint8_t kind) = nullptr;
+  std::string (*getSummaryCountText)() = nullptr;
   // Makes the template the current summary request of that kind.
   int (*requestSummary)(const NoteRecord& request, uint8_t kind) = nullptr;
   // Sets the viewed group (empty name and id 0: none).
