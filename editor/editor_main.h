@@ -1,0 +1,25 @@
+// The memo editor program SCRIBAN: with "-d" an invisible DDE server for
+// the client's memo link that ends by itself when idle (60 s after its last
+// conversation ended, or after the editor window was closed with nobody
+// asking); with any other argument a visible main window with a Memo menu
+// that stays until it is closed; without an argument it ends at once.
+//
+// The environment variable ZORVEL_SCRIBAN_IDLE_MS shortens the idle time
+// (for tests; at least 100 ms).
+#ifndef EDITOR_EDITOR_MAIN_H_
+#define EDITOR_EDITOR_MAIN_H_
+
+#include "platform/gui/pm.h"
+
+namespace olm {
+
+// The program; 0.
+int EditorMain(int argc, char** argv);
+MRESULT MainWindowProcedure(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// The idle time to use: kEditorIdleMs unless the environment says less.
+ULONG EditorIdleMilliseconds();
+
+}  // namespace olm
+
+#endif  // EDITOR_EDITOR_MAIN_H_
