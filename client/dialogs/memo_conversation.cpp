@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cstring>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "client/dialogs/memo_dde_block.h"
 #include "foundation/diagnostic_log.h"
@@ -31,6 +33,11 @@ struct ConversationState {
   Advised help;
   bool helpReported = false;
   bool lastCut = false;
+  // Editors whose answer to our terminate has not come yet. An answer that
+  // came after a new conversation with the same editor began must not end
+  // that one, and a new initiate waits for the answers first (until then
+  // the editor still counts its old partner and refuses).
+  std::vector<HWND> awaitingTerminate;
 };
 ConversationState g;
 
@@ -82,6 +89,41 @@ void HandleTextData(const MemoDdeMessage& m) {
   WinPostMsg(g.text.window, g.text.message, MPFROMP(place), MPFROMLONG(static_cast<ULONG>(length)));
 }
 
+// How long a new initiate waits for the answers to our terminates.
+constexpr int64_t kTerminateAnswerWaitMs = 2000;
+
+bool TakeAwaitedTerminate(HWND from) {
+  auto it = std::find(g.awaitingTerminate.begin(), g.awaitingTerminate.end(), from);
+  if (it == g.awaitingTerminate.end()) return false;
+  g.awaitingTerminate.erase(it);
+  return true;
+}
+
+void WaitForTerminateAnswers(HWND window) {
+  const int64_t deadline = sys::MonotonicMilliseconds() + kTerminateAnswerWaitMs;
+  const HAB hab = WinQueryAnchorBlock(window);
+  while (!g.awaitingTerminate.empty() && sys::MonotonicMilliseconds() < deadline) {
+    QMSG qmsg;
+    if (WinPeekMsg(hab, &qmsg, window, WM_DDE_TERMINATE, WM_DDE_TERMINATE, PM_REMOVE)) {
+      MemoConversationMessage(window, qmsg.msg, qmsg.mp1, qmsg.mp2);
+    } else {
+      sys::SleepMilliseconds(5);
+    }
+  }
+  // A partner that never answered is gone or busy: its late answer is
+  // still recognised.
+}
+
+void EndConversation(HWND window, bool answering) {
+  if (g.partner) {
+    WinDdePostMsg(g.partner, window, WM_DDE_TERMINATE, nullptr, DDEPM_RETRY);
+    if (!answering) g.awaitingTerminate.push_back(g.partner);
+    g.partner = 0;
+  }
+  if (g.help.window && g.helpReported) WinPostMsg(g.help.window, g.help.message, MPVOID, MPVOID);
+  g.helpReported = false;
+}
+
 }  // namespace
 
 bool IsMemoConversationOpen() { return g.partner != 0; }
@@ -94,6 +136,7 @@ int InitiateMemoConversationStarting(HWND window) { return InitiateMemoConversat
 
 int InitiateMemoConversation(HWND window, bool startAllowed) {
   if (g.partner) return 0;
+  if (!g.awaitingTerminate.empty()) WaitForTerminateAnswers(window);
   // An answering editor's acknowledgement is handled before this returns.
   if (!WinDdeInitiate(window, kMemoDdeApplication, kMemoDdeTopic, nullptr)) return -1;
   int rc;
@@ -120,14 +163,7 @@ int InitiateMemoConversation(HWND window, bool startAllowed) {
   return rc;
 }
 
-void TerminateMemoConversation(HWND window) {
-  if (g.partner) {
-    WinDdePostMsg(g.partner, window, WM_DDE_TERMINATE, nullptr, DDEPM_RETRY);
-    g.partner = 0;
-  }
-  if (g.help.window && g.helpReported) WinPostMsg(g.help.window, g.help.message, MPVOID, MPVOID);
-  g.helpReported = false;
-}
+void TerminateMemoConversation(HWND window) { EndConversation(window, false); }
 
 int PokeMemoText(HWND window, const char* text) {
   if (!g.partner) return -1;
@@ -216,7 +252,10 @@ int MemoConversationMessage(HWND window, ULONG message, MPARAM mp1, MPARAM mp2) 
       return 0;
     }
     case WM_DDE_TERMINATE:
-      if (g.partner && HWNDFROMMP(mp1) == g.partner) TerminateMemoConversation(window);
+      // The answer to our own terminate ends nothing more.
+      if (!TakeAwaitedTerminate(HWNDFROMMP(mp1)) && g.partner && HWNDFROMMP(mp1) == g.partner) {
+        EndConversation(window, true);
+      }
       FreeMemoDdeBlock(mp2);
       return 0;
     case WM_DDE_INITIATE:  // its record belongs to the window layer
