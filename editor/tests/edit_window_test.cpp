@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "editor/editor_state.h"
@@ -222,6 +223,21 @@ TEST_F(EditWindowTest, TheWindowRenders) {
   ASSERT_TRUE(ok);
   EXPECT_GT(std::filesystem::file_size(path), 1000u);
   EXPECT_NE(WinWindowFromID(frame_, FID_MENU), 0u);
+  // The two dialogs as they open.
+  for (const auto& [id, proc, name] : {std::tuple{ID_FIND_DIALOG, &FindProcedure, "scriban-find.png"},
+                                       std::tuple{ID_SORT_DIALOG, &SortProcedure, "scriban-sort.png"}}) {
+    HWND dialog = WinLoadDlg(HWND_DESKTOP, client_, proc, 0, id, &field_);
+    ASSERT_NE(dialog, 0u);
+    WinShowWindow(dialog, TRUE);
+    gui::PumpUntilIdle();
+    const std::string file = std::string(dir ? dir : runtime_.path().c_str()) + "/" + name;
+    bool saved = false;
+    gui::WithWindowCanvas(dialog, [&](gui::Canvas* c) {
+      if (c) saved = gui::qt::SaveCanvasPng(c, QString::fromStdString(file));
+    });
+    EXPECT_TRUE(saved) << name;
+    WinDestroyWindow(dialog);
+  }
 }
 
 }  // namespace
