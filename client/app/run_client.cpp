@@ -107,6 +107,7 @@ void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
   const HAB hab = GetAnchorBlock();
   const HMQ hmq = WinCreateMsgQueue(hab, 100);
   LoadStringById(hab, 1000);
+  RegisterDesktopWindowServices();
   RegisterClientClass(hab);
   RegisterAnalysisClass(hab);
 
@@ -194,6 +195,7 @@ void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
       CreateCalendarWindow(hab, client);
       CreateNotePalette(hab, client);
     }
+    SetTimeDisplayWindow(client);
     StartTimeDisplayThread();
     if (role == 5) ApplyContextSettings(5);
     CheckDateRollover(role);

@@ -20,6 +20,11 @@
 
 namespace olm {
 
+// Registers with the toolkit's saved state the calls of the desktop windows
+// that keep their own settings (placements, icon bar, window options). The
+// program calls it once, before it loads the saved window state.
+void RegisterDesktopWindowServices();
+
 // --- the summary pane and the current view --------------------------------
 
 // The kind of the current summary: 1 free period, 2 schedule of a unit, 3
@@ -124,17 +129,40 @@ int RunIconBarOptions(HWND client, ClientState* state);
 
 // --- the desktop clock and the time display ----------------------------------
 
+// The desktop clock: a title-bar frame (1041) whose title is the time. A
+// show request while window option 0x1000 is set hides it.
 int CreateDesktopTimeWindow(HAB hab, HWND client);
 void ShowDesktopTimeWindow(bool show);
 void SetDesktopTimeOwned(HWND client, bool owned);
 void PostDesktopTimeText(MPARAM text1, MPARAM text2);
+HWND DesktopTimeFrame();
+// Its placement under the key DesktopTime of the application `app` of the
+// private profile: a clock in its default corner is not stored.
+int SaveDesktopTimePlacement(HAB hab, HWND mainFrame, const char* app);
+int ReadDesktopTimePlacement(HAB hab, HWND mainFrame, const char* app);
+int RestoreDesktopTimePlacement(HAB hab, HWND mainFrame, const char* app);
+int ResetDesktopTimePlacement(HAB hab, HWND mainFrame, const char* app);
+
+// The time line (child 1021 of the client window).
 void PostClientTimeText(MPARAM text1, MPARAM text2);
+void PostClientTimePlace(HWND client);
+void ShowClientTimeWindow(bool show);
+// The text the time line last painted.
+std::string QueryClientTimeText();
+
+// The time display thread. It posts UM_TIMETEXT (mp1 the long text, mp2
+// the short one, both in buffers of the display) to the window given here,
+// the client window, after each pass. Suspending pauses it between passes
+// (cooperatively); resuming and waking make it show the time at once.
+void SetTimeDisplayWindow(HWND client);
 int StartTimeDisplayThread();
 void StopTimeDisplayThread();
 void WakeTimeDisplay();
 void SuspendTimeDisplay();
 void ResumeTimeDisplay();
+// Unit 1 keeps the unit.
 void SetTimeDisplayFormat(uint8_t unit, uint16_t format);
+// Reminders are held until `holdUntil`: the texts say so until then.
 void SetTimeDisplaySnooze(uint32_t holdUntil, uint8_t unit, uint16_t format);
 
 // --- the time ruler ------------------------------------------------------------

@@ -98,11 +98,8 @@ void CaptureNotePalettePlacement(int) {}
 void RefreshNotePaletteColors() {}
 
 HWND CreateIconBar(HAB, HWND) { return 0; }
-HWND CreateClientTimeWindow(HAB, HWND) { return 0; }
 void PostIconBarGeometry(HWND, LONG, LONG, LONG, LONG) {}
-void PostClientTimeGeometry(HWND, LONG, LONG, LONG, LONG) {}
 void PostIconBarVisible(bool) {}
-void RefreshClientTimeColors() {}
 void RefreshIconBarColors() {}
 void SetSubstitutionText(int index, const std::string& text) {
   if (index < 0 || index > 9) return;
@@ -134,18 +131,6 @@ int ChangeIconBarCommand(HWND, ClientState*, int) { return 0; }
 int RemoveIconBarCommand(HWND, ClientState*, int) { return 0; }
 int RunIconBarOptions(HWND, ClientState*) { return 0; }
 
-int CreateDesktopTimeWindow(HAB, HWND) { return 0; }
-void ShowDesktopTimeWindow(bool) {}
-void SetDesktopTimeOwned(HWND, bool) {}
-void PostDesktopTimeText(MPARAM, MPARAM) {}
-void PostClientTimeText(MPARAM, MPARAM) {}
-int StartTimeDisplayThread() { return 0; }
-void StopTimeDisplayThread() {}
-void WakeTimeDisplay() {}
-void SuspendTimeDisplay() {}
-void ResumeTimeDisplay() {}
-void SetTimeDisplayFormat(uint8_t, uint16_t) {}
-void SetTimeDisplaySnooze(uint32_t, uint8_t, uint16_t) {}
 
 
 MRESULT HandleDragMessage(HWND, ULONG, MPARAM, MPARAM) { return nullptr; }
