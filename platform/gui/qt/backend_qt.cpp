@@ -98,7 +98,10 @@ class SurfaceWidget : public QWidget {
       auto lock = CanvasLock(c);
       const QImage* img = CanvasImage(c);
       if (!img) return;
-      p.drawImage(e->rect(), *img, e->rect());
+      // The image holds scale x scale device pixels a pel.
+      const int s = CanvasScale(c);
+      const QRect r = e->rect();
+      p.drawImage(QRectF(r), *img, QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s));
       drawn = true;
     });
     if (!drawn) p.fillRect(e->rect(), Qt::white);

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -101,33 +102,48 @@ std::vector<Span> BoxSpans(const DeviceRect& r, int rx, int ry) {
   return spans;
 }
 
+// The image holds `scale` x `scale` device pixels for every pel the core
+// draws in (the screen's device pixel ratio, rounded up): the core's
+// coordinates, clip and damage stay in pels, so the layout is the same at
+// every scale, while text and images are drawn at the device's resolution.
+// Lines, boxes and polygons cover whole pels (so a shape drawn twice with
+// an inverting mix still restores every device pixel).
 class QImageCanvas final : public Canvas {
  public:
-  QImageCanvas(int width, int height) : image_(std::max(width, 0), std::max(height, 0), QImage::Format_RGB32) {
+  QImageCanvas(int width, int height, int scale)
+      : scale_(std::clamp(scale, 1, kMaxCanvasScale)),
+        width_(std::max(width, 0)),
+        height_(std::max(height, 0)),
+        image_(width_ * scale_, height_ * scale_, QImage::Format_RGB32) {
     image_.fill(0xFFFFFFFFu);
+    image_.setDevicePixelRatio(scale_);
   }
 
   const QImage& image() const { return image_; }
+  int scale() const { return scale_; }
 
-  int Width() const override { return image_.width(); }
-  int Height() const override { return image_.height(); }
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
 
   void Resize(int width, int height) override {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     width = std::max(width, 0);
     height = std::max(height, 0);
-    if (width == image_.width() && height == image_.height()) return;
-    QImage next(width, height, QImage::Format_RGB32);
+    if (width == width_ && height == height_) return;
+    QImage next(width * scale_, height * scale_, QImage::Format_RGB32);
     next.fill(0xFFFFFFFFu);
-    const int shift = height - image_.height();  // rows move with the lower-left origin
+    next.setDevicePixelRatio(scale_);
+    const int shift = (height - height_) * scale_;  // rows move with the lower-left origin
     for (int y = 0; y < image_.height(); ++y) {
       const int ny = y + shift;
-      if (ny < 0 || ny >= height) continue;
+      if (ny < 0 || ny >= next.height()) continue;
       const auto* src = reinterpret_cast<const uint32_t*>(image_.constScanLine(y));
       auto* dst = reinterpret_cast<uint32_t*>(next.scanLine(ny));
-      std::copy(src, src + std::min(width, image_.width()), dst);
+      std::copy(src, src + std::min(next.width(), image_.width()), dst);
     }
     image_ = std::move(next);
+    width_ = width;
+    height_ = height;
     ReportDamage({0, 0, width, height});
   }
 
@@ -140,9 +156,11 @@ class QImageCanvas final : public Canvas {
   void FillRect(const DeviceRect& rect, uint32_t rgb, CanvasMix mix) override {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     const DeviceRect r = Intersect(rect, Bounds());
-    for (int y = r.top; y < r.bottom; ++y) {
+    for (int y = r.top * scale_; y < r.bottom * scale_; ++y) {
       auto* row = Row(y);
-      for (int x = r.left; x < r.right; ++x) row[x] = 0xFF000000u | (Mix(rgb, row[x] & 0xFFFFFF, mix) & 0xFFFFFF);
+      for (int x = r.left * scale_; x < r.right * scale_; ++x) {
+        row[x] = 0xFF000000u | (Mix(rgb, row[x] & 0xFFFFFF, mix) & 0xFFFFFF);
+      }
     }
     ReportDamage(r);
   }
@@ -232,7 +250,11 @@ class QImageCanvas final : public Canvas {
                 CanvasMix mix) override {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (cp437.empty() || mix == CanvasMix::kLeaveAlone) return;
-    const QFont& qfont = Font(font);
+    // The glyphs are drawn at the device's resolution: the font at `scale`
+    // times the pel size, placed on the same baseline.
+    FontSpec device = font;
+    device.pixel_size = font.pixel_size * scale_;
+    const QFont& qfont = Font(device);
     const QFontMetrics metrics(qfont);
     const QString text = FromCp437(cp437, Cp437Controls::kAllGlyphs);
     const int width = metrics.horizontalAdvance(text) + 2 * metrics.maxWidth();
@@ -252,22 +274,22 @@ class QImageCanvas final : public Canvas {
       painter.setPen(Qt::white);
       painter.drawText(QPoint(metrics.maxWidth(), metrics.ascent() + 2), text);
     }
-    const int left = origin.x - metrics.maxWidth();
-    const int top = origin.y - metrics.ascent() - 2;
+    const int left = origin.x * scale_ - metrics.maxWidth();
+    const int top = origin.y * scale_ - metrics.ascent() - 2;
     for (int y = 0; y < height; ++y) {
       const auto* m = reinterpret_cast<const uint32_t*>(mask.constScanLine(y));
       for (int x = 0; x < width; ++x) {
         const uint32_t coverage = qAlpha(m[x]);
         if (mix != CanvasMix::kOverpaint) {
-          if (coverage >= 128) Plot(left + x, top + y, rgb, mix);
+          if (coverage >= 128) PlotDevice(left + x, top + y, rgb, mix);
         } else if (coverage == 255) {
-          Plot(left + x, top + y, rgb, mix);
+          PlotDevice(left + x, top + y, rgb, mix);
         } else if (coverage > 0) {
-          Blend(left + x, top + y, rgb, coverage);
+          BlendDevice(left + x, top + y, rgb, coverage);
         }
       }
     }
-    ReportDamage(Intersect({left, top, left + width, top + height}, Bounds()));
+    ReportDamage(Intersect(PelsCovering(left, top, left + width, top + height), Bounds()));
   }
 
   int TextWidth(std::string_view cp437, const FontSpec& font) override {
@@ -298,27 +320,25 @@ class QImageCanvas final : public Canvas {
                  const uint8_t* invert) override {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (argb == nullptr || width <= 0 || height <= 0 || dest.IsEmpty()) return;
-    const int dw = dest.right - dest.left, dh = dest.bottom - dest.top;
+    // Sampled per device pixel: an image larger than its pels shows its
+    // detail on a dense screen.
+    const int dw = (dest.right - dest.left) * scale_, dh = (dest.bottom - dest.top) * scale_;
+    const int left = dest.left * scale_, top = dest.top * scale_;
     for (int y = 0; y < dh; ++y) {
-      const int sy = y * height / dh;
+      const int sy = static_cast<int>(static_cast<int64_t>(y) * height / dh);
       for (int x = 0; x < dw; ++x) {
-        const int sx = x * width / dw;
+        const int sx = static_cast<int>(static_cast<int64_t>(x) * width / dw);
         const size_t i = static_cast<size_t>(sy) * width + sx;
         if (invert != nullptr && invert[i]) {
-          Plot(dest.left + x, dest.top + y, 0, CanvasMix::kInvert);
+          PlotDevice(left + x, top + y, 0, CanvasMix::kInvert);
           continue;
         }
         const uint32_t alpha = argb[i] >> 24;
         if (alpha == 0) continue;
         if (alpha == 255) {
-          Plot(dest.left + x, dest.top + y, argb[i] & 0xFFFFFF, CanvasMix::kOverpaint);
-        } else if (Visible(dest.left + x, dest.top + y)) {
-          auto* p = &Row(dest.top + y)[dest.left + x];
-          const uint32_t s = argb[i], d = *p;
-          auto channel = [&](int shift) {
-            return ((((s >> shift) & 0xFF) * alpha + ((d >> shift) & 0xFF) * (255 - alpha)) / 255) << shift;
-          };
-          *p = 0xFF000000u | channel(16) | channel(8) | channel(0);
+          PlotDevice(left + x, top + y, argb[i] & 0xFFFFFF, CanvasMix::kOverpaint);
+        } else {
+          BlendDevice(left + x, top + y, argb[i] & 0xFFFFFF, alpha);
         }
       }
     }
@@ -327,42 +347,61 @@ class QImageCanvas final : public Canvas {
 
   void CopyArea(const DeviceRect& rect, int dx, int dy) override {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    const DeviceRect whole{0, 0, image_.width(), image_.height()};
+    const DeviceRect whole{0, 0, width_, height_};
     const DeviceRect src = Intersect(rect, whole);
     if (src.IsEmpty()) return;
-    const QImage copy = image_.copy(src.left, src.top, src.right - src.left, src.bottom - src.top);
+    const int s = scale_;
+    const QImage copy = image_.copy(src.left * s, src.top * s, (src.right - src.left) * s, (src.bottom - src.top) * s);
     for (int y = 0; y < copy.height(); ++y) {
       const auto* row = reinterpret_cast<const uint32_t*>(copy.constScanLine(y));
-      for (int x = 0; x < copy.width(); ++x)
-        Plot(src.left + x + dx, src.top + y + dy, row[x] & 0xFFFFFF, CanvasMix::kOverpaint);
+      for (int x = 0; x < copy.width(); ++x) {
+        PlotDevice((src.left + dx) * s + x, (src.top + dy) * s + y, row[x] & 0xFFFFFF, CanvasMix::kOverpaint);
+      }
     }
     ReportDamage(Intersect({src.left + dx, src.top + dy, src.right + dx, src.bottom + dy}, Bounds()));
   }
 
   uint32_t PixelAt(int x, int y) const override {
     std::lock_guard<std::recursive_mutex> lock(const_cast<std::recursive_mutex&>(mutex_));
-    if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) return 0;
-    return reinterpret_cast<const uint32_t*>(image_.constScanLine(y))[x] & 0xFFFFFF;
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+    return reinterpret_cast<const uint32_t*>(image_.constScanLine(y * scale_))[x * scale_] & 0xFFFFFF;
   }
 
  private:
   DeviceRect Bounds() const {
-    const DeviceRect whole{0, 0, image_.width(), image_.height()};
+    const DeviceRect whole{0, 0, width_, height_};
     return has_clip_ ? Intersect(clip_, whole) : whole;
   }
-  bool Visible(int x, int y) const {
-    const DeviceRect b = Bounds();
-    return x >= b.left && x < b.right && y >= b.top && y < b.bottom;
+  // The pels that the device pixels [left, right) x [top, bottom) touch.
+  DeviceRect PelsCovering(int left, int top, int right, int bottom) const {
+    auto down = [&](int v) { return v >= 0 ? v / scale_ : -((-v + scale_ - 1) / scale_); };
+    return {down(left), down(top), down(right - 1) + 1, down(bottom - 1) + 1};
+  }
+  bool VisibleDevice(int x, int y, const DeviceRect& b) const {
+    return x >= b.left * scale_ && x < b.right * scale_ && y >= b.top * scale_ && y < b.bottom * scale_;
   }
   uint32_t* Row(int y) { return reinterpret_cast<uint32_t*>(image_.scanLine(y)); }
+  // One pel: its scale x scale device pixels.
   void Plot(int x, int y, uint32_t rgb, CanvasMix mix) {
-    if (!Visible(x, y)) return;
+    const DeviceRect b = Bounds();
+    if (x < b.left || x >= b.right || y < b.top || y >= b.bottom) return;
+    for (int j = 0; j < scale_; ++j) {
+      uint32_t* row = Row(y * scale_ + j);
+      for (int i = 0; i < scale_; ++i) {
+        uint32_t& p = row[x * scale_ + i];
+        p = 0xFF000000u | (Mix(rgb & 0xFFFFFF, p & 0xFFFFFF, mix) & 0xFFFFFF);
+      }
+    }
+  }
+  // One device pixel.
+  void PlotDevice(int x, int y, uint32_t rgb, CanvasMix mix) {
+    if (!VisibleDevice(x, y, Bounds())) return;
     uint32_t& p = Row(y)[x];
     p = 0xFF000000u | (Mix(rgb & 0xFFFFFF, p & 0xFFFFFF, mix) & 0xFFFFFF);
   }
-  // Mixes `rgb` over the pel by `alpha` (0..255).
-  void Blend(int x, int y, uint32_t rgb, uint32_t alpha) {
-    if (!Visible(x, y)) return;
+  // Mixes `rgb` over one device pixel by `alpha` (0..255).
+  void BlendDevice(int x, int y, uint32_t rgb, uint32_t alpha) {
+    if (!VisibleDevice(x, y, Bounds())) return;
     uint32_t& p = Row(y)[x];
     const uint32_t d = p;
     auto channel = [&](int shift) {
@@ -378,6 +417,9 @@ class QImageCanvas final : public Canvas {
     return fonts_.back().second;
   }
 
+  int scale_;
+  int width_;
+  int height_;
   QImage image_;
   bool has_clip_ = false;
   DeviceRect clip_{};
@@ -393,11 +435,28 @@ const QImage* CanvasImage(gui::Canvas* canvas) {
 
 std::unique_lock<std::recursive_mutex> CanvasLock(gui::Canvas* canvas) { return canvas->Lock(); }
 
-std::unique_ptr<gui::Canvas> MakeQImageCanvas(int width, int height) {
-  return std::make_unique<QImageCanvas>(width, height);
+int CanvasScale(const gui::Canvas* canvas) {
+  auto* c = dynamic_cast<const QImageCanvas*>(canvas);
+  return c ? c->scale() : 1;
 }
 
-void InstallCanvasFactory() { gui::SetCanvasFactory(&MakeQImageCanvas); }
+int ScreenCanvasScale() {
+  if (qGuiApp == nullptr) return 1;
+  const double ratio = qGuiApp->devicePixelRatio();
+  return std::clamp(static_cast<int>(std::ceil(ratio - 0.01)), 1, kMaxCanvasScale);
+}
+
+std::unique_ptr<gui::Canvas> MakeQImageCanvas(int width, int height, int scale) {
+  return std::make_unique<QImageCanvas>(width, height, scale);
+}
+
+std::unique_ptr<gui::Canvas> MakeQImageCanvas(int width, int height) {
+  return MakeQImageCanvas(width, height, ScreenCanvasScale());
+}
+
+void InstallCanvasFactory() {
+  gui::SetCanvasFactory([](int width, int height) { return MakeQImageCanvas(width, height); });
+}
 
 bool SaveCanvasPng(gui::Canvas* canvas, const QString& path) {
   const QImage* image = CanvasImage(canvas);
