@@ -1,0 +1,75 @@
+// The installer's texts, by the numbers its message table gives them: the
+// window titles and page labels of the wizard, the status texts and the
+// messages of the installation run, and the lines of the unattended
+// installation's log.
+//
+// Promises: every number the installer uses has a text; an unknown number
+// gives an empty text, never a null pointer.
+#ifndef INSTALLER_INSTALL_STRINGS_H_
+#define INSTALLER_INSTALL_STRINGS_H_
+
+namespace olm {
+
+const char* InstallString(int id);
+
+// The numbers the installer's code names.
+enum InstallStringId : int {
+  IDS_INSTALL_CLASS = 1,
+  IDS_INSTALL_TITLE = 2,
+  IDS_PAGE_INTRODUCTION = 3,
+  IDS_PAGE_DIRECTORY = 4,
+  IDS_PAGE_STARTUP = 5,
+  IDS_PAGE_COMPLETE = 6,
+  IDS_LABEL_DIRECTORY = 7,
+  IDS_LABEL_STARTUP = 8,
+  IDS_LABEL_COMPLETE = 9,
+  IDS_STATUS_CHECKING = 10,
+  IDS_STATUS_DATABASE = 11,
+  IDS_STATUS_STARTUP = 12,
+  IDS_STATUS_SERVICE = 13,
+  IDS_ERROR_DIRECTORY = 14,
+  IDS_ERROR_COPY = 15,
+  IDS_ERROR_DATABASE = 16,
+  IDS_ERROR_STARTUP = 17,
+  IDS_ERROR_SERVICE = 18,
+  IDS_ERROR_NO_DRIVE = 19,
+  IDS_ERROR_NO_SPACE = 20,
+  IDS_ASK_OVERWRITE = 21,
+  IDS_ASK_LOW_SPACE = 22,
+  IDS_STATUS_PROGRAM_OBJECT = 25,
+  IDS_STATUS_DESKTOP_ICON = 26,
+  IDS_ASK_OVERWRITE_OLM = 29,
+  IDS_ASK_SAME_DIRECTORY = 30,
+  IDS_ASK_DISKETTE = 31,
+  IDS_CID_LOW_SPACE = 33,
+  IDS_CID_SAME_DIRECTORY_REFUSED = 34,
+  IDS_CID_SAME_DIRECTORY = 35,
+  IDS_CID_OVERWRITE_REFUSED = 36,
+  IDS_CID_OVERWRITE = 37,
+  IDS_STATUS_COPYING = 38,
+  IDS_CID_FILE_NOT_FOUND = 39,
+  IDS_ERROR_COPY_FILE = 40,
+  IDS_ERROR_NO_UPDATE_COPY = 41,
+  IDS_STATUS_KOBS = 50,
+  IDS_ERROR_KOBS = 51,
+  IDS_INFO_KOBS_SKIPPED = 52,
+  IDS_INFO_RESTART = 53,
+  IDS_CID_STARTED = 80,
+  IDS_CID_COMPLETED = 81,
+  IDS_CID_ABORTED = 82,
+  IDS_CID_OPTIONS = 83,
+  IDS_CID_BAD_PARAMETER = 84,
+  IDS_CID_BAD_KEYWORD = 85,
+  IDS_CID_NO_GENERAL_FILE = 86,
+  IDS_CID_NO_SPECIFIC_FILE = 87,
+  IDS_UPDATE_TITLE = 202,
+  IDS_PAGE_UPDATE_DIRECTORY = 204,
+  IDS_PAGE_UPDATE_COMPLETE = 206,
+  IDS_LABEL_UPDATE_COMPLETE = 209,
+  IDS_TITLE_SUFFIX = 502,
+  IDS_LABEL_COMPLETE_ICON = 909,
+};
+
+}  // namespace olm
+
+#endif  // INSTALLER_INSTALL_STRINGS_H_
