@@ -1,7 +1,150 @@
 #include "installer/install_main.h"
 
+#include <strings.h>
+
+#include <cstdlib>
+
+#include "foundation/diagnostic_log.h"
+#include "foundation/roles.h"
+#include "installer/install_config.h"
+#include "installer/install_exit_codes.h"
+#include "installer/install_log.h"
+#include "installer/install_strings.h"
+#include "installer/install_window.h"
+#include "platform/gui/pm.h"
+#include "platform/system/file.h"
+
 namespace olm {
 
-int InstallMain(const std::vector<std::string>&) { return 0; }
+namespace {
+
+constexpr size_t kMaxNotedError = 50;
+
+bool HaveDisplay() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wayland && *wayland);
+}
+
+struct NotedError {
+  int stringId = 0;
+  std::string what;
+};
+
+void Note(NotedError* noted, int stringId, const std::string& what) {
+  noted->stringId = stringId;
+  noted->what = what;
+  Settings().exitCode = kExitBadInput;
+}
+
+std::string InstallLogPath() {
+  const std::string& value = GetResponseValue(kResponseLogFile);
+  if (strcasecmp(value.c_str(), "Zorvel.Log") == 0) return sys::JoinPath(sys::ProgramDirectory(), "Zorvel.Log");
+  return value;
+}
+
+}  // namespace
+
+int InstallMain(const std::vector<std::string>& arguments) {
+  ResetInstallSettings();
+  OpenLog(kRoleInstaller);
+  LogMessage("Installation startup!", 0);
+
+  // An unattended installation needs no display: it runs on Qt's offscreen
+  // platform when there is none. The wizard cannot.
+  {
+    ResponseValues scratch;
+    InstallSettings probe;
+    ParseInstallCommandLine(arguments, &scratch, &probe);
+    if (!HaveDisplay() && !std::getenv("QT_QPA_PLATFORM")) {
+      if (!probe.unattendedMode) {
+        LogMessage("No display for the installation wizard", -1);
+        return 1;
+      }
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+  }
+
+  HAB hab = WinInitialize(0);
+  HMQ hmq = WinCreateMsgQueue(hab, 0);
+  SetInstallAnchorBlock(hab);
+
+  InstallSettings& settings = Settings();
+  std::string configName = "INSTALL.CFG";
+  if (sys::PathExists(sys::JoinPath(sys::ProgramDirectory(), "INSTALL.CUP"))) {
+    configName = "INSTALL.CUP";
+    settings.updateMode = true;
+  }
+
+  NotedError noted;
+  const int unrecognised = ParseInstallCommandLine(arguments, &Responses(), &settings);
+  if (unrecognised > 0 && settings.unattendedMode) Note(&noted, IDS_CID_BAD_PARAMETER, arguments[unrecognised]);
+  const std::string general = GetResponseValue(kResponseGeneralFile);
+  if (!general.empty() && ReadResponseFile(general, 0, &Responses()) != 0) {
+    Note(&noted, IDS_CID_NO_GENERAL_FILE, general);
+  }
+  const std::string specific = GetResponseValue(kResponseSpecificFile);
+  if (!specific.empty() && ReadResponseFile(specific, 0, &Responses()) != 0) {
+    Note(&noted, IDS_CID_NO_SPECIFIC_FILE, specific);
+  }
+
+  if (settings.unattendedMode) {
+    const std::string logPath = InstallLogPath();
+    if (!logPath.empty() && OpenInstallLog(logPath) == 0) WriteInstallLogStart();
+  }
+  if (noted.stringId) {
+    ReportInstallMessage(std::string(InstallString(noted.stringId)).substr(0, kMaxNotedError), -1);
+    ReportInstallMessage(noted.what, -1);
+  }
+  if (!GetResponseValue(kResponseLastUnrecognised).empty()) {
+    noted.stringId = IDS_CID_BAD_KEYWORD;
+    settings.exitCode = kExitFailed;
+    ReportInstallMessage(std::string(InstallString(IDS_CID_BAD_KEYWORD)).substr(0, kMaxNotedError), -1);
+    ReportInstallMessage(GetResponseValue(kResponseLastUnrecognised), -1);
+  }
+
+  ReadInstallConfig(configName);
+  ApplyConfigLines(ConfigTable(), &settings);
+
+  // The window.
+  const std::string className = InstallString(IDS_INSTALL_CLASS);
+  std::string title;
+  if (!GetConfigLine(kConfigProductTitle).empty()) {
+    title = GetConfigLine(kConfigProductTitle) + InstallString(IDS_TITLE_SUFFIX);
+  } else {
+    title = InstallString(settings.updateMode ? IDS_UPDATE_TITLE : IDS_INSTALL_TITLE);
+  }
+  if (title.size() > 80) title.resize(80);
+  SetMessageBoxTitle(title);
+  if (settings.unattendedMode) Responses()[kResponseWindowTitle] = title;
+  WinRegisterClass(hab, className.c_str(), &ClientProcedure, CS_SIZEREDRAW, 0);
+  ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINMAX | FCF_SHELLPOSITION;
+  HWND client = 0;
+  HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, className.c_str(), title.c_str(), 0, 0, 1,
+                                  &client);
+  if (frame) {
+    SWCNTRL entry{};
+    entry.hwnd = frame;
+    entry.uchVisibility = SWL_VISIBLE;
+    entry.fbJump = SWL_JUMPABLE;
+    snprintf(entry.szSwtitle, sizeof(entry.szSwtitle), "%s", title.c_str());
+    WinAddSwitchEntry(&entry);
+  }
+  if (frame && !noted.stringId) {
+    QMSG qmsg;
+    while (WinGetMsg(hab, &qmsg, 0, 0, 0)) WinDispatchMsg(hab, &qmsg);
+  }
+
+  if (settings.unattendedMode) {
+    WriteInstallLogEnd(settings.exitCode != 0);
+    CloseInstallLog();
+  }
+  if (frame) WinDestroyWindow(frame);
+  WinDestroyMsgQueue(hmq);
+  WinTerminate(hab);
+  LogWithValue("Installation exit code: %d", settings.exitCode);
+  LogMessage("Installation shutdown!", 0);
+  return ProcessExitStatus(settings.exitCode);
+}
 
 }  // namespace olm

@@ -63,16 +63,6 @@ int Fail(WorkerBlock* block, int stringId, int32_t value, int exitCode, int resu
   return result;
 }
 
-// A failure that an unattended run goes on after.
-void Complain(WorkerBlock* block, int stringId, int32_t value) {
-  if (Unattended()) {
-    ReportInstallMessage(InstallString(stringId), value);
-    return;
-  }
-  LogWithValue(InstallString(stringId), value);
-  AskMainWindow(block, UM_INSTALL_ERROR, InstallString(stringId));
-}
-
 // The wizard's yes-or-no question; false when the user said no.
 bool Ask(WorkerBlock* block, int stringId) {
   return AskMainWindow(block, UM_INSTALL_CONFIRM, InstallString(stringId)) != kWorkerRestart;
@@ -225,7 +215,11 @@ int RunInstallation(WorkerBlock* block) {
          CanonicalPath(g_values.existingInstallation) != CanonicalPath(target))) {
       Status(IDS_STATUS_STARTUP);
       rc = UpdateStartupCmdFile(target);
-      if (rc != 0) Complain(block, IDS_ERROR_STARTUP, rc);
+      // An unattended run goes on after this failure; the wizard shows it.
+      if (rc != 0) {
+        if (!Unattended()) return Fail(block, IDS_ERROR_STARTUP, rc, kExitFailed, rc);
+        ReportInstallMessage(InstallString(IDS_ERROR_STARTUP), rc);
+      }
     }
     if (settings.optionBits & kOptionStartService) {
       Status(IDS_STATUS_SERVICE);
@@ -236,7 +230,8 @@ int RunInstallation(WorkerBlock* block) {
       if (rc == 0 && !IsServiceRunning(kRoleService)) rc = -1;
       if (rc != 0) {
         LogWithValue("Can't run server via reporter", rc);
-        Complain(block, IDS_ERROR_SERVICE, rc);
+        if (!Unattended()) return Fail(block, IDS_ERROR_SERVICE, rc, kExitFailed, rc);
+        ReportInstallMessage(InstallString(IDS_ERROR_SERVICE), rc);
       }
     }
   }
