@@ -128,6 +128,7 @@ std::string RewriteStartupText(const std::string& oldText, const std::string& st
     const size_t ctrlZ = line.find('\x1a');
     if (ctrlZ != std::string::npos) line.resize(ctrlZ);
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (ctrlZ != std::string::npos && line.empty()) break;
     lines.push_back(line);
     at = end + 1;
     if (ctrlZ != std::string::npos) break;
