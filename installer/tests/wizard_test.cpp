@@ -1,0 +1,145 @@
+// The wizard's pages, set up from the resources and the configuration,
+// stepped with OK and rendered offscreen; the status line's help texts.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "installer/install_config.h"
+#include "installer/install_run.h"
+#include "installer/status_line.h"
+#include "installer/tests/gui_fixture.h"
+#include "installer/wizard.h"
+#include "installer/wizard_ids.h"
+
+namespace olm {
+namespace {
+
+class WizardTest : public testing::InstallerGuiTest {
+ protected:
+  void SetUp() override {
+    InstallerGuiTest::SetUp();
+    ResetInstallSettings();
+    WizardValues() = RunValues{};
+    WizardValues().target = "/home/user/Zorvel";
+  }
+
+  HWND Load(PFNWP procedure) {
+    HWND dialog = WinLoadDlg(HWND_DESKTOP, 0, procedure, 0, ID_WIZARD_DIALOG, nullptr);
+    gui::PumpUntilIdle();
+    return dialog;
+  }
+  std::string Text(HWND dialog, ULONG id) {
+    char buffer[256] = {};
+    WinQueryDlgItemText(dialog, id, sizeof(buffer), buffer);
+    return buffer;
+  }
+  std::string Title(HWND dialog) {
+    char buffer[128] = {};
+    WinQueryWindowText(dialog, sizeof(buffer), buffer);
+    return buffer;
+  }
+  bool Visible(HWND dialog, ULONG id) { return WinIsWindowVisible(WinWindowFromID(dialog, id)); }
+  void Ok(HWND dialog) {
+    WinSendMsg(dialog, WM_COMMAND, MPFROMSHORT(ID_WIZARD_OK), nullptr);
+    gui::PumpUntilIdle();
+  }
+};
+
+TEST_F(WizardTest, ThePagesFollowEachOtherWithTheirTexts) {
+  HWND dialog = Load(&DialogProcedure);
+  ASSERT_NE(dialog, 0u);
+  EXPECT_EQ(Title(dialog), "Introduction");
+  EXPECT_EQ(Text(dialog, ID_WIZARD_LINE1), "This program installs the Zorvel Time and Information Organizer");
+  EXPECT_FALSE(Visible(dialog, ID_WIZARD_TARGET));
+  EXPECT_FALSE(SavePng(dialog, "wizard-1-introduction").empty());
+
+  Ok(dialog);
+  EXPECT_EQ(Title(dialog), "Installation Directory");
+  EXPECT_EQ(Text(dialog, ID_WIZARD_LABEL), "~Drive and directory:");
+  EXPECT_EQ(Text(dialog, ID_WIZARD_TARGET), "/home/user/Zorvel");
+  EXPECT_EQ(Text(dialog, ID_WIZARD_LINE1 + 2), "files should be installed.  The drive should have at least 1.5M bytes");
+  EXPECT_TRUE(Visible(dialog, ID_WIZARD_TARGET));
+  EXPECT_FALSE(Visible(dialog, ID_WIZARD_LINE1));
+  EXPECT_FALSE(SavePng(dialog, "wizard-2-directory").empty());
+
+  WinSetDlgItemText(dialog, ID_WIZARD_TARGET, "/opt/my zorvel");
+  Ok(dialog);
+  EXPECT_EQ(Title(dialog), "Startup Options");
+  EXPECT_TRUE(Visible(dialog, ID_WIZARD_YES));
+  EXPECT_EQ(WinQueryButtonCheckstate(dialog, ID_WIZARD_YES), 1);
+  EXPECT_FALSE(SavePng(dialog, "wizard-3-startup").empty());
+
+  WinCheckButton(dialog, ID_WIZARD_YES, 0);
+  WinCheckButton(dialog, ID_WIZARD_NO, 1);
+  Ok(dialog);  // reads the values and starts the run
+  EXPECT_EQ(WizardPageCounter(), 4);
+  EXPECT_EQ(WizardValues().target, "/opt/my zorvel");
+  EXPECT_TRUE(WizardValues().skipStartupUpdate);
+  EXPECT_EQ(WizardValues().completionPath, "/OPT/MY ZORVEL");
+  WinDestroyWindow(dialog);
+}
+
+TEST_F(WizardTest, WithoutTheStartupBitOkOnTheDirectoryPageStartsTheRun) {
+  Settings().optionBits = 0x08;
+  HWND dialog = Load(&DialogProcedure);
+  Ok(dialog);
+  Ok(dialog);
+  EXPECT_EQ(WizardPageCounter(), 4);
+  EXPECT_FALSE(WizardValues().skipStartupUpdate);
+  WinDestroyWindow(dialog);
+}
+
+TEST_F(WizardTest, UpdatePagesTakeTheVersionsAndTheSpaceText) {
+  Settings().updateMode = true;
+  ConfigTable()[kConfigNewVersion] = "2.10";
+  ConfigTable()[kConfigOldestVersion] = "";
+  ConfigTable()[kConfigSpaceText] = "12.5M";
+  HWND dialog = Load(&DialogProcedure);
+  EXPECT_EQ(Text(dialog, ID_WIZARD_LINE1), "This program will update your Zorvel installation to version 2.10.");
+  EXPECT_EQ(Text(dialog, ID_WIZARD_LINE1 + 2), "The update requires that version  (or higher) already be installed!");
+  Ok(dialog);
+  EXPECT_EQ(Title(dialog), "Update Directory");
+  EXPECT_EQ(Text(dialog, ID_WIZARD_LINE1 + 2),
+            "to be updated.  The drive must have at least 12.5Mbytes of free space.");
+  WinDestroyWindow(dialog);
+}
+
+TEST_F(WizardTest, TheCompletionPageShowsTheTargetAsTyped) {
+  Settings().desktopIconWording = true;
+  WizardValues().completionPath = "/OPT/MY ZORVEL";
+  HWND dialog = Load(&CompleteDialogProcedure);
+  EXPECT_EQ(Title(dialog), "Installation Complete");
+  EXPECT_EQ(Text(dialog, ID_WIZARD_LABEL), "The Zorvel programs have been installed in");
+  EXPECT_EQ(Text(dialog, ID_WIZARD_COMPLETION_PATH), "/OPT/MY ZORVEL");
+  EXPECT_EQ(Text(dialog, ID_WIZARD_LINE1 + 1), "and a program icon has been added to the desktop.");
+  EXPECT_FALSE(Visible(dialog, ID_WIZARD_CANCEL));
+  EXPECT_FALSE(SavePng(dialog, "wizard-4-complete").empty());
+  WinDestroyWindow(dialog);
+}
+
+TEST(WizardTextTest, TheSpaceTextOverwritesCharacterForCharacter) {
+  const std::string line = "at least 1.5M bytes";
+  EXPECT_EQ(SubstitutePageLine(line, "2.5M", "", ""), "at least 2.5M bytes");
+  EXPECT_EQ(SubstitutePageLine(line, "12.5M", "", ""), "at least 12.5Mbytes");
+  EXPECT_EQ(SubstitutePageLine(line, "12M", "", ""), "at least 12MM bytes");
+  EXPECT_EQ(SubstitutePageLine("x 1.5M", "123456", "", ""), "x 123456");
+  EXPECT_EQ(SubstitutePageLine(line, "", "", ""), line);
+  EXPECT_EQ(SubstitutePageLine("v.vv and v.vv, o.oo", "", "3.0", "2.0"), "3.0 and 3.0, 2.0");
+  EXPECT_EQ(SubstitutePageLine("v.vv", "", std::string(100, 'x'), "").size(), 80u);
+}
+
+TEST(WizardTextTest, PageTextsSplitAtCarriageReturnsAndEndAtCtrlZ) {
+  const char text[] = "one\r\ntwo\r\n\r\nthree\r\n\x1a" "after";
+  EXPECT_EQ(SplitPageText(text, sizeof(text) - 1), (std::vector<std::string>{"one", "two", "", "three"}));
+}
+
+TEST(StatusLineTest, PromptHelpTexts) {
+  EXPECT_EQ(GetPromptHelpText(871), "  Continue with installation process.");
+  EXPECT_EQ(GetPromptHelpText(9), "  Complete the current dialog.");
+  EXPECT_EQ(GetPromptHelpText(0x8011), "  Switch to another running program.");
+  EXPECT_EQ(GetPromptHelpText(43), "  Use \x18\x19 to select help topic (then press Enter).");
+  EXPECT_EQ(GetPromptHelpText(5000), "");
+}
+
+}  // namespace
+}  // namespace olm
