@@ -36,9 +36,10 @@ int QueryFileSystemSpace(const std::string& path, uint64_t* freeBytes) {
 }
 
 // The full path of a list-file name below `directory`, or empty when the
-// name would leave it.
-std::string PathBelow(const std::string& directory, const std::string& name) {
-  if (!IsSafeRelativeName(name) || !StaysBelow(directory, name)) {
+// name would leave it. Below the target no symbolic link may lie on the
+// way either (the source is only read, and may be a tree of links).
+std::string PathBelow(const std::string& directory, const std::string& name, bool isTarget = true) {
+  if (!IsSafeRelativeName(name) || (isTarget && !StaysBelow(directory, name))) {
     LogWithValue("Refused file name outside the installation: %d", -1);
     return std::string();
   }
@@ -70,7 +71,7 @@ int CopyFileReplace(const std::string& from, const std::string& to) {
 }
 
 int CopyInstallFile(const std::string& name, const std::string& source, const std::string& target) {
-  const std::string from = PathBelow(source, name);
+  const std::string from = PathBelow(source, name, false);
   const std::string to = PathBelow(target, name);
   if (from.empty() || to.empty()) return sys::kErrorAccessDenied;
   if (PathExists(to)) SetReadOnly(to, false);
@@ -92,7 +93,7 @@ int CreateInstallDirectory(const std::string& name, const std::string& directory
 }
 
 bool InstallFileExists(const std::string& name, const std::string& directory) {
-  const std::string path = PathBelow(directory, name);
+  const std::string path = PathBelow(directory, name, false);
   return !path.empty() && FileExists(path);
 }
 

@@ -11,6 +11,7 @@
 #include "installer/install_log.h"
 #include "installer/install_strings.h"
 #include "installer/install_window.h"
+#include "installer/install_worker.h"
 #include "platform/gui/pm.h"
 #include "platform/system/file.h"
 
@@ -120,8 +121,11 @@ int InstallMain(const std::vector<std::string>& arguments) {
   WinRegisterClass(hab, className.c_str(), &ClientProcedure, CS_SIZEREDRAW, 0);
   ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINMAX | FCF_SHELLPOSITION;
   HWND client = 0;
-  HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, className.c_str(), title.c_str(), 0, 0, 1,
-                                  &client);
+  // After a start-up error nothing is to run: the window, and with it the
+  // worker, is not made at all.
+  HWND frame = noted.stringId ? 0
+                              : WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, className.c_str(),
+                                                   title.c_str(), 0, 0, 1, &client);
   if (frame) {
     SWCNTRL entry{};
     entry.hwnd = frame;
@@ -139,6 +143,7 @@ int InstallMain(const std::vector<std::string>& arguments) {
     WriteInstallLogEnd(settings.exitCode != 0);
     CloseInstallLog();
   }
+  StopInstallWorker(InstallWorker());
   if (frame) WinDestroyWindow(frame);
   WinDestroyMsgQueue(hmq);
   WinTerminate(hab);

@@ -68,12 +68,15 @@ bool Ask(WorkerBlock* block, int stringId) {
   return AskMainWindow(block, UM_INSTALL_CONFIRM, InstallString(stringId)) != kWorkerRestart;
 }
 
-// After ShutServer the keeper may still hold the database: wait for the
-// service and its partners to go before touching the target.
+// After ShutServer the keeper may still hold the database, and a reporter
+// still on its way out would stand in the way of the new start: wait for
+// the service and its partners to go before touching the target.
 void WaitForServiceToEnd() {
   const int64_t deadline = sys::MonotonicMilliseconds() + kServiceEndWaitMs;
   while (sys::MonotonicMilliseconds() < deadline) {
-    if (!IsServiceRunning(kRoleService) && !IsRoleQueuePresent(kRoleKeeper)) return;
+    if (!IsServiceRunning(kRoleService) && !IsRoleQueuePresent(kRoleKeeper) && !IsRoleQueuePresent(kRoleReporter)) {
+      return;
+    }
     sys::SleepMilliseconds(kServiceEndPollMs);
   }
   LogWithValue("Service still running after wait: %d", kRoleService);

@@ -46,17 +46,32 @@ uint32_t AskMainWindow(WorkerBlock* block, ULONG msg, const std::string& text) {
 void InstallWorkerThread(WorkerBlock* block) {
   while (block->state.load() == kWorkerRestart) {
     block->state = kWorkerGoOn;
-    if (WaitForRelease(block) != 0) return;
+    if (WaitForRelease(block) != 0 || block->quit) return;
     RunInstallation(block);
+    if (block->quit) return;
   }
   PostStatusText("");
   if (block->clientWindow) WinPostMsg(block->clientWindow, UM_INSTALL_DONE, nullptr, nullptr);
 }
 
+namespace {
+std::thread g_workerThread;
+}  // namespace
+
 int StartInstallWorker(WorkerBlock* block) {
   if (block->event == sys::kNoSemaphore) return sys::kErrorInvalidHandle;
-  std::thread(InstallWorkerThread, block).detach();
+  g_workerThread = std::thread(InstallWorkerThread, block);
   return 0;
+}
+
+void StopInstallWorker(WorkerBlock* block) {
+  if (!g_workerThread.joinable()) return;
+  block->quit = true;
+  block->state = kWorkerRestart;  // "no" to a question
+  block->answer = kWorkerGoOn;    // "cancel" to a diskette prompt
+  block->clientWindow = 0;
+  ReleaseWorker(block);
+  g_workerThread.join();
 }
 
 }  // namespace olm

@@ -40,6 +40,7 @@ struct WorkerBlock {
   std::atomic<uint32_t> state{kWorkerRestart};
   std::atomic<uint32_t> answer{kWorkerRestart};
   std::atomic<uint32_t> releases{0};  // given by the window thread
+  std::atomic<bool> quit{false};      // the process ends: no further run
   uint32_t taken = 0;                 // taken by the worker
   // The text of the question or error the worker posted; read by the window
   // thread while the worker waits.
@@ -61,8 +62,12 @@ uint32_t AskMainWindow(WorkerBlock* block, ULONG msg, const std::string& text);
 // until a run is over; then clears the status line and posts
 // UM_INSTALL_DONE.
 void InstallWorkerThread(WorkerBlock* block);
-// Starts the thread (detached; it lives until the process ends).
+// Starts the thread.
 int StartInstallWorker(WorkerBlock* block);
+// Ends the thread before the process ends: a waiting worker is released
+// with "no" to any question it asked, runs nothing more and is joined (a
+// run under way is let finish its current step).
+void StopInstallWorker(WorkerBlock* block);
 
 }  // namespace olm
 
