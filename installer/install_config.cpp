@@ -1,7 +1,6 @@
 #include "installer/install_config.h"
 
 #include <cctype>
-#include <strings.h>
 
 #include "foundation/diagnostic_log.h"
 #include "foundation/text_lines.h"
@@ -46,9 +45,15 @@ std::string Bounded(const std::string& text, size_t width) {
   return text.size() < width ? text : text.substr(0, width - 1);
 }
 
-bool StartsWithNoCase(const std::string& text, const char* prefix) {
+bool StartsWithPrefixNoCase(const std::string& text, const char* prefix) {
   const size_t n = std::char_traits<char>::length(prefix);
-  return text.size() >= n && strncasecmp(text.c_str(), prefix, n) == 0;
+  if (text.size() < n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i]))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // "1" for a value that begins with 1, Y or y, and for an empty value.
@@ -77,19 +82,19 @@ bool ApplyKeywordLine(const std::string& line, const std::string& directory, int
   };
   bool recognised = false;
   for (const TextKey& key : kTextKeys) {
-    if (StartsWithNoCase(line, key.key)) {
+    if (StartsWithPrefixNoCase(line, key.key)) {
       (*values)[key.field] = Bounded(line.substr(std::char_traits<char>::length(key.key)), kResponseValueWidth);
       recognised = true;
     }
   }
   for (const TextKey& key : kYesNoKeys) {
-    if (StartsWithNoCase(line, key.key)) {
+    if (StartsWithPrefixNoCase(line, key.key)) {
       (*values)[key.field] = YesNo(line.substr(std::char_traits<char>::length(key.key)));
       recognised = true;
     }
   }
   static constexpr char kInclude[] = "Include=";
-  if (StartsWithNoCase(line, kInclude)) {
+  if (StartsWithPrefixNoCase(line, kInclude)) {
     // A relative name is taken from the including file's directory, so a
     // set of response files can be moved together.
     std::string name = line.substr(sizeof(kInclude) - 1);
@@ -228,6 +233,8 @@ int ReadInstallConfig(const std::string& name) {
   WriteLogText("\n");
   return ReadInstallFile(g_config.data(), kConfigLineWidth, kConfigLineCount, path, false, 0, nullptr);
 }
+
+bool StartsWithNoCase(const std::string& text, const char* prefix) { return StartsWithPrefixNoCase(text, prefix); }
 
 uint64_t ConfigNumber(const std::string& line) {
   uint64_t value = 0;

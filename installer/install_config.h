@@ -130,6 +130,9 @@ int ReadInstallConfig(const std::string& name);
 // Applies configuration lines 5, 8 and 9 to the settings.
 void ApplyConfigLines(const InstallConfigTable& table, InstallSettings* settings);
 
+// True when `text` begins with `prefix`, letters compared in either case.
+bool StartsWithNoCase(const std::string& text, const char* prefix);
+
 // Decimal value of a configuration line; 0 when it holds no number.
 uint64_t ConfigNumber(const std::string& line);
 

@@ -1,7 +1,5 @@
 #include "installer/install_main.h"
 
-#include <strings.h>
-
 #include <cstdlib>
 
 #include "foundation/diagnostic_log.h"
@@ -40,7 +38,7 @@ void Note(NotedError* noted, int stringId, const std::string& what) {
 
 std::string InstallLogPath() {
   const std::string& value = GetResponseValue(kResponseLogFile);
-  if (strcasecmp(value.c_str(), "Zorvel.Log") == 0) return sys::JoinPath(sys::ProgramDirectory(), "Zorvel.Log");
+  if (value.size() == 10 && StartsWithNoCase(value, "Zorvel.Log")) return sys::JoinPath(sys::ProgramDirectory(), "Zorvel.Log");
   return value;
 }
 
