@@ -6,6 +6,7 @@
 // start tool, and the exit codes of the failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,7 +24,22 @@ using testing::PollUntil;
 using testing::ReadText;
 using testing::WriteText;
 
-const std::vector<std::string> kPrograms = {"olmserve", "olmkeep", "olmbuild", "zorvel", "startolm", "stopolm"};
+// The programs the build's list file names.
+std::vector<std::string> ListedPrograms() {
+  std::vector<std::string> programs;
+  const std::string list = ReadText(std::string(OLM_PROGRAM_BINARY_DIR) + "/ZORVEL.LST");
+  size_t at = 0;
+  while (at < list.size()) {
+    size_t end = list.find('\n', at);
+    if (end == std::string::npos) end = list.size();
+    const std::string line = list.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && std::string("*#%|=+-\\~").find(line[0]) == std::string::npos) programs.push_back(line);
+  }
+  return programs;
+}
+
+const std::vector<std::string> kPrograms = ListedPrograms();
 
 class UnattendedInstallTest : public testing::InstallationRig {
  protected:
@@ -101,6 +117,9 @@ TEST_F(UnattendedInstallTest, InstallsAWorkingOrganizerThatStartsAtLogin) {
   ASSERT_EQ(RunInstaller(Responses()), 0) << LogText();
 
   // The programs, byte for byte with their modes.
+  for (const char* program : {"olmserve", "olmkeep", "olmbuild", "zorvel", "startolm", "stopolm"}) {
+    EXPECT_NE(std::find(kPrograms.begin(), kPrograms.end(), program), kPrograms.end()) << program;
+  }
   for (const std::string& program : kPrograms) {
     const std::string built = std::string(OLM_PROGRAM_BINARY_DIR) + "/" + program;
     const std::string installed = target_ + "/" + program;
