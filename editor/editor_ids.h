@@ -26,6 +26,8 @@ inline constexpr size_t kMemoBufferSize = 32768;
 // The idle exit of a hidden start.
 inline constexpr ULONG kEditorIdleMs = 60000;
 inline constexpr ULONG kEditorIdleTimerId = 1;
+// The help library, in the program directory.
+inline constexpr const char* kEditorHelpLibrary = "ZORVEL.HLP";
 // The help panel of the keys help.
 inline constexpr ULONG kEditorKeysHelpPanel = 795;
 

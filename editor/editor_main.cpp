@@ -12,9 +12,12 @@
 #include "editor/dde_server.h"
 #include "editor/edit_window.h"
 #include "editor/editor_state.h"
+#include "editor/editor_tunes.h"
+#include "client/toolkit/tune_hook.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/field_text.h"
 #include "foundation/roles.h"
+#include "platform/system/file.h"
 
 namespace olm {
 
@@ -186,36 +189,56 @@ MRESULT MainWindowProcedure(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   }
 }
 
+HWND CreateEditorMainWindow(HAB hab, bool hidden) {
+  EditorProgramState& st = EditorState();
+  st.hab = hab;
+  if (!WinRegisterClass(hab, kMainClass, MainWindowProcedure, 0, 0)) return 0;
+  ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINMAX | FCF_SHELLPOSITION;
+  if (!hidden) fcf |= FCF_TASKLIST;
+  HWND client = 0;
+  const HWND frame = WinCreateStdWindow(HWND_DESKTOP, hidden ? 0 : WS_VISIBLE, &fcf, kMainClass, "", 0, 0,
+                                        ID_SCRIBAN_MAIN, &client);
+  st.mainFrame = frame;
+  st.mainClient = client;
+  if (!frame || !st.editorFrame) return frame;
+  // Without its help library the editor has no help of its own: help
+  // requests then go to the client as "HELP" items.
+  const bool haveLibrary = sys::PathExists(sys::JoinPath(sys::ProgramDirectory(), kEditorHelpLibrary));
+  st.helpEnabled = haveLibrary && IsHelpEnabled() && CreateHelpInstance(hab, st.editorFrame, "", kEditorHelpLibrary) == 0;
+  if (!st.helpEnabled) SetHelpEnabled(false);
+  if (hidden) WinSendMsg(client, UM_EDITOR_STARTIDLE, MPVOID, MPVOID);
+  return frame;
+}
+
+void DestroyEditorMainWindow() {
+  EditorProgramState& st = EditorState();
+  if (st.helpEnabled) DestroyHelpInstance(st.editorFrame);
+  st.helpEnabled = false;
+  if (st.mainFrame) WinDestroyWindow(st.mainFrame);
+  if (st.editorFrame) WinDestroyWindow(st.editorFrame);
+  st.mainFrame = st.mainClient = st.editorFrame = 0;
+  st.startedHidden = false;
+}
+
 int EditorMain(int argc, char** argv) {
   if (argc < 2) return 0;
   const bool hidden = std::strcmp(argv[1], "-d") == 0;
   OpenLog(kRoleMemoEditor);
+  // Message boxes ring their tunes through the player, read the editor's way.
   StartChimePlayer();
+  SetTuneQueueFunction(QueueEditorTune);
   EditorProgramState& st = EditorState();
   st.idleMs = EditorIdleMilliseconds();
-  st.hab = WinInitialize(0);
-  const HMQ hmq = WinCreateMsgQueue(st.hab, 50);
-  HWND frame = 0;
-  if (WinRegisterClass(st.hab, kMainClass, MainWindowProcedure, 0, 0)) {
-    ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINMAX | FCF_SHELLPOSITION;
-    if (!hidden) fcf |= FCF_TASKLIST;
-    HWND client = 0;
-    frame = WinCreateStdWindow(HWND_DESKTOP, hidden ? 0 : WS_VISIBLE, &fcf, kMainClass, "", 0, 0, ID_SCRIBAN_MAIN,
-                               &client);
-    st.mainFrame = frame;
-    st.mainClient = client;
-  }
+  const HAB hab = WinInitialize(0);
+  const HMQ hmq = WinCreateMsgQueue(hab, 50);
+  const HWND frame = CreateEditorMainWindow(hab, hidden);
   if (frame && st.editorFrame) {
-    st.helpEnabled = IsHelpEnabled() && CreateHelpInstance(st.hab, st.editorFrame, "", "ZORVEL.HLP") == 0;
-    if (!st.helpEnabled) SetHelpEnabled(false);
-    if (hidden) WinSendMsg(st.mainClient, UM_EDITOR_STARTIDLE, MPVOID, MPVOID);
     QMSG qmsg;
-    while (WinGetMsg(st.hab, &qmsg, 0, 0, 0)) WinDispatchMsg(st.hab, &qmsg);
+    while (WinGetMsg(hab, &qmsg, 0, 0, 0)) WinDispatchMsg(hab, &qmsg);
   }
-  if (st.helpEnabled) DestroyHelpInstance(st.editorFrame);
-  if (frame) WinDestroyWindow(frame);
+  DestroyEditorMainWindow();
   WinDestroyMsgQueue(hmq);
-  WinTerminate(st.hab);
+  WinTerminate(hab);
   StopChimePlayer();
   CloseLog();
   return 0;

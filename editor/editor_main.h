@@ -17,6 +17,12 @@ namespace olm {
 int EditorMain(int argc, char** argv);
 MRESULT MainWindowProcedure(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
+// Creates the main window (hidden for a hidden start, which also arms the
+// idle timer) and with it the editor window; the main frame, or 0.
+HWND CreateEditorMainWindow(HAB hab, bool hidden);
+// Destroys both windows and the help instance.
+void DestroyEditorMainWindow();
+
 // The idle time to use: kEditorIdleMs unless the environment says less.
 ULONG EditorIdleMilliseconds();
 
