@@ -56,6 +56,18 @@ void RefreshSummaryMonthColors();
 // --- the floating calendar --------------------------------------------------
 
 int CreateCalendarWindow(HAB hab, HWND client);
+HWND CalendarFrame();
+uint16_t GetCalendarFormat();
+void PostCalendarPlace(HWND reference);
+void SendCalendarPlace(HWND reference);
+void PostCalendarDefaultSize(HWND reference, LONG x, LONG y, LONG cx, LONG cy);
+// Mode 1 normal (owned by the client window), 0 desktop (no owner).
+void SetCalendarOwnerMode(int mode);
+// Its placements under NormalCalendar and DesktopCalendar.
+int SaveCalendarPlacement(HAB hab, HWND mainFrame, const char* app);
+int LoadCalendarPlacement(HAB hab, HWND mainFrame, const char* app);
+int RestoreCalendarPlacement(HAB hab, HWND mainFrame, const char* app);
+int ResetCalendarPlacement(HAB hab, HWND mainFrame, const char* app);
 // The calendar's process-wide month (the start of a month) and the format
 // word with which it names months.
 void SetCalendarState(uint32_t month, uint16_t format);

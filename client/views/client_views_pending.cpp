@@ -17,8 +17,6 @@ namespace {
 std::mutex g_mutex;
 SummaryRequest g_request;
 SummaryKind g_kind = 0;
-uint32_t g_calendarMonth = 0;
-uint16_t g_calendarFormat = 0;
 uint32_t g_iconBarOptions = 0x4000;  // no icon bar yet
 std::string g_substitution[10];
 
@@ -61,33 +59,6 @@ void RefreshSummaryColors() {}
 void RefreshSummaryGraphColors() {}
 void RefreshSummaryMonthColors() {}
 
-int CreateCalendarWindow(HAB, HWND) { return 0; }
-void SetCalendarState(uint32_t month, uint16_t format) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_calendarMonth = month;
-  g_calendarFormat = format;
-}
-uint32_t GetCalendarMonth() {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  return g_calendarMonth;
-}
-void ShowCalendarMonth(uint32_t time) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_calendarMonth = time;
-}
-void ShowCalendarWindow(bool) {}
-bool IsCalendarShown() { return false; }
-void PostCalendarReveal() {}
-void SetCalendarMovesWithOwner(int) {}
-void SetCalendarPlacementMode(HWND, int) {}
-bool CalendarOverlapsWindow(HAB, HWND) { return false; }
-void GetCalendarDefaultSize(HWND, LONG* cx, LONG* cy) {
-  *cx = 0;
-  *cy = 0;
-}
-void SendCalendarDefaultSize(HWND, LONG, LONG, LONG, LONG) {}
-void CaptureCalendarPlacement(HWND) {}
-void RefreshCalendarColors() {}
 
 int CreateNotePalette(HAB, HWND) { return 0; }
 void ShowNotePalette(bool) {}

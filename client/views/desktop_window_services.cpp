@@ -10,6 +10,8 @@ void RegisterDesktopWindowServices() {
   StateServices s = GetStateServices();
   s.desktopTime = PlacementService{&SaveDesktopTimePlacement, &ReadDesktopTimePlacement, &RestoreDesktopTimePlacement,
                                    &ResetDesktopTimePlacement};
+  s.calendar = PlacementService{&SaveCalendarPlacement, &LoadCalendarPlacement, &RestoreCalendarPlacement,
+                                &ResetCalendarPlacement};
   s.viewOptions[0] = ViewOptionService{[] { return static_cast<uint32_t>(GetWindowOptions()); },
                                        [](uint32_t v) { SetWindowOptions(static_cast<uint16_t>(v)); }};
   SetStateServices(s);
