@@ -4,36 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "client/toolkit/tests/back_end_fixture.h"
 #include "foundation/value_list.h"
 #include "platform/gui/pm.h"
-#include "platform/system/process.h"
-#include "service/tests/back_end_rig.h"
 
 namespace olm {
 namespace {
 
 using testing::HasLogEntry;
-using testing::LogEntry;
-using testing::ReadLogEntries;
 
-class TypedItemsTest : public testing::BackEndRig {
+class TypedItemsTest : public testing::ToolkitBackEndTest {
  protected:
-  void SetUp() override {
-    BackEndRig::SetUp();
-    for (const char* program : {"olmserve", "olmkeep", "olmbuild", "startolm"}) Install(program, program);
-    Install("olmprobe", "zorvel");  // the reporter the service starts
-    int code = -100;
-    ASSERT_EQ(sys::RunProgram(ProgramDir() + "/startolm", {}, &code), 0);
-    ASSERT_EQ(code, 0);
-    ASSERT_EQ(ConnectAsClient(), 0);
-  }
-
   uint32_t Add(const std::string& name, uint16_t value = 0, int kind = kTypedItemGroup) {
     uint32_t number = 0;
     EXPECT_EQ(AddTypedItem(kind, 3, value, name, &number), 0) << name;
@@ -54,18 +38,6 @@ class TypedItemsTest : public testing::BackEndRig {
     std::string name = "stale";
     EXPECT_EQ(GetTypedItemName(kind, number, &name), 0);
     return name;
-  }
-
-  // Entries of the test process's own log ("OLM<id>.LOG").
-  std::vector<LogEntry> ClientLog() const {
-    std::vector<LogEntry> all;
-    for (const auto& file : std::filesystem::directory_iterator(Logs().path())) {
-      const std::string name = file.path().filename().string();
-      if (name.size() > 7 && name.rfind("OLM", 0) == 0 && std::isdigit(static_cast<unsigned char>(name[3]))) {
-        for (const LogEntry& e : ReadLogEntries(file.path().string())) all.push_back(e);
-      }
-    }
-    return all;
   }
 };
 
@@ -161,17 +133,11 @@ class TypedItemListTest : public TypedItemsTest {
  protected:
   void SetUp() override {
     TypedItemsTest::SetUp();
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    hab_ = WinInitialize(0);
-    ASSERT_NE(hab_, 0u);
-    hmq_ = WinCreateMsgQueue(hab_, 100);
     list_ = WinCreateWindow(HWND_DESKTOP, WC_LISTBOX, "", 0, 0, 0, 200, 100, 0, HWND_TOP, 77, nullptr, nullptr);
     ASSERT_NE(list_, 0u);
   }
   void TearDown() override {
-    WinDestroyWindow(list_);
-    WinDestroyMsgQueue(hmq_);
-    WinTerminate(hab_);
+    if (list_) WinDestroyWindow(list_);
     TypedItemsTest::TearDown();
   }
 
@@ -189,8 +155,6 @@ class TypedItemListTest : public TypedItemsTest {
   LONG Selection() { return LONGFROMMR(WinSendMsg(list_, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), nullptr)); }
   LONG TopIndex() { return LONGFROMMR(WinSendMsg(list_, LM_QUERYTOPINDEX, nullptr, nullptr)); }
 
-  HAB hab_ = 0;
-  HMQ hmq_ = 0;
   HWND list_ = 0;
 };
 
