@@ -15,6 +15,7 @@
 #include "client/toolkit/message_boxes.h"
 #include "client/toolkit/print_options_profile.h"
 #include "client/toolkit/saved_state.h"
+#include "client/toolkit/state_services.h"
 #include "client/toolkit/string_loading.h"
 #include "client/toolkit/client_vocabulary.h"
 #include "client/views/client_views.h"
@@ -108,6 +109,7 @@ void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
   const HMQ hmq = WinCreateMsgQueue(hab, 100);
   LoadStringById(hab, 1000);
   RegisterDesktopWindowServices();
+  RegisterToolkitStateServices();
   RegisterClientClass(hab);
   RegisterAnalysisClass(hab);
 

@@ -82,6 +82,11 @@ struct StateServices {
   void (*postToClient)(ULONG msg, MPARAM mp1, MPARAM mp2) = nullptr;
 };
 
+// Registers the calls the toolkit offers itself (posting to the client
+// window, looking a group up by its id, the viewed note type); the program
+// calls it at start-up, beside the registrations of the views.
+void RegisterToolkitStateServices();
+
 // Replaces the registered services (a copy is kept).
 void SetStateServices(const StateServices& services);
 const StateServices& GetStateServices();

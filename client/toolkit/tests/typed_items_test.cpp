@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "client/toolkit/state_services.h"
 #include "client/toolkit/tests/back_end_fixture.h"
 #include "foundation/value_list.h"
 #include "platform/gui/pm.h"
@@ -127,6 +128,25 @@ TEST_F(TypedItemsTest, AddFindsItsOwnItemAndNamesAreCutOnLookUp) {
   const std::string plain(60, 'p');
   Add(plain);
   EXPECT_EQ(LookUp(kTypedItemGroup, "pp", 0).first, plain);
+}
+
+TEST_F(TypedItemsTest, TheSavedViewLooksItsGroupUpByItsOwnId) {
+  const uint32_t work = Add("Work");
+  const uint32_t home = Add("Home");
+  RegisterToolkitStateServices();
+  const auto lookUp = GetStateServices().lookUpGroup;
+  ASSERT_NE(lookUp, nullptr);
+  uint32_t found = 99;
+  char name[80] = "x";
+  EXPECT_EQ(lookUp(home, &found, name, sizeof name), 0);
+  EXPECT_EQ(found, home);
+  EXPECT_STREQ(name, "Home");
+  // A group that is gone is not replaced by the next one.
+  KillTypedItem(kTypedItemGroup, work);
+  EXPECT_EQ(lookUp(work, &found, name, sizeof name), 0);
+  EXPECT_EQ(found, 0u);
+  EXPECT_STREQ(name, "");
+  SetStateServices(StateServices{});
 }
 
 class TypedItemListTest : public TypedItemsTest {
