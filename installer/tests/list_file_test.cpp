@@ -152,3 +152,20 @@ TEST(InstallFilesTest, ATargetPathIsMadeWithItsParentsUnlessAFileIsInTheWay) {
 
 }  // namespace
 }  // namespace olm
+
+namespace olm {
+namespace {
+
+TEST_F(ListFileTest, InDisketteModeTheListIsReadFromTheTargetAndAMissingFileIsReported) {
+  Settings().disketteMode = true;
+  WriteText(target() + "/Z.LST", "A.EXE\nMISSING.EXE\n");
+  WriteText(source() + "/Z.LST", "B.EXE\n");  // not the one read
+  WorkerBlock block;
+  EXPECT_NE(ProcessListFile(&block, "Z.LST", source(), target()), 0);
+  EXPECT_TRUE(Installed("A.EXE"));
+  EXPECT_FALSE(Installed("B.EXE"));
+  EXPECT_EQ(Settings().exitCode, kExitFailed);
+}
+
+}  // namespace
+}  // namespace olm

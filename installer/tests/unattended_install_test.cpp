@@ -263,5 +263,17 @@ TEST_F(UnattendedInstallTest, TooLittleSpaceAndAMissingProgramEndTheRun) {
   EXPECT_EQ(RecordedPath(), "");
 }
 
+TEST_F(UnattendedInstallTest, AnUpdateNeedsAnInstalledCopy) {
+  fs::copy_file(Source() + "/INSTALL.CFG", Source() + "/INSTALL.CUP");
+  EXPECT_EQ(RunInstaller(Responses()), 4);
+  EXPECT_NE(ReadText(home_ + "/install.log").find("Sorry, cannot find a copy of Zorvel to update."),
+            std::string::npos);
+  fs::remove(Source() + "/INSTALL.CUP");
+  ASSERT_EQ(RunInstaller(Responses()), 0) << LogText();
+  fs::copy_file(Source() + "/INSTALL.CFG", Source() + "/INSTALL.CUP");
+  EXPECT_EQ(RunInstaller(Responses()), 0) << LogText();
+  RunInstalled("stopolm", {"-w"});
+}
+
 }  // namespace
 }  // namespace olm

@@ -1,0 +1,126 @@
+// The installer's window in the wizard mode with its worker thread: the
+// wizard is driven through its pages, the run asks whether to install over
+// an existing copy (answered No, which brings the wizard back, then Yes),
+// and the completion page closes the installer. The main window is
+// rendered while the question is up.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "installer/install_config.h"
+#include "installer/install_run.h"
+#include "installer/install_window.h"
+#include "installer/install_worker.h"
+#include "installer/list_file.h"
+#include "installer/tests/gui_fixture.h"
+#include "installer/tests/test_files.h"
+#include "installer/wizard_ids.h"
+#include "platform/system/file.h"
+
+namespace olm {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadText;
+using testing::WriteText;
+
+class WizardRunTest : public testing::InstallerGuiTest {
+ protected:
+  void TearDown() override {
+    gui::SetModalHook(nullptr);
+    sys::SetProgramDirectoryForTesting("");
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_DESKTOP_DIR"}) unsetenv(name);
+    InstallerGuiTest::TearDown();
+  }
+};
+
+TEST(WorkerHandOverTest, AReleaseGivenBeforeTheWorkerWaitsIsNotLost) {
+  WorkerBlock block;
+  ASSERT_EQ(CreateWorkerEvent(&block), 0);
+  ReleaseWorker(&block);
+  ReleaseWorker(&block);
+  EXPECT_EQ(WaitForRelease(&block), 0);  // both come through, one each
+  EXPECT_EQ(WaitForRelease(&block), 0);
+  EXPECT_EQ(block.taken, 2u);
+  // A question nobody can answer is a "no".
+  EXPECT_EQ(AskMainWindow(&block, UM_INSTALL_CONFIRM, "?"), kWorkerRestart);
+  sys::CloseEventSemaphore(block.event);
+}
+
+TEST_F(WizardRunTest, TheWizardRunsAnInstallationAndComesBackAfterANo) {
+  const std::string source = scratch_->path() + "/source";
+  const std::string home = scratch_->path() + "/home";
+  const std::string target = home + "/Zorvel";
+  fs::create_directories(source);
+  fs::create_directories(target);
+  WriteText(source + "/Z.LST", "#20\nA.EXE\n");
+  WriteText(source + "/A.EXE", "a program");
+  WriteText(target + "/OLM.DEF", "an existing copy");
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_DATA_HOME", (home + "/share").c_str(), 1);
+  setenv("XDG_DESKTOP_DIR", (home + "/Desktop").c_str(), 1);
+  sys::SetProgramDirectoryForTesting(source);
+
+  ResetInstallSettings();
+  ConfigTable()[kConfigListFile] = "Z.LST";
+  ConfigTable()[kConfigObjectTitle] = "Zorvel";
+  ConfigTable()[kConfigObjectProgram] = "A.EXE";
+  ConfigTable()[kConfigDisketteMode] = "0";
+  ConfigTable()[kConfigOptionBits] = "34";  // start-up script and desktop entry
+  ApplyConfigLines(ConfigTable(), &Settings());
+
+  std::vector<std::string> questions;
+  std::string mainWindowPng;
+  HWND frame = 0;
+  gui::SetMessageBoxHook([&](const gui::MessageBoxRequest& request) -> ULONG {
+    questions.push_back(request.text);
+    if (questions.size() == 1) mainWindowPng = SavePng(frame, "installer-main-window");
+    return questions.size() == 1 ? MBID_NO : MBID_YES;
+  });
+  int wizards = 0;
+  bool completed = false;
+  gui::SetModalHook([&](HWND dialog) {
+    char title[64] = {};
+    WinQueryWindowText(dialog, sizeof(title), title);
+    if (std::string(title) == "Installation Complete") {
+      completed = true;
+      WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(ID_WIZARD_OK), nullptr);
+      return;
+    }
+    if (std::string(title) != "Introduction") return;
+    ++wizards;
+    // OK through the introduction, the directory (as proposed) and the
+    // start-up options.
+    for (int i = 0; i < 3; ++i) WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(ID_WIZARD_OK), nullptr);
+  });
+
+  SetInstallAnchorBlock(hab_);
+  WinRegisterClass(hab_, "Install", &ClientProcedure, CS_SIZEREDRAW, 0);
+  ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINMAX;
+  HWND client = 0;
+  frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, "Install", "Zorvel Installation", 0, 0, 1, &client);
+  ASSERT_NE(frame, 0u);
+  WinSetWindowPos(frame, HWND_TOP, 20, 20, 560, 220, SWP_SIZE | SWP_MOVE | SWP_SHOW);
+  QMSG qmsg;
+  while (WinGetMsg(hab_, &qmsg, 0, 0, 0)) WinDispatchMsg(hab_, &qmsg);
+  StopInstallWorker(InstallWorker());
+  WinDestroyWindow(frame);
+
+  EXPECT_EQ(wizards, 2);
+  EXPECT_EQ(questions, (std::vector<std::string>{"Install over existing copy of Zorvel?",
+                                                 "Install over existing copy of Zorvel?"}));
+  EXPECT_TRUE(completed);
+  EXPECT_FALSE(mainWindowPng.empty());
+  EXPECT_EQ(ReadText(target + "/A.EXE"), "a program");
+  EXPECT_EQ(ReadText(scratch_->path() + "/zorvel/STARTUP.CMD"), "'" + target + "/startolm'\n");
+  EXPECT_TRUE(fs::exists(home + "/share/applications/Zorvel.desktop"));
+  char recorded[512] = {};
+  PrfQueryProfileString(HINI_USERPROFILE, "Vexmoor Zorvel", "Path", "", recorded, sizeof(recorded));
+  EXPECT_EQ(std::string(recorded), target);
+  EXPECT_EQ(Settings().exitCode, 0);
+}
+
+}  // namespace
+}  // namespace olm
