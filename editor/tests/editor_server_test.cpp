@@ -13,6 +13,7 @@
 #include "client/dialogs/memo_conversation.h"
 #include "client/dialogs/memo_dde_block.h"
 #include "client/dialogs/memo_link.h"
+#include "client/toolkit/message_boxes.h"
 #include "editor/dde_server.h"
 #include "editor/edit_window.h"
 #include "editor/editor_main.h"
@@ -198,6 +199,28 @@ TEST_F(EditorServerTest, APokeWithOffsetsOutsideItsBlockIsIgnored) {
   gui::PumpUntilIdle();
   EXPECT_FALSE(WinIsWindowVisible(EditorState().editorFrame));
   EXPECT_STREQ(EditorState().memo, "kept\n");
+}
+
+// The client's settings switch the editor's questions off.
+TEST_F(EditorServerTest, TheContextSwitchesConfirmationsOff) {
+  Open("text", true);
+  int boxes = 0;
+  gui::SetMessageBoxHook([&](const gui::MessageBoxRequest&) {
+    ++boxes;
+    return MBID_NO;
+  });
+  ContextRecord context;
+  context.flags = 0x4000;
+  ASSERT_EQ(SendMemoContext(client_, context), 0);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(AskQuestion(hab_, server_, 0, 0, "Really?"), kAnswerYes);
+  EXPECT_EQ(boxes, 0);
+  context.flags = 0;
+  ASSERT_EQ(SendMemoContext(client_, context), 0);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(AskQuestion(hab_, server_, 0, 0, "Really?"), kAnswerNo);
+  EXPECT_EQ(boxes, 1);
+  gui::SetMessageBoxHook([](const gui::MessageBoxRequest&) { return MBID_CANCEL; });
 }
 
 TEST(EditorTunes, AnAtSignNamesAFile) {

@@ -254,6 +254,29 @@ TEST_F(MemoLinkTest, TheEditorEndsWhenIdleAfterItsClientWasKilled) {
   EXPECT_TRUE(PumpUntil([&] { return ScribanProcesses() == 0; }, 20)) << LogText();
 }
 
+TEST_F(MemoLinkTest, WithoutAnEditorProgramTheStartFailsAtOnce) {
+  std::filesystem::remove(ProgramDir() + "/scriban");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(OpenMemoLinkStarting(window_, MemoEditorChoice{}), 2);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_NE(LogText().find("Can't open scriban -- spawn error"), std::string::npos);
+}
+
+// An editor that starts but never answers: the link tries every 500 ms for
+// 15 s and then gives up.
+TEST_F(MemoLinkTest, AnEditorThatNeverAnswersIsGivenUpAfterFifteenSeconds) {
+  const std::string fake = ProgramDir() + "/scriban";
+  std::filesystem::remove(fake);
+  std::ofstream(fake) << "#!/bin/sh\nexit 0\n";
+  chmod(fake.c_str(), 0755);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(OpenMemoLinkStarting(window_, MemoEditorChoice{}), -2);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(15000));
+  EXPECT_LT(waited, std::chrono::seconds(40));
+  EXPECT_FALSE(IsMemoLinkOpen());
+}
+
 // One check in real time: the editor waits its full idle minute after the
 // conversation ends, and then ends.
 TEST_F(MemoLinkTest, TheIdleMinuteInRealTime) {
@@ -322,6 +345,27 @@ TEST_F(MemoSessionTest, ASessionEndingTooSoonKeepsItsFileForTheNextOne) {
   StartAt(2000130);
   ASSERT_TRUE(PumpUntil([&] { return !received_.texts.empty(); }));
   EXPECT_EQ(received_.texts.back(), "memo\nmore\nmore\n");
+}
+
+// While the editor runs, asking for the text now gets none (and the
+// editor is not stopped: it may hold unsaved edits); its end brings it.
+TEST_F(MemoSessionTest, AskingWhileTheEditorRunsLeavesItRunning) {
+  const MemoEditorChoice editor = ScriptEditor(
+      "for i in $(seq 400); do [ -e \"$1.go\" ] && break; sleep 0.05; done\nprintf 'late\\n' >> \"$1\"");
+  ASSERT_EQ(OpenMemoLink(window_, true, editor), 0);
+  ASSERT_EQ(AdviseMemoText(window_, received_.buffer, sizeof(received_.buffer), true, UM_TEST_TEXT), 0);
+  StartAt(3000000);
+  ASSERT_EQ(SendMemoToEditor(window_, "early\n"), 0);
+  const std::string file = MemoSessionFile();
+  StartAt(3000030);
+  ASSERT_EQ(RequestMemoText(window_), 0);
+  EXPECT_EQ(received_.noText, 1);
+  EXPECT_TRUE(IsMemoSessionRunning());
+  EXPECT_TRUE(received_.texts.empty());
+  std::ofstream(file + ".go") << "go";
+  ASSERT_TRUE(PumpUntil([&] { return !received_.texts.empty(); }));
+  EXPECT_EQ(received_.texts.back(), "early\nlate\n");
+  std::filesystem::remove(file + ".go");
 }
 
 TEST_F(MemoSessionTest, AnEditorThatCannotStartLeavesNoFile) {
