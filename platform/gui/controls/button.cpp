@@ -16,7 +16,7 @@
 #include "platform/gui/core/presparam.h"
 #include "platform/gui/controls/control_classes.h"
 #include "platform/gui/core/window.h"
-#include "platform/gui/core/window_record.h"
+#include "platform/gui/core/window_access.h"
 
 namespace gui {
 namespace {

@@ -25,7 +25,7 @@
 #include "platform/gui/controls/container.h"
 #include "platform/gui/controls/container_model.h"
 #include "platform/gui/drawing/control_draw.h"
-#include "platform/gui/core/window_record.h"
+#include "platform/gui/core/window_access.h"
 
 namespace gui {
 

@@ -1,5 +1,6 @@
 // The core's record of each window and class, and the one lock that guards
-// the window tree.
+// the window tree. The core's own: the libraries above it go through
+// window_access.h.
 //
 // Invariants:
 // - Every field of every record is read and written only while the tree
@@ -23,6 +24,7 @@
 
 #include "platform/gui/core/canvas.h"
 #include "platform/gui/core/pm_types.h"
+#include "platform/gui/core/window_access.h"
 
 struct WNDPARAMS;
 
@@ -36,12 +38,6 @@ struct WindowClass {
   PFNWP proc = nullptr;
   ULONG style = 0;
   ULONG cb_window_data = 0;
-};
-
-// State the layer's own classes (frames, controls, menus) keep per window.
-class ClassState {
- public:
-  virtual ~ClassState() = default;
 };
 
 struct Window {
@@ -87,19 +83,6 @@ struct Window {
 
 using WindowPtr = std::shared_ptr<Window>;
 
-// The tree lock (recursive). Use TreeGuard in the layer's code: it also
-// lets SendMsg check that nobody sends while holding it.
-std::recursive_mutex& TreeMutex();
-class TreeGuard {
- public:
-  TreeGuard();
-  ~TreeGuard();
-  TreeGuard(const TreeGuard&) = delete;
-  TreeGuard& operator=(const TreeGuard&) = delete;
-};
-// True when the calling thread holds the tree lock.
-bool TreeLockHeld();
-
 // Lookups (lock held by the caller, or taken inside for the short forms).
 // HWND_DESKTOP and HWND_OBJECT resolve to the desktop and the object window.
 WindowPtr FindWindowLocked(HWND hwnd);
@@ -108,40 +91,7 @@ WindowPtr FindWindow(HWND hwnd);  // takes the lock itself
 // error when there is no such window.
 WindowPtr FindWindowOrFlagError(HWND hwnd);
 HWND ResolveHandle(HWND hwnd);    // 1 and 2 -> real handles; others unchanged
-HWND DesktopHandle();
 HWND ObjectHandle();
-HWND NewWindowHandle();
-
-// Answers the text part of WM_QUERYWINDOWPARAMS from `text`: the text cut
-// to the caller's buffer (WPM_TEXT), else its length (WPM_CCHTEXT).
-void AnswerTextWindowParams(WNDPARAMS* wp, const std::string& text);
-
-// The state a control class keeps for one of its windows, made on first
-// use. Null for a handle that is not a window, or, when `className` is
-// given, not a window of that class.
-template <typename State>
-std::shared_ptr<State> ControlState(HWND hwnd, const char* className = nullptr) {
-  TreeGuard g;
-  WindowPtr w = FindWindowLocked(hwnd);
-  if (!w || (className != nullptr && (!w->cls || w->cls->name != className))) return nullptr;
-  if (!w->state) w->state = std::make_shared<State>();
-  return std::dynamic_pointer_cast<State>(w->state);
-}
-// State of type `State` that a library keeps for a window whatever its
-// class (lock held by the caller): made on first use when `create`, else
-// null until then. Null for a handle that is not a window.
-template <typename State>
-std::shared_ptr<State> AttachedStateLocked(HWND hwnd, bool create) {
-  WindowPtr w = FindWindowLocked(hwnd);
-  if (!w) return nullptr;
-  const std::type_index key(typeid(State));
-  auto it = w->attached.find(key);
-  if (it != w->attached.end()) return std::static_pointer_cast<State>(it->second);
-  if (!create) return nullptr;
-  auto made = std::make_shared<State>();
-  w->attached.emplace(key, made);
-  return made;
-}
 
 void RegisterWindowLocked(const WindowPtr& w);
 void UnregisterWindowLocked(HWND hwnd);
@@ -151,12 +101,8 @@ std::vector<WindowPtr> AllWindowsLocked();
 // Classes.
 std::shared_ptr<const WindowClass> FindClassLocked(const std::string& name);
 void RegisterClassLocked(std::shared_ptr<const WindowClass> cls);
-// "#3" for WC_BUTTON given as the platform's 0xffff0003 pointer form.
-std::string ClassNameFromArgument(PCSZ psz);
 
 // Tree helpers (lock held).
-bool IsDescendantLocked(HWND hwnd, HWND ancestor);  // true also when equal
-HWND TopLevelOfLocked(HWND hwnd);  // the ancestor whose parent is the desktop (0 if none)
 bool IsVisibleLocked(const Window& w);  // w and its parents have WS_VISIBLE
 // Position of the window's lower-left corner on the desktop.
 POINTL DesktopOriginLocked(HWND hwnd);

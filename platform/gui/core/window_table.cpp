@@ -177,4 +177,47 @@ ULONG ReadWordLocked(const Window& w, LONG index, int size) {
   return v;
 }
 
+// The narrow accessor (window_access.h).
+std::shared_ptr<ClassState> ClassStateOf(HWND hwnd, const char* className, const ClassStateMaker& make) {
+  TreeGuard g;
+  WindowPtr w = FindWindowLocked(hwnd);
+  if (!w || (className != nullptr && (!w->cls || w->cls->name != className))) return nullptr;
+  if (!w->state && make) w->state = make();
+  return w->state;
+}
+
+bool SetClassState(HWND hwnd, std::shared_ptr<ClassState> state) {
+  TreeGuard g;
+  WindowPtr w = FindWindowLocked(hwnd);
+  if (!w) return false;
+  w->state = std::move(state);
+  return true;
+}
+
+std::shared_ptr<ClassState> AttachedStateOfLocked(HWND hwnd, std::type_index key, const ClassStateMaker& make) {
+  WindowPtr w = FindWindowLocked(hwnd);
+  if (!w) return nullptr;
+  auto it = w->attached.find(key);
+  if (it != w->attached.end()) return it->second;
+  if (!make) return nullptr;
+  auto made = make();
+  w->attached.emplace(key, made);
+  return made;
+}
+
+HWND FocusSaveLocked(HWND hwnd) {
+  WindowPtr w = FindWindowLocked(hwnd);
+  return w ? w->focus_save : 0;
+}
+
+void SetFocusSaveLocked(HWND hwnd, HWND focus) {
+  if (WindowPtr w = FindWindowLocked(hwnd)) w->focus_save = focus;
+}
+
+PFNWP ClassWindowProc(HWND hwnd) {
+  TreeGuard g;
+  WindowPtr w = FindWindowLocked(hwnd);
+  return w && w->cls ? w->cls->proc : nullptr;
+}
+
 }  // namespace gui

@@ -7,7 +7,7 @@
 #include "platform/gui/drawing/font_map.h"
 #include "platform/gui/core/pm_error.h"
 #include "platform/gui/core/presparam.h"
-#include "platform/gui/core/window_record.h"
+#include "platform/gui/core/window_access.h"
 
 namespace gui {
 namespace {

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "platform/gui/core/focus.h"
-#include "platform/gui/frames/frame.h"
+#include "platform/gui/core/frame_ids.h"
+#include "platform/gui/frames/frame_flags.h"
 #include "platform/gui/core/input.h"
 #include "platform/gui/frames/menu.h"
 #include "platform/gui/frames/menu_internal.h"
@@ -16,7 +17,7 @@
 #include "platform/gui/core/resource.h"
 #include "platform/gui/core/thread_queue.h"
 #include "platform/gui/core/window.h"
-#include "platform/gui/core/window_record.h"
+#include "platform/gui/core/window_access.h"
 
 namespace gui {
 namespace {
@@ -143,15 +144,10 @@ void TranslateAccelForMessage(QMSG* qmsg) {
   // The queue's table and the standard keys act for the frame that holds
   // the key's window.
   HWND frame = 0;
-  {
-    TreeGuard g;
-    WindowPtr w = FindWindowLocked(target);
-    while (w && w->hwnd != DesktopHandle()) {
-      if (w->cls && w->cls->name == "#1") {
-        frame = w->hwnd;
-        break;
-      }
-      w = FindWindowLocked(w->parent);
+  for (HWND w = target; w != 0 && w != HWND_DESKTOP; w = WinQueryWindow(w, QW_PARENT)) {
+    if (IsFrameWindow(w)) {
+      frame = w;
+      break;
     }
   }
   std::vector<ACCEL> table;

@@ -14,17 +14,17 @@
 #include "platform/gui/frames/dialog_internal.h"
 #include "platform/gui/core/dialog_items.h"
 #include "platform/gui/core/focus.h"
-#include "platform/gui/frames/frame.h"
+#include "platform/gui/frames/frame_flags.h"
+#include "platform/gui/frames/frame_internal.h"
 #include "platform/gui/core/input.h"
 #include "platform/gui/core/message_queue.h"
 #include "platform/gui/core/presparam.h"
 #include "platform/gui/core/resource.h"
 #include "platform/gui/services/shell.h"
-#include "platform/gui/frames/frame_classes.h"
 #include "platform/gui/core/thread_queue.h"
 #include "platform/gui/core/window.h"
 #include "platform/gui/core/window_create.h"
-#include "platform/gui/core/window_record.h"
+#include "platform/gui/core/window_access.h"
 
 namespace gui {
 namespace {
@@ -295,10 +295,8 @@ HWND CreateDialogFromTemplate(HWND parent, HWND owner, PFNWP proc, const DialogT
   if (!handled && first) {
     // The focus goes there once the dialog is active.
     TreeGuard g;
-    if (WindowPtr w = FindWindowLocked(dlg)) {
-      const HWND current = w->focus_save;
-      if (!current || !IsDescendantLocked(current, dlg)) w->focus_save = first;
-    }
+    const HWND current = FocusSaveLocked(dlg);
+    if (!current || !IsDescendantLocked(current, dlg)) SetFocusSaveLocked(dlg, first);
   }
   if (root.style & WS_VISIBLE) WinSetWindowPos(dlg, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ZORDER | SWP_ACTIVATE);
   return dlg;
@@ -307,7 +305,6 @@ HWND CreateDialogFromTemplate(HWND parent, HWND owner, PFNWP proc, const DialogT
 }  // namespace gui
 
 using gui::TreeGuard;
-using gui::WindowPtr;
 
 HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg,
                 PVOID pCreateParams) {
@@ -370,13 +367,8 @@ MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_QUERYDLGCODE:
       return nullptr;
     default: {
-      PFNWP class_proc = &WinDefWindowProc;
-      {
-        TreeGuard g;
-        WindowPtr w = gui::FindWindowLocked(hwndDlg);
-        if (w && w->cls) class_proc = w->cls->proc;
-      }
-      return class_proc(hwndDlg, msg, mp1, mp2);
+      PFNWP class_proc = gui::ClassWindowProc(hwndDlg);
+      return (class_proc ? class_proc : &WinDefWindowProc)(hwndDlg, msg, mp1, mp2);
     }
   }
 }

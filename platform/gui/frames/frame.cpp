@@ -3,31 +3,34 @@
 #include "platform/gui/frames/frame.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/gui/frames/accelerator.h"
+#include "platform/gui/core/alarm.h"
 #include "platform/gui/core/backend.h"
 #include "platform/gui/drawing/control_draw.h"
 #include "platform/gui/core/focus.h"
 #include "platform/gui/drawing/gpi.h"
-#include "platform/gui/frames/help.h"
 #include "platform/gui/core/input.h"
+#include "platform/gui/frames/frame_internal.h"
+#include "platform/gui/frames/help_messages.h"
 #include "platform/gui/frames/menu.h"
 #include "platform/gui/frames/menu_internal.h"
-#include "platform/gui/frames/message_box.h"
 #include "platform/gui/core/message_queue.h"
 #include "platform/gui/core/pointer.h"
 #include "platform/gui/core/presparam.h"
 #include "platform/gui/services/shell.h"
 #include "platform/gui/core/surface.h"
-#include "platform/gui/frames/frame_classes.h"
 #include "platform/gui/frames/title_bar.h"
 #include "platform/gui/core/window.h"
 #include "platform/gui/core/window_create.h"
-#include "platform/gui/core/window_record.h"
+#include "platform/gui/core/window_access.h"
 
 namespace gui {
 namespace {
+
+std::atomic<FrameHelpHandler> g_help_handler{nullptr};
 
 class FrameState : public ClassState {
  public:
@@ -38,12 +41,7 @@ class FrameState : public ClassState {
   HPOINTER icon = 0;  // WM_SETICON
 };
 
-std::shared_ptr<FrameState> StateOf(HWND hwnd) {
-  TreeGuard g;
-  WindowPtr w = FindWindowLocked(hwnd);
-  if (!w) return nullptr;
-  return std::dynamic_pointer_cast<FrameState>(w->state);
-}
+std::shared_ptr<FrameState> StateOf(HWND hwnd) { return ExistingClassState<FrameState>(hwnd); }
 
 ULONG Style(HWND hwnd) { return WinQueryWindowULong(hwnd, QWL_STYLE); }
 
@@ -318,37 +316,12 @@ MRESULT SysCommand(HWND frame, USHORT cmd) {
 
 }  // namespace
 
-ULONG FrameStyleFromFlags(ULONG fcf) {
-  ULONG s = 0;
-  if (fcf & FCF_SIZEBORDER) s |= FS_SIZEBORDER;
-  if (fcf & FCF_DLGBORDER) s |= FS_DLGBORDER;
-  if (fcf & FCF_BORDER) s |= FS_BORDER;
-  if (fcf & FCF_NOBYTEALIGN) s |= FS_NOBYTEALIGN;
-  if (fcf & FCF_NOMOVEWITHOWNER) s |= FS_NOMOVEWITHOWNER;
-  if (fcf & FCF_SYSMODAL) s |= FS_SYSMODAL;
-  if (fcf & FCF_SCREENALIGN) s |= FS_SCREENALIGN;
-  if (fcf & FCF_MOUSEALIGN) s |= FS_MOUSEALIGN;
-  if (fcf & FCF_TASKLIST) s |= FS_TASKLIST;
-  if (fcf & FCF_SHELLPOSITION) s |= FS_SHELLPOSITION;
-  if (fcf & FCF_ICON) s |= FS_ICON;
-  if (fcf & FCF_ACCELTABLE) s |= FS_ACCELTABLE;
-  return s;
-}
-
-bool IsFrameWindow(HWND hwnd) {
-  TreeGuard g;
-  WindowPtr w = FindWindowLocked(hwnd);
-  return w && w->cls && w->cls->name == "#1";
-}
+void SetFrameHelpHandler(FrameHelpHandler handler) { g_help_handler = handler; }
 
 MRESULT FrameWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
     case WM_CREATE: {
-      {
-        TreeGuard g;
-        WindowPtr w = FindWindowLocked(hwnd);
-        if (w && !w->state) w->state = std::make_shared<FrameState>();
-      }
+      ControlState<FrameState>(hwnd);
       auto* fc = static_cast<PFRAMECDATA>(mp1);
       if (fc) {
         auto* cs = static_cast<PCREATESTRUCT>(mp2);
@@ -426,7 +399,7 @@ MRESULT FrameWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_COMMAND:
     case WM_CONTROL:
     case WM_HELP: {
-      if (msg == WM_HELP && HelpHandlesFrameHelp(hwnd, mp1, mp2)) return nullptr;
+      if (msg == WM_HELP && g_help_handler != nullptr && g_help_handler(hwnd, mp1, mp2)) return nullptr;
       const HWND c = Client(hwnd);
       if (c) return WinSendMsg(c, msg, mp1, mp2);
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -475,8 +448,6 @@ MRESULT FrameWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace gui
 
-using gui::TreeGuard;
-using gui::WindowPtr;
 
 BOOL WinCreateFrameControls(HWND hwndFrame, PFRAMECDATA pfcdata, PCSZ pszTitle) {
   if (!pfcdata || !gui::IsFrameWindow(hwndFrame)) {
@@ -489,10 +460,8 @@ BOOL WinCreateFrameControls(HWND hwndFrame, PFRAMECDATA pfcdata, PCSZ pszTitle) 
     s->hmod = pfcdata->hmodResources;
     s->id_resources = pfcdata->idResources;
   }
-  {
-    TreeGuard g;
-    if (WindowPtr w = gui::FindWindowLocked(hwndFrame)) w->style |= gui::FrameStyleFromFlags(fcf);
-  }
+  const ULONG frame_style = gui::FrameStyleFromFlags(fcf);
+  WinSetWindowBits(hwndFrame, QWL_STYLE, frame_style, frame_style);
   if ((fcf & FCF_SYSMENU) && !WinWindowFromID(hwndFrame, FID_SYSMENU)) gui::CreateSystemMenu(hwndFrame);
   if ((fcf & FCF_TITLEBAR) && !WinWindowFromID(hwndFrame, FID_TITLEBAR)) {
     WinCreateWindow(hwndFrame, WC_TITLEBAR, pszTitle ? pszTitle : "", WS_VISIBLE, 0, 0, 0, 0, hwndFrame, HWND_TOP,

@@ -6,7 +6,10 @@
 #include "platform/gui/core/system_classes.h"
 #include "platform/gui/core/window.h"
 #include "platform/gui/frames/accelerator.h"
+#include "platform/gui/frames/frame_internal.h"
+#include "platform/gui/frames/help.h"
 #include "platform/gui/frames/menu_internal.h"
+#include "platform/gui/frames/title_bar.h"
 
 namespace gui {
 
@@ -30,6 +33,7 @@ void InstallFrames() {
   AddClassRegistrar(&RegisterFrameClasses);
   AddMessageFilter(&TranslateAccelerators);
   SetKeyboardGrabQuery(&MenuModeWindow);
+  SetFrameHelpHandler(&HelpHandlesFrameHelp);
 }
 
 }  // namespace gui

@@ -8,20 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/core/alarm.h"
 #include "platform/gui/drawing/control_draw.h"
 #include "platform/gui/core/focus.h"
-#include "platform/gui/frames/frame.h"
+#include "platform/gui/frames/frame_flags.h"
 #include "platform/gui/drawing/gpi.h"
 #include "platform/gui/core/input.h"
 #include "platform/gui/frames/menu_internal.h"
-#include "platform/gui/frames/message_box.h"
 #include "platform/gui/core/message_queue.h"
 #include "platform/gui/core/presparam.h"
 #include "platform/gui/core/resource.h"
-#include "platform/gui/frames/frame_classes.h"
 #include "platform/gui/core/window.h"
 #include "platform/gui/core/window_create.h"
-#include "platform/gui/core/window_record.h"
+#include "platform/gui/core/window_access.h"
 
 namespace gui {
 namespace {
@@ -51,12 +50,7 @@ class MenuState : public ClassState {
 
 HWND g_menu_mode = 0;  // root menu of the running menu mode (window thread only)
 
-std::shared_ptr<MenuState> StateOf(HWND hwnd) {
-  TreeGuard g;
-  WindowPtr w = FindWindowLocked(hwnd);
-  if (!w) return nullptr;
-  return std::dynamic_pointer_cast<MenuState>(w->state);
-}
+std::shared_ptr<MenuState> StateOf(HWND hwnd) { return ExistingClassState<MenuState>(hwnd); }
 
 ULONG StyleOf(HWND hwnd) { return WinQueryWindowULong(hwnd, QWL_STYLE); }
 bool IsBar(HWND hwnd) { return StyleOf(hwnd) & (MS_ACTIONBAR | MS_TITLEBUTTON); }
@@ -745,22 +739,14 @@ void EndMenuMode(HWND menu) {
 
 HWND CreateEmptyMenu(HWND parent, HWND owner, ULONG id, ULONG style) {
   return CreateWindowWithHook(parent, WC_MENU, "", style, 0, 0, 0, 0, owner, HWND_TOP, id, nullptr, nullptr,
-                              [](HWND h) {
-                                TreeGuard g;
-                                if (WindowPtr w = FindWindowLocked(h)) w->state = std::make_shared<MenuState>();
-                              });
+                              [](HWND h) { SetClassState(h, std::make_shared<MenuState>()); });
 }
 
 HWND CreateMenuFromTemplate(const MenuTemplate* t, HWND parent, HWND owner, ULONG id, ULONG style) {
   if (!t) return 0;
   HWND menu = CreateWindowWithHook(parent, WC_MENU, "", style, 0, 0, 0, 0, owner, HWND_TOP, id, nullptr, nullptr,
                                    [t](HWND h) {
-                                     {
-                                       TreeGuard g;
-                                       if (WindowPtr w = FindWindowLocked(h)) {
-                                         w->state = std::make_shared<MenuState>();
-                                       }
-                                     }
+                                     SetClassState(h, std::make_shared<MenuState>());
                                      if (t->pres_param_count) {
                                        SetPresParamsFromTemplate(h, t->pres_params, t->pres_param_count);
                                      }
@@ -785,12 +771,9 @@ HWND CreateMenuFromTemplate(const MenuTemplate* t, HWND parent, HWND owner, ULON
 MRESULT MenuWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (msg >= MM_INSERTITEM && msg <= MM_QUERYITEMRECT) return ItemMessage(hwnd, msg, mp1, mp2);
   switch (msg) {
-    case WM_CREATE: {
-      TreeGuard g;
-      WindowPtr w = FindWindowLocked(hwnd);
-      if (w && !w->state) w->state = std::make_shared<MenuState>();
+    case WM_CREATE:
+      ControlState<MenuState>(hwnd);  // unless the creation hook made it
       return nullptr;
-    }
     case WM_SIZE:
       Layout(hwnd);
       return nullptr;

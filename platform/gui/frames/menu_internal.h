@@ -10,6 +10,9 @@ namespace gui {
 // Finds item `id` in `menu` or its submenus; *holder gets the menu window
 // that holds it. False when there is none.
 bool FindMenuItemHolder(HWND menu, USHORT id, HWND* holder);
+// The menu class's window procedure.
+MRESULT MenuWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
 // The menu that currently has the keyboard (menu mode), or 0.
 HWND MenuModeWindow();
 // Makes menu windows from a template: `parent` and `owner` of the top

@@ -11,14 +11,14 @@
 #include "platform/gui/drawing/control_draw.h"
 #include "platform/gui/frames/dialog.h"
 #include "platform/gui/frames/dialog_internal.h"
-#include "platform/gui/frames/frame.h"
+#include "platform/gui/frames/frame_flags.h"
 #include "platform/gui/drawing/gpi.h"
 #include "platform/gui/core/message_queue.h"
 #include "platform/gui/core/pointer.h"
 #include "platform/gui/services/shell.h"
 #include "platform/gui/controls/static_control.h"
 #include "platform/gui/core/window.h"
-#include "platform/gui/core/window_record.h"
+#include "platform/gui/core/window_access.h"
 
 namespace gui {
 namespace {
@@ -205,7 +205,7 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
   WinSubclassWindow(frame, &gui::BoxProc);
   if (def) {
     gui::TreeGuard g;
-    if (gui::WindowPtr w = gui::FindWindowLocked(frame)) w->focus_save = def;
+    gui::SetFocusSaveLocked(frame, def);
   }
   const ULONG r = gui::RunModalLoop(frame);
   if (WinIsWindow(0, frame)) WinDestroyWindow(frame);

@@ -2,14 +2,13 @@
 #include "platform/gui/frames/title_bar.h"
 
 #include "platform/gui/core/backend.h"
+#include "platform/gui/core/frame_ids.h"
 #include "platform/gui/drawing/control_draw.h"
-#include "platform/gui/frames/frame.h"
 #include "platform/gui/drawing/gpi.h"
 #include "platform/gui/core/message_queue.h"
 #include "platform/gui/core/presparam.h"
-#include "platform/gui/frames/frame_classes.h"
 #include "platform/gui/core/window.h"
-#include "platform/gui/core/window_record.h"
+#include "platform/gui/core/window_access.h"
 
 namespace gui {
 namespace {

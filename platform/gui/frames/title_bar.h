@@ -10,4 +10,11 @@
 inline constexpr ULONG TBM_SETHILITE = 0x01E3;    // mp1 TRUE to highlight
 inline constexpr ULONG TBM_QUERYHILITE = 0x01E4;
 
+namespace gui {
+
+// The title bar class's window procedure.
+MRESULT TitleBarWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+}  // namespace gui
+
 #endif  // PLATFORM_GUI_FRAMES_TITLE_BAR_H_

@@ -36,7 +36,7 @@
 #include "platform/gui/core/message_queue.h"
 #include "platform/gui/core/thread_queue.h"
 #include "platform/gui/core/window.h"
-#include "platform/gui/core/window_record.h"
+#include "platform/gui/core/window_access.h"
 #include "platform/system/datagram_receive.h"
 #include "platform/system/process_id.h"
 #include "platform/system/result_codes.h"

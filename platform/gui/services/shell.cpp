@@ -15,7 +15,7 @@
 #include "platform/gui/drawing/control_draw.h"
 #include "platform/gui/core/pm_error.h"
 #include "platform/gui/core/window.h"
-#include "platform/gui/core/window_record.h"
+#include "platform/gui/core/window_access.h"
 
 namespace gui {
 namespace {
