@@ -32,23 +32,9 @@ class BackEndTest : public testing::BackEndRig {
  protected:
   void SetUp() override {
     BackEndRig::SetUp();
-    for (const char* program : {"olmserve", "olmkeep", "olmbuild", "startolm", "stopolm", "olmtestclient"}) {
-      Install(program, program);
-    }
+    InstallPrograms({"olmserve", "olmkeep", "olmbuild", "startolm", "stopolm", "olmtestclient"});
     Install("olmprobe", "zorvel");
   }
-
-  int Run(const std::string& program, const std::vector<std::string>& args) {
-    int code = -100;
-    EXPECT_EQ(sys::RunProgram(ProgramDir() + "/" + program, args, &code), 0) << program;
-    return code;
-  }
-
-  std::vector<LogEntry> LogOf(const std::string& file) const { return ReadLogEntries(Logs() / file); }
-
-  bool KeeperReceived(int id) const { return HasLogEntry(LogOf("OLMKeep.LOG"), "Request received, code: %d\n", id); }
-
-  uint32_t Now() const { return static_cast<uint32_t>(sys::Now()); }
 
   // A note numbered above the service's counter, so it keeps its number.
   NoteRecord Appointment(uint32_t start, int32_t backoff) {
@@ -106,19 +92,19 @@ TEST_F(BackEndTest, StartolmBringsUpTheBackEndAndStopolmStopsAllOfIt) {
   EXPECT_TRUE(QueueExists("\\QUEUES\\OLMSERVE"));
   EXPECT_TRUE(QueueExists("\\QUEUES\\OLMKEEP"));
   EXPECT_TRUE(QueueExists("\\QUEUES\\OLMREP"));
-  EXPECT_TRUE(HasLogEntry(LogOf("OLMStart.LOG"), "OLM Service Process started.", 0));
+  EXPECT_TRUE(HasLogEntry(Log("OLMStart.LOG"), "OLM Service Process started.", 0));
   // The keeper found no database and had the builder make one.
   EXPECT_TRUE(sys::PathExists(Db() / "OLM.DEF"));
   EXPECT_TRUE(sys::PathExists(Db() / "NOTE.OLM"));
   EXPECT_TRUE(sys::PathExists(Db() / "ITEM.OLM"));
   EXPECT_TRUE(sys::PathExists(Logs() / "OLMBuild.LOG"));
-  EXPECT_TRUE(HasLogEntry(LogOf("OLMKeep.LOG"), "Waiting for requests...\n", 0));
+  EXPECT_TRUE(HasLogEntry(Log("OLMKeep.LOG"), "Waiting for requests...\n", 0));
 
   EXPECT_EQ(Run("stopolm", {"-w"}), 0);
-  EXPECT_TRUE(HasLogEntry(LogOf("OLMShut.LOG"), "Shutdown!", 0));
+  EXPECT_TRUE(HasLogEntry(Log("OLMShut.LOG"), "Shutdown!", 0));
   EXPECT_TRUE(PollUntil([&] { return LiveQueues().empty(); })) << LiveQueues().front();
   EXPECT_TRUE(sys::PathExists(Db() / "OLMSHUT.TMP"));
-  EXPECT_TRUE(PollUntil([&] { return HasLogEntry(LogOf("OLMServe.LOG"), "Shutdown!", 0); }));
+  EXPECT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMServe.LOG"), "Shutdown!", 0); }));
   EXPECT_TRUE(PollUntil([&] { return KeeperReceived(kShutServer); }));
 }
 
@@ -170,7 +156,7 @@ TEST_F(BackEndTest, AHandedBackReminderNeverReachesTheKeeper) {
   ASSERT_EQ(ConnectAsClient(), 0);
   NoteRecord note = Appointment(Now() + 1, 0);
   ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
-  ASSERT_TRUE(PollUntil([&] { return HasLogEntry(LogOf("OLMServe.LOG"), "Request ID: %d", kCancelPostNote); }, 15));
+  ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMServe.LOG"), "Request ID: %d", kCancelPostNote); }, 15));
   // The reporter would hand it back at once again: hold the reminders now.
   void* buffer = nullptr;
   size_t length = 0;
@@ -206,7 +192,7 @@ TEST_F(BackEndTest, BuffersComeBackWhenClientsDisconnectOrAreKilled) {
   // The keeper was asked to drop the views of both (and of startolm).
   EXPECT_TRUE(PollUntil([&] {
     int dropped = 0;
-    for (const LogEntry& e : LogOf("OLMKeep.LOG")) {
+    for (const LogEntry& e : Log("OLMKeep.LOG")) {
       dropped += e.text == "Request received, code: %d\n" && e.value == kDeRegisterMonitor ? 1 : 0;
     }
     return dropped >= 3;
@@ -217,7 +203,7 @@ TEST_F(BackEndTest, ASnoozeFromStartolmHoldsRemindersUntilItEnds) {
   ScriptFor("zorvel", "12 send 13\n");
   const uint32_t before = Now();
   ASSERT_EQ(Run("startolm", {"-s45"}), 0);
-  ASSERT_TRUE(HasLogEntry(LogOf("OLMStart.LOG"), "Setting snooze...\r\n\n", 0));
+  ASSERT_TRUE(HasLogEntry(Log("OLMStart.LOG"), "Setting snooze...\r\n\n", 0));
   ASSERT_EQ(ConnectAsClient(), 0);
   void* buffer = nullptr;
   size_t length = 0;
@@ -229,7 +215,7 @@ TEST_F(BackEndTest, ASnoozeFromStartolmHoldsRemindersUntilItEnds) {
   // The timer woke at the note's start and went back to sleep without
   // posting it: after the request, a wait that ends past the start.
   ASSERT_TRUE(PollUntil([&] {
-    const std::vector<LogEntry> log = LogOf("OLMServe.LOG");
+    const std::vector<LogEntry> log = Log("OLMServe.LOG");
     bool scheduled = false;
     for (const LogEntry& e : log) {
       if (e.text == "Request ID: %d" && e.value == kScheduleNote) scheduled = true;
@@ -357,7 +343,7 @@ TEST_F(BackEndTest, AKilledKeeperIsStartedAgainAndTheNextNoteIsStored) {
   const int restarted = QueueOwnerRealPid("\\QUEUES\\OLMKEEP");
   EXPECT_GT(restarted, 0);
   EXPECT_NE(restarted, keeper);
-  EXPECT_EQ(CountLogEntries(LogOf("OLMServe.LOG"), "Keeper ended without KeeperFailed, PID: %u"), 1);
+  EXPECT_EQ(CountLogEntries(Log("OLMServe.LOG"), "Keeper ended without KeeperFailed, PID: %u"), 1);
 
   // An idle keeper that dies is noticed without any request.
   KillProcess(restarted);
@@ -377,7 +363,7 @@ TEST_F(BackEndTest, AKeeperThatCannotStartAgainShutsTheServiceDownSoStartolmWork
   // The service gives up and goes: a note sent now fails at the sender
   // (or, sent in the moment before, is counted by no one as stored).
   EXPECT_TRUE(PollUntil([&] { return !QueueExists("\\QUEUES\\OLMSERVE"); }, 15));
-  EXPECT_TRUE(PollUntil([&] { return HasLogEntry(LogOf("OLMServe.LOG"), "Shutdown!", 0); }));
+  EXPECT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMServe.LOG"), "Shutdown!", 0); }));
   EXPECT_TRUE(sys::PathExists(Db() / "OLMSHUT.TMP"));
   NoteRecord note = Appointment(Now() + 7200, 0);
   EXPECT_NE(SendNotes(kScheduleNote, 1, &note), 0);
@@ -385,8 +371,8 @@ TEST_F(BackEndTest, AKeeperThatCannotStartAgainShutsTheServiceDownSoStartolmWork
   CloseServiceConnection();
   Install("olmkeep", "olmkeep");
   ASSERT_EQ(Run("startolm", {}), 0);
-  EXPECT_TRUE(HasLogEntry(LogOf("OLMStart.LOG"), "OLM Service Process started.", 0));
-  EXPECT_FALSE(HasLogEntry(LogOf("OLMStart.LOG"), "OLM Service Process already running.", 0));
+  EXPECT_TRUE(HasLogEntry(Log("OLMStart.LOG"), "OLM Service Process started.", 0));
+  EXPECT_FALSE(HasLogEntry(Log("OLMStart.LOG"), "OLM Service Process already running.", 0));
   EXPECT_TRUE(QueueExists("\\QUEUES\\OLMKEEP"));
 }
 

@@ -24,21 +24,9 @@ class ClientProgramTest : public testing::BackEndRig {
  protected:
   void SetUp() override {
     BackEndRig::SetUp();
-    for (const char* program : {"olmserve", "olmkeep", "olmbuild", "startolm", "stopolm", "zorvel"}) {
-      Install(program, program);
-    }
+    InstallPrograms({"olmserve", "olmkeep", "olmbuild", "startolm", "stopolm", "zorvel"});
     SetEnv("QT_QPA_PLATFORM", "offscreen");
   }
-
-  int Run(const std::string& program, const std::vector<std::string>& args) {
-    int code = -100;
-    EXPECT_EQ(sys::RunProgram(ProgramDir() + "/" + program, args, &code), 0) << program;
-    return code;
-  }
-
-  std::vector<LogEntry> LogOf(const std::string& file) const { return ReadLogEntries(Logs() / file); }
-  bool KeeperReceived(int id) const { return HasLogEntry(LogOf("OLMKeep.LOG"), "Request received, code: %d\n", id); }
-  uint32_t Now() const { return static_cast<uint32_t>(sys::Now()); }
 
   // Every entry of the logs of interactive clients ("OLM<id>.LOG").
   std::vector<LogEntry> ClientLogs() const {
@@ -58,7 +46,7 @@ TEST_F(ClientProgramTest, StartolmBringsUpTheRealReporterWhichAnswersADueAlarm) 
   EXPECT_TRUE(QueueExists("\\QUEUES\\OLMSERVE"));
   EXPECT_TRUE(QueueExists("\\QUEUES\\OLMKEEP"));
   ASSERT_TRUE(PollUntil([&] { return QueueExists("\\QUEUES\\OLMREP"); }, 15));
-  ASSERT_TRUE(PollUntil([&] { return HasLogEntry(LogOf("OLMPost.LOG"), "Background startup!", 0); }));
+  ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMPost.LOG"), "Background startup!", 0); }));
   ASSERT_EQ(ConnectAsClient(), 0);
 
   // A note whose alarm is two seconds ahead (its start a minute later).
@@ -78,20 +66,20 @@ TEST_F(ClientProgramTest, StartolmBringsUpTheRealReporterWhichAnswersADueAlarm) 
 
   // The reporter handled it and answered CloseNote; for an alarm whose
   // start is still ahead the service passes that on as a reset.
-  ASSERT_TRUE(PollUntil([&] { return HasLogEntry(LogOf("OLMPost.LOG"), "About to post note: %ld", note.controlNumber); },
+  ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMPost.LOG"), "About to post note: %ld", note.controlNumber); },
                         20));
-  EXPECT_TRUE(PollUntil([&] { return HasLogEntry(LogOf("OLMServe.LOG"), "Request ID: %d", kCloseNote); }));
+  EXPECT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMServe.LOG"), "Request ID: %d", kCloseNote); }));
   EXPECT_TRUE(PollUntil([&] { return KeeperReceived(kResetNote); }));
   // Handed over and resumed: the reporter is ready for the next one.
   EXPECT_TRUE(PollUntil([&] {
     int after = 0;
-    for (const LogEntry& e : LogOf("OLMPost.LOG")) after += e.text == "Request received... Request ID: %d" ? 1 : 0;
+    for (const LogEntry& e : Log("OLMPost.LOG")) after += e.text == "Request received... Request ID: %d" ? 1 : 0;
     return after >= 1;
   }));
 
   EXPECT_EQ(Run("stopolm", {"-w"}), 0);
-  EXPECT_TRUE(PollUntil([&] { return HasLogEntry(LogOf("OLMPost.LOG"), "Background shutdown!", 0); }));
-  EXPECT_TRUE(PollUntil([&] { return HasLogEntry(LogOf("OLMPost.LOG"), "Shutdown!", 0); }));
+  EXPECT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMPost.LOG"), "Background shutdown!", 0); }));
+  EXPECT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMPost.LOG"), "Shutdown!", 0); }));
 }
 
 TEST_F(ClientProgramTest, AClientStartedWithWeekOptionDispatchesTheWeekView) {

@@ -14,7 +14,9 @@
 #include "foundation/service_connection.h"
 #include "foundation/spawn_by_role.h"
 #include "foundation/transport.h"
+#include "platform/system/clock.h"
 #include "platform/system/file.h"
+#include "platform/system/process.h"
 #include "platform/system/process_id.h"
 #include "platform/system/queue.h"
 
@@ -79,6 +81,22 @@ std::string InstallationRig::InstallFile(const std::string& source, const std::s
 
 void InstallationRig::Install(const std::string& buildFile, const std::string& file) {
   InstallFile(options_.buildProgramDir + "/" + buildFile, file);
+}
+
+void InstallationRig::InstallPrograms(const std::vector<std::string>& programs) {
+  for (const std::string& program : programs) Install(program, program);
+}
+
+int InstallationRig::Run(const std::string& file, const std::vector<std::string>& args) {
+  int code = -100;
+  EXPECT_EQ(sys::RunProgram(programDir_ + "/" + file, args, &code), 0) << file;
+  return code;
+}
+
+uint32_t InstallationRig::Now() { return static_cast<uint32_t>(sys::Now()); }
+
+bool InstallationRig::KeeperReceived(int id) const {
+  return HasLogEntry(Log("OLMKeep.LOG"), "Request received, code: %d\n", id);
 }
 
 void InstallationRig::InstallServiceWithProbes() {

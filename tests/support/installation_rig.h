@@ -58,6 +58,8 @@ class InstallationRig : public ::testing::Test {
 
   // Copies a program of the build into the program directory as `file`.
   void Install(const std::string& buildFile, const std::string& file);
+  // Copies each of `programs` of the build in under its own name.
+  void InstallPrograms(const std::vector<std::string>& programs);
 
   // The real service, with olmprobe as keeper and as reporter ("zorvel -r").
   void InstallServiceWithProbes();
@@ -68,6 +70,11 @@ class InstallationRig : public ::testing::Test {
   // Starts a program of the program directory as a child of the test;
   // the clean-up ends it.
   void StartChild(const std::string& file, const std::vector<std::string>& args);
+  // Runs a program of the program directory to its end: its exit code
+  // (-100, and the test fails, when it could not be run).
+  int Run(const std::string& file, const std::vector<std::string>& args);
+  // The time now, in the seconds the records keep.
+  static uint32_t Now();
 
   const std::string& ProgramDir() const { return programDir_; }
   const std::string& RuntimeDir() const;
@@ -87,6 +94,8 @@ class InstallationRig : public ::testing::Test {
   // --- records and logs ---
 
   std::vector<LogEntry> Log(const std::string& file) const { return ReadLogEntries(logs_ / file); }
+  // Whether the keeper logged that it received request `id`.
+  bool KeeperReceived(int id) const;
   // The text of every log file of the log directory.
   std::string LogText() const;
   // Elements the probes of `program` recorded, in order, with id `id` (0: all).

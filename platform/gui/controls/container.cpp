@@ -7,6 +7,7 @@
 
 #include "platform/gui/controls/container_view.h"
 #include "platform/gui/controls/control_notify.h"
+#include "platform/gui/controls/drag_answer.h"
 #include "platform/gui/core/focus.h"
 #include "platform/gui/core/frame_ids.h"
 #include "platform/gui/core/input.h"
@@ -729,16 +730,11 @@ MRESULT ContainerWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 bool ContainerRecordAtPoint(HWND cnr, POINTL desktop, PRECORDCORE* record, bool* between) {
-  bool ok = false;
   PRECORDCORE r = nullptr;
   bool gap = false;
-  CallOnWindowThread(cnr, [&] {
-    auto s = ContainerStateOf(cnr);
-    if (!s) return;
-    POINTL p = desktop;
-    WinMapWindowPoints(HWND_DESKTOP, cnr, &p, 1);
-    r = CnrHitTest(cnr, *s, p, &gap);
-    ok = true;
+  const bool ok = AnswerAtDesktopPoint(cnr, desktop, ContainerStateOf, [&](ContainerState& s, POINTL p) {
+    r = CnrHitTest(cnr, s, p, &gap);
+    return true;
   });
   if (record) *record = r;
   if (between) *between = gap;
@@ -746,15 +742,11 @@ bool ContainerRecordAtPoint(HWND cnr, POINTL desktop, PRECORDCORE* record, bool*
 }
 
 bool SetContainerTargetEmphasis(HWND cnr, PRECORDCORE record, bool between, bool on) {
-  bool ok = false;
-  CallOnWindowThread(cnr, [&] {
-    auto s = ContainerStateOf(cnr);
-    if (!s) return;
-    if (record && !IsCnrMarker(record, CMA_FIRST) && !s->model.IsInserted(record)) return;
-    ShowTarget(cnr, *s, record, between, on);
-    ok = true;
+  return AnswerOnControlThread(cnr, ContainerStateOf, [&](ContainerState& s) {
+    if (record && !IsCnrMarker(record, CMA_FIRST) && !s.model.IsInserted(record)) return false;
+    ShowTarget(cnr, s, record, between, on);
+    return true;
   });
-  return ok;
 }
 
 }  // namespace gui

@@ -27,4 +27,8 @@ bool ControlDisabled(HWND control) {
   return false;
 }
 
+ULONG ControlStyle(HWND control) { return WinQueryWindowULong(control, QWL_STYLE); }
+
+bool ControlHasStyle(HWND control, ULONG bits) { return (ControlStyle(control) & bits) != 0; }
+
 }  // namespace gui

@@ -1,4 +1,4 @@
-// How the layer's controls reach their owner.
+// How the layer's controls reach their owner, and read their own style.
 #ifndef PLATFORM_GUI_CONTROLS_CONTROL_NOTIFY_H_
 #define PLATFORM_GUI_CONTROLS_CONTROL_NOTIFY_H_
 
@@ -12,6 +12,10 @@ HWND ControlOwner(HWND control);
 MRESULT NotifyOwner(HWND control, USHORT code, MPARAM mp2);
 // True when the control or a parent of it is disabled.
 bool ControlDisabled(HWND control);
+
+// The control's style bits (QWL_STYLE), and whether any of `bits` is set.
+ULONG ControlStyle(HWND control);
+bool ControlHasStyle(HWND control, ULONG bits);
 
 }  // namespace gui
 

@@ -17,7 +17,7 @@
 #include "platform/gui/core/presparam.h"
 #include "platform/gui/controls/control_classes.h"
 #include "platform/gui/core/window.h"
-#include "platform/gui/core/window_record.h"
+#include "platform/gui/core/window_access.h"
 
 namespace gui {
 namespace {
@@ -39,14 +39,10 @@ std::shared_ptr<EntryState> StateOf(HWND hwnd) {
   return ControlState<EntryState>(hwnd);
 }
 
-ULONG Style(HWND hwnd) { return WinQueryWindowULong(hwnd, QWL_STYLE); }
-bool ReadOnly(HWND hwnd) { return Style(hwnd) & ES_READONLY; }
 
-int SelMin(const EntryState& s) { return s.SelMin(); }
-int SelMax(const EntryState& s) { return s.SelMax(); }
 
 std::string Shown(HWND hwnd, const std::string& t) {
-  return (Style(hwnd) & ES_UNREADABLE) ? std::string(t.size(), '*') : t;
+  return (ControlStyle(hwnd) & ES_UNREADABLE) ? std::string(t.size(), '*') : t;
 }
 
 LONG Inner(HWND hwnd) {
@@ -97,12 +93,12 @@ bool DeleteRange(HWND hwnd, EntryState& s, int lo, int hi) {
 }
 
 void Copy(HWND hwnd, EntryState& s) {
-  if (Style(hwnd) & ES_UNREADABLE) return;  // a password never leaves the field
+  if (ControlStyle(hwnd) & ES_UNREADABLE) return;  // a password never leaves the field
   s.Copy();
 }
 
 void Paste(HWND hwnd, EntryState& s) {
-  if (ReadOnly(hwnd)) return;
+  if (ControlHasStyle(hwnd, ES_READONLY)) return;
   std::string t;
   if (!s.ClipboardText(&t)) return;
   ReplaceSelection(hwnd, s, t);
@@ -162,9 +158,9 @@ MRESULT Key(HWND hwnd, EntryState& s, MPARAM mp1, MPARAM mp2) {
         return move(n);
       case VK_BACKSPACE:
         if (ctrl || alt) return nullptr;
-        if (ReadOnly(hwnd)) return MRFROMSHORT(TRUE);
-        if (SelMin(s) != SelMax(s)) {
-          DeleteRange(hwnd, s, SelMin(s), SelMax(s));
+        if (ControlHasStyle(hwnd, ES_READONLY)) return MRFROMSHORT(TRUE);
+        if (s.SelMin() != s.SelMax()) {
+          DeleteRange(hwnd, s, s.SelMin(), s.SelMax());
         } else {
           DeleteRange(hwnd, s, s.cursor - 1, s.cursor);
         }
@@ -173,14 +169,14 @@ MRESULT Key(HWND hwnd, EntryState& s, MPARAM mp1, MPARAM mp2) {
         if (alt) return nullptr;
         if (shift && !ctrl) {  // cut
           Copy(hwnd, s);
-          if (!ReadOnly(hwnd)) DeleteRange(hwnd, s, SelMin(s), SelMax(s));
+          if (!ControlHasStyle(hwnd, ES_READONLY)) DeleteRange(hwnd, s, s.SelMin(), s.SelMax());
           return MRFROMSHORT(TRUE);
         }
-        if (ReadOnly(hwnd)) return MRFROMSHORT(TRUE);
+        if (ControlHasStyle(hwnd, ES_READONLY)) return MRFROMSHORT(TRUE);
         if (ctrl) {  // to the end of the field
           DeleteRange(hwnd, s, s.cursor, n);
-        } else if (SelMin(s) != SelMax(s)) {
-          DeleteRange(hwnd, s, SelMin(s), SelMax(s));
+        } else if (s.SelMin() != s.SelMax()) {
+          DeleteRange(hwnd, s, s.SelMin(), s.SelMax());
         } else {
           DeleteRange(hwnd, s, s.cursor, s.cursor + 1);
         }
@@ -203,10 +199,10 @@ MRESULT Key(HWND hwnd, EntryState& s, MPARAM mp1, MPARAM mp2) {
     }
   }
   if ((fs & KC_CHAR) && !ctrl && !alt && ch >= ' ') {
-    if (ReadOnly(hwnd)) return MRFROMSHORT(TRUE);
-    if (!s.insert && SelMin(s) == SelMax(s) && s.cursor < n) s.anchor = s.cursor + 1;
+    if (ControlHasStyle(hwnd, ES_READONLY)) return MRFROMSHORT(TRUE);
+    if (!s.insert && s.SelMin() == s.SelMax() && s.cursor < n) s.anchor = s.cursor + 1;
     ReplaceSelection(hwnd, s, std::string(1, static_cast<char>(ch)));
-    if ((Style(hwnd) & ES_AUTOTAB) && static_cast<int>(s.text.size()) >= s.limit) {
+    if ((ControlStyle(hwnd) & ES_AUTOTAB) && static_cast<int>(s.text.size()) >= s.limit) {
       const HWND dlg = WinQueryWindow(hwnd, QW_PARENT);
       if (HWND next = WinEnumDlgItem(dlg, hwnd, EDI_NEXTTABITEM)) WinSetFocus(HWND_DESKTOP, next);
     }
@@ -230,13 +226,13 @@ void Paint(HWND hwnd, EntryState& s) {
   const ULONG hfore = ControlColor(hwnd, PP_HILITEFOREGROUNDCOLOR, PP_HILITEFOREGROUNDCOLORINDEX,
                                    SYSCLR_HILITEFOREGROUND);
   FillRgb(hps, r, back);
-  if (WinQueryWindowULong(hwnd, QWL_STYLE) & ES_MARGIN) Edge3d(hps, r, false);
+  if (ControlStyle(hwnd) & ES_MARGIN) Edge3d(hps, r, false);
   const std::string shown = Shown(hwnd, s.text);
   const TextMetrics tm = WindowTextMetrics(hwnd);
   const LONG base = (r.yTop - tm.height) / 2 + tm.descent;
   const std::string_view visible = std::string_view(shown).substr(std::min<size_t>(s.first, shown.size()));
   LONG x0 = kMargin;
-  const ULONG align = Style(hwnd) & (ES_CENTER | ES_RIGHT);
+  const ULONG align = ControlStyle(hwnd) & (ES_CENTER | ES_RIGHT);
   if (align) {
     const LONG w = WindowTextWidth(hwnd, visible);
     const LONG room = r.xRight - 2 * kMargin - w;
@@ -246,7 +242,7 @@ void Paint(HWND hwnd, EntryState& s) {
     return x0 + WindowTextWidth(hwnd, std::string_view(shown).substr(s.first, std::max(0, i - s.first)));
   };
   const bool focus = WinQueryFocus(HWND_DESKTOP) == hwnd;
-  const int lo = std::max(SelMin(s), s.first), hi = SelMax(s);
+  const int lo = std::max(s.SelMin(), s.first), hi = s.SelMax();
   GpiSetColor(hps, static_cast<LONG>(fore));
   POINTL at{x0, base};
   if (!visible.empty()) GpiCharStringAt(hps, &at, static_cast<LONG>(visible.size()), visible.data());
@@ -302,8 +298,8 @@ MRESULT EntryFieldWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       AnswerTextWindowParams(wp, s->text);
       if (wp->fsStatus & WPM_CBCTLDATA) wp->cbCtlData = sizeof(ENTRYFDATA);
       if ((wp->fsStatus & WPM_CTLDATA) && wp->pCtlData && wp->cbCtlData >= sizeof(ENTRYFDATA)) {
-        ENTRYFDATA cd{sizeof(ENTRYFDATA), static_cast<USHORT>(s->limit), static_cast<USHORT>(SelMin(*s)),
-                      static_cast<USHORT>(SelMax(*s))};
+        ENTRYFDATA cd{sizeof(ENTRYFDATA), static_cast<USHORT>(s->limit), static_cast<USHORT>(s->SelMin()),
+                      static_cast<USHORT>(s->SelMax())};
         std::memcpy(wp->pCtlData, &cd, sizeof(cd));
       }
       return MRFROMSHORT(TRUE);
@@ -315,7 +311,7 @@ MRESULT EntryFieldWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return MRFROMSHORT(TRUE);
     }
     case EM_QUERYSEL:
-      return MRFROM2SHORT(static_cast<USHORT>(SelMin(*s)), static_cast<USHORT>(SelMax(*s)));
+      return MRFROM2SHORT(static_cast<USHORT>(s->SelMin()), static_cast<USHORT>(s->SelMax()));
     case EM_SETSEL: {
       const int n = static_cast<int>(s->text.size());
       s->Select(static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1)));
@@ -325,13 +321,13 @@ MRESULT EntryFieldWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     case EM_CUT:
       Copy(hwnd, *s);
-      if (!ReadOnly(hwnd)) DeleteRange(hwnd, *s, SelMin(*s), SelMax(*s));
+      if (!ControlHasStyle(hwnd, ES_READONLY)) DeleteRange(hwnd, *s, s->SelMin(), s->SelMax());
       return MRFROMSHORT(TRUE);
     case EM_COPY:
       Copy(hwnd, *s);
       return MRFROMSHORT(TRUE);
     case EM_CLEAR:
-      if (!ReadOnly(hwnd)) DeleteRange(hwnd, *s, SelMin(*s), SelMax(*s));
+      if (!ControlHasStyle(hwnd, ES_READONLY)) DeleteRange(hwnd, *s, s->SelMin(), s->SelMax());
       return MRFROMSHORT(TRUE);
     case EM_PASTE:
       Paste(hwnd, *s);
@@ -342,9 +338,9 @@ MRESULT EntryFieldWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return MRFROMSHORT(c ? TRUE : FALSE);
     }
     case EM_QUERYREADONLY:
-      return MRFROMSHORT(ReadOnly(hwnd) ? TRUE : FALSE);
+      return MRFROMSHORT(ControlHasStyle(hwnd, ES_READONLY) ? TRUE : FALSE);
     case EM_SETREADONLY: {
-      const bool old = ReadOnly(hwnd);
+      const bool old = ControlHasStyle(hwnd, ES_READONLY);
       WinSetWindowBits(hwnd, QWL_STYLE, SHORT1FROMMP(mp1) ? ES_READONLY : 0, ES_READONLY);
       return MRFROMSHORT(old ? TRUE : FALSE);
     }

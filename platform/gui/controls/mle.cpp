@@ -22,7 +22,7 @@
 #include "platform/gui/services/shell.h"
 #include "platform/gui/controls/control_classes.h"
 #include "platform/gui/core/window.h"
-#include "platform/gui/core/window_record.h"
+#include "platform/gui/core/window_access.h"
 
 namespace gui {
 namespace {
@@ -62,11 +62,6 @@ std::shared_ptr<MleState> StateOf(HWND hwnd) {
   return ControlState<MleState>(hwnd);
 }
 
-ULONG Style(HWND hwnd) { return WinQueryWindowULong(hwnd, QWL_STYLE); }
-bool ReadOnly(HWND hwnd) { return Style(hwnd) & MLS_READONLY; }
-int SelMin(const MleState& s) { return s.SelMin(); }
-int SelMax(const MleState& s) { return s.SelMax(); }
-int Size(const MleState& s) { return s.Size(); }
 
 LONG CharWidth(HWND hwnd, MleState& s, unsigned char c) {
   if (!s.widths_valid) {
@@ -84,7 +79,7 @@ RECTL TextArea(HWND hwnd) {
   RECTL r;
   WinQueryWindowRect(hwnd, &r);
   RECTL a{kMargin, kMargin, r.xRight - kMargin, r.yTop - kMargin};
-  if (Style(hwnd) & MLS_VSCROLL) a.xRight -= WinQuerySysValue(HWND_DESKTOP, SV_CXVSCROLL);
+  if (ControlStyle(hwnd) & MLS_VSCROLL) a.xRight -= WinQuerySysValue(HWND_DESKTOP, SV_CXVSCROLL);
   return a;
 }
 
@@ -101,7 +96,7 @@ void Layout(HWND hwnd, MleState& s) {
   s.rows.clear();
   const RECTL a = TextArea(hwnd);
   const LONG width = std::max<LONG>(1, a.xRight - a.xLeft);
-  const int n = Size(s);
+  const int n = s.Size();
   int start = 0;
   s.rows.push_back(0);
   LONG x = 0;
@@ -139,14 +134,14 @@ int RowOf(HWND hwnd, MleState& s, int ipt) {
 
 int RowEnd(MleState& s, int row) {
   // The row's last position (before its line feed when it ends one).
-  const int next = row + 1 < static_cast<int>(s.rows.size()) ? s.rows[row + 1] : Size(s);
-  if (next > s.rows[row] && next <= Size(s) && next > 0 && s.text[next - 1] == '\n') return next - 1;
+  const int next = row + 1 < static_cast<int>(s.rows.size()) ? s.rows[row + 1] : s.Size();
+  if (next > s.rows[row] && next <= s.Size() && next > 0 && s.text[next - 1] == '\n') return next - 1;
   return next;
 }
 
 LONG XOf(HWND hwnd, MleState& s, int row, int ipt) {
   LONG x = 0;
-  for (int k = s.rows[row]; k < ipt && k < Size(s); ++k) x += CharWidth(hwnd, s, static_cast<unsigned char>(s.text[k]));
+  for (int k = s.rows[row]; k < ipt && k < s.Size(); ++k) x += CharWidth(hwnd, s, static_cast<unsigned char>(s.text[k]));
   return x;
 }
 
@@ -189,7 +184,7 @@ void ScrollToCursor(HWND hwnd, MleState& s) {
 }
 
 void Remember(MleState& s, HWND hwnd, bool typing) {
-  if (Style(hwnd) & MLS_DISABLEUNDO) return;
+  if (ControlStyle(hwnd) & MLS_DISABLEUNDO) return;
   if (typing && s.typing_run) return;
   s.has_undo = true;
   s.undo_text = s.text;
@@ -226,10 +221,10 @@ int Replace(HWND hwnd, MleState& s, int lo, int hi, std::string in, bool whole, 
 void Copy(MleState& s) { s.Copy(); }
 
 void Paste(HWND hwnd, MleState& s) {
-  if (ReadOnly(hwnd)) return;
+  if (ControlHasStyle(hwnd, MLS_READONLY)) return;
   std::string t;
   if (!s.ClipboardText(&t)) return;
-  Replace(hwnd, s, SelMin(s), SelMax(s), t, true, false);
+  Replace(hwnd, s, s.SelMin(), s.SelMax(), t, true, false);
 }
 
 void Move(HWND hwnd, MleState& s, int to, bool extend) {
@@ -247,7 +242,7 @@ MRESULT Key(HWND hwnd, MleState& s, MPARAM mp1, MPARAM mp2) {
   const bool shift = fs & KC_SHIFT, ctrl = fs & KC_CTRL, alt = fs & KC_ALT;
   Layout(hwnd, s);
   const int row = RowOf(hwnd, s, s.cursor);
-  const int n = Size(s);
+  const int n = s.Size();
   if (fs & KC_VIRTUALKEY) {
     switch (vk) {
       case VK_LEFT:
@@ -280,9 +275,9 @@ MRESULT Key(HWND hwnd, MleState& s, MPARAM mp1, MPARAM mp2) {
           WinSendMsg(hwnd, MLM_UNDO, nullptr, nullptr);
           return MRFROMSHORT(TRUE);
         }
-        if (ReadOnly(hwnd)) return MRFROMSHORT(TRUE);
-        if (SelMin(s) != SelMax(s)) {
-          Replace(hwnd, s, SelMin(s), SelMax(s), "", true, false);
+        if (ControlHasStyle(hwnd, MLS_READONLY)) return MRFROMSHORT(TRUE);
+        if (s.SelMin() != s.SelMax()) {
+          Replace(hwnd, s, s.SelMin(), s.SelMax(), "", true, false);
         } else if (s.cursor > 0) {
           Replace(hwnd, s, s.cursor - 1, s.cursor, "", true, false);
         }
@@ -290,14 +285,14 @@ MRESULT Key(HWND hwnd, MleState& s, MPARAM mp1, MPARAM mp2) {
       case VK_DELETE:
         if (shift && !ctrl) {
           Copy(s);
-          if (!ReadOnly(hwnd)) Replace(hwnd, s, SelMin(s), SelMax(s), "", true, false);
+          if (!ControlHasStyle(hwnd, MLS_READONLY)) Replace(hwnd, s, s.SelMin(), s.SelMax(), "", true, false);
           return MRFROMSHORT(TRUE);
         }
-        if (ReadOnly(hwnd)) return MRFROMSHORT(TRUE);
+        if (ControlHasStyle(hwnd, MLS_READONLY)) return MRFROMSHORT(TRUE);
         if (ctrl) {
           Replace(hwnd, s, s.cursor, RowEnd(s, row), "", true, false);
-        } else if (SelMin(s) != SelMax(s)) {
-          Replace(hwnd, s, SelMin(s), SelMax(s), "", true, false);
+        } else if (s.SelMin() != s.SelMax()) {
+          Replace(hwnd, s, s.SelMin(), s.SelMax(), "", true, false);
         } else if (s.cursor < n) {
           Replace(hwnd, s, s.cursor, s.cursor + 1, "", true, false);
         }
@@ -314,11 +309,11 @@ MRESULT Key(HWND hwnd, MleState& s, MPARAM mp1, MPARAM mp2) {
       case VK_NEWLINE:
       case VK_ENTER:
         if (ctrl || alt) return nullptr;
-        if (!ReadOnly(hwnd)) Replace(hwnd, s, SelMin(s), SelMax(s), "\n", true, true);
+        if (!ControlHasStyle(hwnd, MLS_READONLY)) Replace(hwnd, s, s.SelMin(), s.SelMax(), "\n", true, true);
         return MRFROMSHORT(TRUE);
       case VK_TAB:
-        if ((Style(hwnd) & MLS_IGNORETAB) || ctrl || alt || shift) return nullptr;
-        if (!ReadOnly(hwnd)) Replace(hwnd, s, SelMin(s), SelMax(s), "\t", true, true);
+        if ((ControlStyle(hwnd) & MLS_IGNORETAB) || ctrl || alt || shift) return nullptr;
+        if (!ControlHasStyle(hwnd, MLS_READONLY)) Replace(hwnd, s, s.SelMin(), s.SelMax(), "\t", true, true);
         return MRFROMSHORT(TRUE);
       case VK_SPACE:
         break;
@@ -327,10 +322,10 @@ MRESULT Key(HWND hwnd, MleState& s, MPARAM mp1, MPARAM mp2) {
     }
   }
   if ((fs & KC_CHAR) && !ctrl && !alt && ch >= ' ') {
-    if (ReadOnly(hwnd)) return MRFROMSHORT(TRUE);
-    int hi = SelMax(s);
-    if (!s.insert && SelMin(s) == SelMax(s) && s.cursor < n && s.text[s.cursor] != '\n') hi = s.cursor + 1;
-    Replace(hwnd, s, SelMin(s), hi, std::string(1, static_cast<char>(ch)), true, true);
+    if (ControlHasStyle(hwnd, MLS_READONLY)) return MRFROMSHORT(TRUE);
+    int hi = s.SelMax();
+    if (!s.insert && s.SelMin() == s.SelMax() && s.cursor < n && s.text[s.cursor] != '\n') hi = s.cursor + 1;
+    Replace(hwnd, s, s.SelMin(), hi, std::string(1, static_cast<char>(ch)), true, true);
     return MRFROMSHORT(TRUE);
   }
   return nullptr;
@@ -355,10 +350,10 @@ void Paint(HWND hwnd, MleState& s) {
   const ULONG hfore =
       ControlColor(hwnd, PP_HILITEFOREGROUNDCOLOR, PP_HILITEFOREGROUNDCOLORINDEX, SYSCLR_HILITEFOREGROUND);
   FillRgb(hps, RECTL{0, 0, a.xRight + kMargin, r.yTop}, back);
-  if (Style(hwnd) & MLS_BORDER) Edge3d(hps, RECTL{0, 0, a.xRight + kMargin, r.yTop}, false);
+  if (ControlStyle(hwnd) & MLS_BORDER) Edge3d(hps, RECTL{0, 0, a.xRight + kMargin, r.yTop}, false);
   const TextMetrics tm = WindowTextMetrics(hwnd);
   const bool focus = WinQueryFocus(HWND_DESKTOP) == hwnd;
-  const int lo = SelMin(s), hi = SelMax(s);
+  const int lo = s.SelMin(), hi = s.SelMax();
   LONG top = a.yTop;
   for (int row = s.first_row; row < static_cast<int>(s.rows.size()) && top - tm.height >= a.yBottom - tm.height / 2;
        ++row) {
@@ -387,7 +382,7 @@ void Paint(HWND hwnd, MleState& s) {
       x += w;
       k = j;
     }
-    if (focus && s.cursor >= start && (s.cursor < end || (s.cursor == end && (end == Size(s) || s.text[end] == '\n' ||
+    if (focus && s.cursor >= start && (s.cursor < end || (s.cursor == end && (end == s.Size() || s.text[end] == '\n' ||
                                                                               row + 1 == static_cast<int>(s.rows.size()) ||
                                                                               s.rows[row + 1] != end)))) {
       const LONG cx = a.xLeft + XOf(hwnd, s, row, s.cursor);
@@ -408,14 +403,14 @@ int LineCount(const MleState& s) {
 int LineStart(const MleState& s, int line) {
   if (line <= 0) return 0;
   int seen = 0;
-  for (int i = 0; i < Size(s); ++i) {
+  for (int i = 0; i < s.Size(); ++i) {
     if (s.text[i] == '\n' && ++seen == line) return i + 1;
   }
   return -1;
 }
 
 int LineOf(const MleState& s, int ipt) {
-  ipt = std::clamp(ipt, 0, Size(s));
+  ipt = std::clamp(ipt, 0, s.Size());
   int line = 0;
   for (int i = 0; i < ipt; ++i) line += s.text[i] == '\n' ? 1 : 0;
   return line;
@@ -435,8 +430,8 @@ MRESULT Search(HWND hwnd, MleState& s, ULONG flags, PMLE_SEARCHDATA sd) {
     }
     return t;
   };
-  const int start = sd->iptStart < 0 ? s.cursor : std::min<int>(sd->iptStart, Size(s));
-  const int stop = sd->iptStop < 0 ? Size(s) : std::min<int>(sd->iptStop, Size(s));
+  const int start = sd->iptStart < 0 ? s.cursor : std::min<int>(sd->iptStart, s.Size());
+  const int stop = sd->iptStop < 0 ? s.Size() : std::min<int>(sd->iptStop, s.Size());
   if (flags & MLFSEARCH_CHANGEALL) {
     const std::string rep = sd->pchReplace ? std::string(sd->pchReplace, sd->cchReplace > 0 ? sd->cchReplace
                                                                                              : std::strlen(sd->pchReplace))
@@ -461,7 +456,7 @@ MRESULT Search(HWND hwnd, MleState& s, ULONG flags, PMLE_SEARCHDATA sd) {
     }
     Remember(s, hwnd, false);
     s.text = out;
-    s.anchor = s.cursor = std::min<int>(Size(s), static_cast<int>(cursor_after));
+    s.anchor = s.cursor = std::min<int>(s.Size(), static_cast<int>(cursor_after));
     AfterChange(hwnd, s);
     return MRFROMSHORT(TRUE);
   }
@@ -487,11 +482,11 @@ MRESULT MleWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (!s) return WinDefWindowProc(hwnd, msg, mp1, mp2);
   switch (msg) {
     case WM_CREATE: {
-      s->wrap = Style(hwnd) & MLS_WORDWRAP;
+      s->wrap = ControlStyle(hwnd) & MLS_WORDWRAP;
       auto* cs = static_cast<PCREATESTRUCT>(mp2);
       s->text = cs && cs->pszText ? LinesFromCrLf(cs->pszText) : "";
-      if (Size(*s) > s->limit) s->text.resize(s->limit);
-      if (Style(hwnd) & MLS_VSCROLL) {
+      if (s->Size() > s->limit) s->text.resize(s->limit);
+      if (ControlStyle(hwnd) & MLS_VSCROLL) {
         WinCreateWindow(hwnd, WC_SCROLLBAR, "", SBS_VERT | WS_VISIBLE, 0, 0, 0, 0, hwnd, HWND_TOP, kScrollId,
                         nullptr, nullptr);
       }
@@ -534,7 +529,7 @@ MRESULT MleWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case MLM_SETTEXTLIMIT: {
       const LONG want = static_cast<LONG>(LONGFROMMP(mp1));
       s->limit = (want < 0 || want > kMleMaxText) ? kMleMaxText : want;
-      return MRFROMSHORT(Size(*s) <= s->limit ? TRUE : FALSE);
+      return MRFROMSHORT(s->Size() <= s->limit ? TRUE : FALSE);
     }
     case MLM_QUERYTEXTLIMIT:
       return MRFROMLONG(static_cast<ULONG>(s->limit));
@@ -555,12 +550,12 @@ MRESULT MleWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case MLM_QUERYTABSTOP:
       return MRFROMLONG(static_cast<ULONG>(s->tab_width));
     case MLM_SETREADONLY: {
-      const bool old = ReadOnly(hwnd);
+      const bool old = ControlHasStyle(hwnd, MLS_READONLY);
       WinSetWindowBits(hwnd, QWL_STYLE, SHORT1FROMMP(mp1) ? MLS_READONLY : 0, MLS_READONLY);
       return MRFROMSHORT(old ? TRUE : FALSE);
     }
     case MLM_QUERYREADONLY:
-      return MRFROMSHORT(ReadOnly(hwnd) ? TRUE : FALSE);
+      return MRFROMSHORT(ControlHasStyle(hwnd, MLS_READONLY) ? TRUE : FALSE);
     case MLM_QUERYCHANGED:
       return MRFROMSHORT(s->changed ? TRUE : FALSE);
     case MLM_SETCHANGED: {
@@ -582,15 +577,15 @@ MRESULT MleWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       const LONG ipt = static_cast<LONG>(LONGFROMMP(mp1));
       const int start = LineStart(*s, LineOf(*s, ipt < 0 ? s->cursor : ipt));
       int end = start;
-      while (end < Size(*s) && s->text[end] != '\n') ++end;
+      while (end < s->Size() && s->text[end] != '\n') ++end;
       return MRFROMLONG(static_cast<ULONG>(end - start));
     }
     case MLM_QUERYTEXTLENGTH:
-      return MRFROMLONG(static_cast<ULONG>(Size(*s)));
+      return MRFROMLONG(static_cast<ULONG>(s->Size()));
     case MLM_QUERYFORMATTEXTLENGTH: {
-      const int start = std::clamp<int>(static_cast<LONG>(LONGFROMMP(mp1)), 0, Size(*s));
+      const int start = std::clamp<int>(static_cast<LONG>(LONGFROMMP(mp1)), 0, s->Size());
       const LONG count = static_cast<LONG>(LONGFROMMP(mp2));
-      const int end = count < 0 ? Size(*s) : std::min(Size(*s), start + static_cast<int>(count));
+      const int end = count < 0 ? s->Size() : std::min(s->Size(), start + static_cast<int>(count));
       int n = end - start;
       if (s->format == MLFIE_CFTEXT) {
         for (int i = start; i < end; ++i) n += s->text[i] == '\n' ? 1 : 0;
@@ -616,7 +611,7 @@ MRESULT MleWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (!ipt || !s->ie_buffer) return MRFROMLONG(0);
       std::string in(s->ie_buffer, count);
       if (s->format == MLFIE_CFTEXT) in = LinesFromCrLf(in);
-      const int at = *ipt < 0 ? s->cursor : std::min<int>(*ipt, Size(*s));
+      const int at = *ipt < 0 ? s->cursor : std::min<int>(*ipt, s->Size());
       const int done = Replace(hwnd, *s, at, at, in, false, false);
       *ipt = at + std::max(0, done);
       return MRFROMLONG(static_cast<ULONG>(std::max(0, done)));
@@ -625,9 +620,9 @@ MRESULT MleWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       auto* ipt = static_cast<PIPT>(mp1);
       auto* count = static_cast<PULONG>(mp2);
       if (!ipt || !count || !s->ie_buffer) return MRFROMLONG(0);
-      int at = std::clamp<int>(*ipt, 0, Size(*s));
+      int at = std::clamp<int>(*ipt, 0, s->Size());
       ULONG written = 0, consumed = 0;
-      while (consumed < *count && at < Size(*s)) {
+      while (consumed < *count && at < s->Size()) {
         const char c = s->text[at];
         const bool crlf = c == '\n' && s->format == MLFIE_CFTEXT;
         if (written + (crlf ? 2 : 1) > s->ie_size) break;
@@ -641,21 +636,21 @@ MRESULT MleWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return MRFROMLONG(written);
     }
     case MLM_DELETE: {
-      const int start = std::clamp<int>(static_cast<LONG>(LONGFROMMP(mp1)), 0, Size(*s));
+      const int start = std::clamp<int>(static_cast<LONG>(LONGFROMMP(mp1)), 0, s->Size());
       const LONG count = static_cast<LONG>(LONGFROMMP(mp2));
-      const int end = std::min<LONG>(Size(*s), start + std::max<LONG>(0, count));
+      const int end = std::min<LONG>(s->Size(), start + std::max<LONG>(0, count));
       if (end > start) Replace(hwnd, *s, start, end, "", true, false);
       return MRFROMLONG(static_cast<ULONG>(end - start));
     }
     case MLM_INSERT: {
       if (!mp1) return MRFROMSHORT(FALSE);
       return MRFROMSHORT(
-          Replace(hwnd, *s, SelMin(*s), SelMax(*s), LinesFromCrLf(static_cast<PCSZ>(mp1)), true, false) >= 0 ? TRUE
+          Replace(hwnd, *s, s->SelMin(), s->SelMax(), LinesFromCrLf(static_cast<PCSZ>(mp1)), true, false) >= 0 ? TRUE
                                                                                                           : FALSE);
     }
     case MLM_SETSEL: {
       const LONG a = static_cast<LONG>(LONGFROMMP(mp1)), c = static_cast<LONG>(LONGFROMMP(mp2));
-      s->Select(a < 0 ? Size(*s) : a, c < 0 ? Size(*s) : c);
+      s->Select(a < 0 ? s->Size() : a, c < 0 ? s->Size() : c);
       s->typing_run = false;
       ScrollToCursor(hwnd, *s);
       Refresh(hwnd, *s);
@@ -664,21 +659,21 @@ MRESULT MleWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case MLM_QUERYSEL:
       switch (LONGFROMMP(mp1)) {
         case MLFQS_MINSEL:
-          return MRFROMLONG(static_cast<ULONG>(SelMin(*s)));
+          return MRFROMLONG(static_cast<ULONG>(s->SelMin()));
         case MLFQS_MAXSEL:
-          return MRFROMLONG(static_cast<ULONG>(SelMax(*s)));
+          return MRFROMLONG(static_cast<ULONG>(s->SelMax()));
         case MLFQS_ANCHORSEL:
           return MRFROMLONG(static_cast<ULONG>(s->anchor));
         case MLFQS_CURSORSEL:
           return MRFROMLONG(static_cast<ULONG>(s->cursor));
         default:
-          return MRFROM2SHORT(static_cast<USHORT>(SelMin(*s)), static_cast<USHORT>(SelMax(*s)));
+          return MRFROM2SHORT(static_cast<USHORT>(s->SelMin()), static_cast<USHORT>(s->SelMax()));
       }
     case MLM_QUERYSELTEXT: {
       char* buf = static_cast<char*>(mp1);
-      const int n = SelMax(*s) - SelMin(*s);
+      const int n = s->SelMax() - s->SelMin();
       if (buf) {
-        std::memcpy(buf, s->text.data() + SelMin(*s), n);
+        std::memcpy(buf, s->text.data() + s->SelMin(), n);
         buf[n] = 0;
       }
       return MRFROMLONG(static_cast<ULONG>(n));
@@ -707,7 +702,7 @@ MRESULT MleWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return MRFROMSHORT(TRUE);
     case MLM_CUT:
       Copy(*s);
-      if (!ReadOnly(hwnd)) Replace(hwnd, *s, SelMin(*s), SelMax(*s), "", true, false);
+      if (!ControlHasStyle(hwnd, MLS_READONLY)) Replace(hwnd, *s, s->SelMin(), s->SelMax(), "", true, false);
       return MRFROMLONG(1);
     case MLM_COPY:
       Copy(*s);
@@ -716,7 +711,7 @@ MRESULT MleWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       Paste(hwnd, *s);
       return MRFROMLONG(1);
     case MLM_CLEAR:
-      if (!ReadOnly(hwnd)) Replace(hwnd, *s, SelMin(*s), SelMax(*s), "", true, false);
+      if (!ControlHasStyle(hwnd, MLS_READONLY)) Replace(hwnd, *s, s->SelMin(), s->SelMax(), "", true, false);
       return MRFROMLONG(1);
     case MLM_DISABLEREFRESH:
       ++s->refresh_off;
@@ -776,7 +771,7 @@ MRESULT MleWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (msg == WM_BUTTON1DBLCLK) {
         int lo = at, hi = at;
         while (lo > 0 && s->text[lo - 1] != ' ' && s->text[lo - 1] != '\n') --lo;
-        while (hi < Size(*s) && s->text[hi] != ' ' && s->text[hi] != '\n') ++hi;
+        while (hi < s->Size() && s->text[hi] != ' ' && s->text[hi] != '\n') ++hi;
         s->anchor = lo;
         s->cursor = hi;
         Refresh(hwnd, *s);

@@ -8,6 +8,7 @@
 
 #include "platform/gui/drawing/control_draw.h"
 #include "platform/gui/controls/control_notify.h"
+#include "platform/gui/controls/drag_answer.h"
 #include "platform/gui/core/focus.h"
 #include "platform/gui/drawing/gpi.h"
 #include "platform/gui/drawing/icon_draw.h"
@@ -19,7 +20,7 @@
 #include "platform/gui/controls/control_classes.h"
 #include "platform/gui/core/window.h"
 #include "platform/gui/core/window_create.h"
-#include "platform/gui/core/window_record.h"
+#include "platform/gui/core/window_access.h"
 
 namespace gui {
 namespace {
@@ -502,14 +503,9 @@ MRESULT ValueSetWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 bool ValueSetItemAtPoint(HWND vs, POINTL desktop, USHORT* row, USHORT* column) {
-  bool ok = false;
   USHORT r = 0, c = 0;
-  CallOnWindowThread(vs, [&] {
-    auto s = StateOf(vs);
-    if (!s) return;
-    POINTL p = desktop;
-    WinMapWindowPoints(HWND_DESKTOP, vs, &p, 1);
-    ok = HitTest(vs, *s, p, &r, &c);
+  const bool ok = AnswerAtDesktopPoint(vs, desktop, StateOf, [&](ValueSetState& s, POINTL p) {
+    return HitTest(vs, s, p, &r, &c);
   });
   if (row) *row = r;
   if (column) *column = c;
@@ -517,14 +513,11 @@ bool ValueSetItemAtPoint(HWND vs, POINTL desktop, USHORT* row, USHORT* column) {
 }
 
 bool SetValueSetTargetEmphasis(HWND vs, USHORT row, USHORT column, bool on) {
-  bool ok = false;
-  CallOnWindowThread(vs, [&] {
-    auto s = StateOf(vs);
-    if (!s || (on && !ItemAt(*s, row, column))) return;
-    ShowTarget(vs, *s, row, column, on);
-    ok = true;
+  return AnswerOnControlThread(vs, StateOf, [&](ValueSetState& s) {
+    if (on && !ItemAt(s, row, column)) return false;
+    ShowTarget(vs, s, row, column, on);
+    return true;
   });
-  return ok;
 }
 
 }  // namespace gui
