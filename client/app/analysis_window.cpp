@@ -52,16 +52,6 @@ void ComputePlacement(HWND d) {
 
 }  // namespace
 
-void InitDateAnalysis(DateAnalysis* record) {
-  *record = DateAnalysis{};
-  SetAnalysisLine(record, 2, "No errors.");
-}
-
-void SetAnalysisLine(DateAnalysis* record, int line, std::string_view text) {
-  if (line < 0 || line > 2) return;
-  SetFieldText(record->lines[line], text);
-}
-
 int RegisterAnalysisClass(HAB hab) {
   return WinRegisterClass(hab, kAnalysisClass, &AnalysisWindowProc, 0, 0) ? 0 : -1;
 }

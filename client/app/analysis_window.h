@@ -10,20 +10,10 @@
 #include <cstddef>
 #include <string_view>
 
+#include "client/toolkit/date_analysis.h"
 #include "platform/gui/pm.h"
 
 namespace olm {
-
-constexpr size_t kDateAnalysisLineSize = 100;
-
-// Three zero-terminated lines: the start (or the typed text after an
-// error), the end (empty when it equals the start), the message.
-struct DateAnalysis {
-  char lines[3][kDateAnalysisLineSize] = {};
-};
-
-void InitDateAnalysis(DateAnalysis* record);
-void SetAnalysisLine(DateAnalysis* record, int line, std::string_view text);
 
 int RegisterAnalysisClass(HAB hab);
 MRESULT AnalysisWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

@@ -91,16 +91,6 @@ HAB GetAnchorBlock() {
   return hab;
 }
 
-ContextRecord ClientContext() {
-  sys::CriticalSection lock;
-  return ProcessContext();
-}
-
-void ReplaceClientContext(const uint8_t* bytes) {
-  sys::CriticalSection lock;
-  ProcessContext() = DecodeContextRecord(bytes);
-}
-
 int RequestContextRecord() {
   void* buffer = nullptr;
   size_t length = 0;

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "client/toolkit/main_window.h"
+#include "client/toolkit/context_copy.h"
 #include "foundation/context_record.h"
 #include "platform/gui/pm.h"
 
@@ -24,11 +25,6 @@ namespace olm {
 HAB GetAnchorBlock();
 
 // The client window and its frame: client/toolkit/main_window.h.
-
-// A copy of the context taken under the critical section.
-ContextRecord ClientContext();
-// Replaces the context with the 480 bytes given, under the critical section.
-void ReplaceClientContext(const uint8_t* bytes);
 
 // GetContext (18) into the copy, the buffer given back. 0 or the failure,
 // logged "Context Request error: %d" / "Context release error: %d".

@@ -8,6 +8,7 @@
 
 #include "client/app/background_thread.h"
 #include "client/app/client_context.h"
+#include "client/app/dialog_services_setup.h"
 #include "client/app/dialog_tracking.h"
 #include "client/app/menu_commands.h"
 #include "client/app/reporter_posting.h"
@@ -263,6 +264,7 @@ MRESULT ClientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CREATE: {
       g_data = ClientWindowData{};
       SetClientWindow(hwnd);
+      RegisterClientDialogServices();
       HPS hps = WinGetPS(hwnd);
       FONTMETRICS fm{};
       if (hps && GpiQueryFontMetrics(hps, sizeof fm, &fm)) {

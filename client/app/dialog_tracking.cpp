@@ -5,9 +5,13 @@
 #include "client/app/analysis_window.h"
 #include "client/app/client_context.h"
 #include "client/app/client_window.h"
-#include "client/app/toolkit_pending.h"
 #include "client/toolkit/client_vocabulary.h"
+#include "client/toolkit/assist_keys.h"
 #include "client/toolkit/colour_scheme.h"
+#include "client/toolkit/control_states.h"
+#include "client/toolkit/dialog_frame.h"
+#include "client/toolkit/field_checks.h"
+#include "client/toolkit/help_instance.h"
 #include "client/toolkit/message_boxes.h"
 #include "client/views/client_views.h"
 
@@ -29,6 +33,10 @@ bool IsOneOf(ULONG id, std::initializer_list<ULONG> ids) {
 }
 
 ULONG IdOf(HWND window) { return window ? WinQueryWindowUShort(window, QWS_ID) : 0; }
+
+bool IsEntryField(HWND window) {
+  return window && (LONGFROMMR(WinSendMsg(window, WM_QUERYDLGCODE, nullptr, nullptr)) & DLGC_ENTRYFIELD);
+}
 
 bool BelongsTo(HWND window, HWND dialog) { return window && (window == dialog || WinIsChild(window, dialog)); }
 
@@ -72,9 +80,7 @@ MRESULT PostIfWindow(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2) {
 void ValidateDialogField(HWND dialog, ULONG id, int mode, NoteRecord* note) {
   const HWND field = WinWindowFromID(dialog, id);
   if (!field) return;
-  char text[101] = {};
-  WinQueryWindowText(field, sizeof text, text);
-  CheckDialogField(dialog, field, text, id, mode, note);
+  CheckDialogField(dialog, field, FieldWindowText(field), id, mode, note);
   if (mode == 0 && (IsDateField(id) || IsOneOf(id, {491, 566, 10401, 492, 567, 10402}))) {
     SetTimeRuleMarksFromNote(dialog, -1, note);
   }
@@ -87,15 +93,23 @@ void HandleDialogControl(HWND dialog, MPARAM mp1, NoteRecord* note) {
   d.pendingField = 0;
   const HWND control = WinWindowFromID(dialog, id);
   const HWND focus = WinQueryFocus(HWND_DESKTOP);
+  // The one-level field undo: a field remembers its text when it gets the
+  // focus, and a change forgets the field remembered before it.
+  if (code == EN_SETFOCUS && IsEntryField(control)) RememberFieldText(control);
+  if (code == EN_CHANGE && IsEntryField(control)) ForgetFieldText();
   if (code == EN_CHANGE && IsDateField(id) && focus == control) {
     ValidateDialogField(dialog, id, 2, note);
     return;
   }
   if (code != EN_KILLFOCUS || !control || id == d.lastValidatedField) return;
+  if (control == FieldRegainingFocus()) ClearFieldRegainingFocus();
   if (focus == control || !BelongsTo(focus, dialog)) {
     d.pendingField = id;
     return;
   }
+  // Put back on a field after its error box: this field was not left by
+  // the user and is checked when it is.
+  if (focus == FieldRegainingFocus()) return;
   const ULONG to = IdOf(focus);
   for (ULONG cancel : kCancelIds) {
     if (to == cancel) return;
@@ -108,7 +122,10 @@ void TrackDialogFocus(HWND dialog, HWND window, bool receiving, NoteRecord* note
   if (!receiving) return;
   ClientWindowData& d = ClientData();
   ULONG id = IdOf(window);
-  if (id != kMenuId) SetDialogKeyStates(dialog, id);
+  if (id != kMenuId) {
+    const ULONG logical = GetLogicalControlId(window);
+    SetDialogKeyStates(dialog, logical ? logical : id, note);
+  }
   if (id == kClientId) id = IdOf(WinQueryWindow(window, QW_PARENT));
   if (id == 105) return;
   ShowHint(role, id, hintType);
@@ -171,7 +188,10 @@ MRESULT HandleDialogMessage(HWND client, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (dialog) HandleDialogControl(dialog, mp1, note);
       return WinDefWindowProc(client, msg, mp1, mp2);
     case UM_FOCUSMOVED: {
-      const HWND window = HWNDFROMMP(mp1);
+      // The message carries WM_FOCUSCHANGE's parameters, whose window is the
+      // one losing the focus; what is tracked is the window that has it now.
+      HWND window = WinQueryFocus(HWND_DESKTOP);
+      if (!window) window = HWNDFROMMP(mp1);
       const ULONG flag = LONGFROMMP(mp2);
       if (window == d.lastFocusWindow && flag == d.lastFocusFlag) return nullptr;
       d.lastFocusWindow = window;

@@ -43,16 +43,6 @@ LONG SchemeColorRgb(HPS hps, int area, int role);
 // --- undo -------------------------------------------------------------------------------
 
 
-// --- checks of dialog fields ---------------------------------------------------------
-
-// The check of a date, time or number field by its control id; mode 0
-// reports a wrong value in an error box and gives the focus back to the
-// field, mode 2 only updates the analysis window. Writes into the note;
-// the result is 0 or the error's message id.
-int CheckDialogField(HWND dialog, HWND field, const std::string& text, ULONG id, int mode, NoteRecord* note);
-// The states of the dialog's Keys menu items for a field.
-void SetDialogKeyStates(HWND dialog, ULONG id);
-
 }  // namespace olm
 
 #endif  // CLIENT_APP_TOOLKIT_PENDING_H_

@@ -44,6 +44,11 @@ void StopDialer();
 // --- notes and the phone book ---------------------------------------------------
 
 int AddNoteOfType(HWND client, ClientState* state, int type);
+// Keeps each non-empty one of the note's who, what, where and comment texts
+// as the default of the next note; the kept text by index 0 to 3 (who,
+// what, where, comment), empty when none.
+int RememberNoteTexts(const NoteRecord& note);
+std::string RememberedNoteText(int index);
 int AddPhoneBookEntry(HWND client, ClientState* state, int flag);
 int ViewPhoneBook(HWND client, ClientState* state, int mode);
 int LookUpPhoneBookInfo(HWND client, ClientState* state);

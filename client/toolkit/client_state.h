@@ -66,6 +66,7 @@ struct ClientState {
   char chosenText[80] = {};
   uint32_t chooserFlags = 0;
   uint32_t assistFieldId = 0;  // read by the hint line and the assist keys for the active dialog
+  uint32_t groupCursor = 0;    // the group the last Find in a group name field showed (0: none)
   std::vector<uint8_t>* chooserList = nullptr;  // a value list's bytes (foundation/value_list.h)
   NoteRecord* chooserSpec = nullptr;  // snapshot of the summary request for the Choose Note dialog
   uint8_t* chooserKind = nullptr;     // and its summary kind

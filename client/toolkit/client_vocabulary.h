@@ -181,7 +181,9 @@ inline constexpr ULONG UM_TR_LAYOUT = 4297;
 inline constexpr ULONG UM_TR_SETLAYOUT = 4299;
 inline constexpr ULONG UM_TR_RESCALE = 4300;
 
-// Dialogs.
+// Dialogs (every dialog of the common frame also takes UM_SETFOCUS 4097:
+// the focus to window mp1).
+inline constexpr ULONG UM_HIDEDIALOGMENU = 4135;  // hide the dialog's Keys menu (mp1 the menu)
 inline constexpr ULONG UM_DIALRESULT = 4186;
 inline constexpr ULONG UM_MEMOTEXT = 4187;
 //   UM_TIMERULEPICK 4195 (above)

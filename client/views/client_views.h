@@ -41,6 +41,8 @@ void SetSummaryGeometry(HWND client, LONG x, LONG y, LONG cx, LONG cy);
 void SetSummarySchemeHint(int flag);
 int QuerySummaryCursorNote(uint32_t* noteId);
 int QuerySummaryContextNote(uint32_t* noteId);
+// True when the pane's list has a cursored note.
+bool IsSummaryNoteCursored();
 // Takes the notes of a MonitorNotes buffer into the summary list (more: 1
 // for further notes of the same list); does not give the buffer back.
 int ReceiveSummaryList(const void* buffer, size_t length, int more);

@@ -106,6 +106,10 @@ int RunIconBarOptions(HWND, ClientState*) { return 0; }
 
 MRESULT HandleDragMessage(HWND, ULONG, MPARAM, MPARAM) { return nullptr; }
 bool ClipboardHasNote(HAB) { return false; }
+bool IsSummaryNoteCursored() {
+  uint32_t id = 0;
+  return QuerySummaryCursorNote(&id) == 0 && id != 0;
+}
 int TransferNote(HAB, HWND, int, uint32_t*) { return -1; }
 int TransferTextFile(HAB, HWND, int, const std::string&) { return -1; }
 

@@ -18,6 +18,7 @@
 #include "client/app/tests/client_window_rig.h"
 #include "client/toolkit/client_vocabulary.h"
 #include "client/toolkit/colour_scheme.h"
+#include "client/toolkit/dialog_frame.h"
 #include "platform/system/critical_section.h"
 #include "foundation/context_file.h"
 #include "foundation/field_text.h"
@@ -181,25 +182,29 @@ TEST_F(ClientWindowTest, AReporterMessageIsReadBoundedByItsRecord) {
 
 // --- dialog tracking -------------------------------------------------------
 
+// A dialog on the common frame and nothing else.
 MRESULT FieldsDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  if (msg == WM_CONTROL) WinPostMsg(GetClientWindow(), UM_DIALOGCONTROL, mp1, mp2);
-  return WinDefDlgProc(dialog, msg, mp1, mp2);
+  if (msg == WM_INITDLG) {
+    OpenDialogFrame(dialog, static_cast<ClientState*>(mp2));
+    return MRFROMSHORT(FALSE);
+  }
+  return DefDialogFrameProc(dialog, msg, mp1, mp2);
 }
 
 class DialogTrackingTest : public ClientWindowTest {
  protected:
   void OpenFieldsDialog() {
     MakeMainWindow(5);
-    dialog_ = WinLoadDlg(HWND_DESKTOP, client_, &FieldsDialogProc, 0, 100, nullptr);
+    ResetClientState(&dialogState_, 5);
+    dialogState_.anchorBlock = hab_;
+    dialog_ = WinLoadDlg(HWND_DESKTOP, client_, &FieldsDialogProc, 0, 100, &dialogState_);
     ASSERT_NE(dialog_, 0u);
     WinShowWindow(dialog_, TRUE);
-    ResetClientState(&dialogState_, 5);
-    dialogState_.activeDialog = dialog_;
-    WinSendMsg(client_, UM_DIALOGOPENED, MPFROMP(&dialogState_), nullptr);
     gui::PumpUntilIdle();
   }
   void TearDown() override {
     if (dialog_) WinDestroyWindow(dialog_);
+    ProcessContext().flags &= static_cast<uint16_t>(~kContextAnalysisWindow);
     ClientWindowTest::TearDown();
   }
   HWND Field(ULONG id) { return WinWindowFromID(dialog_, id); }
@@ -267,6 +272,7 @@ TEST_F(DialogTrackingTest, TheCancelButtonsValidateNothing) {
 }
 
 TEST_F(DialogTrackingTest, TypingIntoADateFieldFeedsTheAnalysisWindow) {
+  ProcessContext().flags |= kContextAnalysisWindow;  // live analysis on
   OpenFieldsDialog();
   Focus(533);
   Type(533, "next friday");

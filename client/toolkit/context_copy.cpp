@@ -1,0 +1,18 @@
+#include "client/toolkit/context_copy.h"
+
+#include "foundation/context_file.h"
+#include "platform/system/critical_section.h"
+
+namespace olm {
+
+ContextRecord ClientContext() {
+  sys::CriticalSection lock;
+  return ProcessContext();
+}
+
+void ReplaceClientContext(const uint8_t* bytes) {
+  sys::CriticalSection lock;
+  ProcessContext() = DecodeContextRecord(bytes);
+}
+
+}  // namespace olm
