@@ -52,6 +52,10 @@ void OnCreate(HWND hwnd) {
   CreateStatusLine(g_hab, hwnd);
   g_worker.clientWindow = hwnd;
   g_worker.state = kWorkerRestart;
+  g_worker.answer = kWorkerRestart;
+  g_worker.quit = false;
+  g_worker.releases = 0;
+  g_worker.taken = 0;
   // The semaphore exists before the thread, so no release can be lost.
   if (CreateWorkerEvent(&g_worker) == 0) StartInstallWorker(&g_worker);
   SetDefaultTargetPath();

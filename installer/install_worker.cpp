@@ -72,6 +72,8 @@ void StopInstallWorker(WorkerBlock* block) {
   block->clientWindow = 0;
   ReleaseWorker(block);
   g_workerThread.join();
+  sys::CloseEventSemaphore(block->event);
+  block->event = sys::kNoSemaphore;
 }
 
 }  // namespace olm

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,78 @@ TEST_F(WizardRunTest, TheWizardRunsAnInstallationAndComesBackAfterANo) {
   PrfQueryProfileString(HINI_USERPROFILE, "Vexmoor Zorvel", "Path", "", recorded, sizeof(recorded));
   EXPECT_EQ(std::string(recorded), target);
   EXPECT_EQ(Settings().exitCode, 0);
+}
+
+// In diskette mode a file missing from the source brings up the diskette
+// prompt: OK once the "diskette" is in tries again; Cancel gives up the
+// copy, the run fails with an error box and the wizard comes back.
+TEST_F(WizardRunTest, TheDiskettePromptWaitsForTheFileOrIsCancelled) {
+  const std::string source = scratch_->path() + "/diskette";
+  const std::string home = scratch_->path() + "/home";
+  const std::string target = home + "/Zorvel";
+  fs::create_directories(source);
+  WriteText(source + "/Z.LST", "A.EXE\nB.EXE\n");
+  WriteText(source + "/A.EXE", "first diskette");
+  setenv("HOME", home.c_str(), 1);
+  sys::SetProgramDirectoryForTesting(source);
+  SetInstallAnchorBlock(hab_);
+  WinRegisterClass(hab_, "Install", &ClientProcedure, CS_SIZEREDRAW, 0);
+
+  std::vector<std::string> boxes;
+  std::function<ULONG(const std::string&)> answer;
+  gui::SetMessageBoxHook([&](const gui::MessageBoxRequest& request) -> ULONG {
+    boxes.push_back(request.text);
+    return answer(request.text);
+  });
+  int wizards = 0;
+  gui::SetModalHook([&](HWND dialog) {
+    char title[64] = {};
+    WinQueryWindowText(dialog, sizeof(title), title);
+    if (std::string(title) == "Installation Complete") {
+      WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(ID_WIZARD_OK), nullptr);
+    } else if (std::string(title) == "Introduction") {
+      // The first wizard of each installer goes through; a second one is
+      // cancelled.
+      const int presses = ++wizards == 1 ? 2 : 0;
+      for (int i = 0; i < presses; ++i) WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(ID_WIZARD_OK), nullptr);
+      if (presses == 0) WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(ID_WIZARD_CANCEL), nullptr);
+    }
+  });
+  auto runInstaller = [&] {
+    ResetInstallSettings();
+    ConfigTable()[kConfigListFile] = "Z.LST";
+    ConfigTable()[kConfigOptionBits] = "1";  // only the files
+    ApplyConfigLines(ConfigTable(), &Settings());
+    wizards = 0;
+    boxes.clear();
+    ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER;
+    HWND client = 0;
+    HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "Install", "Zorvel", 0, 0, 1, &client);
+    ASSERT_NE(frame, 0u);
+    QMSG qmsg;
+    while (WinGetMsg(hab_, &qmsg, 0, 0, 0)) WinDispatchMsg(hab_, &qmsg);
+    StopInstallWorker(InstallWorker());
+    WinDestroyWindow(frame);
+  };
+
+  // The second diskette goes in while the prompt is up.
+  answer = [&](const std::string&) {
+    WriteText(source + "/B.EXE", "second diskette");
+    return MBID_OK;
+  };
+  runInstaller();
+  EXPECT_EQ(boxes, std::vector<std::string>{"Insert second diskette."});
+  EXPECT_EQ(ReadText(target + "/B.EXE"), "second diskette");
+  EXPECT_FALSE(fs::exists(target + "/Z.LST"));  // the list copied for the run is removed
+
+  // It never comes: Cancel.
+  fs::remove(source + "/B.EXE");
+  fs::remove(target + "/B.EXE");
+  answer = [&](const std::string&) { return static_cast<ULONG>(MBID_CANCEL); };
+  runInstaller();
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Insert second diskette.", "Unable to copy Zorvel programs and files."}));
+  EXPECT_EQ(wizards, 2);
+  EXPECT_FALSE(fs::exists(target + "/B.EXE"));
 }
 
 }  // namespace
