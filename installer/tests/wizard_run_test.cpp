@@ -19,6 +19,7 @@
 #include "installer/tests/test_files.h"
 #include "installer/wizard_ids.h"
 #include "platform/system/file.h"
+#include "tests/support/polling.h"
 
 namespace olm {
 namespace {
@@ -29,6 +30,12 @@ using testing::WriteText;
 
 class WizardRunTest : public testing::InstallerGuiTest {
  protected:
+  void SetUp() override {
+    InstallerGuiTest::SetUp();
+    // The run sends ShutServer first: only to a runtime directory of this
+    // test process, never to a service of the machine's user.
+    setenv("ZORVEL_RUNTIME", testing::ProcessRuntimeDirectory().c_str(), 1);
+  }
   void TearDown() override {
     gui::SetModalHook(nullptr);
     sys::SetProgramDirectoryForTesting("");
@@ -193,6 +200,56 @@ TEST_F(WizardRunTest, TheDiskettePromptWaitsForTheFileOrIsCancelled) {
   EXPECT_EQ(boxes, (std::vector<std::string>{"Insert second diskette.", "Unable to copy Zorvel programs and files."}));
   EXPECT_EQ(wizards, 2);
   EXPECT_FALSE(fs::exists(target + "/B.EXE"));
+}
+
+// The desktop-object program of the target: exit code 32 finishes the run
+// with the restart note; on a version before 210 it is skipped with a note.
+TEST_F(WizardRunTest, TheDesktopObjectProgramsNotesComeBeforeTheCompletion) {
+  const std::string source = scratch_->path() + "/objects";
+  const std::string home = scratch_->path() + "/home";
+  fs::create_directories(source);
+  WriteText(source + "/Z.LST", "toskkobs\n");
+  WriteText(source + "/toskkobs", "#!/bin/sh\nexit 32\n");
+  fs::permissions(source + "/toskkobs", fs::perms::owner_all);
+  setenv("HOME", home.c_str(), 1);
+  sys::SetProgramDirectoryForTesting(source);
+  SetInstallAnchorBlock(hab_);
+  WinRegisterClass(hab_, "Install", &ClientProcedure, CS_SIZEREDRAW, 0);
+  std::vector<std::string> boxes;
+  gui::SetMessageBoxHook([&](const gui::MessageBoxRequest& request) -> ULONG {
+    boxes.push_back(request.text);
+    return MBID_OK;
+  });
+  gui::SetModalHook([&](HWND dialog) {
+    char title[64] = {};
+    WinQueryWindowText(dialog, sizeof(title), title);
+    const int presses = std::string(title) == "Introduction" ? 2 : 1;
+    for (int i = 0; i < presses; ++i) WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(ID_WIZARD_OK), nullptr);
+  });
+  auto runInstaller = [&] {
+    ResetInstallSettings();
+    ConfigTable()[kConfigListFile] = "Z.LST";
+    ConfigTable()[kConfigDisketteMode] = "0";
+    ConfigTable()[kConfigOptionBits] = "128";
+    ApplyConfigLines(ConfigTable(), &Settings());
+    boxes.clear();
+    ULONG flags = FCF_TITLEBAR | FCF_SYSMENU;
+    HWND client = 0;
+    HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "Install", "Zorvel", 0, 0, 1, &client);
+    ASSERT_NE(frame, 0u);
+    QMSG qmsg;
+    while (WinGetMsg(hab_, &qmsg, 0, 0, 0)) WinDispatchMsg(hab_, &qmsg);
+    StopInstallWorker(InstallWorker());
+    WinDestroyWindow(frame);
+  };
+  runInstaller();
+  EXPECT_EQ(boxes, std::vector<std::string>{
+                       "Some of the changes will take effect only after you shutdown and reboot the system."});
+  SetOs2VersionForTesting(200);
+  runInstaller();
+  SetOs2VersionForTesting(0);
+  EXPECT_EQ(boxes, std::vector<std::string>{
+                       "Zorvel Kobs were not installed since they require OS/2 2.1 or higher."});
 }
 
 }  // namespace
