@@ -124,8 +124,12 @@ TEST_F(EditorServerTest, AnAdviseDeliversTheTextAtEveryClose) {
   ASSERT_EQ(seen_.texts.size(), 1u);
   EXPECT_EQ(seen_.texts[0], "first\n");
   EXPECT_FALSE(WinIsWindowVisible(EditorState().editorFrame));
-  // Shown again and edited: the next close delivers the new text.
-  WinSendMsg(EditorClient(), UM_EDITOR_SHOW, MPFROMHWND(server_), MPVOID);
+  // A second send in the conversation pokes nothing but brings the editor
+  // back (through the activation of its hidden main window).
+  ASSERT_EQ(SendMemoToEditor(client_, "not poked"), 0);
+  gui::PumpUntilIdle();
+  EXPECT_TRUE(WinIsWindowVisible(EditorState().editorFrame));
+  // Edited: the next close delivers the new text.
   WinSendMsg(Field(), MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(0));
   WinSendMsg(Field(), MLM_INSERT, MPFROMP("very "), MPVOID);
   CloseEditor();
