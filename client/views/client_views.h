@@ -89,6 +89,15 @@ void RefreshCalendarColors();
 // --- the note palette -------------------------------------------------------
 
 int CreateNotePalette(HAB hab, HWND client);
+HWND NotePaletteFrame();
+bool IsNotePaletteShown();
+void SendNotePalettePlace();
+void PostNotePaletteGeometry(HWND reference, LONG x, LONG y, LONG cx, LONG cy);
+// Its placements under NormalNotePalette and DesktopNotePalette.
+int SaveNotePalettePlacement(HAB hab, HWND mainFrame, const char* app);
+int LoadNotePalettePlacement(HAB hab, HWND mainFrame, const char* app);
+int RestoreNotePalettePlacement(HAB hab, HWND mainFrame, const char* app);
+int ResetNotePalettePlacement(HAB hab, HWND mainFrame, const char* app);
 void ShowNotePalette(bool show);
 void SetNotePaletteAnchor(HWND client, LONG x, LONG y);
 void PostNotePalettePlace();

@@ -60,13 +60,6 @@ void RefreshSummaryGraphColors() {}
 void RefreshSummaryMonthColors() {}
 
 
-int CreateNotePalette(HAB, HWND) { return 0; }
-void ShowNotePalette(bool) {}
-void SetNotePaletteAnchor(HWND, LONG, LONG) {}
-void PostNotePalettePlace() {}
-void PostNotePaletteSchemeChange() {}
-void CaptureNotePalettePlacement(int) {}
-void RefreshNotePaletteColors() {}
 
 HWND CreateIconBar(HAB, HWND) { return 0; }
 void PostIconBarGeometry(HWND, LONG, LONG, LONG, LONG) {}

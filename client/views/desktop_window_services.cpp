@@ -12,6 +12,8 @@ void RegisterDesktopWindowServices() {
                                    &ResetDesktopTimePlacement};
   s.calendar = PlacementService{&SaveCalendarPlacement, &LoadCalendarPlacement, &RestoreCalendarPlacement,
                                 &ResetCalendarPlacement};
+  s.notePalette = PlacementService{&SaveNotePalettePlacement, &LoadNotePalettePlacement,
+                                   &RestoreNotePalettePlacement, &ResetNotePalettePlacement};
   s.viewOptions[0] = ViewOptionService{[] { return static_cast<uint32_t>(GetWindowOptions()); },
                                        [](uint32_t v) { SetWindowOptions(static_cast<uint16_t>(v)); }};
   SetStateServices(s);
