@@ -145,6 +145,28 @@ void SetWindowOptions(uint16_t options);
 uint32_t GetIconBarOptions();
 void SetIconBarOptions(uint32_t options);
 void GetIconCellSize(HWND window, LONG* cx, LONG* cy);
+HWND IconBarWindow();
+void PostIconBarPlace(HWND client);
+// Sets a slot (negative: the slot of the button a drag or menu announced
+// last; icon 0: the catalogue's icon of the command) in the table and on
+// the bar.
+int SetIconBarSlot(int slot, uint16_t flags, uint16_t command, uint16_t icon);
+void PushIconBarSlots();
+// The slot of the button whose popup menu was opened last.
+int QueryIconBarClickedSlot(int* slot);
+// Direction 1 makes room at the slot (refused with -1 in a full bar), -1
+// removes it (the last button becomes blank).
+int ShiftIconBarSlots(int slot, int direction);
+int CaptureIconBarPresParam(HWND button, int area, int role, ULONG ppId, int* stored);
+// The bar's slots and colours in the private profile (IconBarFlags,
+// IconBarCommands, IconBarColors).
+int SaveIconBarSlots(HAB hab, const char* app);
+int LoadIconBarSlots(HAB hab, const char* app);
+int SaveIconBarColors(HAB hab, const char* app);
+int LoadIconBarColors(HAB hab, const char* app);
+int ResetIconBarColors(HAB hab, const char* app);
+// "Choose Icon": the command and flags in and out; 0 (also when cancelled).
+int RunChooseIconDialog(HWND owner, ClientState* state, int32_t* command, int32_t* flags);
 int InsertIconBarCommand(HWND client, ClientState* state, int slot);
 int ChangeIconBarCommand(HWND client, ClientState* state, int slot);
 int RemoveIconBarCommand(HWND client, ClientState* state, int slot);

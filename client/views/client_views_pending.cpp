@@ -17,7 +17,6 @@ namespace {
 std::mutex g_mutex;
 SummaryRequest g_request;
 SummaryKind g_kind = 0;
-uint32_t g_iconBarOptions = 0x4000;  // no icon bar yet
 std::string g_substitution[10];
 
 }  // namespace
@@ -61,10 +60,6 @@ void RefreshSummaryMonthColors() {}
 
 
 
-HWND CreateIconBar(HAB, HWND) { return 0; }
-void PostIconBarGeometry(HWND, LONG, LONG, LONG, LONG) {}
-void PostIconBarVisible(bool) {}
-void RefreshIconBarColors() {}
 void SetSubstitutionText(int index, const std::string& text) {
   if (index < 0 || index > 9) return;
   std::lock_guard<std::mutex> lock(g_mutex);
@@ -74,21 +69,6 @@ std::string GetSubstitutionText(int index) {
   if (index < 0 || index > 9) return std::string();
   std::lock_guard<std::mutex> lock(g_mutex);
   return g_substitution[index];
-}
-uint32_t GetIconBarOptions() {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  return g_iconBarOptions;
-}
-void SetIconBarOptions(uint32_t options) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_iconBarOptions = options;
-}
-void GetIconCellSize(HWND, LONG* cx, LONG* cy) {
-  const LONG iconX = WinQuerySysValue(HWND_DESKTOP, SV_CXICON);
-  const LONG iconY = WinQuerySysValue(HWND_DESKTOP, SV_CYICON);
-  const LONG divisor = iconX > 32 ? 2 : 3;
-  *cx = iconX / divisor + 16;
-  *cy = iconY / divisor + 16;
 }
 int InsertIconBarCommand(HWND, ClientState*, int) { return 0; }
 int ChangeIconBarCommand(HWND, ClientState*, int) { return 0; }

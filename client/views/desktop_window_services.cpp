@@ -14,6 +14,9 @@ void RegisterDesktopWindowServices() {
                                 &ResetCalendarPlacement};
   s.notePalette = PlacementService{&SaveNotePalettePlacement, &LoadNotePalettePlacement,
                                    &RestoreNotePalettePlacement, &ResetNotePalettePlacement};
+  s.iconBarColors = ProfilePartService{&SaveIconBarColors, &LoadIconBarColors, &ResetIconBarColors};
+  s.iconBarSlots = ProfilePartService{&SaveIconBarSlots, &LoadIconBarSlots, nullptr};
+  s.viewOptions[1] = ViewOptionService{[] { return GetIconBarOptions(); }, [](uint32_t v) { SetIconBarOptions(v); }};
   s.viewOptions[0] = ViewOptionService{[] { return static_cast<uint32_t>(GetWindowOptions()); },
                                        [](uint32_t v) { SetWindowOptions(static_cast<uint16_t>(v)); }};
   SetStateServices(s);

@@ -17,6 +17,7 @@
 #include "client/app/menu_commands.h"
 #include "client/app/tests/client_window_rig.h"
 #include "client/toolkit/client_vocabulary.h"
+#include "client/views/client_views.h"
 #include "client/toolkit/colour_scheme.h"
 #include "client/toolkit/dialog_frame.h"
 #include "platform/system/critical_section.h"
@@ -75,7 +76,8 @@ TEST_F(ClientWindowTest, TheMainWindowLaysOutItsPanesForTheSizeItHas) {
     in.charWidth = d.charWidth;
     in.lineHeight = d.lineHeight;
     in.border = WinQuerySysValue(HWND_DESKTOP, SV_CYBORDER);
-    in.iconBarOptions = 0x4000;
+    in.iconBarOptions = GetIconBarOptions();
+    GetIconCellSize(client_, &in.iconCellWidth, &in.iconCellHeight);
     const ClientLayout want = ComputeClientLayout(in);
     EXPECT_EQ(d.layout.summary, want.summary) << s.cx << "x" << s.cy;
     EXPECT_EQ(d.layout.timeLine, want.timeLine) << s.cx << "x" << s.cy;
