@@ -196,8 +196,8 @@ void ShowClientTimeWindow(bool show);
 std::string QueryClientTimeText();
 
 // The time display thread. It posts UM_TIMETEXT (mp1 the long text, mp2
-// the short one, both in buffers of the display) to the window given here,
-// the client window, after each pass. Suspending pauses it between passes
+// the short one, both in buffers of the display) to the window given here
+// (none: the main window's client window) after each pass. Suspending pauses it between passes
 // (cooperatively); resuming and waking make it show the time at once.
 void SetTimeDisplayWindow(HWND client);
 int StartTimeDisplayThread();

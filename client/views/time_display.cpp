@@ -8,6 +8,7 @@
 
 #include "client/core/date_time_text.h"
 #include "client/toolkit/client_vocabulary.h"
+#include "client/toolkit/main_window.h"
 #include "client/views/client_views.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/time_arithmetic.h"
@@ -91,6 +92,7 @@ void TimeDisplayThread() {
       CopyBounded(g_longText, texts.longText);
       CopyBounded(g_shortText, texts.shortText);
     }
+    if (!window) window = GetClientWindow();
     if (window) WinPostMsg(window, UM_TIMETEXT, MPFROMP(g_longText), MPFROMP(g_shortText));
     go = WaitForWake(d, static_cast<int64_t>(TimeDisplayWait(unit, now, snooze)) * 1000);
   }
