@@ -23,7 +23,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/gui/controls/container.h"
+#include "platform/gui/controls/container_types.h"
 
 namespace gui {
 

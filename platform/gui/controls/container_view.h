@@ -22,7 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/gui/controls/container.h"
+#include "platform/gui/controls/container_types.h"
 #include "platform/gui/controls/container_model.h"
 #include "platform/gui/drawing/control_draw.h"
 #include "platform/gui/core/window_access.h"

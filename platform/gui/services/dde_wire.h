@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/gui/services/dde.h"
+#include "platform/gui/services/dde_types.h"
 
 namespace gui {
 
