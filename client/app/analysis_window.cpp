@@ -3,10 +3,13 @@
 #include <cstring>
 
 #include "client/app/client_context.h"
-#include "client/app/toolkit_pending.h"
 #include "client/toolkit/client_vocabulary.h"
 #include "client/toolkit/colour_scheme.h"
 #include "client/toolkit/message_boxes.h"
+#include "client/toolkit/system_menu.h"
+#include "client/toolkit/window_relations.h"
+#include "client/toolkit/window_titles.h"
+#include "client/toolkit/color_drawing.h"
 #include "foundation/field_text.h"
 #include "platform/system/critical_section.h"
 
@@ -78,12 +81,9 @@ MRESULT AnalysisWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       RECTL invalid;
       HPS hps = WinBeginPaint(hwnd, 0, &invalid);
       if (!hps) return nullptr;
-      const LONG back = SchemeColorRgb(hps, 2, 0);
-      const LONG text = SchemeColorRgb(hps, 2, 2);
-      GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
-      WinFillRect(hps, &invalid, back);
-      GpiSetBackColor(hps, back);
-      GpiSetColor(hps, text);
+      FillColorRect(hps, invalid, GetSchemeColor(2, 0));
+      SetPsColor(hps, GetSchemeColor(2, 0), 1);
+      SetPsColor(hps, GetSchemeColor(2, 2), 0);
       for (int k = 1; k <= 3; ++k) {
         const std::string_view line = FieldText(g.record.lines[k - 1]);
         POINTL at{g.charWidth, g.height + g.descender - k * g.baselineExtent};

@@ -5,12 +5,13 @@
 #include <mutex>
 #include <thread>
 
-#include "client/app/toolkit_pending.h"
 #include "client/dialogs/client_dialogs.h"
 #include "client/toolkit/client_vocabulary.h"
 #include "client/toolkit/colour_scheme.h"
 #include "client/toolkit/message_boxes.h"
 #include "client/views/client_views.h"
+#include "client/toolkit/menu_style.h"
+#include "client/toolkit/mnemonics.h"
 #include "foundation/context_file.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/directories.h"

@@ -12,16 +12,26 @@
 #include "client/app/dialog_tracking.h"
 #include "client/app/menu_commands.h"
 #include "client/app/reporter_posting.h"
-#include "client/app/toolkit_pending.h"
 #include "client/dialogs/client_dialogs.h"
 #include "client/toolkit/client_vocabulary.h"
 #include "client/toolkit/colour_scheme.h"
+#include "client/toolkit/control_subclass.h"
+#include "client/toolkit/dialog_frame.h"
+#include "client/toolkit/window_relations.h"
 #include "client/toolkit/message_boxes.h"
 #include "client/toolkit/presparam_capture.h"
 #include "client/toolkit/profile_keys.h"
 #include "client/toolkit/saved_state.h"
 #include "client/toolkit/saved_view.h"
 #include "client/views/client_views.h"
+#include "client/toolkit/help_instance.h"
+#include "client/toolkit/menu_style.h"
+#include "client/toolkit/note_undo.h"
+#include "client/toolkit/popup_menu.h"
+#include "client/toolkit/task_list.h"
+#include "client/toolkit/window_titles.h"
+#include "client/core/view_filters.h"
+#include "client/toolkit/color_drawing.h"
 #include "foundation/clipboard_file_check.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/field_text.h"
@@ -141,7 +151,7 @@ void InitClient(HWND client, ClientState* state) {
 
 void InitMenu(ULONG menuId, HWND menu) {
   if (menuId == IDM_EDIT_MENU || menuId == FID_MENU || menuId == ID_LISTPOPUP || menuId == ID_LISTPOPUP_VIEW) {
-    WinEnableMenuItem(menu, IDM_PASTE, ClipboardHasNote(GetAnchorBlock()));
+    UpdateEditMenuState(GetAnchorBlock(), GetClientWindow(), menu);
     if (menuId != IDM_EDIT_MENU) g_data.popupTarget = true;
   }
   const SummaryKind kind = GetSummaryKind();
@@ -160,6 +170,7 @@ void ReloadMenu(HWND client) {
   HWND menu = IsTrendyMenuStyle() ? WinLoadMenu(frame, 0, ID_MAINMENU) : WinLoadMenu(frame, 0, ID_MAINMENU_ALT);
   if (!menu) menu = WinLoadMenu(frame, 0, ID_MAINMENU);
   ApplyMenuLook(frame);
+  if (menu) SubclassMenu(menu, &MenuSubclassProc);
   WinSendMsg(frame, WM_UPDATEFRAME, MPFROMLONG(FCF_MENU), nullptr);
   (void)client;
 }
@@ -281,7 +292,14 @@ MRESULT ClientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         CreateDesktopTimeWindow(hab, hwnd);
       }
       RegisterTimeRuleClass();
-      if (ProcessRole() == 5) WinSendMsg(hwnd, UM_REFRESHLOOK, nullptr, nullptr);
+      if (ProcessRole() == 5) {
+        // The frame's menus relay drops, presses and drags to the client.
+        const HWND frame = WinQueryWindow(hwnd, QW_PARENT);
+        for (ULONG id : {FID_MENU, FID_SYSMENU}) {
+          if (HWND menu = WinWindowFromID(frame, id)) SubclassMenu(menu, &MenuSubclassProc);
+        }
+        WinSendMsg(hwnd, UM_REFRESHLOOK, nullptr, nullptr);
+      }
       break;
     }
     case WM_SIZE:
@@ -308,9 +326,7 @@ MRESULT ClientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       RECTL rc;
       HPS hps = WinBeginPaint(hwnd, 0, &rc);
       if (hps) {
-        const LONG background = SchemeColorRgb(hps, 1, 0);
-        GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
-        WinFillRect(hps, &rc, background);
+        FillColorRect(hps, rc, GetSchemeColor(1, 0));
         WinEndPaint(hps);
       }
       return nullptr;
@@ -571,7 +587,7 @@ MRESULT ClientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (active && active->activeDialog) {
         SWP swp{};
         if (WinQueryWindowPos(active->activeDialog, &swp) && (swp.x < 0 || swp.y < 0)) {
-          WinSetWindowPos(active->activeDialog, 0, 0, 0, 0, 0, SWP_MOVE);
+          PositionWindowNear(active->activeDialog, hwnd, 500, 500);
         }
         const HWND owner = WinQueryWindow(active->activeDialog, QW_OWNER);
         if (owner == hwnd || owner == GetClientFrame()) WinSetActiveWindow(HWND_DESKTOP, active->activeDialog);

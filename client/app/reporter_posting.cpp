@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "client/app/client_context.h"
-#include "client/app/toolkit_pending.h"
 #include "client/dialogs/client_dialogs.h"
 #include "client/toolkit/message_boxes.h"
 #include "client/toolkit/note_returns.h"

@@ -16,6 +16,8 @@
 #include "client/core/date_time_text.h"
 #include "client/toolkit/assist_keys.h"
 #include "client/toolkit/client_vocabulary.h"
+#include "client/toolkit/control_subclass.h"
+#include "client/toolkit/note_undo.h"
 #include "client/toolkit/dialog_services.h"
 #include "client/toolkit/field_checks.h"
 #include "client/toolkit/tune_hook.h"
@@ -399,6 +401,64 @@ TEST_F(DialogFrameTest, ARulerSpanOnTheStartFieldReadsTheDayAtBothTimes) {
   EXPECT_TRUE(boxes_.empty());
   EXPECT_EQ(dialogState_.note.startTime, At(9, 0, 0, 6));
   EXPECT_EQ(dialogState_.note.endTime, At(10, 30, 0, 6));
+}
+
+}  // namespace
+}  // namespace olm
+
+namespace olm {
+namespace {
+
+// --- the client window's side ---------------------------------------------------------
+
+TEST_F(DialogFrameTest, ARulerPickBringsADialogOffTheScreenToTheMiddleOfTheClient) {
+  SizeClient(600, 400);
+  Open(301);
+  WinSetWindowPos(dialog_, 0, -80, -60, 0, 0, SWP_MOVE);
+  gui::PumpUntilIdle();
+  WinSendMsg(client_, UM_TIMERULEPICK, nullptr, nullptr);
+  gui::PumpUntilIdle();
+  SWP dialog{}, client{};
+  WinQueryWindowPos(dialog_, &dialog);
+  WinQueryWindowPos(client_, &client);
+  POINTL origin{0, 0};
+  WinMapWindowPoints(client_, HWND_DESKTOP, &origin, 1);
+  EXPECT_GE(dialog.x, 0);
+  EXPECT_GE(dialog.y, 0);
+  EXPECT_NEAR(dialog.x + dialog.cx / 2, origin.x + client.cx / 2, 2);
+  EXPECT_NEAR(dialog.y + dialog.cy / 2, origin.y + client.cy / 2, 2);
+  EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), dialog_);
+}
+
+TEST_F(DialogFrameTest, TheEditMenuFollowsTheNoteAndTheUndoKind) {
+  const HWND bar = WinWindowFromID(frame_, FID_MENU);
+  MENUITEM item{};
+  ASSERT_TRUE(WinSendMsg(bar, MM_QUERYITEM, MPFROM2SHORT(IDM_EDIT_MENU, TRUE), MPFROMP(&item)));
+  const HWND edit = item.hwndSubMenu;
+  ASSERT_NE(edit, 0u);
+  SetUndoKind(5711);
+  WinSendMsg(client_, WM_INITMENU, MPFROMSHORT(IDM_EDIT_MENU), MPFROMHWND(edit));
+  // No note is cursored in the summary and none is on the clipboard.
+  for (USHORT id : {IDM_CUT, IDM_COPY, IDM_DELETE, IDM_CREATEANOTHER, IDM_REVISE, IDM_PASTE}) {
+    EXPECT_FALSE(WinIsMenuItemEnabled(edit, id)) << id;
+  }
+  EXPECT_TRUE(WinIsMenuItemEnabled(edit, IDM_UNDO));
+  char text[64] = {};
+  WinSendMsg(edit, MM_QUERYITEMTEXT, MPFROM2SHORT(IDM_UNDO, sizeof text), MPFROMP(text));
+  EXPECT_STREQ(text, "~Undo Paste\tAlt+Backspace");
+  // Nothing to undo.
+  SetUndoKind(5719);
+  WinSendMsg(client_, WM_INITMENU, MPFROMSHORT(IDM_EDIT_MENU), MPFROMHWND(edit));
+  EXPECT_FALSE(WinIsMenuItemEnabled(edit, IDM_UNDO));
+  SetUndoKind(0);
+}
+
+TEST_F(DialogFrameTest, TheFramesMenusAreSubclassed) {
+  for (ULONG id : {FID_MENU, FID_SYSMENU}) {
+    const HWND menu = WinWindowFromID(frame_, id);
+    ASSERT_NE(menu, 0u);
+    EXPECT_EQ(reinterpret_cast<PFNWP>(WinQueryWindowPtr(menu, QWP_PFNWP)), &MenuSubclassProc) << id;
+  }
 }
 
 }  // namespace
