@@ -70,10 +70,6 @@ std::string GetSubstitutionText(int index) {
   std::lock_guard<std::mutex> lock(g_mutex);
   return g_substitution[index];
 }
-int InsertIconBarCommand(HWND, ClientState*, int) { return 0; }
-int ChangeIconBarCommand(HWND, ClientState*, int) { return 0; }
-int RemoveIconBarCommand(HWND, ClientState*, int) { return 0; }
-int RunIconBarOptions(HWND, ClientState*) { return 0; }
 
 
 

@@ -168,8 +168,9 @@ void Click(ULONG command, MPARAM mp1, MPARAM mp2) {
 
 std::string CommandName(ULONG command) {
   const uint16_t icon = GetCommandIconId(static_cast<uint16_t>(command));
-  std::string name = icon ? LoadStringById(0, icon) : std::string();
-  if (name.empty()) name = LoadStringById(0, 5081);
+  const HAB hab = WinQueryAnchorBlock(HWND_DESKTOP);
+  std::string name = icon ? LoadStringById(hab, icon) : std::string();
+  if (name.empty()) name = LoadStringById(hab, 5081);
   for (char& c : name) {
     if (c == '\n' || c == '\r') c = ' ';
   }

@@ -136,8 +136,9 @@ std::vector<uint8_t> BuildIconBarCommandList(int which) {
   const int first = which == 0 ? kFirstSlotRow : kFirstCatalogueRow;
   for (int r = first; r < first + room && Table()[r].command != 0; ++r) {
     const IconBarRow& row = Table()[r];
-    std::string name = LoadStringById(0, row.icon);
-    if (name.empty()) name = LoadStringById(0, 1999);
+    const HAB hab = WinQueryAnchorBlock(HWND_DESKTOP);
+    std::string name = LoadStringById(hab, row.icon);
+    if (name.empty()) name = LoadStringById(hab, 1999);
     if (name.empty()) name = "Icon";
     AddValueListEntryTagged(row.command, name, row.flags, row.icon, list.data(), list.size());
   }
