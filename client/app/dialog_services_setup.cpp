@@ -41,6 +41,8 @@ void RegisterClientDialogServices() {
     return OpenDialDialog(owner, text, 1, state);
   };
   s.lastNoteText = &LastNoteText;
+  s.storeContextRecord = &StoreContextRecord;
+  s.applyContextSettings = [] { ApplyContextSettings(5); };
   SetDialogServices(s);
 }
 

@@ -25,6 +25,5 @@ int PrintView(HWND, ClientState*, uint32_t, HWND) { return 0; }
 int PrintCalendar(HWND, ClientState*, HWND) { return 0; }
 int ChooseGroupOfNotes(HWND, ClientState*) { return 0; }
 
-ULONG RunClientDialog(HWND, ULONG, ClientState*) { return DID_ERROR; }
 
 }  // namespace olm

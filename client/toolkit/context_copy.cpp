@@ -15,4 +15,9 @@ void ReplaceClientContext(const uint8_t* bytes) {
   ProcessContext() = DecodeContextRecord(bytes);
 }
 
+void SetClientContext(const ContextRecord& context) {
+  sys::CriticalSection lock;
+  ProcessContext() = context;
+}
+
 }  // namespace olm

@@ -18,6 +18,8 @@ namespace olm {
 ContextRecord ClientContext();
 // Replaces the context with the 480 bytes given, under the critical section.
 void ReplaceClientContext(const uint8_t* bytes);
+// Replaces the context with the record given, under the critical section.
+void SetClientContext(const ContextRecord& context);
 
 }  // namespace olm
 

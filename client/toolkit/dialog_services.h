@@ -47,6 +47,11 @@ struct DialogServices {
   // The texts of the last note entered (the Default of the text fields).
   const char* (*lastNoteText)(NoteTextField field) = nullptr;
 
+  // The client's context copy sent whole to the service (SetContext, 19):
+  // 0 or the failure. Its settings applied to the interactive client.
+  int (*storeContextRecord)() = nullptr;
+  void (*applyContextSettings)() = nullptr;
+
   // The first group whose number is at least `from`: its number (0: none
   // left) and name. 0 or a failure.
   int (*nextGroup)(uint32_t from, uint32_t* number, char* name, size_t nameSize) = nullptr;

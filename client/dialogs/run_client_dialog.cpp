@@ -1,0 +1,22 @@
+// The client's menu dialogs by their template id: each runs modally,
+// owned by the client window, on the client's ClientState record.
+#include "client/dialogs/client_dialogs.h"
+#include "client/dialogs/setup_dialog_support.h"
+#include "client/dialogs/setup_dialogs.h"
+
+namespace olm {
+
+ULONG RunClientDialog(HWND client, ULONG dialogId, ClientState* state) {
+  PFNWP procedure = nullptr;
+  switch (dialogId) {
+    case 2603: procedure = &NoteOptionsDialogProc; break;
+    case 2701: procedure = &ChimeTonesDialogProc; break;
+    case 2700: procedure = &AnalysisOptionsDialogProc; break;
+    case 2600: procedure = &DisplayFormatDialogProc; break;
+    case 2702: procedure = &DesktopOptionsDialogProc; break;
+    default: return DID_ERROR;  // a dialog that is not there
+  }
+  return RunSetupDialog(client, dialogId, procedure, state);
+}
+
+}  // namespace olm
