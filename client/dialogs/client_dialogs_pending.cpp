@@ -11,9 +11,7 @@
 namespace olm {
 
 ULONG RunReminderDialog(HWND, ULONG, ClientState*) { return DID_ERROR; }
-int OpenDialDialog(HWND, const std::string&, int, ClientState*) { return 0; }
 int DialNoteById(HWND, uint32_t, ClientState*) { return 0; }
-void StopDialer() {}
 
 int AddNoteOfType(HWND, ClientState*, int) { return 0; }
 int AddPhoneBookEntry(HWND, ClientState*, int) { return 0; }
