@@ -172,6 +172,29 @@ TEST_F(CalendarTest, ShowsTheMonthAndPicksADay) {
   EXPECT_FALSE(WinIsWindowVisible(WinWindowFromID(window_, 92)));
 }
 
+TEST_F(CalendarTest, DaysAcrossTheDaylightChangesAreWholeDays) {
+  // April 1999: daylight time begins on Sunday the 4th. October 1999: it
+  // ends on Sunday the 31st. Picking the day after each change gives its
+  // midnight by the wall clock.
+  const uint32_t april = 922953600;  // 1999-04-01 00:00 PST
+  ShowCalendarMonth(april);
+  gui::PumpUntilIdle();
+  ASSERT_EQ(GetCalendarMonth(), april);
+  EXPECT_EQ(Text(Cell(4, 5)), "  1 ");  // a Thursday
+  EXPECT_EQ(Text(Cell(1, 4)), "  5 ");
+  Click(Cell(1, 4));
+  ASSERT_EQ(g_posted.size(), 1u);
+  EXPECT_EQ(g_posted[0].second, april + 4 * 86400 - 3600);  // 1999-04-05 00:00 PDT
+  const uint32_t october = 938761200;  // 1999-10-01 00:00 PDT
+  ShowCalendarMonth(october);
+  gui::PumpUntilIdle();
+  ASSERT_EQ(GetCalendarMonth(), october);
+  EXPECT_EQ(Text(Cell(0, 0)), " 31 ");  // the 31st, a Sunday, in the sixth row
+  Click(Cell(0, 0));
+  ASSERT_EQ(g_posted.size(), 2u);
+  EXPECT_EQ(g_posted[1].second, october + 30 * 86400);  // still daylight time at midnight
+}
+
 TEST_F(CalendarTest, SitsOverTheMainWindowsCornerAndFollowsIt) {
   SWP cal = Pos(frame_);
   POINTL corner{0, 0};
