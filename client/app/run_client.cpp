@@ -112,6 +112,7 @@ void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
   LoadStringById(hab, 1000);
   RegisterDesktopWindowServices();
   RegisterToolkitStateServices();
+  RegisterSummaryServices();
   RegisterClientClass(hab);
   RegisterAnalysisClass(hab);
 

@@ -24,6 +24,8 @@ namespace olm {
 // that keep their own settings (placements, icon bar, window options). The
 // program calls it once, before it loads the saved window state.
 void RegisterDesktopWindowServices();
+// Hands the toolkit the current summary's request, title and count text.
+void RegisterSummaryServices();
 
 // --- the summary pane and the current view --------------------------------
 
@@ -135,7 +137,8 @@ void PostWidgetPlace(HWND client);
 // Labels the arrow and mark buttons among the window's children (ids 71 to
 // 92, 107 to 109) with their code page 437 glyphs.
 int SetGlyphLabels(HWND window);
-void SetSubstitutionText(int index, const std::string& text);
+// The ten substitution texts ("%0" to "%9"); -1 for an index outside 0..9.
+int SetSubstitutionText(int index, const std::string& text);
 std::string GetSubstitutionText(int index);
 // The window option word (0x1000 desktop clock hidden, 0x2000 note palette
 // hidden, 0x4000 calendar hidden; 1, 2, 4, 8 the views that ask nothing).

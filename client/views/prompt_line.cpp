@@ -17,6 +17,7 @@
 #include "client/toolkit/presparam_capture.h"
 #include "client/toolkit/string_loading.h"
 #include "client/views/client_views.h"
+#include "client/views/hint_texts.h"
 #include "client/views/pane_geometry.h"
 #include "foundation/diagnostic_log.h"
 
@@ -46,20 +47,8 @@ std::string Bounded(const char* text) {
   return std::string(text, strnlen(text, kPromptTextLimit));
 }
 
-// The hint of a control or command id: the client's string of that number,
-// with "%n" taking substitution text n through the client window.
-std::string HintText(ULONG id, ULONG type) {
-  (void)type;
-  std::string text = LoadStringById(WinQueryAnchorBlock(HWND_DESKTOP), static_cast<int32_t>(id));
-  if (text.size() > 99) text.resize(99);
-  if (text.empty()) LogWithValue("No prompt text for %d\n", static_cast<int32_t>(id));
-  if (text.find('%') != std::string::npos) {
-    char expanded[100] = {};
-    const HWND parent = WinQueryWindow(Prompt().window, QW_PARENT);
-    if (WinSubstituteStrings(parent, text.c_str(), sizeof expanded, expanded) > 0) text = expanded;
-  }
-  return text;
-}
+// The hint of a control or command id for the dialog's note type.
+std::string HintText(ULONG id, ULONG type) { return GetControlHintText(id, static_cast<int>(type)); }
 
 void RefreshLook(HWND hwnd) {
   const bool capture = IsPresParamCaptureOn();

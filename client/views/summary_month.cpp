@@ -1,0 +1,264 @@
+#include "client/views/summary_month.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "client/toolkit/client_vocabulary.h"
+#include "client/toolkit/color_drawing.h"
+#include "client/toolkit/colour_scheme.h"
+#include "client/toolkit/control_subclass.h"
+#include "client/toolkit/font_table.h"
+#include "client/toolkit/owner_drawn_button.h"
+#include "client/toolkit/presparam_capture.h"
+#include "client/views/busy_histogram.h"
+#include "client/views/client_views.h"
+#include "client/views/summary_pane.h"
+#include "foundation/time_arithmetic.h"
+#include "platform/system/clock.h"
+
+namespace olm {
+
+namespace {
+
+constexpr int kArea = 6;
+const char* const kDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+
+struct MonthState {
+  HWND window = 0;
+  uint32_t shown = kFirstValidTime;
+  HWND today = 0;
+  LONG w = 8, L = 16, A = 12;
+  LONG x = 0, y = 0, cx = 0, cy = 0;
+};
+MonthState g;
+
+HWND Cell(int index) { return WinWindowFromID(g.window, kMonthCellBase + index); }
+
+int CellElement(int index) {
+  const int column = index / 7, row = index % 7;
+  if (row == 6 || (row == 0 && column >= 4)) return 2;
+  return Cell(index) == g.today ? 4 : 3;
+}
+
+void LayOutCells() {
+  RECTL rc{};
+  WinQueryWindowRect(g.window, &rc);
+  const LONG bx = WinQuerySysValue(HWND_DESKTOP, SV_CXBORDER);
+  const LONG by = WinQuerySysValue(HWND_DESKTOP, SV_CYBORDER);
+  const MonthCellLayout m = ComputeMonthCellLayout(rc.xRight, rc.yTop, bx, by, g.w, g.L, g.A);
+  const LONG iw = rc.xRight - 2 * bx;
+  const bool visible = WinIsWindowVisible(g.window);
+  if (visible) WinEnableWindowUpdate(g.window, FALSE);
+  for (int c = 0; c < 7; ++c) {
+    for (int r = 0; r < 7; ++r) {
+      const LONG x = m.x0 + c * m.px, y = m.y0 + r * m.py;
+      LONG cx = m.cellWidth, cy = m.cellHeight;
+      if (y <= by) cx = cy = 0;
+      if (x + cx > iw - bx) cx = std::max<LONG>(0, iw - bx - x);
+      WinSetWindowPos(Cell(7 * c + r), 0, x, y, cx, cy, SWP_MOVE | SWP_SIZE);
+    }
+  }
+  if (visible) WinEnableWindowUpdate(g.window, TRUE);
+}
+
+void ShowMonth(uint32_t time) {
+  g.shown = TruncateToUnit(kUnitMonth, std::max(time, kFirstValidTime));
+  if (g.today) WinSendMsg(g.today, BM_SETDEFAULT, MPFROMSHORT(FALSE), nullptr);
+  g.today = 0;
+  const MonthGridTexts texts = ComputeMonthGridTexts(g.shown, true, static_cast<uint32_t>(sys::Now()));
+  SetPresParamCapture(false);
+  for (int i = 0; i < 49; ++i) WinSetWindowText(Cell(i), texts.cells[static_cast<size_t>(i)].c_str());
+  if (texts.today >= 0) {
+    g.today = Cell(texts.today);
+    WinSendMsg(g.today, BM_SETDEFAULT, MPFROMSHORT(TRUE), nullptr);
+  }
+  for (int i = 0; i < 49; ++i) SetWindowFont(Cell(i), kArea, CellElement(i));
+  SetPresParamCapture(true);
+}
+
+void OpenDay(HWND cell) {
+  char text[83] = {};
+  WinQueryWindowText(cell, 82, text);
+  const int day = atoi(text);
+  if (day < 1 || day > 33) return;
+  uint32_t date = std::max(g.shown, kFirstValidTime);
+  for (int k = 1; k < day; ++k) date = StepTimeForward(kUnitDay, date, date);
+  NoteRecord note;
+  InitNoteRecord(&note);
+  note.granularity = kUnitDay;
+  note.startTime = date;
+  NotifyClientOfNote(27, note);
+}
+
+void Place(HWND parent) {
+  RECTL rc{};
+  WinQueryWindowRect(parent, &rc);
+  const LONG cx = g.cx < 0 ? rc.xRight - g.x : g.cx;
+  const LONG cy = g.cy < 0 ? rc.yTop - g.y : g.cy;
+  SWP swp{};
+  WinQueryWindowPos(g.window, &swp);
+  WinSetWindowPos(g.window, 0, g.x, g.y, std::max<LONG>(cx, 0), std::max<LONG>(cy, 0), SWP_MOVE | SWP_SIZE);
+  if (swp.cx == cx && swp.cy == cy) WinInvalidateRect(g.window, nullptr, TRUE);
+}
+
+MRESULT SummaryMonthWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_CREATE: {
+      g.window = hwnd;
+      HPS hps = WinGetPS(hwnd);
+      FONTMETRICS fm{};
+      if (hps && GpiQueryFontMetrics(hps, sizeof fm, &fm)) {
+        g.w = std::max<LONG>(1, fm.lAveCharWidth);
+        g.L = std::max<LONG>(1, fm.lMaxBaselineExt);
+        g.A = std::max<LONG>(1, fm.lMaxAscender);
+      }
+      if (hps) WinReleasePS(hps);
+      g.cx = 56 * g.w;
+      g.cy = 8 * g.L;
+      for (int c = 0; c < 7; ++c) {
+        for (int r = 0; r < 7; ++r) {
+          HWND cell = WinCreateWindow(hwnd, WC_BUTTON, "", BS_USERBUTTON | BS_NOPOINTERFOCUS | BS_NOBORDER | WS_VISIBLE,
+                                      0, 0, 0, 0, hwnd, HWND_TOP, MonthCellId(c, r), nullptr, nullptr);
+          if (cell) SubclassButton(cell, &ButtonSubclassProc, static_cast<USHORT>(MonthCellId(c, r)));
+        }
+      }
+      WinSendMsg(hwnd, UM_REFRESHLOOK, nullptr, nullptr);
+      g.shown = kFirstValidTime;
+      return nullptr;
+    }
+    case WM_SIZE:
+      LayOutCells();
+      return nullptr;
+    case WM_PAINT: {
+      RECTL update{};
+      HPS hps = WinBeginPaint(hwnd, 0, &update);
+      RECTL all{};
+      WinQueryWindowRect(hwnd, &all);
+      FillColorRect(hps, update, GetSchemeColor(kArea, 0));
+      DrawColorBorder(hps, all, 1, 1, GetSchemeColor(kArea, 1), GetSchemeColor(kArea, 0), 0);
+      WinEndPaint(hps);
+      return nullptr;
+    }
+    case WM_COMMAND: {
+      const ULONG id = SHORT1FROMMP(mp1);
+      if (id >= kMonthCellBase && id < kMonthCellBase + 49) OpenDay(WinWindowFromID(hwnd, id));
+      return nullptr;
+    }
+    case WM_CONTROL:
+      if (SHORT2FROMMP(mp1) == BN_PAINT) {
+        auto* button = static_cast<PUSERBUTTON>(PVOIDFROMMP(mp2));
+        if (button) PaintOwnerDrawnButton(*button, kArea, 0x400);
+        return MRFROMLONG(TRUE);
+      }
+      return nullptr;
+    case UM_TOOL_SETPLACEMENT:
+      g.x = SHORT1FROMMP(mp1);
+      g.y = SHORT1FROMMP(mp2);
+      if (SHORT2FROMMP(mp1)) g.cx = SHORT2FROMMP(mp1);
+      if (SHORT2FROMMP(mp2)) g.cy = SHORT2FROMMP(mp2);
+      return nullptr;
+    case UM_MONTH_LAYOUT:
+      Place(mp1 ? HWNDFROMMP(mp1) : WinQueryWindow(hwnd, QW_PARENT));
+      return nullptr;
+    case UM_REFRESHLOOK:
+      SetPresParamCapture(false);
+      for (int i = 0; i < 49; ++i) {
+        SetWindowFont(Cell(i), kArea, CellElement(i));
+        WinInvalidateRect(Cell(i), nullptr, FALSE);
+      }
+      SetPresParamCapture(true);
+      return nullptr;
+    case UM_PRESPARAMCHANGED: {
+      HWND cell = HWNDFROMMP(mp2);
+      const int index = static_cast<int>(WinQueryWindowUShort(cell, QWS_ID)) - static_cast<int>(kMonthCellBase);
+      if (index < 0 || index >= 49) return nullptr;
+      const int element = index % 7 == 6 ? 2 : (cell == g.today ? 4 : 3);
+      int color = 0, font = 0;
+      CapturePresParamChange(cell, kArea, element, LONGFROMMP(mp1), &color, &font);
+      if (color || font) WinPostMsg(hwnd, UM_REFRESHLOOK, nullptr, nullptr);
+      return nullptr;
+    }
+    case UM_CALENDAR_SHOWMONTH:
+      ShowMonth(static_cast<uint32_t>(LONGFROMMP(mp1)));
+      return nullptr;
+    default:
+      break;
+  }
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+}  // namespace
+
+MonthGridTexts ComputeMonthGridTexts(uint32_t monthStart, bool withCounts, uint32_t now) {
+  MonthGridTexts out;
+  BrokenDownTime first{};
+  uint32_t start = 0;
+  int days = 0, today = 0;
+  GetMonthLayout(monthStart, &first, &start, &days, &today);
+  if (TruncateToUnit(kUnitMonth, now) != start) today = 0;
+  for (int c = 0; c < 7; ++c) out.cells[static_cast<size_t>(7 * c + 6)] = kDayNames[c];
+  for (int d = 1; d <= days; ++d) {
+    const int pos = first.weekday + d - 1;
+    const int column = pos % 7, row = 5 - pos / 7;
+    if (row < 0) break;
+    std::string text = std::to_string(d);
+    const int count = withCounts ? GetBusyHistogramBin(d - 1) : 0;
+    if (count > 0) text += count > 99 ? " (**)" : " (" + std::to_string(count) + ")";
+    out.cells[static_cast<size_t>(7 * column + row)] = text;
+    if (d == today) out.today = 7 * column + row;
+  }
+  return out;
+}
+
+MonthCellLayout ComputeMonthCellLayout(LONG width, LONG height, LONG bx, LONG by, LONG w, LONG L, LONG A) {
+  MonthCellLayout m;
+  const LONG iw = width - 2 * bx, ih = height - 2 * by;
+  const LONG rowWidth = std::max(iw, 49 * w);
+  const LONG band = std::min(L * 82 / 100 + L, ih - 7 * A);
+  m.px = rowWidth / 7;
+  m.py = (ih - band) / 7;
+  m.cellWidth = std::min(m.px, 8 * w);
+  m.cellHeight = std::min(m.py, L);
+  m.x0 = bx + (width - 7 * m.px) / 2 + (m.px - m.cellWidth) / 2;
+  m.y0 = by + band + (ih - band - 7 * m.py) / 2 + (m.py - m.cellHeight) / 2;
+  return m;
+}
+
+int CreateSummaryMonth(HAB hab, HWND pane) {
+  if (!WinRegisterClass(hab, kSummaryMonthClass, &SummaryMonthWindowProc,
+                        CS_CLIPCHILDREN | CS_CLIPSIBLINGS | CS_SYNCPAINT, 0)) {
+    return -1;
+  }
+  g = MonthState{};
+  HWND month = WinCreateWindow(pane, kSummaryMonthClass, "", 0, 0, 0, 0, 0, pane, HWND_BOTTOM, ID_SUMMARYMONTH,
+                               nullptr, nullptr);
+  if (!month) return -1;
+  WinPostMsg(month, UM_MONTH_LAYOUT, MPFROMHWND(pane), nullptr);
+  return 0;
+}
+
+HWND SummaryMonthWindow() { return g.window; }
+uint32_t SummaryMonthShown() { return g.shown; }
+
+void SetSummaryMonthGeometry(HWND parent, LONG x, LONG y, LONG cx, LONG cy) {
+  if (!g.window) return;
+  WinSendMsg(g.window, UM_TOOL_SETPLACEMENT, MPFROM2SHORT(x, cx), MPFROM2SHORT(y, cy));
+  WinSendMsg(g.window, UM_MONTH_LAYOUT, MPFROMHWND(parent), nullptr);
+}
+void PostSummaryMonthPlace(HWND parent) {
+  if (g.window) WinPostMsg(g.window, UM_MONTH_LAYOUT, MPFROMHWND(parent), nullptr);
+}
+void SendSummaryMonthPlace(HWND parent) {
+  if (g.window) WinSendMsg(g.window, UM_MONTH_LAYOUT, MPFROMHWND(parent), nullptr);
+}
+void ShowSummaryMonth(bool visible) {
+  if (g.window) WinShowWindow(g.window, visible);
+}
+void SendSummaryMonthDate(uint32_t time) {
+  if (g.window) WinSendMsg(g.window, UM_CALENDAR_SHOWMONTH, MPFROMLONG(time), nullptr);
+}
+void RefreshSummaryMonthColors() {
+  if (g.window) WinSendMsg(g.window, UM_REFRESHLOOK, nullptr, nullptr);
+}
+
+}  // namespace olm
