@@ -90,5 +90,33 @@ TEST_F(ClientProgramTest, AClientStartedWithWeekOptionDispatchesTheWeekView) {
   EXPECT_TRUE(PollUntil([&] { return HasLogEntry(ClientLogs(), "Background startup!", 0); }));
 }
 
+// The main window's default view: the client registers today's schedule
+// with the keeper, which answers it; a note stored afterwards by another
+// client is pushed to it.
+TEST_F(ClientProgramTest, TheMainWindowRegistersItsViewWithTheKeeper) {
+  ASSERT_EQ(Run("startolm", {}), 0);
+  StartChild("zorvel", {});
+  ASSERT_TRUE(PollUntil([&] { return KeeperReceived(kRegisterMonitor); }, 20));
+  auto pushes = [&] {
+    int n = 0;
+    for (const LogEntry& e : Log("OLMServe.LOG")) n += e.text == "Request ID: %d" && e.value == kMonitorNotes ? 1 : 0;
+    return n;
+  };
+  ASSERT_TRUE(PollUntil([&] { return pushes() >= 1; }));
+  const int before = pushes();
+  ASSERT_EQ(ConnectAsClient(), 0);
+  NoteRecord note;
+  InitNoteRecord(&note);
+  note.controlNumber = Now() + 2000000;
+  note.type = kNoteAppointment;
+  note.startTime = Now() - Now() % 60 + 60;
+  note.endTime = note.startTime + 600;
+  note.granularity = 4;
+  note.postType = kPostNever;
+  SetFieldText(note.what, "Standup");
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
+  EXPECT_TRUE(PollUntil([&] { return pushes() > before; }));
+}
+
 }  // namespace
 }  // namespace olm

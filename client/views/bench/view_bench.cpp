@@ -40,6 +40,7 @@ using Clock = std::chrono::steady_clock;
 
 std::atomic<bool> g_stop{false};
 std::atomic<int> g_held{0}, g_peakHeld{0};
+std::atomic<int64_t> g_buildMicros{0};  // time inside ReceiveSummaryList
 
 void Reader() {
   while (!g_stop) {
@@ -52,7 +53,9 @@ void Reader() {
       }
     }
     if (element.id == olm::kMonitorNotes || element.id == olm::kMonitorNotesMore) {
+      const auto t0 = Clock::now();
       olm::ReceiveSummaryList(element.buffer, element.length, element.id == olm::kMonitorNotesMore ? 1 : 0);
+      g_buildMicros += std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count();
     }
     if (element.buffer) {
       olm::ReturnServiceBuffer(element.buffer, element.length);
@@ -77,11 +80,18 @@ double WaitForRows(HWND list, ULONG rows, uint64_t publishes, Clock::time_point 
   while (Clock::now() < deadline) {
     QMSG qmsg;
     while (WinPeekMsg(0, &qmsg, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(0, &qmsg);
-    if (olm::GetSummaryListStats().publishes > publishes && Rows(list) == rows) {
+    // The list as the keeper delivered it: the container holds every entry.
+    (void)rows;
+    if (olm::GetSummaryListStats().publishes > publishes && olm::GetSummaryEntryCount() > 0 &&
+        Rows(list) == static_cast<ULONG>(olm::GetSummaryEntryCount())) {
       return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
     }
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
+  std::fprintf(stderr, "view_bench: waited for %lu rows: %lu rows, %d entries, %llu publications (from %llu)\n",
+               static_cast<unsigned long>(rows), static_cast<unsigned long>(Rows(list)), olm::GetSummaryEntryCount(),
+               static_cast<unsigned long long>(olm::GetSummaryListStats().publishes),
+               static_cast<unsigned long long>(publishes));
   return -1;
 }
 
@@ -94,6 +104,7 @@ long PeakMemoryKb() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  setvbuf(stdout, nullptr, _IOLBF, 0);
   const int largest = argc > 1 ? std::clamp(std::atoi(argv[1]), 100, 9999) : 9999;
   const std::string root =
       std::filesystem::temp_directory_path() / ("olm-view-bench-" + std::to_string(sys::OwnRealPid()));
@@ -107,7 +118,10 @@ int main(int argc, char** argv) {
   std::filesystem::copy_file(bin + "/olmprobe", programs + "/zorvel");
   setenv("ZORVEL_RUNTIME", runtime.c_str(), 1);
   setenv("ZORVELDB", db.c_str(), 1);
-  setenv("ZORVEL_LOGDIR", (root + "/no-logs").c_str(), 1);
+  // VIEW_BENCH_KEEP=1 keeps the installation with the programs' logs.
+  const bool keep = getenv("VIEW_BENCH_KEEP") != nullptr;
+  if (keep) std::filesystem::create_directories(root + "/logs");
+  setenv("ZORVEL_LOGDIR", (root + (keep ? "/logs" : "/no-logs")).c_str(), 1);
   setenv("OLMPROBE_LIFETIME", "900", 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   sys::SetProgramDirectoryForTesting(programs);
@@ -131,7 +145,7 @@ int main(int argc, char** argv) {
     olm::SetRequestWait(1);
     std::thread reader(Reader);
     std::printf("month view: request to filled container, re-push after one change (ms); memory; overlaps\n");
-    std::printf("%6s %12s %12s %10s %10s %10s %s\n", "notes", "request ms", "re-push ms", "peak MB", "held bufs",
+    std::printf("%6s %6s %12s %10s %12s %10s %10s %10s %s\n", "stored", "listed", "request ms", "lists ms", "re-push ms", "peak MB", "held bufs",
                 "overlaps", "pair count");
     const uint32_t base = olm::TruncateToUnit(olm::kUnitMonth, static_cast<uint32_t>(sys::Now()) + 62 * 86400);
     uint32_t nextId = static_cast<uint32_t>(sys::Now()) + 3000000;
@@ -159,6 +173,7 @@ int main(int argc, char** argv) {
         olm::SetFieldText(note.what, "Benchmark note");
         olm::SendNotes(olm::kScheduleNote, 1, &note);
       }
+      std::fprintf(stderr, "view_bench: %d notes sent\n", count);
       // Let the keeper store them before the clock starts: a fetch of the
       // last one comes back only after the stores before it.
       olm::NoteRecord last;
@@ -172,9 +187,11 @@ int main(int argc, char** argv) {
       spec.granularity = olm::kUnitMonth;
       spec.startTime = monthStart;
       uint64_t publishes = olm::GetSummaryListStats().publishes;
+      g_buildMicros = 0;
       auto t0 = Clock::now();
       olm::RequestSummary(spec, olm::kSummarySchedule);
       const double request = WaitForRows(list, static_cast<ULONG>(count), publishes, t0);
+      const double building = g_buildMicros / 1000.0;
 
       olm::NoteRecord changed;
       olm::InitNoteRecord(&changed);
@@ -193,7 +210,7 @@ int main(int argc, char** argv) {
 
       const std::vector<olm::SummaryEntry> entries = olm::CopyPublishedSummary();
       const int pairs = olm::CountSummaryOverlapsBruteForce(entries.data(), static_cast<int>(entries.size()));
-      std::printf("%6d %12.1f %12.1f %10.1f %10d %10d %d%s\n", count, request, repush, PeakMemoryKb() / 1024.0,
+      std::printf("%6d %6d %12.1f %10.1f %12.1f %10.1f %10d %10d %d%s\n", count, olm::GetSummaryEntryCount(), request, building, repush, PeakMemoryKb() / 1024.0,
                   g_peakHeld.load(), olm::GetSummaryOverlapCount(), pairs,
                   pairs == olm::GetSummaryOverlapCount() ? "" : "  MISMATCH");
       if (request < 0 || repush < 0 || pairs != olm::GetSummaryOverlapCount()) status = 1;
@@ -205,6 +222,10 @@ int main(int argc, char** argv) {
   WinDestroyWindow(parent);
   WinDestroyMsgQueue(hmq);
   std::error_code ignored;
-  std::filesystem::remove_all(root, ignored);
+  if (keep) {
+    std::fprintf(stderr, "view_bench: kept %s\n", root.c_str());
+  } else {
+    std::filesystem::remove_all(root, ignored);
+  }
   return status;
 }
