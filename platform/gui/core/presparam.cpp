@@ -119,6 +119,18 @@ void SetPresParamsFromTemplate(HWND hwnd, const PresParamTemplate* params, size_
       list->Set(params[i].id, std::string(reinterpret_cast<const char*>(params[i].value), params[i].size));
 }
 
+// The window record holds the list; it is made here, on first use, so that
+// the record needs nothing of presentation parameters but their owner.
+PresParamList* WindowPresParams(HWND hwnd, bool create) {
+  TreeGuard g;
+  WindowPtr w = FindWindowLocked(hwnd);
+  if (!w) return nullptr;
+  if (!w->pres_params && create) {
+    w->pres_params = std::shared_ptr<PresParamList>(NewPresParamList(), &DeletePresParamList);
+  }
+  return w->pres_params.get();
+}
+
 void SetPresParamsFromBlock(HWND hwnd, const void* block) {
   if (block == nullptr) return;
   const auto* bytes = static_cast<const uint8_t*>(block);
