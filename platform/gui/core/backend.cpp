@@ -1,18 +1,11 @@
-// The process's backend, the null backend, and the anchor block calls.
+// The process's backend and the null backend.
 #include "platform/gui/core/backend.h"
 
 #include <atomic>
 #include <mutex>
 #include <thread>
 
-#include "platform/gui/core/hooks.h"
-#include "platform/gui/core/input_internal.h"
-#include "platform/gui/core/message_trace.h"
-#include "platform/gui/core/pm_error.h"
-#include "platform/gui/core/system_classes.h"
-#include "platform/gui/core/thread_queue.h"
-#include "platform/gui/core/window.h"
-#include "platform/gui/core/window_record.h"
+#include "platform/gui/core/backend_internal.h"
 
 namespace gui {
 namespace {
@@ -83,8 +76,6 @@ NullBackend& TheNullBackend() {
 std::atomic<BackendFactory> g_factory{nullptr};
 std::atomic<Backend*> g_backend{nullptr};
 std::thread::id g_backend_thread;
-std::mutex g_init_mu;
-std::atomic<HAB> g_next_hab{1};
 
 }  // namespace
 
@@ -99,44 +90,17 @@ bool IsBackendThread() {
   return g_backend.load() != nullptr && std::this_thread::get_id() == g_backend_thread;
 }
 
-void SetNullScreenSize(LONG cx, LONG cy) {
-  TheNullBackend().SetScreen(cx, cy);
-  UpdateDesktopSize();
-}
+void SetNullBackendScreen(LONG cx, LONG cy) { TheNullBackend().SetScreen(cx, cy); }
 
 int NullBackendBeepCount() { return TheNullBackend().Beeps(); }
 
-// Makes the desktop and the object window once per process, and the backend
-// once, on the first thread that initialises.
-static void StartLayerOnce() {
-  std::lock_guard<std::mutex> lk(g_init_mu);
-  if (g_backend.load()) return;
+bool StartBackendOnce() {
+  if (g_backend.load()) return false;
   BackendFactory f = g_factory.load();
   std::unique_ptr<Backend> made = f ? f() : nullptr;
   g_backend_thread = std::this_thread::get_id();
   g_backend.store(made ? made.release() : &TheNullBackend());
-  CreateRootWindows();
-  RunClassRegistrars();
-  ConfigureMessageTraceFromEnvironment();
+  return true;
 }
 
 }  // namespace gui
-
-HAB WinInitialize(ULONG) {
-  gui::ThreadState& t = gui::CurrentThread();
-  if (t.hab) return t.hab;
-  gui::StartLayerOnce();
-  t.hab = gui::g_next_hab.fetch_add(1);
-  return t.hab;
-}
-
-BOOL WinTerminate(HAB hab) {
-  gui::ThreadState& t = gui::CurrentThread();
-  if (!t.hab || t.hab != hab) return FALSE;
-  if (t.queue) {
-    gui::ShutDownQueue(t.queue);
-    t.queue.reset();
-  }
-  t.hab = 0;
-  return TRUE;
-}

@@ -2,7 +2,7 @@
 #include "platform/gui/core/system_classes.h"
 
 #include "platform/gui/core/backend.h"
-#include "platform/gui/core/surface.h"
+#include "platform/gui/core/backend_internal.h"
 #include "platform/gui/core/window.h"
 #include "platform/gui/core/window_record.h"
 
@@ -63,6 +63,12 @@ void UpdateDesktopSize() {
     d->cx = screen.cx;
     d->cy = screen.cy;
   }
+}
+
+// backend.h's: the desktop follows the null backend's screen at once.
+void SetNullScreenSize(LONG cx, LONG cy) {
+  SetNullBackendScreen(cx, cy);
+  UpdateDesktopSize();
 }
 
 void RegisterSystemClass(const char* name, PFNWP proc, ULONG style, ULONG words) {
