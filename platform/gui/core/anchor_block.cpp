@@ -6,6 +6,7 @@
 
 #include "platform/gui/core/backend_internal.h"
 #include "platform/gui/core/hooks.h"
+#include "platform/gui/core/input_internal.h"
 #include "platform/gui/core/message_trace.h"
 #include "platform/gui/core/system_classes.h"
 #include "platform/gui/core/thread_queue.h"
@@ -22,6 +23,7 @@ std::atomic<HAB> g_next_hab{1};
 void StartLayerOnce() {
   std::lock_guard<std::mutex> lk(g_init_mu);
   if (!StartBackendOnce()) return;
+  SetKeyTargetQuery(&KeyboardTarget);
   CreateRootWindows();
   RunClassRegistrars();
   ConfigureMessageTraceFromEnvironment();

@@ -7,8 +7,6 @@
 #include "platform/gui/core/hooks.h"
 #include "platform/gui/core/focus_internal.h"
 #include "platform/gui/core/frame_ids.h"
-#include "platform/gui/core/input.h"
-#include "platform/gui/core/input_internal.h"
 #include "platform/gui/core/message_queue.h"
 #include "platform/gui/core/window.h"
 #include "platform/gui/core/window_record.h"
@@ -207,10 +205,6 @@ void MoveFocusOutOfDyingTree(HWND root) {
     focus_inside = g_focus && IsDescendantLocked(g_focus, root);
     active_is_root = g_active == root;
   }
-  if (WinQueryCapture(HWND_DESKTOP) && WinIsChild(WinQueryCapture(HWND_DESKTOP), root)) {
-    WinSetCapture(HWND_DESKTOP, 0);
-  }
-  if (WinQueryCapture(HWND_DESKTOP) == root) WinSetCapture(HWND_DESKTOP, 0);
   if (top_level) {
     if (active_is_root || focus_inside) ActivateAnotherIfActive(root);
     TreeGuard g;
@@ -236,7 +230,6 @@ void AfterWindowDestroyed(HWND) {
   for (const WindowPtr& w : AllWindowsLocked()) {
     if (w->focus_save && !FindWindowLocked(w->focus_save)) w->focus_save = 0;
   }
-  ForgetCaptureIfDead();
 }
 
 // The window manager (or the user through it) activated or deactivated one

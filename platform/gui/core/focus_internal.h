@@ -7,7 +7,8 @@
 
 namespace gui {
 
-// Before a tree dies: the focus, the capture and the activation leave it.
+// Before a tree dies: the focus and the activation leave it (the capture
+// leaves it first, through ReleaseCaptureInDyingTree).
 void MoveFocusOutOfDyingTree(HWND root);
 // After a tree died: forget it in the focus state.
 void AfterWindowDestroyed(HWND root);

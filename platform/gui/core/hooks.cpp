@@ -16,6 +16,7 @@ struct Hooks {
   std::vector<ClassRegistrar> registrars;
   std::vector<QueueCreatedHook> queue_created;
   ForeignWindowOwner foreign;
+  KeyTargetQuery key_target = nullptr;
   KeyboardGrabQuery keyboard_grab = nullptr;
 };
 
@@ -90,6 +91,22 @@ bool IsForeignWindow(HWND hwnd) {
 bool ActivateForeignWindow(HWND hwnd) {
   const ForeignWindowOwner o = ForeignOwner();
   return o.activate && o.activate(hwnd);
+}
+
+void SetKeyTargetQuery(KeyTargetQuery query) {
+  Hooks& h = TheHooks();
+  std::lock_guard<std::mutex> lk(h.mu);
+  h.key_target = query;
+}
+
+HWND KeyTargetWindow() {
+  KeyTargetQuery q;
+  {
+    Hooks& h = TheHooks();
+    std::lock_guard<std::mutex> lk(h.mu);
+    q = h.key_target;
+  }
+  return q ? q() : 0;
 }
 
 void SetKeyboardGrabQuery(KeyboardGrabQuery query) {

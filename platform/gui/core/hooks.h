@@ -1,7 +1,10 @@
 // Hooks: how the libraries above the core take part in what the core does
 // without the core knowing them. The core calls each hook at a fixed point
 // (named below); the library that owns the behaviour registers it, normally
-// from its Install function (layers.h) before WinInitialize runs.
+// from its Install function (layers.h) before WinInitialize runs. Inside
+// the core the same points keep the modules in order: where a lower module
+// (the queue) must ask a higher one (the input), the higher one is
+// registered when the layer starts.
 //
 // Promises: registering is safe from any thread at any time; a hook
 // registered twice runs once; hooks run in the order they were registered,
@@ -43,6 +46,14 @@ struct ForeignWindowOwner {
 void SetForeignWindowOwner(const ForeignWindowOwner& owner);
 bool IsForeignWindow(HWND hwnd);
 bool ActivateForeignWindow(HWND hwnd);
+
+// The window that has the keyboard when the queue hands out a key message
+// (the core's input registers it when the layer starts: the keyboard grab,
+// the focus window or the active window); 0 leaves the key with the window
+// it was posted to.
+using KeyTargetQuery = HWND (*)();
+void SetKeyTargetQuery(KeyTargetQuery query);
+HWND KeyTargetWindow();
 
 // The window that takes the keyboard ahead of the focus window while it
 // tracks the user (a menu in menu mode); 0 when none does.

@@ -13,6 +13,8 @@
 #include "platform/gui/core/hooks.h"
 #include "platform/gui/core/message_queue.h"
 #include "platform/gui/core/messages.h"
+#include "platform/gui/core/pointer_position.h"
+#include "platform/gui/core/thread_queue.h"
 #include "platform/gui/core/window.h"
 #include "platform/gui/core/window_record.h"
 
@@ -24,7 +26,6 @@ constexpr LONG kDragThreshold = 4;
 
 struct InputState {
   std::mutex mu;
-  POINTL pointer{0, 0};
   HWND capture = 0;
   HPOINTER shape = 0;
   uint8_t keys[256] = {};  // bit 0x80 down, 0x01 toggled
@@ -100,10 +101,12 @@ HWND KeyboardTarget() {
   return target;
 }
 
-void QueryPointerPosition(POINTL* out) {
-  InputState& s = State();
-  std::lock_guard<std::mutex> lk(s.mu);
-  *out = s.pointer;
+void ReleaseCaptureInDyingTree(HWND root) {
+  if (!FindWindow(root)) return;
+  if (WinQueryCapture(HWND_DESKTOP) && WinIsChild(WinQueryCapture(HWND_DESKTOP), root)) {
+    WinSetCapture(HWND_DESKTOP, 0);
+  }
+  if (WinQueryCapture(HWND_DESKTOP) == root) WinSetCapture(HWND_DESKTOP, 0);
 }
 
 HWND CaptureWindow() {
@@ -159,10 +162,7 @@ void InjectKey(const KeyEvent& e) {
 
 void InjectMouse(const MouseEvent& e) {
   InputState& s = State();
-  {
-    std::lock_guard<std::mutex> lk(s.mu);
-    s.pointer = e.pos;
-  }
+  RecordPointerPosition(e.pos);
   const HWND capture = CaptureWindow();
   HWND target = capture ? capture : WindowUnder(e.pos, e.surface);
   if (!target) return;
@@ -357,11 +357,7 @@ BOOL WinQueryPointerPos(HWND, PPOINTL pptl) {
 }
 
 BOOL WinSetPointerPos(HWND, LONG x, LONG y) {
-  gui::InputState& s = gui::State();
-  {
-    std::lock_guard<std::mutex> lk(s.mu);
-    s.pointer = POINTL{x, y};
-  }
+  gui::RecordPointerPosition(POINTL{x, y});
   if (gui::IsBackendThread()) gui::GetBackend().SetPointerPosition(POINTL{x, y});
   return TRUE;
 }

@@ -6,18 +6,16 @@
 
 namespace gui {
 
-void QueryPointerPosition(POINTL* out);
 // The capture window, or 0.
 HWND CaptureWindow();
+// Before a tree dies: releases the capture when a window of it holds it.
+void ReleaseCaptureInDyingTree(HWND root);
 // Forgets a dead capture window.
 void ForgetCaptureIfDead();
 // The window that has the keyboard now: a menu in menu mode, the focus
-// window, or the active window.
+// window, or the active window. The queue reaches it through the key target
+// hook (hooks.h), registered when the layer starts.
 HWND KeyboardTarget();
-// Posts a keyboard message whose window is decided again when it is taken
-// from the queue (QMSG.reserved marks it).
-void PostKeyMessage(HWND target, ULONG msg, MPARAM mp1, MPARAM mp2);
-inline constexpr ULONG kRouteWhenTaken = 0x4B455953;
 
 }  // namespace gui
 

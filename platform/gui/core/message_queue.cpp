@@ -9,9 +9,9 @@
 
 #include "platform/gui/core/backend.h"
 #include "platform/gui/core/hooks.h"
-#include "platform/gui/core/input_internal.h"
 #include "platform/gui/core/message_trace.h"
 #include "platform/gui/core/paint_internal.h"
+#include "platform/gui/core/pointer_position.h"
 #include "platform/gui/core/pm_error.h"
 #include "platform/gui/core/thread_queue.h"
 #include "platform/gui/core/window.h"
@@ -96,7 +96,7 @@ bool TakeMessage(const std::shared_ptr<MessageQueue>& q, QMSG* out, HWND hwndFil
         out->reserved = 0;
         if (remove) {
           // Keys go to the window that has the keyboard when they are taken.
-          const HWND now = KeyboardTarget();
+          const HWND now = KeyTargetWindow();
           if (now) out->hwnd = now;
         }
       }

@@ -94,6 +94,12 @@ bool ServeSends(const std::shared_ptr<MessageQueue>& q);
 // WinDestroyMsgQueue and WinTerminate).
 void ShutDownQueue(const std::shared_ptr<MessageQueue>& q);
 
+// Posts a keyboard message whose window is decided again when it is taken
+// from the queue (QMSG.reserved marks it): the window the key target hook
+// (hooks.h) names then, or `target` while none is registered.
+void PostKeyMessage(HWND target, ULONG msg, MPARAM mp1, MPARAM mp2);
+inline constexpr ULONG kRouteWhenTaken = 0x4B455953;
+
 }  // namespace gui
 
 #endif  // PLATFORM_GUI_CORE_THREAD_QUEUE_H_

@@ -173,6 +173,7 @@ BOOL WinDestroyWindow(HWND hwnd) {
     }
   }
   for (HWND o : owned) WinDestroyWindow(o);
+  gui::ReleaseCaptureInDyingTree(root->hwnd);
   gui::MoveFocusOutOfDyingTree(root->hwnd);
   bool was_visible = false;
   {
@@ -210,6 +211,7 @@ BOOL WinDestroyWindow(HWND hwnd) {
     gui::UnregisterWindowLocked(w->hwnd);
   }
   gui::AfterWindowDestroyed(root->hwnd);
+  gui::ForgetCaptureIfDead();
   return TRUE;
 }
 

@@ -156,7 +156,10 @@ TEST_F(InputTest, TheCaptureTakesTheMouseAndDisabledWindowsTakeNone) {
   WinSetCapture(HWND_DESKTOP, a);
   WinDestroyWindow(a);
   EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), 0u);
+  // And with the tree it is part of.
+  WinSetCapture(HWND_DESKTOP, b);
   WinDestroyWindow(top);
+  EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), 0u);
 }
 
 TEST_F(InputTest, KeysTypedAheadFollowTheFocusWhenTheyAreTaken) {
