@@ -13,6 +13,7 @@
 #include "client/toolkit/field_checks.h"
 #include "client/toolkit/menu_item_states.h"
 #include "client/toolkit/message_boxes.h"
+#include "client/toolkit/typed_items.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/field_text.h"
 #include "foundation/note_requests.h"
@@ -172,12 +173,12 @@ void TuneField(HWND field, ULONG id, ULONG command, DateParseStatus* status) {
 
 void GroupNameField(HWND field, ULONG id, ULONG command, ClientState* state, DateParseStatus* status) {
   if (command == IDM_KEY_FIND && id != 204) {
-    const DialogServices& s = GetDialogServices();
-    uint32_t cursor = state ? state->groupCursor : 0;
-    uint32_t number = 0;
-    char name[81] = {};
-    if (!s.nextGroup || s.nextGroup(cursor + 1, &number, name, sizeof name) != 0) number = 0;
-    if (number == 0) name[0] = '\0';
+    // The group after the one shown last; after the last group the field
+    // is emptied and the next Find starts from the first again.
+    uint32_t number = (state ? state->groupCursor : 0) + 1;
+    std::string name;
+    LookUpTypedItem(kTypedItemGroup, &name, &number, nullptr, nullptr);
+    if (number == 0) name.clear();
     if (state) state->groupCursor = number;
     Show(field, name, status);
     return;
@@ -527,18 +528,20 @@ int LookUpFieldMatch(NoteRecord* note, ULONG fieldId) {
   // The marker 7 makes the looked-up field match any non-empty text.
   std::memset(field, 0, 80);
   field[0] = 7;
+  // Of the note found last only its control number (where the walk goes
+  // on) and its type are kept: its status, length and repeat period would
+  // be read by the keeper as conditions that no other note meets.
+  const NoteRecord last = g_lookUpTemplate;
   NoteRecord& t = g_lookUpTemplate;
-  const bool sameType = t.type == note->type;
+  t = NoteRecord{};
+  t.version = last.version;
+  t.controlNumber = last.controlNumber;
+  const bool sameType = last.type == note->type;
   t.generalFlags = static_cast<uint16_t>(0x2840 | (sameType ? 0x0002 : 0));
   t.specialFlags = 1;
   t.startTime = 0;
   t.endTime = 0xFFFFFFFFu;
   t.type = note->type;
-  t.groupId = 0;
-  t.priority = 0;
-  t.memoNumber = 0;
-  t.ownerId = 0;
-  std::memset(t.chimeTone, 0, sizeof t.chimeTone);
   std::memcpy(t.who, note->who, sizeof t.who);
   std::memcpy(t.what, note->what, sizeof t.what);
   std::memcpy(t.where, note->where, sizeof t.where);

@@ -1,7 +1,8 @@
-// What the dialog frame, the date, time and number fields and the assist
-// keys need of windows above the toolkit: the date analysis window, the summary pane and the clipboard, the time rulers and
-// the glyph buttons of the dialogs, the floating calendar, the chime player,
-// the dialer, the texts of the last note entered, and the groups.
+// What the dialog frame, the date, time and number fields, the assist keys
+// and the dialogs need of modules above the toolkit: the date analysis
+// window, the summary pane and the clipboard, the time rulers and the glyph
+// buttons of the dialogs, the floating calendar, the chime player, the
+// dialer, the texts of the last note entered, and the client's context.
 //
 // Those modules live above the toolkit, so the program registers their
 // calls here when it starts (it links them all). A call that nobody
@@ -51,10 +52,6 @@ struct DialogServices {
   // 0 or the failure. Its settings applied to the interactive client.
   int (*storeContextRecord)() = nullptr;
   void (*applyContextSettings)() = nullptr;
-
-  // The first group whose number is at least `from`: its number (0: none
-  // left) and name. 0 or a failure.
-  int (*nextGroup)(uint32_t from, uint32_t* number, char* name, size_t nameSize) = nullptr;
 };
 
 // Replaces the registered services (a copy is kept).
