@@ -90,17 +90,18 @@ int HandlePostedNote(HWND owner, ClientState* state) {
 void ShowReminderDialogs(HWND owner, ClientState* state) {
   NoteRecord& note = state->note;
   state->reminderStyle = static_cast<uint8_t>(note.postType);
-  const bool statusless = note.status == 0 || note.status == -1;
   bool popupShown = false;
   for (;;) {
     WakeTimeDisplay();
     const uint8_t style = state->reminderStyle;
+    // A note whose status is 0 or -1 gets the same pop-ups as any other: it
+    // is a reminder all the same, and closing it unseen would lose it.
     switch (style) {
       case kPostDetailed:
-        ShowOne(owner, statusless ? 2804 : 2801, state, &popupShown);
+        ShowOne(owner, 2801, state, &popupShown);
         break;
       case kPostSummary:
-        ShowOne(owner, statusless ? 2803 : 2800, state, &popupShown);
+        ShowOne(owner, 2800, state, &popupShown);
         break;
       case kPostPrivate:
         FlashVisualAlarm(owner, 3, 1);
@@ -120,11 +121,12 @@ void ShowReminderDialogs(HWND owner, ClientState* state) {
   if (!popupShown && state->reminderResult == kCloseNote) ActOnPostedNote(owner, note, state);
 }
 
-void ActOnPostedNote(HWND owner, const NoteRecord& note, ClientState* state) {
-  if (note.status != kStatusStartPosted && note.status != kStatusDeferredPosted) return;
-  if (note.privacy & kPrivacyNoAction) return;
+bool ActOnPostedNote(HWND owner, const NoteRecord& note, ClientState* state) {
+  if (note.status != kStatusStartPosted && note.status != kStatusDeferredPosted) return false;
+  if (note.privacy & kPrivacyNoAction) return false;
   if (note.type == kNotePhoneCall) DialPostedNote(owner, note, state);
-  if (note.type == kNoteRunProgram) RunPostedProgram(owner, note, state);
+  if (note.type == kNoteRunProgram) return !RunPostedProgram(owner, note, state);
+  return false;
 }
 
 void DialPostedNote(HWND owner, const NoteRecord& note, ClientState* state) {
@@ -136,7 +138,7 @@ void DialPostedNote(HWND owner, const NoteRecord& note, ClientState* state) {
   OpenDialDialog(owner, where, 1, state);
 }
 
-void RunPostedProgram(HWND owner, const NoteRecord& note, ClientState*) {
+bool RunPostedProgram(HWND owner, const NoteRecord& note, ClientState*) {
   // The what text holds the program's parameters, separated by blanks; they
   // are passed as separate arguments, never through a shell.
   std::vector<std::string> arguments;
@@ -146,6 +148,7 @@ void RunPostedProgram(HWND owner, const NoteRecord& note, ClientState*) {
   const int rc = StartSessionWithPathSearch(std::string(FieldText(note.who)), std::string(FieldText(note.where)),
                                             arguments, &session, "");
   if (rc != 0) ShowErrorMessage(GetAnchorBlock(), owner, 0, -804, nullptr);
+  return rc == 0;
 }
 
 std::string ReminderTune(const NoteRecord& note) {
@@ -176,5 +179,14 @@ void PlayReminderSound(const NoteRecord& note) {
 
 
 void SetChimeSettleMillisecondsForTesting(int milliseconds) { g_settleMs = milliseconds; }
+
+void RegisterReminderServices() {
+  ReminderServices services;
+  services.actOnPostedNote = &ActOnPostedNote;
+  services.playReminderSound = &PlayReminderSound;
+  services.storeContext = &StoreContextRecord;
+  services.runNoteEntry = &RunNoteEntryDialog;
+  SetReminderServices(services);
+}
 
 }  // namespace olm

@@ -25,9 +25,15 @@ namespace olm {
 // Handles the note in the record; the result of sending the answer.
 int HandlePostedNote(HWND owner, ClientState* state);
 void ShowReminderDialogs(HWND owner, ClientState* state);
-void ActOnPostedNote(HWND owner, const NoteRecord& note, ClientState* state);
+// The note's action; true when it failed so that a pop-up must stay open
+// (a program that could not be started).
+bool ActOnPostedNote(HWND owner, const NoteRecord& note, ClientState* state);
 void DialPostedNote(HWND owner, const NoteRecord& note, ClientState* state);
-void RunPostedProgram(HWND owner, const NoteRecord& note, ClientState* state);
+// True when the program was started.
+bool RunPostedProgram(HWND owner, const NoteRecord& note, ClientState* state);
+// Registers what the reminder pop-ups need of the reporter: the action,
+// the repeated chime, storing the context and the note entry.
+void RegisterReminderServices();
 void PlayReminderSound(const NoteRecord& note);
 // The tune of a posted note by its chimeKind (empty: none).
 std::string ReminderTune(const NoteRecord& note);

@@ -9,6 +9,7 @@
 #include "client/app/background_thread.h"
 #include "client/app/client_context.h"
 #include "client/app/client_window.h"
+#include "client/app/reporter_posting.h"
 #include "client/dialogs/client_dialogs.h"
 #include "client/toolkit/client_state.h"
 #include "client/toolkit/message_boxes.h"
@@ -175,6 +176,7 @@ void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
       SendHelpMessage(HM_SET_ACTIVE_WINDOW, MPFROMHWND(frame), MPFROMHWND(frame));
     }
   }
+  RegisterReminderServices();
   const int chime = StartChimePlayer();
   if (chime != 0) LogMessage("Can't start chime player: %d", chime);
   SetCalendarState(TruncateToUnit(kUnitMonth, static_cast<uint32_t>(sys::Now())), 66);

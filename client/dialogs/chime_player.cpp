@@ -71,7 +71,7 @@ void ChimePlayerThread(std::shared_ptr<PlayerControl> control) {
     std::unique_lock<std::timed_mutex> tune(g_tuneMutex);
     char text[kTuneBufferChars + 1];
     std::memcpy(text, g_tuneBuffer, sizeof text);
-    PlayTune(text, &control->stop);
+    PlayTuneUntil(text, &control->stop);
     ResetEvent();
   }
   std::lock_guard<std::mutex> lock(control->mutex);

@@ -55,10 +55,12 @@ int QueueTune(const std::string& tune, uint32_t flags);
 
 // --- playing a tune on the calling thread -----------------------------------------
 
-// Plays one tune from beginning to end (at most kTuneTimeCapMs), ending
-// early when `stop` is raised. 0, or the tone's or the file's failure,
-// which ends the tune (a frequency outside 37..32767 Hz is such a failure).
-int PlayTune(const std::string& text, const sys::StopSignal* stop = nullptr);
+// Plays one tune from beginning to end (at most kTuneTimeCapMs). 0, or the
+// tone's or the file's failure, which ends the tune (a frequency outside
+// 37..32767 Hz is such a failure).
+int PlayTune(const std::string& text);
+// The same, ending early (with 0) when `stop` is raised.
+int PlayTuneUntil(const std::string& text, const sys::StopSignal* stop);
 
 // A system-sounds tune: posts its number to the system-sounds program when
 // one runs; 0 always.

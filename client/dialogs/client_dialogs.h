@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "client/dialogs/reminder_dialogs.h"
 #include "client/toolkit/client_state.h"
 #include "foundation/note_record.h"
 #include "platform/gui/pm.h"
@@ -30,11 +31,14 @@ int QueueTune(const std::string& tune, uint32_t flags);
 
 // --- the reporter's dialogs ---------------------------------------------------
 
-// Reminder dialogs: 2800 summary, 2801 detailed, 2803 and 2804 the same for
-// a note whose status is 0 or -1. Runs the dialog modally on the record,
-// owned by `owner`; the dialog sets the record's reminderResult and may
-// change its reminderStyle. Result: the dialog's result, or DID_ERROR when
-// it could not be shown.
+// Reminder dialogs: 2800 summary, 2801 detailed (2803 and 2804, once asked
+// for a note whose status is 0 or -1, show the same). Runs the dialog
+// modally on the record, owned by `owner`; the dialog sets the record's
+// reminderResult and may change its reminderStyle. Result: the dialog's
+// result, or DID_ERROR when it could not be shown. What the pop-ups need
+// of the program (the posted note's action, the chime, storing the
+// context, the note entry) it registers with SetReminderServices
+// (client/dialogs/reminder_dialogs.h).
 ULONG RunReminderDialog(HWND owner, ULONG dialogId, ClientState* state);
 // The dial dialog on the text (numbers separated by tabs).
 int OpenDialDialog(HWND owner, const std::string& text, int flag, ClientState* state);
@@ -49,6 +53,10 @@ int AddNoteOfType(HWND client, ClientState* state, int type);
 // what, where, comment), empty when none.
 int RememberNoteTexts(const NoteRecord& note);
 std::string RememberedNoteText(int index);
+// The note entry dialog (2100, or 2970 for a phone book entry) in the
+// record's entryMode on its editNote; it sets storeCode ('C': nothing to
+// store). The dialog's result.
+ULONG RunNoteEntryDialog(HWND owner, ClientState* state);
 int AddPhoneBookEntry(HWND client, ClientState* state, int flag);
 int ViewPhoneBook(HWND client, ClientState* state, int mode);
 int LookUpPhoneBookInfo(HWND client, ClientState* state);

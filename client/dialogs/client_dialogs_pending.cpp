@@ -10,10 +10,10 @@
 
 namespace olm {
 
-ULONG RunReminderDialog(HWND, ULONG, ClientState*) { return DID_ERROR; }
 int DialNoteById(HWND, uint32_t, ClientState*) { return 0; }
 
 int AddNoteOfType(HWND, ClientState*, int) { return 0; }
+ULONG RunNoteEntryDialog(HWND, ClientState*) { return DID_ERROR; }
 int AddPhoneBookEntry(HWND, ClientState*, int) { return 0; }
 int ViewPhoneBook(HWND, ClientState*, int) { return 0; }
 int LookUpPhoneBookInfo(HWND, ClientState*) { return 0; }
@@ -22,6 +22,5 @@ int LookUpFreeTime(HWND, ClientState*) { return 0; }
 int PrintView(HWND, ClientState*, uint32_t, HWND) { return 0; }
 int PrintCalendar(HWND, ClientState*, HWND) { return 0; }
 int ChooseGroupOfNotes(HWND, ClientState*) { return 0; }
-
 
 }  // namespace olm

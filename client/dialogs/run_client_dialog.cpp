@@ -1,6 +1,7 @@
 // The client's menu dialogs by their template id: each runs modally,
 // owned by the client window, on the client's ClientState record.
 #include "client/dialogs/client_dialogs.h"
+#include "client/dialogs/reminder_dialogs.h"
 #include "client/dialogs/setup_dialog_support.h"
 #include "client/dialogs/setup_dialogs.h"
 
@@ -14,6 +15,8 @@ ULONG RunClientDialog(HWND client, ULONG dialogId, ClientState* state) {
     case 2700: procedure = &AnalysisOptionsDialogProc; break;
     case 2600: procedure = &DisplayFormatDialogProc; break;
     case 2702: procedure = &DesktopOptionsDialogProc; break;
+    case kSnoozeDialog:  // it keeps its own scratch note and sends the context itself
+      return WinDlgBox(HWND_DESKTOP, client, &SnoozeDialogProc, 0, dialogId, state);
     default: return DID_ERROR;  // a dialog that is not there
   }
   return RunSetupDialog(client, dialogId, procedure, state);

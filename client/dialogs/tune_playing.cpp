@@ -40,7 +40,9 @@ int PlayMusicMacro(const std::string& text, const sys::StopSignal* stop) {
 
 }  // namespace
 
-int PlayTune(const std::string& text, const sys::StopSignal* stop) {
+int PlayTune(const std::string& text) { return PlayTuneUntil(text, nullptr); }
+
+int PlayTuneUntil(const std::string& text, const sys::StopSignal* stop) {
   if (IsSystemSoundTune(text)) return PlaySystemSoundTune(text);
   if (IsMultimediaTune(text)) return PlayMultimediaTune(text, stop);
   return PlayMusicMacro(text, stop);
