@@ -36,7 +36,8 @@ namespace {
 
 constexpr ULONG kMinuteTimer = 1;
 constexpr ULONG kMinuteMs = 60000;
-constexpr int kBannerArea = 1;  // the main window's colours, as the visual alarm
+constexpr int kBannerArea = 0;  // the banner and its time in the highlight colours
+constexpr int kBandArea = 1;    // the band and hint line in the main window's
 constexpr uint16_t kOptionLockedPopups = 0x2000;  // of the context's display flags
 constexpr uint32_t kMarkerHoldSeconds = 10;
 constexpr size_t kTimeTextChars = 64;
@@ -94,6 +95,7 @@ void GiveNoteBack(HWND dialog) {
 }
 
 void OnMinute(HWND dialog) {
+  if (!g_popup.timerRunning) return;  // answered: no more repeats
   const ContextRecord context = ClientContext();
   if (CountReminderMinute(&g_popup.minutes, context.chimeRepeatMinutes, context.flags) &&
       g_services.playReminderSound) {
@@ -231,12 +233,15 @@ void InitPopup(HWND dialog, ClientState* state) {
   OpenDialogFrame(dialog, state, options);
   state->editNote = posted;
   FillReminderDialog(dialog, state);
-  for (ULONG id : {991u, 992u, 993u, 1031u, 1032u}) {
-    if (HWND w = WinWindowFromID(dialog, id)) SubclassStatic(w, &SubclassStatic, kBannerArea);
+  for (ULONG id : {991u, 993u, 1031u}) {
+    if (HWND w = WinWindowFromID(dialog, id)) SubclassStatic(w, &StaticSubclassProc, kBannerArea);
+  }
+  for (ULONG id : {992u, 1032u}) {
+    if (HWND w = WinWindowFromID(dialog, id)) SubclassStatic(w, &StaticSubclassProc, kBandArea);
   }
   if (HWND banner = WinWindowFromID(dialog, 991)) WinSetWindowPos(banner, HWND_BOTTOM, 0, 0, 0, 0, SWP_ZORDER);
   for (ULONG id : {1u, 261u, 262u, 263u, 264u, 265u, 81u, 252u}) {
-    if (HWND w = WinWindowFromID(dialog, id)) SubclassButton(w, &SubclassButton, static_cast<USHORT>(id));
+    if (HWND w = WinWindowFromID(dialog, id)) SubclassButton(w, &ButtonSubclassProc, static_cast<USHORT>(id));
   }
   const bool detailed = WinWindowFromID(dialog, 311) != 0;
   PositionWindowNear(dialog, HWND_DESKTOP, 500, detailed ? 500 : 0);
@@ -269,6 +274,9 @@ void FillReminderDialog(HWND dialog, ClientState* state) {
       if (label) SetItemText(dialog, id, label);
     }
   }
+  // The note type's pointer belongs in 1038; until the note palette offers
+  // the pointers of the types, the banner shows none.
+  ShowItem(dialog, 1038, false);
   SetItemText(dialog, 311, std::string(FieldText(note.who)));
   SetItemText(dialog, 312, std::string(FieldText(note.what)));
   SetItemText(dialog, 314, std::string(FieldText(note.where)));
@@ -334,7 +342,7 @@ MRESULT ReminderDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CONTROL:
       if (SHORT1FROMMP(mp1) == 252 && SHORT2FROMMP(mp1) == BN_PAINT) {
         if (const auto* button = static_cast<const USERBUTTON*>(PVOIDFROMMP(mp2))) {
-          PaintOwnerDrawnButton(*button, kBannerArea, 0x0400);
+          PaintOwnerDrawnButton(*button, kBandArea, 0x0400);
         }
         return nullptr;
       }

@@ -69,7 +69,15 @@ void FillSnoozeDialog(HWND dialog, const NoteRecord& scratch) {
   ShowUntilField(dialog, kSnoozeField, scratch.granularity, scratch.deferTime);
 }
 
-bool ReadSnoozeDialog(HWND dialog, NoteRecord* scratch) { return ReadUntilField(dialog, kSnoozeField, scratch, 0); }
+bool ReadSnoozeDialog(HWND dialog, NoteRecord* scratch) {
+  // An empty field holds nothing (Clear empties it); the field check would
+  // read it as now.
+  if (WinQueryDlgItemTextLength(dialog, kSnoozeField) == 0) {
+    scratch->deferTime = 0;
+    return false;
+  }
+  return ReadUntilField(dialog, kSnoozeField, scratch, 0);
+}
 
 MRESULT SnoozeDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
