@@ -255,6 +255,8 @@ void InitPopup(HWND dialog, ClientState* state) {
     if (g_timeText[0] != '\0') SetItemText(dialog, 1031, g_timeText);
   }
   ShowHintLine(dialog, 0);
+  // OK takes the focus once the pop-up is up, so that Enter answers it.
+  if (HWND ok = WinWindowFromID(dialog, DID_OK)) WinPostMsg(dialog, UM_SETFOCUS, MPFROMHWND(ok), nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "foundation/field_text.h"
 #include "foundation/note_requests.h"
@@ -26,6 +27,8 @@ class ClientProgramTest : public testing::BackEndRig {
     BackEndRig::SetUp();
     InstallPrograms({"olmserve", "olmkeep", "olmbuild", "startolm", "stopolm", "zorvel"});
     SetEnv("QT_QPA_PLATFORM", "offscreen");
+    sounds_ = Records().path() + "/sounds.txt";
+    SetEnv("ZORVEL_SOUND_RECORD", sounds_);
   }
 
   // Every entry of the logs of interactive clients ("OLM<id>.LOG").
@@ -39,6 +42,8 @@ class ClientProgramTest : public testing::BackEndRig {
     }
     return all;
   }
+
+  std::string sounds_;
 };
 
 TEST_F(ClientProgramTest, StartolmBringsUpTheRealReporterWhichAnswersADueAlarm) {
@@ -49,7 +54,8 @@ TEST_F(ClientProgramTest, StartolmBringsUpTheRealReporterWhichAnswersADueAlarm) 
   ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMPost.LOG"), "Background startup!", 0); }));
   ASSERT_EQ(ConnectAsClient(), 0);
 
-  // A note whose alarm is two seconds ahead (its start a minute later).
+  // A note whose alarm is two seconds ahead (its start a minute later), a
+  // chime without a pop-up: the reporter answers it by itself.
   const uint32_t now = Now();
   NoteRecord note;
   InitNoteRecord(&note);
@@ -60,7 +66,9 @@ TEST_F(ClientProgramTest, StartolmBringsUpTheRealReporterWhichAnswersADueAlarm) 
   note.duration = 1800;
   note.backoff = 60;
   note.granularity = 4;
-  note.postType = kPostDetailed;
+  note.postType = kPostChimeOnly;
+  note.chimeKind = 2;
+  SetFieldText(note.chimeTone, "T1800C");
   SetFieldText(note.what, "Dentist");
   ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
 
@@ -69,6 +77,9 @@ TEST_F(ClientProgramTest, StartolmBringsUpTheRealReporterWhichAnswersADueAlarm) 
   ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMPost.LOG"), "About to post note: %ld", note.controlNumber); },
                         20));
   EXPECT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMServe.LOG"), "Request ID: %d", kCloseNote); }));
+  std::ifstream sounds(sounds_);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(sounds)), std::istreambuf_iterator<char>()),
+            "tone 523 28\n");
   EXPECT_TRUE(PollUntil([&] { return KeeperReceived(kResetNote); }));
   // Handed over and resumed: the reporter is ready for the next one.
   EXPECT_TRUE(PollUntil([&] {

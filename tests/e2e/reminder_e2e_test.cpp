@@ -1,0 +1,234 @@
+// A due reminder for real: the back end brought up by startolm with the
+// real zorvel as its reporter, on an X server of the test's own (Xvfb), so
+// that the reminder pops up as a real window. xdotool finds it by its
+// title and answers it with keys, as a user would; the answer's effect is
+// then read back from the service and the keeper. The reporter's sounds go
+// to a record file (ZORVEL_SOUND_RECORD) instead of a sound device.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/context_record.h"
+#include "foundation/field_text.h"
+#include "foundation/note_requests.h"
+#include "foundation/request_ids.h"
+#include "foundation/service_buffer.h"
+#include "foundation/transport.h"
+#include "platform/system/clock.h"
+#include "platform/system/process.h"
+#include "service/tests/back_end_rig.h"
+
+namespace olm {
+namespace {
+
+using testing::HasLogEntry;
+using testing::PollUntil;
+
+std::string FindOnPath(const std::string& name) {
+  std::stringstream path(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+  for (std::string dir; std::getline(path, dir, ':');) {
+    const std::string candidate = dir + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::string();
+}
+
+class ReminderProgramTest : public testing::BackEndRig {
+ protected:
+  void SetUp() override {
+    xvfb_ = FindOnPath("Xvfb");
+    xdotool_ = FindOnPath("xdotool");
+    if (xvfb_.empty() || xdotool_.empty()) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps)";
+    BackEndRig::SetUp();
+    InstallPrograms({"olmserve", "olmkeep", "olmbuild", "startolm", "stopolm", "zorvel"});
+    // A display of the test's own: tests run in parallel, each with its
+    // own server, so the number starts from the test's pid, and a number
+    // counts as ours only when the lock file names our server.
+    for (int i = 0; i < 50 && display_.empty(); ++i) {
+      const int n = 200 + (getpid() + 37 * i) % 800;
+      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+      if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) || std::filesystem::exists(lock)) continue;
+      sys::ChildProcess server;
+      if (sys::StartProgram(xvfb_, {":" + std::to_string(n), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                            &server) != 0) {
+        continue;
+      }
+      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+      PollUntil([&] { return std::filesystem::exists(socket) || server.HasEnded(); });
+      std::ifstream lockFile(lock);
+      int holder = 0;
+      lockFile >> holder;
+      if (!server.HasEnded() && holder == server.pid() && std::filesystem::exists(socket)) {
+        display_ = ":" + std::to_string(n);
+        server_ = server;
+      } else if (!server.HasEnded()) {
+        server.Kill();
+      }
+    }
+    ASSERT_FALSE(display_.empty()) << "no X server of our own";
+    SetEnv("DISPLAY", display_);
+    SetEnv("QT_QPA_PLATFORM", "xcb");
+    sounds_ = Records().path() + "/sounds.txt";
+    SetEnv("ZORVEL_SOUND_RECORD", sounds_);
+  }
+
+  void TearDown() override {
+    if (!server_.valid()) return;
+    BackEndRig::TearDown();
+    server_.Terminate();
+    int code = 0;
+    if (server_.Wait(&code, 5000) != 0) server_.Kill();
+  }
+
+  bool ServiceGot(int id) const { return HasLogEntry(Log("OLMServe.LOG"), "Request ID: %d", id); }
+
+  // The back end with the real reporter, and this test as a client.
+  void StartBackEnd() {
+    ASSERT_EQ(Run("startolm", {}), 0);
+    ASSERT_TRUE(PollUntil([&] { return QueueExists("\\QUEUES\\OLMREP"); }, 20));
+    ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMPost.LOG"), "Background startup!", 0); }));
+    ASSERT_EQ(ConnectAsClient(), 0);
+  }
+
+  // An appointment whose alarm is two seconds ahead, with its own tune.
+  NoteRecord DueAlarm(uint32_t startAhead) {
+    const uint32_t now = Now();
+    NoteRecord note;
+    InitNoteRecord(&note);
+    note.controlNumber = now + 1000000;
+    note.type = kNoteAppointment;
+    note.startTime = now + startAhead;
+    note.endTime = note.startTime + 1800;
+    note.duration = 1800;
+    note.backoff = startAhead - 2;
+    note.granularity = 4;
+    note.postType = kPostDetailed;
+    note.chimeKind = 2;
+    SetFieldText(note.chimeTone, "T1800<CAB");
+    SetFieldText(note.what, "Dentist");
+    return note;
+  }
+
+  // Runs xdotool with the arguments, ended after the deadline; true when
+  // it ran to its end with success.
+  bool Xdo(const std::vector<std::string>& args, int seconds = 30) {
+    sys::ChildProcess xdo;
+    if (sys::StartProgram(xdotool_, args, &xdo) != 0) return false;
+    if (!PollUntil([&] { return xdo.HasEnded(); }, seconds)) {
+      xdo.Kill();
+      return false;
+    }
+    int code = -1;
+    xdo.Wait(&code, 1000);
+    return code == 0;
+  }
+
+  // Waits for a window titled `title` and types the keys into it. Without
+  // a window manager the keyboard follows the pointer, so the pointer is
+  // moved over the window's banner (no control there takes a click); the
+  // keys then go through the X server's test extension, as typed keys do
+  // (sent to the window itself, the release of a key that closes it would
+  // go to a window that is gone).
+  bool KeysTo(const std::string& title, const std::vector<std::string>& keys) {
+    if (!Xdo({"search", "--sync", "--onlyvisible", "--name", title, "mousemove", "--window", "%1", "--sync", "60",
+              "30", "sleep", "0.5"})) {
+      return false;
+    }
+    std::vector<std::string> args = {"key", "--delay", "150"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    return Xdo(args);
+  }
+
+  NoteRecord Fetch(uint32_t controlNumber) {
+    NoteRecord n;
+    InitNoteRecord(&n);
+    n.controlNumber = controlNumber;
+    int found = 0;
+    EXPECT_EQ(RequestNote(kFetchNote, &found, &n), 0);
+    EXPECT_EQ(found, 1) << controlNumber;
+    return n;
+  }
+
+  std::string Sounds() const {
+    std::ifstream in(sounds_);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+  std::string xvfb_, xdotool_, display_, sounds_;
+  sys::ChildProcess server_;
+};
+
+TEST_F(ReminderProgramTest, ADueAlarmPopsUpWithItsChimeAndOkClosesIt) {
+  StartBackEnd();
+  const NoteRecord note = DueAlarm(62);
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
+
+  // The pop-up is a real window with the alarm's title; its chime sounded.
+  ASSERT_TRUE(Xdo({"search", "--sync", "--onlyvisible", "--name", "Zorvel 2.2 - Alarm"})) << "no pop-up";
+  EXPECT_TRUE(PollUntil([&] { return Sounds().find("tone 261 28\ntone 440 28\ntone 493 28\n") != std::string::npos; }))
+      << Sounds();
+  EXPECT_FALSE(ServiceGot(kCloseNote));  // waiting for the user
+
+  ASSERT_TRUE(KeysTo("Zorvel 2.2 - Alarm", {"Return"}));
+  EXPECT_TRUE(PollUntil([&] { return ServiceGot(kCloseNote); }));
+  // The alarm answered while the start is still ahead: the note waits for
+  // its start again.
+  EXPECT_TRUE(PollUntil([&] { return KeeperReceived(kResetNote); }));
+  const NoteRecord stored = Fetch(note.controlNumber);
+  EXPECT_NE(stored.status, kStatusAlarmPosted);
+
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+}
+
+TEST_F(ReminderProgramTest, DeferFromThePopUpStoresTheDeferralAtTheKeeper) {
+  StartBackEnd();
+  const NoteRecord note = DueAlarm(3600);
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
+
+  // Tab from OK to Defer..., Enter; in Defer Reminder, Enter takes the
+  // suggested time.
+  ASSERT_TRUE(KeysTo("Zorvel 2.2 - Alarm", {"Tab", "Return"}));
+  ASSERT_TRUE(KeysTo("Defer Reminder", {"Return"}));
+  EXPECT_TRUE(PollUntil([&] { return ServiceGot(kDeferNote); }));
+  EXPECT_TRUE(PollUntil([&] { return KeeperReceived(kDeferNote); }));
+  const NoteRecord stored = Fetch(note.controlNumber);
+  EXPECT_GT(stored.deferTime, note.postingTime);
+  EXPECT_GE(stored.deferTime, Now() - 60);
+
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+}
+
+TEST_F(ReminderProgramTest, SnoozeFromThePopUpHoldsRemindersAndHandsTheNoteBack) {
+  StartBackEnd();
+  const NoteRecord note = DueAlarm(3600);
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
+
+  // Four tabs from OK to Snooze..., Enter; in Snooze, the "5 min" preset
+  // and back to the field for OK.
+  ASSERT_TRUE(KeysTo("Zorvel 2.2 - Alarm", {"Tab", "Tab", "Tab", "Tab", "Return"}));
+  ASSERT_TRUE(KeysTo("Snooze", {"Tab", "Return", "shift+Tab", "Return"}));
+  EXPECT_TRUE(PollUntil([&] { return ServiceGot(kSetContext); }));
+  EXPECT_TRUE(PollUntil([&] { return ServiceGot(kCancelPostNote); }));
+  void* buffer = nullptr;
+  size_t length = 0;
+  ASSERT_EQ(RequestServiceBuffer(kGetContext, &buffer, &length), 0);
+  uint8_t bytes[kContextRecordSize] = {};
+  CopyFromPayload(buffer, 0, bytes, sizeof bytes);
+  ReturnServiceBuffer(buffer, length);
+  const ContextRecord context = DecodeContextRecord(bytes);
+  EXPECT_GT(context.holdUntil, Now() + 200);
+  EXPECT_LE(context.holdUntil, Now() + 600);
+  // Handed back, the note is still the service's to post again.
+  EXPECT_FALSE(KeeperReceived(kCloseNote));
+
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+}
+
+}  // namespace
+}  // namespace olm
