@@ -12,6 +12,7 @@
 
 #include "client/toolkit/client_vocabulary.h"
 #include "client/toolkit/tune_hook.h"
+#include "platform/gui/pm.h"
 #include "platform/system/clock.h"
 #include "platform/system/result_codes.h"
 #include "platform/system/sound_output.h"
@@ -195,6 +196,63 @@ TEST_F(ChimePlayerTest, SoundFileTunesPlayOnThePlayerThroughTheSameOutput) {
   }));
   EXPECT_EQ(rate, 8000u);
   EXPECT_EQ(PlayTune("@FILE:" + scratch.path() + "/missing.wav"), sys::kErrorFileNotFound);
+}
+
+}  // namespace
+}  // namespace olm
+
+namespace olm {
+namespace {
+
+const bool kOffscreen = [] {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  return true;
+}();
+
+// A stand-in for the system-sounds program: a frame with its title whose
+// client records the sound numbers posted to it.
+std::vector<long> g_soundsAsked;
+MRESULT SoundsWindowProc(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == UM_SSND_PLAY) {
+    EXPECT_EQ(LONGFROMMP(mp1), 0);
+    g_soundsAsked.push_back(static_cast<LONG>(LONGFROMMP(mp2)));
+    return nullptr;
+  }
+  return WinDefWindowProc(window, msg, mp1, mp2);
+}
+
+TEST(SystemSoundsTest, ASoundNumberIsPostedToTheWindowWithTheExactTitle) {
+  sys::testing::ScratchDirectory scratch;
+  setenv("XDG_CONFIG_HOME", scratch.path().c_str(), 1);
+  const HAB hab = WinInitialize(0);
+  const HMQ hmq = WinCreateMsgQueue(hab, 100);
+  ASSERT_TRUE(WinRegisterClass(hab, "Test.Sounds", &SoundsWindowProc, 0, 0));
+  g_soundsAsked.clear();
+  SetChimesEnabled(true);
+
+  // No such program: nothing happens, and the answer is 0 all the same.
+  EXPECT_EQ(FindSystemSoundsWindow(), 0u);
+  EXPECT_EQ(QueueTune("@SSND:12", 0), 0);
+
+  // Top-level windows of the stand-in's class, titled by their texts.
+  const HWND wrongCase = WinCreateWindow(HWND_DESKTOP, "Test.Sounds", "system sounds for os/2", 0, 0, 0, 10, 10, 0,
+                                         HWND_TOP, 1, nullptr, nullptr);
+  EXPECT_EQ(FindSystemSoundsWindow(), 0u);
+  const HWND sounds = WinCreateWindow(HWND_DESKTOP, "Test.Sounds", "System Sounds for OS/2", 0, 0, 0, 10, 10, 0,
+                                      HWND_TOP, 2, nullptr, nullptr);
+  ASSERT_EQ(FindSystemSoundsWindow(), sounds);
+
+  EXPECT_EQ(QueueTune("@ssnd:12", 0), 0);
+  EXPECT_EQ(PlayTune("@SSND:"), 0);
+  SetChimesEnabled(false);
+  EXPECT_EQ(QueueTune("@SSND:99", 0), 0);  // chimes off: not even system sounds
+  SetChimesEnabled(true);
+  gui::PumpUntilIdle(500);
+  WinDestroyWindow(sounds);
+  WinDestroyWindow(wrongCase);
+  WinDestroyMsgQueue(hmq);
+  WinTerminate(hab);
+  EXPECT_EQ(g_soundsAsked, (std::vector<long>{12, 0}));
 }
 
 }  // namespace
