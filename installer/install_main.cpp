@@ -10,6 +10,7 @@
 #include "installer/install_strings.h"
 #include "installer/install_window.h"
 #include "installer/install_worker.h"
+#include "installer/wizard_ids.h"
 #include "platform/gui/pm.h"
 #include "platform/system/file.h"
 
@@ -117,13 +118,13 @@ int InstallMain(const std::vector<std::string>& arguments) {
   SetMessageBoxTitle(title);
   if (settings.unattendedMode) Responses()[kResponseWindowTitle] = title;
   WinRegisterClass(hab, className.c_str(), &ClientProcedure, CS_SIZEREDRAW, 0);
-  ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINMAX | FCF_SHELLPOSITION;
+  ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINMAX | FCF_SHELLPOSITION | FCF_ICON;
   HWND client = 0;
   // After a start-up error nothing is to run: the window, and with it the
   // worker, is not made at all.
   HWND frame = noted.stringId ? 0
                               : WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, className.c_str(),
-                                                   title.c_str(), 0, 0, 1, &client);
+                                                   title.c_str(), 0, 0, ID_INSTALL_ICON, &client);
   if (frame) {
     SWCNTRL entry{};
     entry.hwnd = frame;

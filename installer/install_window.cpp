@@ -37,7 +37,7 @@ ULONG Box(HWND owner, const std::string& text, ULONG style) {
 void OnCreate(HWND hwnd) {
   g_waitPointer = WinQuerySysPointer(HWND_DESKTOP, SPTR_WAIT, FALSE);
   if (!g_waitPointer) {
-    g_waitPointer = WinLoadPointer(HWND_DESKTOP, 0, 2);
+    g_waitPointer = WinLoadPointer(HWND_DESKTOP, 0, ID_WAIT_POINTER);
     g_ownWaitPointer = g_waitPointer != 0;
   }
   HPS hps = WinGetPS(hwnd);

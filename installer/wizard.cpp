@@ -15,6 +15,7 @@
 #include "installer/install_worker.h"
 #include "installer/startup_script.h"
 #include "installer/wizard_ids.h"
+#include "platform/system/exit_list.h"
 #include "platform/system/file.h"
 
 namespace olm {
@@ -247,6 +248,8 @@ MRESULT CompleteDialogProcedure(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 void SetDefaultTargetPath() {
+  // A key pressed in the terminal must not leave an installation half done.
+  sys::IgnoreInterruptSignals();
   RunValues& values = WizardValues();
   std::string programDirectory = sys::ProgramDirectory();
   if (programDirectory.size() > 1 && programDirectory.back() == '/') programDirectory.pop_back();

@@ -4,6 +4,11 @@
 #define INSTALLER_WIZARD_IDS_H_
 
 #define ID_WIZARD_DIALOG 1
+
+// The main window's icon (the frame's resource id) and the wait pointer
+// used when the system has none.
+#define ID_INSTALL_ICON 1
+#define ID_WAIT_POINTER 2
 #define ID_WIZARD_LABEL 32
 #define ID_WIZARD_LINE1 61
 #define ID_WIZARD_LINE_LAST 67

@@ -29,6 +29,7 @@ struct ExitList {
   std::vector<ExitRoutine> routines;
   bool ran = false;
   bool installed = false;
+  bool interruptsIgnored = false;  // SIGINT keeps SIG_IGN when the handlers go in
 };
 
 // Never destroyed: the atexit hook and the watcher may use it while static
@@ -105,7 +106,10 @@ int InstallLocked(ExitList& list) {
   sigemptyset(&action.sa_mask);
   for (int sig : kExitSignals) sigaddset(&action.sa_mask, sig);
   action.sa_flags = SA_RESTART;
-  for (int sig : kExitSignals) sigaction(sig, &action, nullptr);
+  for (int sig : kExitSignals) {
+    if (sig == SIGINT && list.interruptsIgnored) continue;
+    sigaction(sig, &action, nullptr);
+  }
   list.installed = true;
   return kOk;
 }
@@ -146,6 +150,14 @@ void RunExitRoutines() {
     list.routines.pop_back();
     routine();
   }
+}
+
+void IgnoreInterruptSignals() {
+  ExitList& list = List();
+  std::lock_guard<std::recursive_mutex> lock(list.mutex);
+  list.interruptsIgnored = true;
+  signal(SIGINT, SIG_IGN);
+  signal(SIGQUIT, SIG_IGN);
 }
 
 }  // namespace sys

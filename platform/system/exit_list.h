@@ -30,6 +30,12 @@ int RemoveExitRoutine(ExitRoutine routine);
 // list is then spent. For programs that end by another way than exit().
 void RunExitRoutines();
 
+// From now on Ctrl+C (SIGINT) and the terminal's break key (SIGQUIT) are
+// ignored, also after routines are registered later; SIGTERM and SIGHUP still
+// run the list. For a program that must not be left half done by a key.
+// Programs it starts get the default actions back (StartProgram resets them).
+void IgnoreInterruptSignals();
+
 }  // namespace sys
 
 #endif  // PLATFORM_SYSTEM_EXIT_LIST_H_

@@ -51,6 +51,16 @@ TEST(ExitListTest, RoutinesRunOnTerminatingSignalsAndTheSignalStillEndsTheProces
   }
 }
 
+TEST(ExitListTest, IgnoredInterruptsLeaveTheProcessAndItsListAlone) {
+  // The child ignores interrupts before or after its routines (and with
+  // them the signal handlers) are in, raises SIGINT and SIGQUIT, and returns.
+  for (const char* mode : {"interrupt", "interrupt-first"}) {
+    const Outcome o = RunChild(mode, 0);
+    EXPECT_EQ(o.exitCode, 0) << mode;
+    EXPECT_EQ(o.order, "CBA") << mode;
+  }
+}
+
 TEST(ExitListTest, SigkillSkipsTheRoutines) {
   const Outcome viaSelf = RunChild("kill", 0);
   EXPECT_EQ(viaSelf.exitCode, kExitCodeKilled);

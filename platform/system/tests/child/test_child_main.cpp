@@ -7,7 +7,10 @@
 //   wait DIR             creates DIR/ready and waits for a signal
 //   exitlist DIR MODE    registers routines that append to DIR/order, creates
 //                        DIR/ready, then MODE: "return" (normal exit), "wait"
-//                        (for a signal), "kill" (SIGKILL itself)
+//                        (for a signal), "kill" (SIGKILL itself),
+//                        "interrupt" (ignores interrupts, raises SIGINT and
+//                        SIGQUIT at itself and returns; "interrupt-first"
+//                        ignores them before registering too)
 #include <dirent.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -88,6 +91,7 @@ int main(int argc, char** argv) {
   if (command == "exitlist" && argc == 4) {
     g_directory = argv[2];
     const std::string mode = argv[3];
+    if (mode == "interrupt-first") sys::IgnoreInterruptSignals();
     for (sys::ExitRoutine r : {RoutineA, RoutineB, RoutineB, RoutineC, RoutineD}) {
       if (sys::AddExitRoutine(r) != 0) return 4;
     }
@@ -96,6 +100,12 @@ int main(int argc, char** argv) {
     if (mode == "return") return 0;
     if (mode == "kill") raise(SIGKILL);
     if (mode == "wait") WaitForever();
+    if (mode == "interrupt" || mode == "interrupt-first") {
+      sys::IgnoreInterruptSignals();
+      raise(SIGINT);
+      raise(SIGQUIT);
+      return 0;
+    }
     return 6;
   }
   return 2;
