@@ -134,8 +134,7 @@ void FillMonthGrid(HWND window, HWND titleWindow, const HWND cells[kMonthGridCel
     std::string text = days.texts[v];
     const int d = days.day[v];
     if (counts) {
-      text.resize(3);
-      if (d > 0 && d < 10) text = " " + text.substr(0, 2);
+      text.resize(3);  // the number, right-aligned in three places
       if (d >= 1 && d <= n) {
         const int count = (*counts)(d - 1);
         if (count >= 100) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "client/toolkit/client_vocabulary.h"
 #include "client/toolkit/color_drawing.h"
@@ -12,6 +13,7 @@
 #include "client/toolkit/presparam_capture.h"
 #include "client/views/busy_histogram.h"
 #include "client/views/client_views.h"
+#include "client/views/month_grid_fill.h"
 #include "client/views/summary_pane.h"
 #include "foundation/time_arithmetic.h"
 #include "platform/system/clock.h"
@@ -21,7 +23,6 @@ namespace olm {
 namespace {
 
 constexpr int kArea = 6;
-const char* const kDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
 struct MonthState {
   HWND window = 0;
@@ -65,14 +66,18 @@ void ShowMonth(uint32_t time) {
   g.shown = TruncateToUnit(kUnitMonth, std::max(time, kFirstValidTime));
   if (g.today) WinSendMsg(g.today, BM_SETDEFAULT, MPFROMSHORT(FALSE), nullptr);
   g.today = 0;
-  const MonthGridTexts texts = ComputeMonthGridTexts(g.shown, true, static_cast<uint32_t>(sys::Now()));
+  HWND cells[kMonthGridCells];
+  for (int i = 0; i < kMonthGridCells; ++i) cells[i] = Cell(i);
+  const DayCounts counts = [](int day) { return static_cast<int>(GetBusyHistogramBin(day)); };
+  HWND today = 0;
+  int isToday = 0;
   SetPresParamCapture(false);
-  for (int i = 0; i < 49; ++i) WinSetWindowText(Cell(i), texts.cells[static_cast<size_t>(i)].c_str());
-  if (texts.today >= 0) {
-    g.today = Cell(texts.today);
+  FillMonthGrid(g.window, 0, cells, g.shown, 0, &counts, &today, &isToday);
+  if (isToday && today) {
+    g.today = today;
     WinSendMsg(g.today, BM_SETDEFAULT, MPFROMSHORT(TRUE), nullptr);
   }
-  for (int i = 0; i < 49; ++i) SetWindowFont(Cell(i), kArea, CellElement(i));
+  for (int i = 0; i < kMonthGridCells; ++i) SetWindowFont(Cell(i), kArea, CellElement(i));
   SetPresParamCapture(true);
 }
 
@@ -188,27 +193,6 @@ MRESULT SummaryMonthWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 }  // namespace
-
-MonthGridTexts ComputeMonthGridTexts(uint32_t monthStart, bool withCounts, uint32_t now) {
-  MonthGridTexts out;
-  BrokenDownTime first{};
-  uint32_t start = 0;
-  int days = 0, today = 0;
-  GetMonthLayout(monthStart, &first, &start, &days, &today);
-  if (TruncateToUnit(kUnitMonth, now) != start) today = 0;
-  for (int c = 0; c < 7; ++c) out.cells[static_cast<size_t>(7 * c + 6)] = kDayNames[c];
-  for (int d = 1; d <= days; ++d) {
-    const int pos = first.weekday + d - 1;
-    const int column = pos % 7, row = 5 - pos / 7;
-    if (row < 0) break;
-    std::string text = std::to_string(d);
-    const int count = withCounts ? GetBusyHistogramBin(d - 1) : 0;
-    if (count > 0) text += count > 99 ? " (**)" : " (" + std::to_string(count) + ")";
-    out.cells[static_cast<size_t>(7 * column + row)] = text;
-    if (d == today) out.today = 7 * column + row;
-  }
-  return out;
-}
 
 MonthCellLayout ComputeMonthCellLayout(LONG width, LONG height, LONG bx, LONG by, LONG w, LONG L, LONG A) {
   MonthCellLayout m;

@@ -1,14 +1,14 @@
 // The month grid (window class "Zorvel.ClientSummaryMonth", child 1203 of
 // the summary pane): for a month schedule, a row of day names and six
 // rows of day numbers, each day with the number of its notes from the
-// busy-time histogram. Clicking a day opens that day's schedule.
+// busy-time histogram (the month fill the floating calendar uses too).
+// Clicking a day opens that day's schedule.
 //
 // Cells are owner-drawn buttons with ids 8192 + 7c + r (c the weekday
 // column from Sunday, r the row from the bottom; row 6 the day names).
 #ifndef CLIENT_VIEWS_SUMMARY_MONTH_H_
 #define CLIENT_VIEWS_SUMMARY_MONTH_H_
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -18,15 +18,6 @@ namespace olm {
 
 constexpr ULONG kMonthCellBase = 8192;
 constexpr ULONG MonthCellId(int column, int row) { return kMonthCellBase + 7 * column + row; }
-
-// The texts of the 49 cells (by cell index 7c + r) for the month that
-// holds `monthStart`, with day counts from the histogram when asked; the
-// index of today's cell, or -1.
-struct MonthGridTexts {
-  std::array<std::string, 49> cells;
-  int today = -1;
-};
-MonthGridTexts ComputeMonthGridTexts(uint32_t monthStart, bool withCounts, uint32_t now);
 
 // Cell placement for a grid of `width` by `height` (border widths bx, by;
 // font w, L, A): the origin, pitch and cell size.

@@ -242,14 +242,21 @@ TEST_F(SummaryPaneTest, AMonthViewShowsTheGridWithDayCounts) {
   EXPECT_FALSE(Visible(WinWindowFromID(pane_, 1110)));
   EXPECT_EQ(CaptionText(1127), "Monthly Schedule");
   EXPECT_EQ(CaptionText(1128), "2 Notes");
-  const MonthGridTexts texts = ComputeMonthGridTexts(month, true, 0);
-  int found = 0;
+  // The 3rd carries its two notes; the other days their bare numbers.
+  int found = 0, days = 0;
   for (int i = 0; i < 49; ++i) {
     char text[40] = {};
     WinQueryWindowText(WinWindowFromID(SummaryMonthWindow(), kMonthCellBase + i), sizeof text, text);
-    EXPECT_EQ(text, texts.cells[static_cast<size_t>(i)]);
-    if (std::string(text) == "3 (2)") ++found;
+    const int day = atoi(text);
+    if (day >= 1 && day <= 31) ++days;
+    if (day == 3) {
+      EXPECT_NE(std::string(text).find("(2)"), std::string::npos) << text;
+      ++found;
+    } else {
+      EXPECT_EQ(std::string(text).find('('), std::string::npos) << text;
+    }
   }
+  EXPECT_GE(days, 28);
   EXPECT_EQ(found, 1);
   gui::PumpUntilIdle(500);
   EXPECT_FALSE(RenderPng("summary_pane_month").empty());
