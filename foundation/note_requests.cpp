@@ -140,6 +140,14 @@ int RequestNotes(RequestId id, int* count, NoteRecord* note, void** buffer, size
 }
 
 int SendNotes(RequestId id, int count, const NoteRecord* notes) {
+  if (notes == nullptr) return SendRecords(id, count, nullptr);
+  int n = count > 1 ? count : 1;
+  std::vector<uint8_t> records(static_cast<size_t>(n) * kNoteRecordSize);
+  for (int i = 0; i < n; ++i) EncodeNoteRecord(notes[i], records.data() + static_cast<size_t>(i) * kNoteRecordSize);
+  return SendRecords(id, count, records.data());
+}
+
+int SendRecords(RequestId id, int count, const uint8_t* records) {
   void* buffer = nullptr;
   size_t length = 0;
   int rc;
@@ -158,10 +166,10 @@ int SendNotes(RequestId id, int count, const NoteRecord* notes) {
   if (rc != 0) return rc;
 
   uint8_t bytes[kNoteRecordSize];
-  if (notes != nullptr) {
+  if (records != nullptr) {
     for (int i = 0; i < count; ++i) {
-      EncodeNoteRecord(notes[i], bytes);
-      CopyToPayload(buffer, static_cast<size_t>(i) * kNoteRecordSize, bytes, sizeof bytes);
+      CopyToPayload(buffer, static_cast<size_t>(i) * kNoteRecordSize, records + static_cast<size_t>(i) * kNoteRecordSize,
+                    kNoteRecordSize);
     }
     SetHeaderCount(buffer, static_cast<int16_t>(std::min(count, 32767)));
   } else {

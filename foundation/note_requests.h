@@ -47,6 +47,9 @@ int ReadNoteFromBuffer(const void* buffer, int index, NoteRecord* note);
 // or less (count then becomes 1), else a notes buffer (request 9). Without
 // notes, one initialised note goes with a header count of 0.
 int SendNotes(RequestId id, int count, const NoteRecord* notes);
+// The same for `count` 480-byte records already encoded (records of
+// another layout that travel like notes: print options, print headers).
+int SendRecords(RequestId id, int count, const uint8_t* records);
 
 // Sends the first 480 bytes of `item` (of `size` bytes; missing bytes are
 // zero) and waits for the reply. With a reply item: *found = 1 and its

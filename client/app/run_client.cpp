@@ -114,6 +114,7 @@ void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
   RegisterDesktopWindowServices();
   RegisterToolkitStateServices();
   RegisterSummaryServices();
+  RegisterPrintStateServices();
   RegisterClientClass(hab);
   RegisterAnalysisClass(hab);
 

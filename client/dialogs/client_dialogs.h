@@ -66,6 +66,9 @@ int LookUpFreeTime(HWND client, ClientState* state);
 
 int PrintView(HWND client, ClientState* state, uint32_t noteId, HWND printerObject);
 int PrintCalendar(HWND client, ClientState* state, HWND printerObject);
+// Makes the print options' defaults and upgrade those of the profile
+// reader; the program calls it at start-up.
+void RegisterPrintStateServices();
 int ChooseGroupOfNotes(HWND client, ClientState* state);
 
 // --- dialogs opened by menu commands ---------------------------------------------
