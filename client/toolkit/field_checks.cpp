@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "client/core/date_time_text.h"
+#include "client/core/note_rules.h"
 #include "client/toolkit/client_vocabulary.h"
 #include "client/toolkit/context_copy.h"
 #include "client/toolkit/control_states.h"
@@ -31,10 +32,6 @@ bool IsOneOf(ULONG id, std::initializer_list<ULONG> ids) {
 uint16_t Fmt() { return ClientContext().dateFormat; }
 bool LiveAnalysisOn() { return ClientContext().flags & kContextAnalysisWindow; }
 uint32_t Now() { return static_cast<uint32_t>(sys::Now()); }
-
-// Only run-program notes need a start: an empty start field of any other
-// note means "no start".
-bool TypeNeedsStart(int16_t type) { return type == 5; }
 
 // The display unit: the finer of the note's granularity and the text's
 // unit (a note without a granularity takes the text's).
@@ -263,7 +260,7 @@ int CheckStartField(HWND dialog, HWND field, const std::string& text, ULONG id, 
                     NoteRecord* note, int* error) {
   *error = 0;
   if (LiveAnalysisOff(mode)) return 0;
-  if (text.empty() && (id == 503 || !TypeNeedsStart(note->type))) {
+  if (text.empty() && (id == 503 || !NoteTypeNeedsStart(note->type))) {
     if (mode == kCheckLive) {
       SendAnalysis("", "", kNoErrors);
     } else {
