@@ -43,6 +43,7 @@ void RegisterClientDialogServices() {
   s.lastNoteText = &LastNoteText;
   s.storeContextRecord = &StoreContextRecord;
   s.applyContextSettings = [] { ApplyContextSettings(5); };
+  s.checkDateRollover = [] { CheckDateRollover(5); };
   SetDialogServices(s);
 }
 

@@ -17,6 +17,13 @@ ULONG RunClientDialog(HWND client, ULONG dialogId, ClientState* state) {
     case 2702: procedure = &DesktopOptionsDialogProc; break;
     case kSnoozeDialog:  // it keeps its own scratch note and sends the context itself
       return WinDlgBox(HWND_DESKTOP, client, &SnoozeDialogProc, 0, dialogId, state);
+    case 2703: procedure = &DialerOptionsDialogProc; break;
+    case 2706: procedure = &PrinterOptionsDialogProc; break;
+    case 2705: procedure = &MemoEditorOptionsDialogProc; break;
+    case 2708: procedure = &SetTimeAndDateDialogProc; break;
+    case 2900: procedure = &ProductInfoDialogProc; break;
+    case 2000:
+    case 2001: procedure = &ImportExportDialogProc; break;
     default: return DID_ERROR;  // a dialog that is not there
   }
   return RunSetupDialog(client, dialogId, procedure, state);

@@ -52,6 +52,8 @@ struct DialogServices {
   // 0 or the failure. Its settings applied to the interactive client.
   int (*storeContextRecord)() = nullptr;
   void (*applyContextSettings)() = nullptr;
+  // The client's check for a change of date (after the clock was set).
+  void (*checkDateRollover)() = nullptr;
 };
 
 // Replaces the registered services (a copy is kept).

@@ -12,16 +12,27 @@
 #include <string>
 #include <vector>
 
+#include <cerrno>
+
 #include "client/app/client_context.h"
 #include "client/app/dialog_services_setup.h"
 #include "client/dialogs/client_dialogs.h"
 #include "client/dialogs/setup_dialogs.h"
+#include "client/core/date_time_text.h"
+#include "client/dialogs/setup_dialog_support.h"
 #include "client/toolkit/context_copy.h"
+#include "client/toolkit/string_loading.h"
+#include "foundation/directories.h"
+#include "foundation/import_export_options.h"
+#include "foundation/request_ids.h"
 #include "foundation/context_file.h"
 #include "foundation/field_text.h"
 #include "platform/gui/core/backend_events.h"
 #include "platform/gui/core/surface.h"
 #include "platform/gui/qt/canvas_qimage.h"
+#include "platform/system/clock.h"
+#include "platform/system/code_page.h"
+#include "platform/system/wall_clock_setting.h"
 #include "service/tests/back_end_rig.h"
 
 namespace olm {
@@ -34,6 +45,7 @@ class SetupDialogsTest : public testing::BackEndRig {
  protected:
   void SetUp() override {
     BackEndRig::SetUp();
+    SetEnv("XDG_CONFIG_HOME", config_.path());  // the user profile of this test
     for (const char* program : {"olmserve", "olmkeep", "olmbuild", "zorvel"}) Install(program, program);
     SetEnv("QT_QPA_PLATFORM", "offscreen");
     ASSERT_EQ(ConnectAsClient(), 0);
@@ -103,6 +115,7 @@ class SetupDialogsTest : public testing::BackEndRig {
     return n;
   }
 
+  sys::testing::ScratchDirectory config_;
   HAB hab_ = 0;
   HMQ hmq_ = 0;
   HWND dialog_ = 0;
@@ -186,7 +199,7 @@ TEST_F(SetupDialogsTest, CancelAndARefusedOkSendNothing) {
 }
 
 TEST_F(SetupDialogsTest, EachDialogRendersOffscreen) {
-  for (ULONG id : {2603u, 2701u, 2700u, 2600u, 2702u}) {
+  for (ULONG id : {2603u, 2701u, 2700u, 2600u, 2702u, 2703u, 2706u, 2705u, 2708u, 2900u, 2000u}) {
     SCOPED_TRACE(id);
     Run(id,
         [&](HWND d) {
@@ -204,6 +217,271 @@ TEST_F(SetupDialogsTest, EachDialogRendersOffscreen) {
         },
         2);
   }
+}
+
+
+// --- dialer, printer, memo editor ---------------------------------------------------
+
+TEST_F(SetupDialogsTest, DialerAndPrinterOptionsReachTheService) {
+  const std::vector<DialogCase> cases = {
+      {"dialer", 2703,
+       [](HWND d) {
+         Click(d, 466);
+         Type(d, 576, "0123456");  // six characters fit
+         Type(d, 574, "9,");
+         Click(d, 571);
+       },
+       [](const ContextRecord& c) {
+         return c.dialerPort == 5 && FieldText(c.areaCode) == "012345" && FieldText(c.dialPrefix) == "9," &&
+                (c.dialerFlags & 0x0001) == 0;
+       }},
+      {"printer", 2706,
+       [](HWND d) {
+         Type(d, 561, "1000");
+         Type(d, 562, "40");
+         Click(d, 457);
+         Type(d, 458, "LaserJet");
+       },
+       [](const ContextRecord& c) {
+         return c.linesPerPage == 1000 && c.columnsPerPage == 40 && c.printerConnection == 1 &&
+                FieldText(c.printerName) == "LaserJet";
+       }},
+  };
+  for (const DialogCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Run(c.id, c.drive, 1), 1u);
+    EXPECT_TRUE(StoredContextSatisfies(c.sent)) << "the keeper's file";
+    EXPECT_TRUE(c.sent(ServiceContext())) << "the service's record";
+  }
+}
+
+TEST_F(SetupDialogsTest, PrinterLinesOutOfRangeKeepTheDialogOpen) {
+  for (const char* lines : {"9", "1001"}) {
+    SCOPED_TRACE(lines);
+    EXPECT_EQ(Run(2706,
+                  [&](HWND d) {
+                    Type(d, 561, lines);
+                    WinSendMsg(d, WM_COMMAND, MPFROMSHORT(1), nullptr);
+                    gui::PumpUntilIdle();
+                    EXPECT_TRUE(WinIsWindowVisible(d));
+                  },
+                  2),
+              0u);
+  }
+  EXPECT_EQ(SetContextsReceived(), 0);
+}
+
+TEST_F(SetupDialogsTest, AShortEditorNameLivesInTheRecordALongOneInTheUserProfile) {
+  const std::string name21(21, 'e'), name22(22, 'f');
+  const auto profileName = [] { return ReadMemoEditorProfileName(); };
+  // 22 characters: the profile key, and the record's name empty.
+  EXPECT_EQ(Run(2705,
+                [&](HWND d) {
+                  Click(d, 664);
+                  WinSetDlgItemText(d, 669, name22.c_str());
+                },
+                1),
+            1u);
+  EXPECT_EQ(profileName(), name22);
+  EXPECT_TRUE(StoredContextSatisfies([](const ContextRecord& c) {
+    return c.memoEditorChoice == 1 && FieldText(c.memoEditorProgram).empty();
+  }));
+  // 21 characters: the record, and the key deleted.
+  EXPECT_EQ(Run(2705, [&](HWND d) { WinSetDlgItemText(d, 669, name21.c_str()); }, 1), 1u);
+  EXPECT_EQ(profileName(), "");
+  EXPECT_TRUE(StoredContextSatisfies([&](const ContextRecord& c) { return FieldText(c.memoEditorProgram) == name21; }));
+}
+
+TEST_F(SetupDialogsTest, AnotherEditorWithoutANameIsRefused) {
+  std::vector<std::string> boxes;
+  gui::SetMessageBoxHook([&](const gui::MessageBoxRequest& r) {
+    boxes.push_back(r.text);
+    return static_cast<ULONG>(MBID_CANCEL);
+  });
+  EXPECT_EQ(Run(2705,
+                [](HWND d) {
+                  Click(d, 664);
+                  WinSetDlgItemText(d, 669, "");
+                  WinSendMsg(d, WM_COMMAND, MPFROMSHORT(1), nullptr);
+                  gui::PumpUntilIdle();
+                  EXPECT_TRUE(WinIsWindowVisible(d));
+                },
+                2),
+            0u);
+  gui::SetMessageBoxHook(nullptr);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "Sorry, name of program must be specified.");
+  EXPECT_EQ(SetContextsReceived(), 0);
+}
+
+// --- the system time and date ------------------------------------------------------
+
+std::vector<int64_t> g_clockSets;
+bool g_maySetClock = true;
+int g_clockError = 0;
+
+class SetTimeAndDateTest : public SetupDialogsTest {
+ protected:
+  void SetUp() override {
+    SetupDialogsTest::SetUp();
+    g_clockSets.clear();
+    g_maySetClock = true;
+    g_clockError = 0;
+    sys::WallClockHooks hooks;
+    hooks.maySet = [] { return g_maySetClock; };
+    hooks.set = [](int64_t utc) {
+      g_clockSets.push_back(utc);
+      return g_clockError;
+    };
+    sys::SetWallClockHooksForTesting(&hooks);
+    gui::SetMessageBoxHook([this](const gui::MessageBoxRequest& r) {
+      boxes_.push_back(r.text);
+      return static_cast<ULONG>(MBID_YES);
+    });
+    sys::SetFixedNow(now_);
+  }
+  void TearDown() override {
+    gui::SetMessageBoxHook(nullptr);
+    sys::SetWallClockHooksForTesting(nullptr);
+    sys::SetNowSource(nullptr);
+    SetupDialogsTest::TearDown();
+  }
+  // The time as the field shows it to the minute.
+  std::string Shown(uint32_t t) {
+    char text[kTimeTextSize] = {};
+    FormatTimeText(4, t, ClientContext().dateFormat, text);
+    return text;
+  }
+  bool RefreshSent() { return HasLogEntry(ServiceLog(), "Request ID: %d", kRefreshReminders); }
+
+  const uint32_t now_ = 1700000000 - 1700000000 % 60;  // a whole minute
+  std::vector<std::string> boxes_;
+};
+
+TEST_F(SetTimeAndDateTest, TheQuestionsFollowHowFarTheClockMoves) {
+  const char* week = "The date is being changed by more than a week -- is this correct?";
+  const char* change = "Change system time and date?";
+  struct Case {
+    const char* name;
+    int64_t ahead;
+    std::vector<std::string> asked;
+  };
+  const Case cases[] = {{"empty", -1, {}},
+                        {"seven days and a minute", 7 * 86400 + 60, {week, change}},
+                        {"six days", 6 * 86400, {change}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes_.clear();
+    g_clockSets.clear();
+    const std::string text = c.ahead < 0 ? "" : Shown(now_ + static_cast<uint32_t>(c.ahead));
+    EXPECT_EQ(Run(2708, [&](HWND d) { Type(d, 503, text); }, 1), 1u);
+    EXPECT_EQ(boxes_, c.asked);
+    EXPECT_EQ(g_clockSets.size(), c.ahead < 0 ? 0u : 1u);
+  }
+  EXPECT_TRUE(PollUntil([&] { return RefreshSent(); }));
+}
+
+TEST_F(SetTimeAndDateTest, WithoutTheRightToSetTheClockTheDialogSaysSoAndChangesNothing) {
+  g_maySetClock = false;
+  EXPECT_EQ(Run(2708,
+                [&](HWND d) {
+                  EXPECT_TRUE(WinIsWindowVisible(WinWindowFromID(d, 504)));
+                  EXPECT_FALSE(WinIsWindowEnabled(WinWindowFromID(d, 503)));
+                  WinSetDlgItemText(d, 503, Shown(now_ + 3600).c_str());
+                },
+                1),
+            1u);
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_TRUE(g_clockSets.empty());
+}
+
+TEST_F(SetTimeAndDateTest, AClockThatCannotBeSetIsToldAndNothingIsRefreshed) {
+  g_clockError = EPERM;
+  EXPECT_EQ(Run(2708, [&](HWND d) { Type(d, 503, Shown(now_ + 3600)); }, 1), 1u);
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[1], "Sorry, the system time and date could not be changed.");
+  EXPECT_FALSE(RefreshSent());
+}
+
+// --- product information, import and export ---------------------------------------
+
+TEST(DisplayCodePage, TheLocaleNamesTheCodePage) {
+  const struct {
+    const char* lcAll;
+    const char* lang;
+    int page;
+  } cases[] = {{"de_DE.IBM850", "", 850}, {"", "fr_FR.cp850@euro", 850}, {"", "en_US.UTF-8", 1208},
+               {"", "C", 437}, {"", "", 437}};
+  for (const auto& c : cases) {
+    setenv("LC_ALL", c.lcAll, 1);
+    unsetenv("LC_CTYPE");
+    setenv("LANG", c.lang, 1);
+    EXPECT_EQ(sys::DisplayCodePage(), c.page) << c.lcAll << c.lang;
+    EXPECT_EQ(ProductNoticeStringId(c.page), c.page == 850 ? 5092 : 5091);
+  }
+  unsetenv("LC_ALL");
+  unsetenv("LANG");
+}
+
+TEST_F(SetupDialogsTest, ProductInformationShowsTitleVersionAndNotice) {
+  EXPECT_EQ(Run(2900,
+                [&](HWND d) {
+                  EXPECT_EQ(Text(d, 911), "Zorvel Time and Information Organizer");
+                  EXPECT_EQ(Text(d, 912), "Version 2.23");
+                  EXPECT_EQ(Text(d, 913), LoadStringById(hab_, ProductNoticeStringId(sys::DisplayCodePage())));
+                  EXPECT_FALSE(Text(d, 913).empty());
+                },
+                11),
+            1u);
+}
+
+TEST_F(SetupDialogsTest, ImportAndExportShareTheirOptionsForTheLifeOfTheClient) {
+  ClientImportExportOptions() = ImportExportOptions{};
+  InitImportExportOptions(&ClientImportExportOptions());
+  std::string cwd;
+  ASSERT_EQ(GetCurrentDirectory(&cwd), 0);
+  const std::string file = DefaultImportExportFile(cwd);
+  state_.entryMode = 4;
+  EXPECT_EQ(Run(2000,
+                [&](HWND d) {
+                  EXPECT_EQ(Text(d, 650), file);
+                  EXPECT_TRUE(IsChecked(d, 653));
+                  EXPECT_TRUE(IsChecked(d, 647));
+                  EXPECT_TRUE(IsChecked(d, 648));
+                  EXPECT_FALSE(WinIsWindowVisible(WinWindowFromID(d, 649)));
+                  EXPECT_FALSE(WinIsWindowEnabled(WinWindowFromID(d, 650)));
+                },
+                1),
+            1u);
+  state_.entryMode = 3;
+  EXPECT_EQ(Run(2001,
+                [&](HWND d) {
+                  EXPECT_EQ(Text(d, 650), file);
+                  EXPECT_TRUE(IsChecked(d, 647));
+                  EXPECT_FALSE(IsChecked(d, 649));
+                  EXPECT_TRUE(WinIsWindowEnabled(WinWindowFromID(d, 649)));
+                  EXPECT_FALSE(WinIsWindowVisible(WinWindowFromID(d, 648)));
+                  Click(d, 646);  // Summary: no memos
+                  EXPECT_FALSE(WinIsWindowEnabled(WinWindowFromID(d, 649)));
+                  Click(d, 651);
+                  EXPECT_TRUE(WinIsWindowEnabled(WinWindowFromID(d, 650)));
+                  WinSetDlgItemText(d, 650, "/tmp/out.txt");
+                },
+                1),
+            1u);
+  state_.entryMode = 4;
+  EXPECT_EQ(Run(2000,
+                [&](HWND d) {
+                  EXPECT_EQ(Text(d, 650), "/tmp/out.txt");
+                  EXPECT_TRUE(IsChecked(d, 651));
+                  EXPECT_TRUE(IsChecked(d, 646));
+                  WinSetDlgItemText(d, 650, "/tmp/not-kept.txt");
+                },
+                2),
+            1u);
+  EXPECT_EQ(FieldText(ClientImportExportOptions().fileName), "/tmp/out.txt");
+  EXPECT_EQ(ClientImportExportOptions().words[kImportExportStyle], kStyleSummary);
+  EXPECT_EQ(SetContextsReceived(), 0);
 }
 
 }  // namespace
