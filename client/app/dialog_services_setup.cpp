@@ -34,6 +34,9 @@ void RegisterClientDialogServices() {
   s.setTimeRuleMarks = [](HWND dialog, LONG rulerId, uint32_t start, uint32_t end) {
     SetTimeRuleMarks(dialog, rulerId, start, end);
   };
+  s.setupTimeRule = &SetupTimeRule;
+  s.setTimeRuleMode = &SetTimeRuleMode;
+  s.setTimeRuleMarksFromNote = &SetTimeRuleMarksFromNote;
   s.calendarMonth = &GetCalendarMonth;
   s.calendarFormat = &GetCalendarFormat;
   s.playTune = [](const char* tune) { PlayTune(tune); };

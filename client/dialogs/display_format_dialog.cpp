@@ -108,7 +108,9 @@ MRESULT DisplayFormatDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) 
     case WM_INITDLG: {
       g_state = static_cast<ClientState*>(PVOIDFROMMP(mp2));
       InitNoteRecord(&g_note);
-      FillDisplayFormat(dialog, ClientContext(), &g_note);
+      const ContextRecord context = ClientContext();
+      FillDisplayFormat(dialog, context, &g_note);
+      SetUpOfficeHoursRuler(dialog, context, &g_note, false);
       DialogFrameOptions options;
       options.checkFields = &CheckDisplayFormatFields;
       OpenDialogFrame(dialog, g_state, options);

@@ -9,6 +9,7 @@
 
 #include "client/dialogs/setup_dialog_support.h"
 #include "client/dialogs/setup_dialogs.h"
+#include "client/toolkit/context_copy.h"
 #include "client/toolkit/control_states.h"
 #include "client/toolkit/dialog_frame.h"
 #include "client/toolkit/dialog_services.h"
@@ -89,6 +90,7 @@ MRESULT SetTimeAndDateDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2)
       g_note.startTime = 0;
       LimitSetTimeField(dialog);
       FillSetTimeAndDate(dialog, sys::MaySetWallClock());
+      SetUpOfficeHoursRuler(dialog, ClientContext(), &g_note, true);
       DialogFrameOptions options;
       options.checkFields = &CheckSetTimeFields;
       OpenDialogFrame(dialog, g_state, options);

@@ -55,6 +55,25 @@ int CommitSetupContext(HWND dialog, ClientState* state, const ContextRecord& edi
   return rc;
 }
 
+void SetUpOfficeHoursRuler(HWND dialog, const ContextRecord& context, const NoteRecord* note, bool startOnly) {
+  constexpr ULONG kRuler = 55;
+  constexpr uint16_t kNoTimeRuler = 0x0040;
+  constexpr uint16_t kStep = 300;
+  const HWND ruler = WinWindowFromID(dialog, kRuler);
+  if (!ruler) return;
+  if (context.flags2 & kNoTimeRuler) {
+    SetControlState(dialog, 0, kRuler);
+    return;
+  }
+  WinSetWindowPos(ruler, HWND_BOTTOM, 0, 0, 0, 0, SWP_ZORDER);
+  const DialogServices& s = GetDialogServices();
+  if (startOnly && s.setTimeRuleMode) s.setTimeRuleMode(dialog, kRuler, 0x01);
+  if (s.setupTimeRule) {
+    s.setupTimeRule(dialog, kRuler, context.workdayStart, context.workdayEnd, context.dateFormat, 0, kStep);
+  }
+  if (s.setTimeRuleMarksFromNote) s.setTimeRuleMarksFromNote(dialog, kRuler, note);
+}
+
 ULONG RunSetupDialog(HWND owner, ULONG dialogId, PFNWP procedure, ClientState* state) {
   return WinDlgBox(HWND_DESKTOP, owner, procedure, 0, dialogId, state);
 }

@@ -19,6 +19,7 @@
 
 #include "client/toolkit/client_state.h"
 #include "foundation/context_record.h"
+#include "foundation/note_record.h"
 #include "platform/gui/pm.h"
 
 namespace olm {
@@ -49,6 +50,11 @@ bool ReadNumberItem(HWND dialog, ULONG id, int mode, int32_t* value, int* error)
 // service and applied. A failed send shows kContextNotSentMessage; the
 // client keeps the new values. The send's result.
 int CommitSetupContext(HWND dialog, ClientState* state, const ContextRecord& edited);
+
+// The dialog's time ruler (control 55) over the office hours of the
+// record, marking the note's times (only its start with `startOnly`);
+// hidden and disabled when the record's desktop flags want no ruler.
+void SetUpOfficeHoursRuler(HWND dialog, const ContextRecord& context, const NoteRecord* note, bool startOnly);
 
 // Runs a dialog of the client's resources modally, owned by `owner`, with
 // the record as its creation parameter.

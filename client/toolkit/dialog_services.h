@@ -16,6 +16,7 @@
 
 #include "client/toolkit/client_state.h"
 #include "client/toolkit/date_analysis.h"
+#include "foundation/note_record.h"
 #include "platform/gui/pm.h"
 
 namespace olm {
@@ -34,6 +35,13 @@ struct DialogServices {
   // holds a note.
   bool (*isSummaryNoteCursored)() = nullptr;
   bool (*clipboardHasNote)(HAB hab) = nullptr;
+  // A dialog's time ruler (ruler id -1: 55): its range, format word,
+  // colour area and step; which times of a note it marks; its marks from
+  // the note.
+  int (*setupTimeRule)(HWND dialog, LONG rulerId, uint32_t start, uint32_t end, uint16_t format, int colorArea,
+                       uint16_t step) = nullptr;
+  int (*setTimeRuleMode)(HWND dialog, LONG rulerId, uint16_t markFlags) = nullptr;
+  void (*setTimeRuleMarksFromNote)(HWND dialog, LONG rulerId, const NoteRecord* note) = nullptr;
   // Marks of a dialog's time ruler (ruler id -1: 55); a mark of -1 stays.
   void (*setTimeRuleMarks)(HWND dialog, LONG rulerId, uint32_t start, uint32_t end) = nullptr;
 

@@ -21,6 +21,7 @@
 #include "client/core/date_time_text.h"
 #include "client/dialogs/setup_dialog_support.h"
 #include "client/toolkit/context_copy.h"
+#include "client/views/client_views.h"
 #include "client/toolkit/string_loading.h"
 #include "foundation/directories.h"
 #include "foundation/import_export_options.h"
@@ -53,6 +54,7 @@ class SetupDialogsTest : public testing::BackEndRig {
     hab_ = GetAnchorBlock();
     hmq_ = WinCreateMsgQueue(hab_, 100);
     RegisterClientDialogServices();
+    RegisterTimeRuleClass();
     ResetClientState(&state_, 5);
     state_.anchorBlock = hab_;
   }
@@ -482,6 +484,88 @@ TEST_F(SetupDialogsTest, ImportAndExportShareTheirOptionsForTheLifeOfTheClient) 
   EXPECT_EQ(FieldText(ClientImportExportOptions().fileName), "/tmp/out.txt");
   EXPECT_EQ(ClientImportExportOptions().words[kImportExportStyle], kStyleSummary);
   EXPECT_EQ(SetContextsReceived(), 0);
+}
+
+
+// --- what the dialogs show and mend -------------------------------------------------
+
+TEST_F(SetupDialogsTest, OddRecordValuesAreShownAndStoredAsTheSettingsMeanThem) {
+  ContextRecord odd = ClientContext();
+  odd.defaultPostType = 0;
+  odd.lastPurge = 315561600;
+  odd.chimeRepeatMinutes = 0;
+  odd.workdayStart = 0;
+  odd.workdayEnd = 86399;
+  odd.dialerPort = 0;
+  odd.printerConnection = 3;
+  odd.memoEditorChoice = 0;
+  SetClientContext(odd);
+
+  EXPECT_EQ(Run(2603,
+                [](HWND d) {
+                  EXPECT_TRUE(IsChecked(d, 591));
+                  EXPECT_EQ(Text(d, 482), "No notes have been automatically erased.");
+                },
+                1),
+            1u);
+  EXPECT_EQ(ClientContext().defaultPostType, 5);
+
+  // Filling mends a repeat of 0 in the client's copy, Cancel or not.
+  EXPECT_EQ(Run(2701, [](HWND d) { EXPECT_EQ(Text(d, 479), "5"); }, 2), 0u);
+  EXPECT_EQ(ClientContext().chimeRepeatMinutes, 5);
+
+  EXPECT_EQ(Run(2600,
+                [](HWND d) {
+                  EXPECT_EQ(Text(d, 491), "");
+                  EXPECT_EQ(Text(d, 492), "");
+                },
+                1),
+            1u);
+  EXPECT_EQ(ClientContext().workdayStart, 0u);
+  EXPECT_EQ(ClientContext().workdayEnd, 86399u);
+  EXPECT_EQ(ClientContext().flags & kContextParserUsesWorkday, 0);
+
+  EXPECT_EQ(Run(2703,
+                [](HWND d) {
+                  for (ULONG id : {465u, 466u, 467u}) EXPECT_FALSE(IsChecked(d, id)) << id;
+                  EXPECT_FALSE(WinIsWindowEnabled(WinWindowFromID(d, 468)));
+                },
+                1),
+            1u);
+  EXPECT_EQ(ClientContext().dialerPort, 0);
+
+  EXPECT_EQ(Run(2706, [](HWND d) { EXPECT_TRUE(IsChecked(d, 455)); }, 1), 1u);
+  EXPECT_EQ(ClientContext().printerConnection, 2);
+
+  EXPECT_EQ(Run(2705, [](HWND d) { EXPECT_TRUE(IsChecked(d, 661)); }, 2), 0u);
+  EXPECT_EQ(ClientContext().memoEditorChoice, 3);
+}
+
+TEST_F(SetupDialogsTest, TheLastAutomaticEraseIsDescribedWithItsDates) {
+  ContextRecord c = ClientContext();
+  c.lastPurge = 315561601;
+  EXPECT_NE(AutomaticEraseText(c).find("Notes before "), std::string::npos);
+  EXPECT_NE(AutomaticEraseText(c).find(" erased on "), std::string::npos);
+  c.lastPurge = 315561600;
+  EXPECT_EQ(AutomaticEraseText(c), "No notes have been automatically erased.");
+}
+
+TEST_F(SetupDialogsTest, ATuneOfFortyCharactersIsStoredWholeAndTheFortyFirstCannotBeTyped) {
+  const std::string forty = "T1800" + std::string(35, 'C');
+  EXPECT_EQ(Run(2701, [&](HWND d) { Type(d, 471, forty + "D"); }, 1), 1u);
+  EXPECT_EQ(FieldText(ClientContext().timeChime), forty);
+  EXPECT_TRUE(StoredContextSatisfies([&](const ContextRecord& c) { return FieldText(c.timeChime) == forty; }));
+}
+
+TEST(DesktopClockOptions, ClearingBothClockBoxesKeepsTheDesktopClockHidden) {
+  const struct {
+    uint16_t before, after;
+    uint32_t options, expected;
+  } cases[] = {{0x0080, 0x0000, 0x0000, 0x1000}, {0x0000, 0x0100, 0x1000, 0x0000},
+               {0x0080, 0x0180, 0x1000, 0x0000}, {0x0080, 0x0080, 0x1004, 0x1004}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(DesktopClockWindowOptions(c.options, c.before, c.after), c.expected) << c.before << "->" << c.after;
+  }
 }
 
 }  // namespace
