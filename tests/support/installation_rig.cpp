@@ -47,6 +47,11 @@ void InstallationRig::SetUp() {
   setenv("ZORVELDB", db_.path().c_str(), 1);
   setenv("OLMPROBE_RECORD", records_.path().c_str(), 1);
   setenv("OLMPROBE_LIFETIME", options_.probeLifetime.c_str(), 1);
+  if (const char* home = getenv("XDG_CONFIG_HOME")) {
+    hadConfigHome_ = true;
+    configHomeBefore_ = home;
+  }
+  setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
   for (const char* name : kInheritedSettings) unsetenv(name);
   programDir_ = programs_.path() + "/prog dir";  // a blank in the path on purpose
   std::filesystem::create_directory(programDir_);
@@ -66,6 +71,11 @@ void InstallationRig::TearDown() {
   for (const char* name : kInheritedSettings) unsetenv(name);
   for (const std::string& name : envSet_) unsetenv(name.c_str());
   envSet_.clear();
+  if (hadConfigHome_) {
+    setenv("XDG_CONFIG_HOME", configHomeBefore_.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
 }
 
 void InstallationRig::SetEnv(const std::string& name, const std::string& value) {

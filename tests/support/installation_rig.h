@@ -130,6 +130,11 @@ class InstallationRig : public ::testing::Test {
   sys::testing::ScratchDirectory records_;
   sys::testing::ScratchDirectory logs_;
   sys::testing::ScratchDirectory db_;
+  // The profiles' home ($XDG_CONFIG_HOME) of the test and the programs it
+  // starts, so that no test reads or writes the user's own settings.
+  sys::testing::ScratchDirectory config_;
+  std::string configHomeBefore_;
+  bool hadConfigHome_ = false;
   std::string programDir_;
   std::vector<std::string> envSet_;
   std::vector<sys::ChildProcess> children_;
