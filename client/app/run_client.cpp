@@ -115,6 +115,8 @@ void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
   RegisterToolkitStateServices();
   RegisterSummaryServices();
   RegisterPrintStateServices();
+  RegisterGroupServices();
+  RegisterNoteEntryDialogs();
   RegisterClientClass(hab);
   RegisterAnalysisClass(hab);
 

@@ -47,7 +47,12 @@ void StopDialer();
 
 // --- notes and the phone book ---------------------------------------------------
 
+// Add Note of a type (the Add menu): a new note on editNote through the
+// note entry dialog, stored when the user confirms it.
 int AddNoteOfType(HWND client, ClientState* state, int type);
+// Hands the note review of the toolkit the note entry dialogs; the program
+// calls it at start-up.
+void RegisterNoteEntryDialogs();
 // Keeps each non-empty one of the note's who, what, where and comment texts
 // as the default of the next note; the kept text by index 0 to 3 (who,
 // what, where, comment), empty when none.
@@ -69,7 +74,13 @@ int PrintCalendar(HWND client, ClientState* state, HWND printerObject);
 // Makes the print options' defaults and upgrade those of the profile
 // reader; the program calls it at start-up.
 void RegisterPrintStateServices();
+// Include Group (IDM_CHOOSE_GROUP): the group chooser on the current group;
+// a different choice becomes the group of the views.
 int ChooseGroupOfNotes(HWND client, ClientState* state);
+// Hands the toolkit's saved-state machinery the dialogs' calls (the views'
+// group, which restoring a saved view sets); the program calls it at
+// start-up.
+void RegisterGroupServices();
 
 // --- dialogs opened by menu commands ---------------------------------------------
 

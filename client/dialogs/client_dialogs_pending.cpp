@@ -12,8 +12,6 @@ namespace olm {
 
 int DialNoteById(HWND, uint32_t, ClientState*) { return 0; }
 
-int AddNoteOfType(HWND, ClientState*, int) { return 0; }
-ULONG RunNoteEntryDialog(HWND, ClientState*) { return DID_ERROR; }
 int AddPhoneBookEntry(HWND, ClientState*, int) { return 0; }
 int ViewPhoneBook(HWND, ClientState*, int) { return 0; }
 int LookUpPhoneBookInfo(HWND, ClientState*) { return 0; }
@@ -21,6 +19,5 @@ int LookUpFreeTime(HWND, ClientState*) { return 0; }
 
 int PrintView(HWND, ClientState*, uint32_t, HWND) { return 0; }
 int PrintCalendar(HWND, ClientState*, HWND) { return 0; }
-int ChooseGroupOfNotes(HWND, ClientState*) { return 0; }
 
 }  // namespace olm

@@ -1,6 +1,7 @@
 // The client's menu dialogs by their template id: each runs modally,
 // owned by the client window, on the client's ClientState record.
 #include "client/dialogs/client_dialogs.h"
+#include "client/dialogs/groups.h"
 #include "client/dialogs/reminder_dialogs.h"
 #include "client/dialogs/setup_dialog_support.h"
 #include "client/dialogs/setup_dialogs.h"
@@ -24,6 +25,8 @@ ULONG RunClientDialog(HWND client, ULONG dialogId, ClientState* state) {
     case 2900: procedure = &ProductInfoDialogProc; break;
     case 2000:
     case 2001: procedure = &ImportExportDialogProc; break;
+    case kGroupOptionsDialogId:  // every change is made when its button is pressed
+      return RunGroupOptions(client, state);
     default: return DID_ERROR;  // a dialog that is not there
   }
   return RunSetupDialog(client, dialogId, procedure, state);

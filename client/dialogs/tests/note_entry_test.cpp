@@ -1,0 +1,404 @@
+// The note entry dialog against the real service and keeper, driven the way
+// a user drives it: texts typed into the fields, buttons pressed, the
+// smaller dialogs run from the Features button, message boxes answered by
+// a script; what the dialog stored is read back from the keeper.
+#include "client/dialogs/note_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "client/core/date_time_text.h"
+#include "client/dialogs/client_dialogs.h"
+#include "client/dialogs/note_options.h"
+#include "client/toolkit/client_state.h"
+#include "client/toolkit/client_vocabulary.h"
+#include "client/toolkit/context_copy.h"
+#include "client/toolkit/field_checks.h"
+#include "client/toolkit/string_loading.h"
+#include "client/toolkit/tests/back_end_fixture.h"
+#include "foundation/field_text.h"
+#include "foundation/item_record.h"
+#include "foundation/memory.h"
+#include "foundation/note_requests.h"
+#include "foundation/time_arithmetic.h"
+#include "platform/gui/core/backend_events.h"
+#include "platform/gui/core/surface.h"
+#include "platform/gui/pm.h"
+#include "platform/gui/qt/canvas_qimage.h"
+#include "platform/system/clock.h"
+#include "tests/support/polling.h"
+
+namespace olm {
+namespace {
+
+std::string Shown(int unit, uint32_t t) {
+  char out[kTimeTextSize] = {};
+  FormatTimeText(unit, t, ClientContext().dateFormat, out);
+  return out;
+}
+
+// The start of the current minute, so that typed minutes read back exactly.
+uint32_t ThisMinute() { return TruncateToUnit(kUnitMinute, static_cast<uint32_t>(sys::Now())); }
+
+class NoteEntryTest : public testing::ToolkitBackEndTest {
+ protected:
+  void SetUp() override {
+    ToolkitBackEndTest::SetUp();
+    LoadStringById(hab_, 1000);
+    ResetClientState(&state_, 5);
+    state_.anchorBlock = hab_;
+    gui::SetMessageBoxHook([this](const gui::MessageBoxRequest& r) {
+      boxes_.push_back(r.text);
+      return answer_;
+    });
+    gui::SetModalHook([this](HWND window) {
+      const ULONG id = WinQueryWindowUShort(window, QWS_ID);
+      auto it = script_.find(id);
+      if (it == script_.end()) return;
+      auto script = it->second;
+      script(window);
+      // A dialog the script left open is cancelled.
+      if (WinIsWindow(hab_, window)) WinPostMsg(window, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
+    });
+  }
+  void TearDown() override {
+    gui::SetModalHook({});
+    gui::SetMessageBoxHook(nullptr);
+    SetNoteDialogOpen(false);
+    ToolkitBackEndTest::TearDown();
+  }
+
+  static void Type(HWND dialog, ULONG id, const std::string& text) {
+    gui::PumpUntilIdle();  // the dialog's own focus setting first
+    const HWND field = WinWindowFromID(dialog, id);
+    WinSetFocus(HWND_DESKTOP, field);
+    WinSetWindowText(field, "");
+    gui::PumpUntilIdle();
+    for (char c : text) {
+      gui::InjectChar(static_cast<UCHAR>(c));
+      gui::PumpUntilIdle();
+    }
+  }
+  // A date or time field typed and then left: the client window's field
+  // tracking checks it then (there is no client window here).
+  void TypeDate(HWND dialog, ULONG id, const std::string& text) {
+    Type(dialog, id, text);
+    CheckDialogField(dialog, WinWindowFromID(dialog, id), text, id, kCheckAndReport, state_.editNote);
+    gui::PumpUntilIdle();
+  }
+  static void Press(HWND dialog, USHORT command) {
+    WinSendMsg(dialog, WM_COMMAND, MPFROMSHORT(command), nullptr);
+    gui::PumpUntilIdle();
+  }
+  static std::string Text(HWND dialog, ULONG id) {
+    char text[600] = {};
+    WinQueryWindowText(WinWindowFromID(dialog, id), sizeof text, text);
+    return text;
+  }
+  void RenderPng(HWND window, const std::string& name) {
+    const char* dir = getenv("ZORVEL_TEST_PNG_DIR");
+    if (!dir || !*dir) return;
+    gui::PumpUntilIdle();
+    gui::WithWindowCanvas(window, [&](gui::Canvas* c) {
+      if (c) gui::qt::SaveCanvasPng(c, QString::fromStdString(std::string(dir) + "/" + name + ".png"));
+    });
+  }
+
+  // The stored note that `ready` recognises, waited for (the note is sent
+  // without waiting for the service). The service numbers a new note from
+  // its own counter, at or above the number the client gave it.
+  bool Stored(uint32_t fromNumber, NoteRecord* note, const std::function<bool(const NoteRecord&)>& ready) {
+    return testing::PollUntil(
+        [&] {
+          for (uint32_t n = fromNumber; n < fromNumber + 64; ++n) {
+            InitNoteRecord(note);
+            note->controlNumber = n;
+            int found = 0;
+            if (RequestNote(kFetchNote, &found, note) == 0 && found == 1 && ready(*note)) return true;
+          }
+          return false;
+        },
+        10);
+  }
+
+  // Adds a note of `type` through the dialog with the script.
+  void Add(int type, std::function<void(HWND)> script) {
+    script_[kAddNoteDialogId] = std::move(script);
+    state_.editNote = &state_.note;
+    AddNoteOfType(HWND_DESKTOP, &state_, type);
+  }
+
+  ClientState state_;
+  std::vector<std::string> boxes_;
+  ULONG answer_ = MBID_YES;
+  std::map<ULONG, std::function<void(HWND)>> script_;
+};
+
+TEST_F(NoteEntryTest, ANewAppointmentIsStoredAndReadBackFromTheKeeper) {
+  const uint32_t start = ThisMinute() + 2 * 86400;
+  Add(kNoteAppointment, [&](HWND d) {
+    Type(d, 311, "Dr. Smith");
+    Type(d, 314, "Main Street 5");
+    Type(d, 312, "Dentist");
+    TypeDate(d, 301, Shown(kUnitMinute, start));
+    TypeDate(d, 302, Shown(kUnitMinute, start + 3600));
+    TypeDate(d, 303, Shown(kUnitMinute, start - 900));
+    RenderPng(d, "note_entry_appointment");
+    Press(d, DID_OK);
+  });
+  EXPECT_TRUE(boxes_.empty()) << boxes_[0];
+  EXPECT_EQ(state_.storeCode, kScheduleNote);
+  EXPECT_FALSE(IsNoteDialogOpen());
+  const uint32_t number = state_.note.controlNumber;
+  ASSERT_NE(number, 0u);
+  NoteRecord stored;
+  ASSERT_TRUE(Stored(number, &stored, [](const NoteRecord& n) { return FieldText(n.what) == "Dentist"; }));
+  EXPECT_EQ(stored.type, kNoteAppointment);
+  EXPECT_EQ(FieldText(stored.who), "Dr. Smith");
+  EXPECT_EQ(FieldText(stored.where), "Main Street 5");
+  EXPECT_EQ(stored.startTime, start);
+  EXPECT_EQ(stored.endTime, start + 3600);
+  EXPECT_EQ(stored.duration, 3600u);
+  EXPECT_EQ(stored.backoff, 900u);
+}
+
+TEST_F(NoteEntryTest, TheStartQuestionHasAGraceOfTwoMinutes) {
+  const uint32_t now = static_cast<uint32_t>(sys::Now());
+  struct Case {
+    uint32_t start;
+    bool asked;
+  } cases[] = {{now - 60, false}, {now - 180, true}};
+  for (const Case& c : cases) {
+    boxes_.clear();
+    answer_ = MBID_NO;
+    Add(kNoteNotation, [&](HWND d) {
+      Type(d, 312, "Call back");
+      TypeDate(d, 301, Shown(kUnitSecond, c.start));
+      Press(d, DID_OK);
+    });
+    if (c.asked) {
+      ASSERT_EQ(boxes_.size(), 1u);
+      EXPECT_EQ(boxes_[0], "Starts before present time -- ok?");
+      EXPECT_EQ(state_.storeCode, 'C');  // No: back to the dialog, then cancelled
+    } else {
+      EXPECT_TRUE(boxes_.empty()) << boxes_[0];
+      EXPECT_EQ(state_.storeCode, kScheduleNote);
+    }
+  }
+}
+
+TEST_F(NoteEntryTest, DoneStoresWithCloseNoteAndAFutureDeferralWithDeferNote) {
+  const uint32_t start = ThisMinute() + 86400;
+  Add(kNoteToDo, [&](HWND d) {
+    Type(d, 312, "Taxes");
+    TypeDate(d, 301, Shown(kUnitMinute, start));
+    WinSendMsg(WinWindowFromID(d, 230), BM_CLICK, MPFROMSHORT(FALSE), nullptr);
+    Press(d, DID_OK);
+  });
+  EXPECT_EQ(state_.storeCode, kCloseNote);
+  EXPECT_EQ(state_.note.status, kStatusStartPosted);
+
+  // A deferral set in the reminder options, through Features.
+  boxes_.clear();
+  script_[kNoteFeaturesDialogId] = [](HWND d) { Press(d, kCommandReminder); };
+  script_[kReminderOptionsDialogId] = [&](HWND d) {
+    // Detailed reminders, whatever the context's default style is.
+    WinSendMsg(WinWindowFromID(d, 342), BM_CLICK, MPFROMSHORT(FALSE), nullptr);
+    TypeDate(d, 305, Shown(kUnitMinute, start + 3600));
+    Press(d, DID_OK);
+  };
+  Add(kNoteAppointment, [&](HWND d) {
+    Type(d, 312, "Deferred");
+    TypeDate(d, 301, Shown(kUnitMinute, start));
+    Press(d, 220);
+    Press(d, DID_OK);
+  });
+  EXPECT_EQ(state_.storeCode, kDeferNote);
+  EXPECT_EQ(state_.note.deferTime, start + 3600);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], "Reminders are deferred -- ok?");
+}
+
+TEST_F(NoteEntryTest, ARepeatRuleSetThroughFeaturesLandsInTheStoredNote) {
+  const uint32_t start = ThisMinute() + 86400;
+  script_[kNoteFeaturesDialogId] = [](HWND d) { Press(d, kCommandRepeat); };
+  script_[kRepeatNoteDialogId] = [](HWND d) {
+    WinSendMsg(WinWindowFromID(d, 958), BM_CLICK, MPFROMSHORT(FALSE), nullptr);
+    WinSendMsg(WinWindowFromID(d, 962), BM_CLICK, MPFROMSHORT(FALSE), nullptr);
+    gui::PumpUntilIdle();
+    Type(d, 968, "2");
+    Press(d, DID_OK);
+  };
+  Add(kNoteMeeting, [&](HWND d) {
+    Type(d, 312, "Team");
+    TypeDate(d, 301, Shown(kUnitMinute, start));
+    Press(d, 220);
+    Press(d, DID_OK);
+  });
+  EXPECT_TRUE(boxes_.empty()) << boxes_[0];
+  ASSERT_EQ(state_.storeCode, kScheduleNote);
+  NoteRecord stored;
+  ASSERT_TRUE(Stored(state_.note.controlNumber, &stored, [](const NoteRecord& n) { return n.periodMask != 0 && n.spareB == 0; }));
+  EXPECT_EQ(stored.periodMask, 0x0207);
+  EXPECT_EQ(FieldText(stored.what), "Team");
+}
+
+TEST_F(NoteEntryTest, ABadFieldStopsOkAndCancelRestoresTheNote) {
+  std::string focusAfter;
+  Add(kNoteAppointment, [&](HWND d) {
+    Type(d, 312, "Lunch");
+    Type(d, 301, "zzz qqq");
+    Press(d, DID_OK);
+    EXPECT_TRUE(WinIsWindow(WinQueryAnchorBlock(d), d));
+    EXPECT_TRUE(IsNoteDialogOpen());
+  });
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(state_.storeCode, 'C');
+  EXPECT_EQ(FieldText(state_.note.what), "");  // Cancel put the note back
+  EXPECT_FALSE(IsNoteDialogOpen());
+}
+
+TEST_F(NoteEntryTest, ASecondNoteDialogIsRefused) {
+  Add(kNoteNotation, [&](HWND) {
+    AddNoteOfType(HWND_DESKTOP, &state_, kNoteNotation);
+  });
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], "Sorry, already adding or revising a note.");
+}
+
+TEST_F(NoteEntryTest, ThePhoneBookAddressRunsAcrossCommentAndChimeTone) {
+  NoteRecord entry;
+  InitNoteRecord(&entry);
+  entry.type = kNotePhoneCall;
+  entry.startTime = kPhoneBookStartTime;
+  entry.endTime = kPhoneBookStartTime;
+  entry.controlNumber = 77;
+  SetFieldText(entry.who, "Ann Example");
+  state_.editNote = &entry;
+  state_.entryMode = kModeRevise;
+  const std::string address(100, 'a');
+  std::string title;
+  script_[kPhoneBookDialogId] = [&](HWND d) {
+    char text[80] = {};
+    WinQueryWindowText(d, sizeof text, text);
+    title = text;
+    EXPECT_EQ(Text(d, 311), "Ann Example");
+    WinSetWindowText(WinWindowFromID(d, 310), (address.substr(0, 50) + "\n" + address.substr(51)).c_str());
+    RenderPng(d, "phone_book_entry");
+    Press(d, DID_OK);
+  };
+  EXPECT_EQ(WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, &NoteEntryDialogProc, 0, kPhoneBookDialogId, &state_), 1u);
+  EXPECT_EQ(title, "Revise Phone Book Entry");
+  EXPECT_EQ(FieldText(entry.comment).size(), 79u);
+  EXPECT_EQ(FieldText(entry.chimeTone).size(), 21u);
+  EXPECT_EQ(entry.chimeKind, 2);
+}
+
+// The memo text as the memo link hands it back: in a block of its own.
+void SendMemoText(HWND dialog, const std::string& text) {
+  void* block = nullptr;
+  ASSERT_EQ(AllocateMemory(&block, text.size() + 1, 0), 0);
+  std::memcpy(block, text.c_str(), text.size() + 1);
+  WinSendMsg(dialog, UM_MEMOTEXT, MPFROMP(block), MPFROMLONG(static_cast<LONG>(text.size())));
+  gui::PumpUntilIdle();
+}
+
+TEST_F(NoteEntryTest, ANewMemoIsStoredAndEmptyingItDeletesIt) {
+  const uint32_t start = ThisMinute() + 86400;
+  Add(kNoteNotation, [&](HWND d) {
+    Type(d, 312, "With memo");
+    TypeDate(d, 301, Shown(kUnitMinute, start));
+    SendMemoText(d, "Bring the X-rays");
+    Press(d, DID_OK);
+  });
+  ASSERT_EQ(state_.storeCode, kScheduleNote);
+  const uint32_t memoNumber = state_.note.memoNumber;
+  ASSERT_NE(memoNumber, 0u);
+  EXPECT_TRUE(state_.memoItem.empty());
+  auto memoText = [&](uint32_t number) {
+    std::vector<uint8_t> item(kItemPlainMaxLength);
+    InitItemRecord(item.data(), item.size());
+    ItemFixedPart fixed = DecodeItemFixedPart(item.data());
+    fixed.controlNumber = number;
+    EncodeItemFixedPart(fixed, item.data());
+    int found = 0;
+    if (RequestItem(kReadItem, &found, item.data(), item.size()) != 0 || found != 1) return std::string("(none)");
+    return std::string(FieldText(reinterpret_cast<const char*>(item.data() + kItemValueOffset),
+                                 item.size() - kItemValueOffset));
+  };
+  EXPECT_TRUE(testing::PollUntil([&] { return memoText(memoNumber) == "Bring the X-rays"; }, 10));
+  NoteRecord stored;
+  ASSERT_TRUE(Stored(state_.note.controlNumber, &stored,
+                     [&](const NoteRecord& n) { return FieldText(n.what) == "With memo"; }));
+  EXPECT_EQ(stored.memoNumber, memoNumber);
+
+  // Revised with the memo emptied: the memo item goes.
+  state_.editNote = &stored;
+  state_.entryMode = kModeRevise;
+  state_.storeCode = 'C';
+  script_[kAddNoteDialogId] = [&](HWND d) {
+    SendMemoText(d, "");
+    EXPECT_EQ(state_.memoStoreCode, '"');
+    Press(d, DID_OK);
+  };
+  EXPECT_EQ(WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, &NoteEntryDialogProc, 0, kAddNoteDialogId, &state_), 1u);
+  EXPECT_EQ(stored.memoNumber, 0u);
+  EXPECT_TRUE(testing::PollUntil([&] { return memoText(memoNumber) == "(none)"; }, 10));
+}
+
+TEST_F(NoteEntryTest, ChangingARepeatingNoteAsksWhetherAllRepetitionsChange) {
+  NoteRecord note;
+  InitNoteRecord(&note);
+  note.controlNumber = 4242;
+  note.type = kNoteMeeting;
+  note.status = kStatusScheduled;
+  note.startTime = ThisMinute() + 86400;
+  note.endTime = note.startTime + 3600;
+  note.duration = 3600;
+  note.granularity = kUnitMinute;
+  note.periodMask = 0x0007;
+  note.spareA = 1;
+  SetFieldText(note.what, "Weekly");
+  state_.editNote = &note;
+  state_.entryMode = kModeRevise;
+  answer_ = MBID_NO;
+  // Only the text changed: No makes the change this repetition's own.
+  script_[kAddNoteDialogId] = [&](HWND d) {
+    Type(d, 312, "Weekly, moved");
+    Press(d, DID_OK);
+  };
+  EXPECT_EQ(WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, &NoteEntryDialogProc, 0, kAddNoteDialogId, &state_), 1u);
+  EXPECT_EQ(boxes_, std::vector<std::string>{"Update all repetitions?"});
+  EXPECT_TRUE(note.specialFlags & 0x4000);
+  EXPECT_FALSE(note.specialFlags & 0x8000);
+  EXPECT_EQ(note.periodMask, 0x0007);
+
+  // A changed rule cannot stay with one repetition: No to the second
+  // question goes back to the dialog.
+  boxes_.clear();
+  state_.storeCode = 'C';
+  script_[kNoteFeaturesDialogId] = [](HWND d) { Press(d, kCommandRepeat); };
+  script_[kRepeatNoteDialogId] = [](HWND d) {
+    WinSendMsg(WinWindowFromID(d, 963), BM_CLICK, MPFROMSHORT(FALSE), nullptr);
+    Press(d, DID_OK);
+  };
+  script_[kAddNoteDialogId] = [&](HWND d) {
+    Press(d, 220);
+    Press(d, DID_OK);
+  };
+  EXPECT_EQ(WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, &NoteEntryDialogProc, 0, kAddNoteDialogId, &state_), 0u);
+  EXPECT_EQ(boxes_, (std::vector<std::string>{"Update all repetitions?",
+                                              "Repetition changes must apply to all repetitions -- ignore changes?"}));
+  EXPECT_EQ(state_.storeCode, 'C');
+  EXPECT_EQ(note.periodMask, 0x0007);  // Cancel put the note back
+}
+
+}  // namespace
+}  // namespace olm
