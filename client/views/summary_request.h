@@ -21,8 +21,8 @@ namespace olm {
 void ResetSummaryRequest();
 uint32_t GetSummaryStart();
 uint32_t GetSummaryStamp();
-// True when the kind (0: current) is 2 and the spec's (null: current) unit
-// is `unit`.
+// True when the kind (0: current) is 2 and the unit of `spec` (null: the
+// current request's) is `unit`.
 bool IsScheduleOfUnit(const NoteRecord* spec, SummaryKind kind, int unit);
 // Kinds 1, 2, 4, 6 and 8 (0: the current kind).
 bool IsTimedSummaryKind(SummaryKind kind);
