@@ -11,9 +11,6 @@
 namespace olm {
 
 MRESULT HandleDragMessage(HWND, ULONG, MPARAM, MPARAM) { return nullptr; }
-bool ClipboardHasNote(HAB) { return false; }
-int TransferNote(HAB, HWND, int, uint32_t*) { return -1; }
-int TransferTextFile(HAB, HWND, int, const std::string&) { return -1; }
 
 int OpenChooseNote(HWND, ClientState*) { return 0; }
 int LookUpNote(HWND, uint32_t, NoteRecord*, ClientState*) { return 0; }
