@@ -21,6 +21,8 @@
 #include "client/toolkit/dialog_services.h"
 #include "client/toolkit/field_checks.h"
 #include "client/toolkit/tune_hook.h"
+#include "client/views/note_clipboard.h"
+#include "foundation/field_text.h"
 #include "foundation/context_file.h"
 #include "foundation/time_arithmetic.h"
 #include "platform/gui/core/backend_events.h"
@@ -451,6 +453,26 @@ TEST_F(DialogFrameTest, TheEditMenuFollowsTheNoteAndTheUndoKind) {
   WinSendMsg(client_, WM_INITMENU, MPFROMSHORT(IDM_EDIT_MENU), MPFROMHWND(edit));
   EXPECT_FALSE(WinIsMenuItemEnabled(edit, IDM_UNDO));
   SetUndoKind(0);
+}
+
+TEST_F(DialogFrameTest, PasteIsOfferedWhileTheClipboardHoldsANote) {
+  const HWND bar = WinWindowFromID(frame_, FID_MENU);
+  MENUITEM item{};
+  ASSERT_TRUE(WinSendMsg(bar, MM_QUERYITEM, MPFROM2SHORT(IDM_EDIT_MENU, TRUE), MPFROMP(&item)));
+  const HWND edit = item.hwndSubMenu;
+  NoteRecord note;
+  InitNoteRecord(&note);
+  SetFieldText(note.what, "Lunch");
+  int status = 0;
+  ASSERT_EQ(PutNoteOnClipboard(hab_, note, nullptr, &status), 0);
+  WinSendMsg(client_, WM_INITMENU, MPFROMSHORT(IDM_EDIT_MENU), MPFROMHWND(edit));
+  EXPECT_TRUE(WinIsMenuItemEnabled(edit, IDM_PASTE));
+  // Text alone is no note: Paste goes grey, and chosen anyway it says so.
+  ASSERT_TRUE(gui::SetClipboardText("Lunch"));
+  WinSendMsg(client_, WM_INITMENU, MPFROMSHORT(IDM_EDIT_MENU), MPFROMHWND(edit));
+  EXPECT_FALSE(WinIsMenuItemEnabled(edit, IDM_PASTE));
+  WinSendMsg(client_, WM_COMMAND, MPFROMSHORT(IDM_PASTE), nullptr);
+  EXPECT_EQ(boxes_, std::vector<std::string>{"Sorry, no note on clipboard."});
 }
 
 TEST_F(DialogFrameTest, TheFramesMenusAreSubclassed) {

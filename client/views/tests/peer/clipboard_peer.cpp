@@ -5,6 +5,7 @@
 //
 //   olmclippeer RESULT copy ID | paste | has
 //
+// The current view is today's schedule, as in a client just started.
 // RESULT gets "rc <result> id <note id> has <0|1>" and one line "box <text>"
 // for every message box the command showed. Questions are answered Yes, or
 // No when OLMCLIPPEER_ANSWER is "no".
@@ -16,9 +17,11 @@
 #include "client/toolkit/context_copy.h"
 #include "client/toolkit/string_loading.h"
 #include "client/views/note_clipboard.h"
+#include "client/views/summary_request.h"
 #include "foundation/context_record.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/roles.h"
+#include "foundation/server_info.h"
 #include "foundation/service_buffer.h"
 #include "foundation/service_connection.h"
 #include "foundation/time_arithmetic.h"
@@ -35,6 +38,8 @@ int TakeContext() {
   if (rc != 0) return rc;
   uint8_t bytes[olm::kContextRecordSize] = {};
   if (olm::CopyFromPayload(buffer, 0, bytes, sizeof bytes) == 0) olm::ReplaceClientContext(bytes);
+  // A service of this level numbers new notes and items.
+  olm::SetServerPresent(static_cast<int16_t>(olm::ClientContext().serviceLevel) > 201);
   return olm::ReturnServiceBuffer(buffer, length);
 }
 
@@ -53,6 +58,8 @@ int main(int argc, char** argv) {
   const HAB hab = WinInitialize(0);
   const HMQ hmq = WinCreateMsgQueue(hab, 0);
   olm::LoadStringById(hab, 0);
+  // The main window's first view: today's schedule.
+  olm::ResetSummaryRequest();
   std::vector<std::string> boxes;
   const char* answer = std::getenv("OLMCLIPPEER_ANSWER");
   const bool no = answer != nullptr && std::string(answer) == "no";
