@@ -466,7 +466,7 @@ MRESULT ClientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     case UM_ADDNOTE:
       if (g_data.state) {
-        AddNoteFromView(hwnd, g_data.state, LONGFROMMP(mp1), (LONGFROMMP(mp2) & 2) ? kUnitDay : 0,
+        AddNoteFromView(hwnd, g_data.state, 1, (LONGFROMMP(mp2) & 2) ? kUnitDay : 0, LONGFROMMP(mp1), 0,
                         SHORT2FROMMP(mp2));
       }
       return nullptr;
@@ -481,7 +481,7 @@ MRESULT ClientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case UM_REVISENOTE:
       if (g_data.state) {
         g_data.state->entryMode = static_cast<int32_t>(LONGFROMMP(mp2));
-        NoteRecord found;
+        int found = 0;
         const int rc = LookUpNote(hwnd, LONGFROMMP(mp1), &found, g_data.state);
         if (rc != 0) LogMessage("Lookup error (revise): %d", rc);
       }

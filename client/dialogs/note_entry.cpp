@@ -23,6 +23,7 @@
 #include "client/toolkit/note_review.h"
 #include "client/toolkit/note_undo.h"
 #include "client/toolkit/string_loading.h"
+#include "client/views/client_views.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/field_text.h"
 #include "foundation/item_record.h"
@@ -93,6 +94,7 @@ struct EntryDialog {
   NoteRecord noteAtOpen;
   ULONG dialogId = 0;
   bool finishAfterMemo = false;
+  bool chooserOpenAtStart = false;  // the Choose Note dialog was open when this one opened
 };
 EntryDialog g_entry;
 
@@ -256,6 +258,15 @@ void OnOk(HWND dialog) {
   if (error != 0) return;
   if (g_entry.dialogId == kAddNoteDialogId) NormalizeNote(note);
   if (!ConfirmNote(dialog, note)) return;
+  // A Choose Note dialog opened meanwhile shows the summary this note is
+  // about to change: it must be closed first.
+  if (!g_entry.chooserOpenAtStart && IsChooseNoteOpen()) {
+    ShowInfoMessage(Hab(dialog), dialog, 0, -594, nullptr);
+    if (IsChooseNoteOpen()) {
+      if (g_entry.state->entryMode == kModeSeries) WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
+      return;
+    }
+  }
   const uint16_t savedFlags = note->specialFlags;
   note->specialFlags =
       static_cast<uint16_t>((note->specialFlags & ~kMoveWithStart) | (g_entry.noteAtOpen.specialFlags & kMoveWithStart));
@@ -678,6 +689,7 @@ MRESULT NoteEntryDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
       g_entry.finishAfterMemo = false;
       state->storeCode = kNothing;
       SetNoteDialogOpen(true);
+      g_entry.chooserOpenAtStart = IsChooseNoteOpen();
       g_entry.noteAtOpen = *note;
       if (ClientContext().flags & kContextStartMovesAlone) {
         note->specialFlags &= static_cast<uint16_t>(~kMoveWithStart);
@@ -803,6 +815,15 @@ int AddNoteOfType(HWND client, ClientState* state, int type) {
   return RunNoteEntryDialog(client, state, 0, 0, false);
 }
 
-void RegisterNoteEntryDialogs() { SetNoteEntryDialogs(&NoteEntryDialogProc, &NoteEntryDialogProc); }
+void RegisterNoteEntryDialogs() {
+  SetNoteEntryDialogs(&NoteEntryDialogProc, &NoteEntryDialogProc);
+  NoteEntryCalls calls;
+  calls.isOpen = &IsNoteDialogOpen;
+  calls.addNote = [](HWND owner, ClientState* state, ULONG dialogId, ULONG typeDialogId, bool chooseTypeFirst) {
+    return RunNoteEntryDialog(owner, state, dialogId, typeDialogId, chooseTypeFirst);
+  };
+  calls.addPhoneBookEntry = &AddPhoneBookEntry;
+  SetNoteEntryCalls(calls);
+}
 
 }  // namespace olm

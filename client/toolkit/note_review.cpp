@@ -26,6 +26,7 @@ namespace {
 
 PFNWP g_noteEntryProc = nullptr;
 PFNWP g_phoneBookEntryProc = nullptr;
+NoteEntryCalls g_noteEntryCalls;
 
 constexpr uint32_t kOwnerWithItems = static_cast<uint32_t>(-3);  // travels with its items
 constexpr int32_t kContinueImportQuestion = -673;
@@ -38,6 +39,11 @@ void SetNoteEntryDialogs(PFNWP noteEntry, PFNWP phoneBookEntry) {
   g_noteEntryProc = noteEntry;
   g_phoneBookEntryProc = phoneBookEntry;
 }
+
+PFNWP GetNoteEntryDialog(bool phoneBookEntry) { return phoneBookEntry ? g_phoneBookEntryProc : g_noteEntryProc; }
+
+void SetNoteEntryCalls(const NoteEntryCalls& calls) { g_noteEntryCalls = calls; }
+const NoteEntryCalls& GetNoteEntryCalls() { return g_noteEntryCalls; }
 
 int ReviewNoteInDialog(NoteRecord* note, ClientState* state, bool preview, bool viewOnly,
                        const std::vector<uint8_t>* memo) {

@@ -32,6 +32,23 @@ constexpr int32_t kEntryViewOnly = 4;
 constexpr uint8_t kStoreNothing = 67;
 
 void SetNoteEntryDialogs(PFNWP noteEntry, PFNWP phoneBookEntry);
+// The registered procedure of the note entry dialog (phone book entry:
+// of the phone book entry dialog); null when none is registered.
+PFNWP GetNoteEntryDialog(bool phoneBookEntry);
+
+// What the views need of the note entry besides its dialog procedures:
+// whether a note entry dialog is open; a new note on editNote through the
+// note entry dialog (`dialogId` 0: 2100), stored when the user confirms it
+// (with `chooseTypeFirst` the type is asked first); a new phone book entry.
+// The program registers them with the dialog procedures. Unregistered, a
+// dialog counts as not open and a new note as cancelled.
+struct NoteEntryCalls {
+  bool (*isOpen)() = nullptr;
+  int (*addNote)(HWND owner, ClientState* state, ULONG dialogId, ULONG typeDialogId, bool chooseTypeFirst) = nullptr;
+  int (*addPhoneBookEntry)(HWND owner, ClientState* state, int flag) = nullptr;
+};
+void SetNoteEntryCalls(const NoteEntryCalls& calls);
+const NoteEntryCalls& GetNoteEntryCalls();
 
 // Runs the note entry dialog (the phone book entry dialog for a phone book
 // entry) modally over the client window on a copy of the note in `state`

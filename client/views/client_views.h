@@ -266,10 +266,23 @@ int TransferTextFile(HAB hab, HWND window, int mode, const std::string& fileName
 
 // --- the view openers --------------------------------------------------------------
 
+// Choose Note (2200) on the current summary, unless it is open already.
 int OpenChooseNote(HWND client, ClientState* state);
-int LookUpNote(HWND client, uint32_t noteId, NoteRecord* out, ClientState* state);
+bool IsChooseNoteOpen();
+// Looks up note `noteId` (0: every note of the current summary in turn) and
+// acts on it by the record's entryMode: 0 or 2 revise, 4 browse, 5 memo
+// (in the note entry dialog), 7 change a series (the dialog once, the
+// change applied to every other note), 9 mark done or undone (no dialog).
+// *found is 1 when a note was stored. 0, or the error of the failed fetch
+// or of the last failed store.
+int LookUpNote(HWND client, uint32_t noteId, int* found, ClientState* state);
+// Erases a note (kept for undo first); 0 or the error of the request.
 int EraseNote(uint32_t noteId, ClientState* state);
-int AddNoteFromView(HWND client, ClientState* state, uint32_t start, int unit, int type);
+// A new note in the note entry dialog: with `useView` its start, unit and
+// type from the current view, then from `unit`, `start` (below 86400 a time
+// of day on the view's start), `end` and `type` where given (not 0; type 9
+// asks for the type).
+int AddNoteFromView(HWND client, ClientState* state, int useView, int unit, uint32_t start, uint32_t end, int type);
 int OpenSchedule(HWND client, ClientState* state, int mode, uint32_t start, uint32_t end);
 int StepSchedulePeriod(HWND client, int steps, ClientState* state);
 int OpenOverdueList(HWND client, ClientState* state, int status, int kind);
@@ -278,10 +291,13 @@ int OpenToDoListView(HWND client, ClientState* state, int mode);
 int OpenFloatingNotes(HWND client, ClientState* state, int mode);
 int FindNoteText(HWND client, ClientState* state, const std::string& text, uint32_t flags);
 // Runs the Lookup Note (2400) or Lookup Phone Book (2401) dialog, the Choose
-// Month dialog (2602) and the workspace dialog (2605) on the record.
+// Month dialog (2602) and the workspace dialog (2605) on the record. A
+// lookup confirmed with OK becomes the current summary (kind 4).
 int RunLookupDialog(HWND client, ClientState* state, ULONG dialogId);
 int RunChooseMonthDialog(HWND client, ClientState* state);
 int RunWorkspaceDialog(HWND client, ClientState* state);
+// Marks Choose Note open (1) or not (0): around a start-up command the
+// view it opens shows no Choose Note dialog.
 void SetChooseNoteState(int state);
 
 }  // namespace olm

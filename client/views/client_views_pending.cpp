@@ -12,10 +12,6 @@ namespace olm {
 
 MRESULT HandleDragMessage(HWND, ULONG, MPARAM, MPARAM) { return nullptr; }
 
-int OpenChooseNote(HWND, ClientState*) { return 0; }
-int LookUpNote(HWND, uint32_t, NoteRecord*, ClientState*) { return 0; }
-int EraseNote(uint32_t, ClientState*) { return 0; }
-int AddNoteFromView(HWND, ClientState*, uint32_t, int, int) { return 0; }
 int OpenSchedule(HWND, ClientState*, int, uint32_t, uint32_t) { return 0; }
 int StepSchedulePeriod(HWND, int, ClientState*) { return 0; }
 int OpenOverdueList(HWND, ClientState*, int, int) { return 0; }
@@ -23,9 +19,6 @@ int ChooseViewedNoteType(HWND, ClientState*, int) { return 0; }
 int OpenToDoListView(HWND, ClientState*, int) { return 0; }
 int OpenFloatingNotes(HWND, ClientState*, int) { return 0; }
 int FindNoteText(HWND, ClientState*, const std::string&, uint32_t) { return 0; }
-int RunLookupDialog(HWND, ClientState*, ULONG) { return 0; }
-int RunChooseMonthDialog(HWND, ClientState*) { return 0; }
 int RunWorkspaceDialog(HWND, ClientState*) { return 0; }
-void SetChooseNoteState(int) {}
 
 }  // namespace olm

@@ -17,9 +17,8 @@
 #include "client/views/client_views.h"
 #include "client/views/icon_bar_dialogs.h"
 #include "client/views/icon_bar_table.h"
+#include "client/views/icon_list.h"
 #include "foundation/diagnostic_log.h"
-#include "foundation/value_list.h"
-#include "platform/system/byte_codec.h"
 
 namespace olm {
 namespace {
@@ -78,21 +77,20 @@ MRESULT IconBarOptionsDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2)
 
 // --- Choose Icon -------------------------------------------------------------
 
-// A record of the icon list: the header, then the command.
-struct IconRecord {
-  RECORDCORE core;
-  uint32_t command;
-};
-
-std::vector<std::string> g_iconTexts;  // the texts the records point at, while the dialog runs
-
-uint32_t RecordCommand(PRECORDCORE record) {
-  return record ? reinterpret_cast<IconRecord*>(record)->command : 0;
+// The row that carries source emphasis (a drag or a popup), 0 when none.
+uint32_t SourceRowCommand(HWND list) {
+  PRECORDCORE r = static_cast<PRECORDCORE>(PVOIDFROMMR(
+      WinSendMsg(list, CM_QUERYRECORDEMPHASIS, MPFROMP(CnrMarker(CMA_FIRST)), MPFROMSHORT(CRA_SOURCE))));
+  return r == CnrMarker(CMA_FIRST) ? 0 : GetIconRecordId(r);
 }
 
-PRECORDCORE CursoredRecord(HWND list) {
-  return static_cast<PRECORDCORE>(PVOIDFROMMR(
-      WinSendMsg(list, CM_QUERYRECORDEMPHASIS, MPFROMP(CnrMarker(CMA_FIRST)), MPFROMSHORT(CRA_CURSORED))));
+// A search of the catalogue's names; the result goes to the client as a
+// find of the list does.
+void FindInIconList(HWND dialog, ULONG options, MPARAM text) {
+  int found = 0;
+  FindTextInIconList(WinWindowFromID(dialog, kIconList), (options & 0x0002) ? 1 : 0,
+                     static_cast<const char*>(PVOIDFROMMP(text)), &found);
+  PostToClient(UM_FINDRESULT, MPFROMLONG(found), text);
 }
 
 MRESULT ChooseIconDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -105,6 +103,7 @@ MRESULT ChooseIconDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
         const LONG bx = WinQuerySysValue(HWND_DESKTOP, SV_CXBORDER), by = WinQuerySysValue(HWND_DESKTOP, SV_CYBORDER);
         WinSetWindowPos(list, HWND_TOP, frame.x + bx, frame.y + by, frame.cx - 2 * bx, frame.cy - 2 * by,
                         SWP_MOVE | SWP_SIZE | SWP_ZORDER);
+        SetIconListView(list);
         SubclassContainer(list, &ContainerSubclassProc, 5);
         ApplyAreaColors(list, -1);
         SetWindowFont(list, 2, 2);
@@ -138,11 +137,13 @@ MRESULT ChooseIconDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
         const USHORT code = SHORT2FROMMP(mp1);
         if (code == CN_ENTER) {
           const auto* enter = static_cast<const NOTIFYRECORDENTER*>(PVOIDFROMMP(mp2));
-          if (enter && RecordCommand(enter->pRecord) != 0) WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
+          if (enter && GetIconRecordId(enter->pRecord) != 0) {
+            WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
+          }
         } else if (code == CN_INITDRAG) {
           const auto* init = static_cast<const CNRDRAGINIT*>(PVOIDFROMMP(mp2));
           if (init && init->pRecord) {
-            const uint32_t value = (Checked(dialog, kSpacerBox) ? 0x10000u : 0u) | RecordCommand(init->pRecord);
+            const uint32_t value = (Checked(dialog, kSpacerBox) ? 0x10000u : 0u) | GetIconRecordId(init->pRecord);
             LogWithValue("Dragging command: %d\n", static_cast<int32_t>(value));
             // The command drag itself belongs to drag and drop (kind command).
           }
@@ -151,9 +152,18 @@ MRESULT ChooseIconDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
       }
       break;
-    case WM_DESTROY:
-      g_iconTexts.clear();
-      break;
+    case UM_FINDTEXT:
+      // A text typed into the list searches from the selected row on.
+      FindInIconList(dialog, 0x0002, mp2);
+      return nullptr;
+    case UM_SUMMARYFIND:
+      FindInIconList(dialog, LONGFROMMP(mp1), mp2);
+      return nullptr;
+    case UM_SUMMARYQUERYPOPUPITEM:
+      return MRFROMLONG(SourceRowCommand(WinWindowFromID(dialog, kIconList)));
+    case UM_POPUPENDED:
+      SetIconListEmphasis(WinWindowFromID(dialog, kIconList), nullptr, 0);
+      return nullptr;
   }
   return DefDialogFrameProc(dialog, msg, mp1, mp2);
 }
@@ -174,50 +184,16 @@ void ReadIconBarOptionsDialog(HWND dialog, uint32_t* word) {
 }
 
 void FillChooseIconList(HWND dialog, uint32_t command, uint32_t flags) {
-  const HWND list = WinWindowFromID(dialog, kIconList);
-  if (list) {
-    CNRINFO info{};
-    info.cb = sizeof info;
-    info.flWindowAttr = CV_ICON | CV_FLOW;
-    WinSendMsg(list, CM_SETCNRINFO, MPFROMP(&info), MPFROMLONG(CMA_FLWINDOWATTR));
+  if (const HWND list = WinWindowFromID(dialog, kIconList)) {
     const std::vector<uint8_t> catalogue = BuildIconBarCommandList(1);
-    const int n = ValueListCount(catalogue.data(), catalogue.size());
-    g_iconTexts.clear();
-    g_iconTexts.reserve(static_cast<size_t>(n));
-    auto* first = static_cast<PRECORDCORE>(PVOIDFROMMR(
-        WinSendMsg(list, CM_ALLOCRECORD, MPFROMLONG(sizeof(uint32_t)), MPFROMLONG(static_cast<ULONG>(n)))));
-    PRECORDCORE current = nullptr;
-    PRECORDCORE record = first;
-    for (int i = 0; i < n && record; ++i, record = record->preccNextRecord) {
-      ValueListEntry e;
-      const uint8_t* entry = catalogue.data() + kValueListEntriesOffset + static_cast<size_t>(i) * kValueListNamedEntrySize;
-      e.id = sys::LoadU32(entry + kEntryIdOffset);
-      e.name.assign(reinterpret_cast<const char*>(entry + kEntryNameOffset),
-                    strnlen(reinterpret_cast<const char*>(entry + kEntryNameOffset), kValueListNameSize));
-      e.value = sys::LoadU32(entry + kEntryValueOffset);
-      g_iconTexts.push_back(e.name);
-      record->pszIcon = g_iconTexts.back().data();
-      record->hptrIcon = WinLoadPointer(HWND_DESKTOP, 0, e.value);
-      reinterpret_cast<IconRecord*>(record)->command = e.id;
-      if (e.id == command) current = record;
-    }
-    if (first) {
-      RECORDINSERT insert{};
-      insert.cb = sizeof insert;
-      insert.pRecordOrder = CnrMarker(CMA_END);
-      insert.fInvalidateRecord = TRUE;
-      insert.zOrder = CMA_TOP;
-      insert.cRecordsInsert = static_cast<ULONG>(n);
-      WinSendMsg(list, CM_INSERTRECORD, MPFROMP(first), MPFROMP(&insert));
-    }
-    if (current) WinSendMsg(list, CM_SETRECORDEMPHASIS, MPFROMP(current), MPFROM2SHORT(TRUE, CRA_CURSORED | CRA_SELECTED));
+    FillIconList(list, catalogue.data(), catalogue.size(), command);
   }
   Check(dialog, kSpacerBox, (flags & kIconBarGapFlag) != 0);
 }
 
 void ReadChooseIconDialog(HWND dialog, uint32_t* command, uint32_t* flags) {
   const HWND list = WinWindowFromID(dialog, kIconList);
-  *command = list ? RecordCommand(CursoredRecord(list)) : 0;
+  *command = list ? QueryCursoredIconId(list) : 0;
   if (Checked(dialog, kSpacerBox)) {
     *flags |= kIconBarGapFlag;
   } else {
