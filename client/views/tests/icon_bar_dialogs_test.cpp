@@ -13,16 +13,22 @@
 #include "client/toolkit/main_window.h"
 #include "client/views/client_views.h"
 #include "client/views/icon_bar_table.h"
+#include "client/views/icon_list.h"
 #include "client/views/tests/desktop_window_fixture.h"
 
 namespace olm::testing {
 namespace {
 
 std::vector<ULONG> g_layouts;
+std::vector<LONG> g_findResults;
 
 MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (msg == UM_LAYOUTCLIENT) {
     g_layouts.push_back(msg);
+    return nullptr;
+  }
+  if (msg == UM_FINDRESULT) {
+    g_findResults.push_back(LONGFROMMP(mp1));
     return nullptr;
   }
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -39,6 +45,7 @@ class IconBarDialogsTest : public DesktopWindowTest {
   void SetUp() override {
     DesktopWindowTest::SetUp();
     g_layouts.clear();
+    g_findResults.clear();
     ResetIconBarTable();
     SetIconBarOptions(0x200);
     ASSERT_TRUE(WinRegisterClass(hab_, "Test.DlgClient", &ClientProc, CS_CLIPCHILDREN, 0));
@@ -146,6 +153,33 @@ TEST_F(IconBarDialogsTest, ChooseIconInsertsChangesAndRefusesNothingChanged) {
   RemoveIconBarCommand(client_, &state_, used - 1);
   EXPECT_EQ(CountIconBarSlots(), used);
   EXPECT_EQ(CommandAt(used - 1), kBlankCommand);
+}
+
+TEST_F(IconBarDialogsTest, ChooseIconFindsInItsCatalogueAndTellsTheClient) {
+  uint32_t afterSearch = 0, afterTyping = 0, afterMiss = 0;
+  OnDialog([&](HWND dialog) {
+    const HWND list = WinWindowFromID(dialog, 11505);
+    // Find (from the client): case-blind, anywhere in the name.
+    static char text[] = "SNOOZE";
+    WinSendMsg(dialog, UM_SUMMARYFIND, MPFROMLONG(0), MPFROMP(text));
+    afterSearch = QueryCursoredIconId(list);
+    // A text typed into the list searches from the selected row on, so the
+    // selected row matches itself.
+    WinSendMsg(dialog, UM_FINDTEXT, nullptr, MPFROMP(text));
+    afterTyping = QueryCursoredIconId(list);
+    static char none[] = "no such command";
+    WinSendMsg(dialog, UM_SUMMARYFIND, MPFROMLONG(0), MPFROMP(none));
+    afterMiss = QueryCursoredIconId(list);
+    Press(dialog, DID_CANCEL);
+  });
+  int32_t command = IDM_VIEW_TODAY, flags = 0;
+  RunChooseIconDialog(client_, &state_, &command, &flags);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(afterSearch, IDM_SNOOZE);
+  EXPECT_EQ(afterTyping, IDM_SNOOZE);
+  EXPECT_EQ(afterMiss, IDM_SNOOZE);
+  EXPECT_EQ(g_findResults, (std::vector<LONG>{1, 1, 0}));
+  EXPECT_EQ(command, IDM_VIEW_TODAY);  // cancelled
 }
 
 }  // namespace
