@@ -1,0 +1,220 @@
+// Choose Note against the real service and keeper, with the real note
+// entry dialog: the dialog lists the current view and follows the pane
+// while notes are revised and erased in it; Cancel puts back the view of
+// the opening; the note operations it shares with the client window
+// (revise, mark done and undone, erase) reach the keeper.
+#include <gtest/gtest.h>
+
+#include "client/toolkit/client_vocabulary.h"
+#include "client/views/choose_note.h"
+#include "client/views/client_views.h"
+#include "client/views/note_list.h"
+#include "client/views/summary_list.h"
+#include "client/views/summary_pane.h"
+#include "client/views/tests/views_back_end_fixture.h"
+#include "foundation/field_text.h"
+#include "foundation/time_arithmetic.h"
+#include "platform/gui/core/message_queue.h"
+#include "platform/system/clock.h"
+
+namespace olm::testing {
+namespace {
+
+class ChooseNoteTest : public ViewsBackEndTest {
+ protected:
+  void TearDown() override {
+    SetChooseNoteOpen(0);
+    ViewsBackEndTest::TearDown();
+  }
+  void Select(HWND list, PRECORDCORE row) {
+    WinSendMsg(list, CM_SETRECORDEMPHASIS, MPFROMP(row), MPFROM2SHORT(TRUE, CRA_SELECTED | CRA_CURSORED));
+    gui::PumpUntilIdle(100);
+  }
+  uint32_t IdOf(HWND list, const std::string& text) { return GetListRecordNoteId(RowWith(list, text)); }
+};
+
+TEST_F(ChooseNoteTest, RevisingAndErasingInTheDialogReachTheKeeperAndThePaneFollows) {
+  const uint32_t tuesday = week_ + 2 * 86400;
+  Store(2, tuesday + 9 * 3600, 3600, "Dr Gray", "Dentist");
+  Store(3, tuesday + 11 * 3600, 3600, "Board", "Budget review");
+  Store(4, week_ + 4 * 86400 + 14 * 3600, 900, "Ann Smith", "Call about the roof");
+  Request(kUnitWeek, week_);
+  ASSERT_TRUE(PumpUntil([&] { return RowTexts(paneList_).size() == 3; }));
+  const uint32_t dentist = IdOf(paneList_, "Dentist");
+  const uint32_t budget = IdOf(paneList_, "Budget");
+  ASSERT_NE(dentist, 0u);
+
+  bool ran = false;
+  std::vector<std::string> afterRevise, afterErase;
+  script_[kChooseNoteDialogId] = [&](HWND d) {
+    ran = true;
+    const HWND list = WinWindowFromID(d, 605);
+    ASSERT_TRUE(PumpUntil([&] { return RowTexts(list).size() == 3; }));
+    EXPECT_EQ(Text(d, 0), "Weekly Schedule");
+    EXPECT_EQ(Text(d, 604), "3 Notes");
+    EXPECT_FALSE(WinIsControlEnabled(d, 222));  // nothing chosen yet
+    RenderPng(d, "choose_note");
+    // Revise the budget review in the note entry dialog.
+    script_[2100] = [](HWND entry) {
+      WinSetDlgItemText(entry, 312, "Budget review moved");
+      WinPostMsg(entry, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
+    };
+    Select(list, RowWith(list, "Budget"));
+    EXPECT_TRUE(WinIsControlEnabled(d, 222));
+    EXPECT_TRUE(WinIsControlEnabled(d, 223));
+    Press(d, 222);
+    // The keeper's push refills the pane, and the pane the dialog.
+    EXPECT_TRUE(PumpUntil([&] { return RowWith(list, "Budget review moved") != nullptr; }));
+    afterRevise = RowTexts(list);
+    // Erase the dentist: the question first.
+    Select(list, RowWith(list, "Dentist"));
+    Press(d, 223);
+    EXPECT_TRUE(PumpUntil([&] { return RowTexts(list).size() == 2; }));
+    afterErase = RowTexts(list);
+    EXPECT_EQ(Text(d, 604), "2 Notes");
+    Select(list, RowWith(list, "Budget"));
+    WinPostMsg(d, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
+  };
+  OpenChooseNote(client_, &state_);
+  ASSERT_TRUE(ran);
+  EXPECT_FALSE(IsChooseNoteOpen());
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], "Erase note completely?");
+  EXPECT_EQ(afterRevise.size(), 3u);
+  EXPECT_EQ(afterErase.size(), 2u);
+
+  NoteRecord note;
+  ASSERT_TRUE(Fetch(budget, &note));
+  EXPECT_EQ(std::string(FieldText(note.what)), "Budget review moved");
+  EXPECT_EQ(note.startTime, tuesday + 11 * 3600);  // the rest of the note unchanged
+  EXPECT_FALSE(Fetch(dentist, &note));
+  // The pane shows the same, with the chosen note current.
+  ASSERT_TRUE(PumpUntil([&] { return RowTexts(paneList_).size() == 2; }));
+  EXPECT_NE(RowWith(paneList_, "Budget review moved"), nullptr);
+  uint32_t cursor = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    QuerySummaryCursorNote(&cursor);
+    return cursor == budget;
+  }));
+}
+
+TEST_F(ChooseNoteTest, CancelPutsBackTheViewOfTheOpeningAndItsNote) {
+  Store(2, week_ + 86400 + 10 * 3600, 1800, "", "This week");
+  Store(2, week_ + 8 * 86400 + 10 * 3600, 1800, "", "Next week");
+  Request(kUnitWeek, week_);
+  ASSERT_TRUE(PumpUntil([&] { return RowTexts(paneList_).size() == 1; }));
+  const uint32_t thisWeek = IdOf(paneList_, "This week");
+  SendSummaryCursorNote(thisWeek);
+
+  std::string periodBefore, periodAfter;
+  script_[kChooseNoteDialogId] = [&](HWND d) {
+    const HWND list = WinWindowFromID(d, 605);
+    ASSERT_TRUE(PumpUntil([&] { return RowWith(list, "This week") != nullptr; }));
+    periodBefore = Text(d, 602);
+    // Later: the client steps the view; the dialog follows the pane.
+    Press(d, 108);
+    Request(kUnitWeek, week_ + 7 * 86400);
+    EXPECT_TRUE(PumpUntil([&] { return RowWith(list, "Next week") != nullptr; }));
+    periodAfter = Text(d, 602);
+    WinPostMsg(d, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
+  };
+  OpenChooseNote(client_, &state_);
+  EXPECT_NE(periodBefore, periodAfter);
+  ASSERT_FALSE(ClientMessages().empty());
+  EXPECT_EQ(ClientMessages()[0], (std::pair<ULONG, LONG>{WM_COMMAND, 108}));
+
+  ASSERT_TRUE(PumpUntil([&] { return RowWith(paneList_, "This week") != nullptr; }));
+  SummaryRequest request;
+  SummaryKind kind = 0;
+  GetSummaryRequest(&request, &kind);
+  EXPECT_EQ(kind, 2);
+  EXPECT_EQ(request.startTime, week_);
+  uint32_t cursor = 0;
+  QuerySummaryCursorNote(&cursor);
+  EXPECT_EQ(cursor, thisWeek);
+}
+
+TEST_F(ChooseNoteTest, FindRunsOnTheDialogsListWhileItIsOpen) {
+  for (const char* what : {"alpha", "beta", "gamma"}) Store(7, week_ + 86400, 0, "", what);
+  Request(kUnitWeek, week_);
+  ASSERT_TRUE(PumpUntil([&] { return RowTexts(paneList_).size() == 3; }));
+  uint32_t chosen = 0;
+  script_[kChooseNoteDialogId] = [&](HWND d) {
+    const HWND list = WinWindowFromID(d, 605);
+    ASSERT_TRUE(PumpUntil([&] { return RowTexts(list).size() == 3; }));
+    static char text[] = "GAMMA";
+    PostSummaryFind(0, text);  // what the client's Find does
+    EXPECT_TRUE(PumpUntil([&] { return !ClientMessages().empty(); }));
+    chosen = QueryCursoredListNote(list);
+    WinPostMsg(d, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
+  };
+  OpenChooseNote(client_, &state_);
+  ASSERT_FALSE(ClientMessages().empty());
+  EXPECT_EQ(ClientMessages()[0], (std::pair<ULONG, LONG>{UM_FINDRESULT, 1}));
+  EXPECT_EQ(chosen, IdOf(paneList_, "gamma"));
+}
+
+TEST_F(ChooseNoteTest, LookUpNoteMarksDoneAndUndoneAndErases) {
+  Store(7, week_ + 86400 + 9 * 3600, 0, "", "Taxes");
+  Request(kUnitWeek, week_);
+  ASSERT_TRUE(PumpUntil([&] { return RowTexts(paneList_).size() == 1; }));
+  const uint32_t taxes = IdOf(paneList_, "Taxes");
+  NoteRecord note;
+  ASSERT_TRUE(Fetch(taxes, &note));
+  const int16_t open = note.status;
+  ASSERT_NE(open, kStatusClosed);
+
+  int found = 0;
+  state_.entryMode = 9;
+  EXPECT_EQ(LookUpNote(client_, taxes, &found, &state_), 0);
+  EXPECT_EQ(found, 1);
+  EXPECT_TRUE(PollUntil([&] { return Fetch(taxes, &note) && note.status == kStatusClosed; }));
+  state_.entryMode = 9;
+  EXPECT_EQ(LookUpNote(client_, taxes, &found, &state_), 0);
+  EXPECT_TRUE(PollUntil([&] { return Fetch(taxes, &note) && note.status != kStatusClosed; }));
+  EXPECT_TRUE(boxes_.empty());
+
+  EXPECT_EQ(EraseNote(taxes, &state_), 0);
+  EXPECT_TRUE(PollUntil([&] { return !Fetch(taxes, &note); }));
+  // A note that is gone is told.
+  state_.entryMode = 9;
+  EXPECT_EQ(LookUpNote(client_, taxes, &found, &state_), 0);
+  EXPECT_EQ(found, 0);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], "Note no longer exists.");
+}
+
+TEST_F(ChooseNoteTest, LookingUpEveryNoteOfAnEmptyViewDoesNothing) {
+  Request(kUnitWeek, week_);
+  ASSERT_TRUE(PumpUntil([&] { return !IsSummaryUpdatePending(); }));
+  int found = 1;
+  state_.entryMode = 9;
+  EXPECT_EQ(LookUpNote(client_, 0, &found, &state_), 0);
+  EXPECT_EQ(found, 0);
+  EXPECT_TRUE(boxes_.empty()) << boxes_[0];
+}
+
+TEST_F(ChooseNoteTest, ASeriesChangeAppliesTheFirstNotesDialogToEveryNote) {
+  for (const char* what : {"one", "two", "three"}) Store(7, week_ + 2 * 86400, 0, "", what);
+  Request(kUnitWeek, week_);
+  ASSERT_TRUE(PumpUntil([&] { return RowTexts(paneList_).size() == 3; }));
+  const std::vector<uint32_t> ids = RowIds(paneList_);
+  int dialogs = 0;
+  script_[2100] = [&](HWND entry) {
+    ++dialogs;
+    WinCheckButton(entry, 230, 1);  // Done
+    WinPostMsg(entry, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
+  };
+  int found = 0;
+  state_.entryMode = 7;
+  EXPECT_EQ(LookUpNote(client_, 0, &found, &state_), 0);
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(found, 1);
+  for (uint32_t id : ids) {
+    NoteRecord note;
+    EXPECT_TRUE(PollUntil([&] { return Fetch(id, &note) && note.status == kStatusClosed; })) << id;
+  }
+}
+
+}  // namespace
+}  // namespace olm::testing
