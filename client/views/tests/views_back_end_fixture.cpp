@@ -62,6 +62,7 @@ void ViewsBackEndTest::SetUp() {
   InitFontTable();
   RegisterSummaryServices();
   RegisterNoteEntryDialogs();
+  RegisterTimeRuleClass();
   ClientMessages().clear();
   WinRegisterClass(hab_, "Test.ViewsClient", &ClientProc, CS_CLIPCHILDREN, 0);
   client_ = WinCreateWindow(HWND_DESKTOP, "Test.ViewsClient", "", WS_VISIBLE, 0, 0, 900, 520, 0, HWND_TOP, 1000,
