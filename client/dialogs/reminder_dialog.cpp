@@ -12,15 +12,19 @@
 #include "client/dialogs/reminder_dialogs.h"
 #include "client/dialogs/reminder_rules.h"
 #include "client/toolkit/client_vocabulary.h"
+#include "client/toolkit/colour_scheme.h"
 #include "client/toolkit/context_copy.h"
 #include "client/toolkit/control_subclass.h"
 #include "client/toolkit/dialog_frame.h"
 #include "client/toolkit/main_window.h"
 #include "client/toolkit/message_boxes.h"
 #include "client/toolkit/owner_drawn_button.h"
+#include "client/toolkit/pointer_cache.h"
+#include "client/toolkit/presparam_capture.h"
 #include "client/toolkit/string_loading.h"
 #include "client/toolkit/window_relations.h"
 #include "client/toolkit/window_titles.h"
+#include "client/views/client_views.h"
 #include "foundation/context_file.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/directories.h"
@@ -113,16 +117,35 @@ void OnMinute(HWND dialog) {
   }
 }
 
-void ShowHintLine(HWND dialog, ULONG id) {
+void ShowHintLine(HWND dialog, ULONG id, int type) {
   std::string hint;
   if (g_popup.keyboardLocked) {
     hint = LoadStringById(Hab(), static_cast<int32_t>(IDM_KEY_UNLOCK));
   } else if (id != 0) {
-    // The hints of the controls that the string table names (the presets).
-    hint = LoadStringById(Hab(), static_cast<int32_t>(id));
+    hint = GetControlHintText(id, type);
   }
   const size_t first = hint.find_first_not_of(' ');
   SetItemText(dialog, 1032, first == std::string::npos ? std::string() : hint.substr(first));
+}
+
+// The note type's pointer in icon 1038, centred vertically in the banner.
+// The pointers are cached for the life of the process, so the one replaced
+// is not destroyed here.
+void ShowTypeIcon(HWND dialog, int16_t type) {
+  const HWND icon = WinWindowFromID(dialog, 1038);
+  if (!icon) return;
+  const HPOINTER pointer = LoadPointerCached(NoteTypePointerId(static_cast<uint16_t>(type)));
+  WinSendMsg(icon, SM_SETHANDLE, MPFROMLONG(pointer), nullptr);
+  // On the banner's colour, not the dialog's; not a change the user made.
+  const bool capture = IsPresParamCaptureOn();
+  SetPresParamCapture(false);
+  ApplyAreaBackAndBorder(icon, kBannerArea);
+  SetPresParamCapture(capture);
+  SWP banner{}, own{};
+  if (const HWND band = WinWindowFromID(dialog, 991); band && WinQueryWindowPos(band, &banner) &&
+                                                      WinQueryWindowPos(icon, &own)) {
+    WinSetWindowPos(icon, 0, own.x, banner.y + (banner.cy - own.cy) / 2, 0, 0, SWP_MOVE);
+  }
 }
 
 HWND SubDialogOwner(HWND dialog) {
@@ -213,7 +236,7 @@ MRESULT OnCommand(HWND dialog, ULONG command, MPARAM mp1, MPARAM mp2) {
     case IDM_KEY_UNLOCK:
       if (g_popup.keyboardLocked) {
         g_popup.keyboardLocked = false;
-        ShowHintLine(dialog, 0);
+        ShowHintLine(dialog, 0, 0);
         if (HWND client = GetClientWindow()) WinPostMsg(client, UM_SHOWPROMPT, nullptr, nullptr);
       }
       return nullptr;
@@ -254,7 +277,7 @@ void InitPopup(HWND dialog, ClientState* state) {
     sys::CriticalSection lock;
     if (g_timeText[0] != '\0') SetItemText(dialog, 1031, g_timeText);
   }
-  ShowHintLine(dialog, 0);
+  ShowHintLine(dialog, 0, 0);
   // OK takes the focus once the pop-up is up, so that Enter answers it.
   if (HWND ok = WinWindowFromID(dialog, DID_OK)) WinPostMsg(dialog, UM_SETFOCUS, MPFROMHWND(ok), nullptr);
 }
@@ -276,9 +299,7 @@ void FillReminderDialog(HWND dialog, ClientState* state) {
       if (label) SetItemText(dialog, id, label);
     }
   }
-  // The note type's pointer belongs in 1038; until the note palette offers
-  // the pointers of the types, the banner shows none.
-  ShowItem(dialog, 1038, false);
+  ShowTypeIcon(dialog, note.type);
   SetItemText(dialog, 311, std::string(FieldText(note.who)));
   SetItemText(dialog, 312, std::string(FieldText(note.what)));
   SetItemText(dialog, 314, std::string(FieldText(note.where)));
@@ -327,12 +348,12 @@ MRESULT ReminderDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (LONGFROMMP(mp2) & 0x0C00) {  // button 1 or 2 pressed: the user is there
         if (g_popup.keyboardLocked) {
           g_popup.keyboardLocked = false;
-          ShowHintLine(dialog, 0);
+          ShowHintLine(dialog, 0, 0);
         }
       }
       return nullptr;
     case UM_PROMPT_SHOWHINT:
-      ShowHintLine(dialog, LONGFROMMP(mp1));
+      ShowHintLine(dialog, LONGFROMMP(mp1), static_cast<int>(LONGFROMMP(mp2)));
       return nullptr;
     case UM_TIMETEXT:
       if (const char* text = static_cast<const char*>(PVOIDFROMMP(mp1))) {

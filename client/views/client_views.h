@@ -127,6 +127,15 @@ void RefreshWidgetColors();
 void RefreshIconBarColors();
 // Shows on the prompt line the hint of a control or command id.
 void PostPromptHint(ULONG id, ULONG hintType);
+// The hint of control or command `id` in a dialog for notes of `type` (2
+// appointment, 3 meeting, 4 phone call, 5 program, 7 to do, other values
+// notes in general; 2051 for export). Empty when there is none (the
+// miss is logged). The text lives in a buffer that the next call
+// overwrites (window thread).
+const char* GetControlHintText(uint32_t id, int type);
+// The pointer resource of a note type's icon (the note palette's cells,
+// the reminder pop-up's banner).
+ULONG NoteTypePointerId(uint16_t type);
 // Shows a text on the prompt line until the next hint or text. The text is
 // copied (at most 255 characters) before this returns.
 void PostPromptText(const char* text);

@@ -129,7 +129,7 @@ void ShowMonth(uint32_t time) {
     WinSendMsg(g_cal.todayCell, BM_SETDEFAULT, MPFROMSHORT(0), nullptr);
     SetElement(g_cal.todayCell, kCellElementInside);
   }
-  FillMonthGrid(g_cal.window, g_cal.frame, g_cal.cells, m, g_cal.titleFormat, nullptr, &g_cal.todayCell,
+  FillMonthGrid(g_cal.window, g_cal.frame, g_cal.cells, m, g_cal.titleFormat, false, &g_cal.todayCell,
                 &g_cal.todayFlag);
   if (g_cal.todayCell) {
     SetElement(g_cal.todayCell, kCellElementToday);
@@ -163,7 +163,7 @@ void LayOut(LONG width, LONG height) {
                     bx, by, SWP_MOVE | SWP_SIZE);
   }
   if (g_cal.month) {
-    FillMonthGrid(g_cal.window, 0, g_cal.cells, g_cal.month, g_cal.titleFormat, nullptr, &g_cal.todayCell,
+    FillMonthGrid(g_cal.window, 0, g_cal.cells, g_cal.month, g_cal.titleFormat, false, &g_cal.todayCell,
                   &g_cal.todayFlag);
   }
   WinEnableWindowUpdate(g_cal.window, TRUE);

@@ -11,16 +11,14 @@
 
 #include <cstdint>
 
+#include "client/views/client_views.h"
+
 namespace olm {
 
 // The export variant of the import and export controls' hints.
 constexpr int kHintExport = 2051;
 
-// The hint of control or command `id` in a dialog for notes of `type` (2
-// appointment, 3 meeting, 4 phone call, 5 program, 7 to do, other values
-// notes in general; kHintExport for export). Empty when there is none (the
-// miss is logged).
-const char* GetControlHintText(uint32_t id, int type);
+// GetControlHintText is declared with the views' interface.
 
 }  // namespace olm
 

@@ -6,6 +6,7 @@
 #include "client/core/date_time_text.h"
 #include "client/toolkit/font_table.h"
 #include "client/toolkit/presparam_capture.h"
+#include "client/views/busy_histogram.h"
 #include "client/views/client_views.h"
 #include "foundation/context_file.h"
 #include "foundation/time_arithmetic.h"
@@ -77,13 +78,13 @@ MonthGridDays ComputeMonthGridDays(int w, int n, int p, int today, bool neighbou
 }
 
 void FillMonthGrid(HWND window, HWND titleWindow, const HWND cells[kMonthGridCells], uint32_t monthTime,
-                   uint16_t titleFormat, const DayCounts* counts, HWND* todayCell, int* todayFlag) {
+                   uint16_t titleFormat, bool withCounts, HWND* todayCell, int* todayFlag) {
   uint16_t displayFlags;
   {
     sys::CriticalSection section;
     displayFlags = ProcessContext().displayFlags;
   }
-  const bool neighbours = (displayFlags & kNeighbourDaysFlag) && !counts;
+  const bool neighbours = (displayFlags & kNeighbourDaysFlag) && !withCounts;
   const bool frozen = window && WinIsWindowVisible(window);
   if (frozen) WinEnableWindowUpdate(window, FALSE);
 
@@ -133,10 +134,10 @@ void FillMonthGrid(HWND window, HWND titleWindow, const HWND cells[kMonthGridCel
     }
     std::string text = days.texts[v];
     const int d = days.day[v];
-    if (counts) {
+    if (withCounts) {
       text.resize(3);  // the number, right-aligned in three places
       if (d >= 1 && d <= n) {
-        const int count = (*counts)(d - 1);
+        const int32_t count = GetBusyHistogramBin(d - 1);
         if (count >= 100) {
           text += "(**)";
         } else if (count > 0) {

@@ -12,7 +12,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "platform/gui/pm.h"
@@ -44,15 +43,13 @@ MonthGridDays ComputeMonthGridDays(int weekday, int days, int previousDays, int 
 // The cell index (column x 7 + row) of a visit index.
 inline int MonthGridCellOfVisit(int v) { return (v % 7) * 7 + (5 - v / 7); }
 
-// Busy counts for the month grid pane: the count of day d - 1.
-using DayCounts = std::function<int(int dayIndex)>;
-
 // Fills the cells with the month of `monthTime`; a title window gets the
-// month's name. With `counts` (the month grid pane) no neighbouring days
-// are shown and each day carries its count. Returns today's cell (0 when
+// month's name. With counts (the month grid pane) no neighbouring days are
+// shown and each day carries its busy count (GetBusyHistogramBin of the day
+// number minus 1). Returns today's cell (0 when
 // the month is not the current one) in *todayCell and the today flag.
 void FillMonthGrid(HWND window, HWND titleWindow, const HWND cells[kMonthGridCells], uint32_t monthTime,
-                   uint16_t titleFormat, const DayCounts* counts, HWND* todayCell, int* todayFlag);
+                   uint16_t titleFormat, bool withCounts, HWND* todayCell, int* todayFlag);
 
 // The paint style of a cell for PaintOwnerDrawnButton.
 ULONG GetCalendarCellStyle(HWND cell, ULONG id);

@@ -1,11 +1,12 @@
 // The note palette's cells and shape: which note type each cell stands
-// for, its pointer, command and popup menu, and the grid shape a frame size
-// gives. The palette window's operations are in client_views.h.
+// for, its command and popup menu (its pointer: NoteTypePointerId), and
+// the grid shape a frame size gives. The palette window's operations are in client_views.h.
 #ifndef CLIENT_VIEWS_NOTE_PALETTE_H_
 #define CLIENT_VIEWS_NOTE_PALETTE_H_
 
 #include <cstdint>
 
+#include "client/views/client_views.h"
 #include "platform/gui/pm.h"
 
 namespace olm {
@@ -15,7 +16,6 @@ inline constexpr ULONG kNotePaletteValueSetId = 1601;
 // Cell index 1..6 (column + (row - 1) x columns): appointment, meeting,
 // notation, phone call, run program, to do; any other index a notation.
 uint16_t GetPaletteCellNoteType(int index);
-ULONG NoteTypePointerId(uint16_t type);
 ULONG NoteTypeCommandId(uint16_t type);
 ULONG NoteTypePopupMenuId(uint16_t type);
 

@@ -47,9 +47,6 @@ std::string Bounded(const char* text) {
   return std::string(text, strnlen(text, kPromptTextLimit));
 }
 
-// The hint of a control or command id for the dialog's note type.
-std::string HintText(ULONG id, ULONG type) { return GetControlHintText(id, static_cast<int>(type)); }
-
 void RefreshLook(HWND hwnd) {
   const bool capture = IsPresParamCaptureOn();
   SetPresParamCapture(false);
@@ -90,7 +87,7 @@ MRESULT ClientPromptWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       Paint(hwnd);
       return nullptr;
     case UM_PROMPT_SHOWHINT: {
-      const std::string hint = HintText(SHORT1FROMMP(mp1), SHORT1FROMMP(mp2));
+      const std::string hint = GetControlHintText(SHORT1FROMMP(mp1), static_cast<int>(SHORT1FROMMP(mp2)));
       {
         std::lock_guard<std::mutex> lock(s.mu);
         s.text = hint;

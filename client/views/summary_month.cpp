@@ -68,11 +68,10 @@ void ShowMonth(uint32_t time) {
   g.today = 0;
   HWND cells[kMonthGridCells];
   for (int i = 0; i < kMonthGridCells; ++i) cells[i] = Cell(i);
-  const DayCounts counts = [](int day) { return static_cast<int>(GetBusyHistogramBin(day)); };
   HWND today = 0;
   int isToday = 0;
   SetPresParamCapture(false);
-  FillMonthGrid(g.window, 0, cells, g.shown, 0, &counts, &today, &isToday);
+  FillMonthGrid(g.window, 0, cells, g.shown, 0, true, &today, &isToday);
   if (isToday && today) {
     g.today = today;
     WinSendMsg(g.today, BM_SETDEFAULT, MPFROMSHORT(TRUE), nullptr);

@@ -15,6 +15,7 @@
 #include "client/toolkit/colour_scheme.h"
 #include "client/toolkit/inverted_boxes.h"
 #include "client/views/client_views.h"
+#include "client/views/summary_graph.h"
 #include "client/views/time_rule_scale.h"
 
 namespace olm {
@@ -98,9 +99,10 @@ void Paint(HWND hwnd, TimeRuleState* s) {
     if (k != 0) continue;
     if (s->slotWidth > g_metrics.averageCharWidth / 2 || (labels % 2 == 0 && s->slotWidth > 1) ||
         (labels % 4 == 0 && s->slotWidth > 0)) {
-      char text[8];
-      FormatRulerHour(i / kTimeRuleSlotsPerLabel * 2, s->formatWord, text);
-      const LONG n = static_cast<LONG>(std::char_traits<char>::length(text));
+      // The labels read as the busy graph's: one hour format on the screen.
+      const std::string label = FormatGraphHour(i / kTimeRuleSlotsPerLabel * 2);
+      const char* text = label.c_str();
+      const LONG n = static_cast<LONG>(label.size());
       POINTL box[TXTBOX_COUNT]{};
       GpiQueryTextBox(hps, n, text, TXTBOX_COUNT, box);
       const LONG width = box[TXTBOX_TOPRIGHT].x - box[TXTBOX_TOPLEFT].x;

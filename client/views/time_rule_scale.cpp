@@ -170,15 +170,4 @@ void PickNoteMarkTimes(uint16_t f, const NoteRecord& r, uint32_t* start, uint32_
   *end = b;
 }
 
-void FormatRulerHour(int hour, uint32_t formatWord, char out[8]) {
-  if (formatWord & 0x0004) {
-    const char mark = hour >= 12 ? 'p' : 'a';
-    int h = hour > 12 ? hour - 12 : hour;
-    if (h == 0) h = 12;
-    std::snprintf(out, 8, (formatWord & 0x0080) ? "%02d%c" : "%d%c", h, mark);
-  } else {
-    std::snprintf(out, 8, (formatWord & 0x0080) ? "%02d" : "%d", hour);
-  }
-}
-
 }  // namespace olm

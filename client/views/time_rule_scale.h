@@ -70,7 +70,7 @@ struct TimeRuleState {
   POINTL trackAnchor{0, 0}, trackCurrent{0, 0};
   POINTL markFrom{0, 0}, markTo{0, 0};
   uint32_t rangeStart = 0, rangeEnd = 86400;
-  uint32_t formatWord = 24597;
+  uint32_t formatWord = 24597;  // the owner's; kept, the labels follow the busy graph's format
   uint32_t step = 300;
   uint32_t colorArea = 5;
   int32_t firstSlot = 0, lastSlot = 95, slotCount = 96;
@@ -116,10 +116,6 @@ void PlaceTimeRuleMarks(TimeRuleState* s, const TimeRuleMetrics& metrics, uint32
 // The times of a note that a ruler with these mark flags marks: start and
 // end (full times), both -1 when none applies.
 void PickNoteMarkTimes(uint16_t markFlags, const NoteRecord& note, uint32_t* start, uint32_t* end);
-
-// The label of an hour on the scale in the 12-hour (format bit 0x0004,
-// "2p", "12a") or 24-hour ("14") form; bit 0x0080 pads single digits.
-void FormatRulerHour(int hour, uint32_t formatWord, char out[8]);
 
 }  // namespace olm
 

@@ -16,6 +16,7 @@
 #include "client/core/date_time_text.h"
 #include "client/dialogs/client_dialogs.h"
 #include "client/toolkit/client_vocabulary.h"
+#include "client/toolkit/pointer_cache.h"
 #include "client/views/client_views.h"
 #include "foundation/context_file.h"
 #include "foundation/field_text.h"
@@ -485,6 +486,44 @@ TEST_F(ReminderDialogsTest, SnoozeAfterARevisionKeepsTheRevisionsAnswer) {
   };
   EXPECT_EQ(Run(2801), 1u);
   EXPECT_EQ(state_.reminderResult, kResetNote);
+}
+
+// The banner carries the note type's icon; the hint line reads the hints
+// of the note's type, as the client forwards them.
+TEST_F(ReminderDialogsTest, TheBannerShowsTheTypesIconAndHintsFollowTheType) {
+  const struct {
+    int16_t type;
+    ULONG pointer;
+  } cases[] = {{kNoteAppointment, 1951}, {kNotePhoneCall, 1952}, {kNoteToDo, 1955}, {kNoteNotation, 1950}};
+  for (const auto& c : cases) {
+    state_.note.type = c.type;
+    HPOINTER shown = 0;
+    bool visible = false;
+    answers_[2801] = [&](HWND d) {
+      const HWND icon = WinWindowFromID(d, 1038);
+      ASSERT_NE(icon, 0u);
+      shown = static_cast<HPOINTER>(LONGFROMMR(WinSendMsg(icon, SM_QUERYHANDLE, nullptr, nullptr)));
+      visible = WinIsWindowVisible(icon);
+      if (c.type == kNoteAppointment) EXPECT_TRUE(Render(d, "reminder-2801-icon.png"));
+      Command(d, DID_OK);
+    };
+    Run(2801);
+    EXPECT_NE(shown, 0u) << c.type;
+    EXPECT_EQ(shown, LoadPointerCached(c.pointer)) << c.type;
+    EXPECT_TRUE(visible) << c.type;
+  }
+
+  std::string callHint, noteHint;
+  answers_[2801] = [&](HWND d) {
+    WinSendMsg(d, UM_PROMPT_SHOWHINT, MPFROMLONG(311), MPFROMLONG(kNotePhoneCall));
+    callHint = Text(d, 1032);
+    WinSendMsg(d, UM_PROMPT_SHOWHINT, MPFROMLONG(311), MPFROMLONG(99));
+    noteHint = Text(d, 1032);
+    Command(d, DID_OK);
+  };
+  Run(2801);
+  EXPECT_EQ(callHint, "Who needs to be called.");  // leading blanks removed
+  EXPECT_EQ(noteHint, "Information about who is involved.");
 }
 
 TEST_F(ReminderDialogsTest, TheSummaryPopUpRendersItsLine) {

@@ -213,20 +213,5 @@ TEST(TimeRuleScale, NotesGiveTheTimesTheirFlagsName) {
   EXPECT_EQ(a, none);
 }
 
-TEST(TimeRuleScale, HourLabelsFollowTheFormat) {
-  char text[8];
-  struct {
-    int hour;
-    uint32_t format;
-    const char* label;
-  } cases[] = {{0, 0x0004, "12a"}, {2, 0x0004, "2a"}, {12, 0x0004, "12p"}, {14, 0x0004, "2p"},
-               {24, 0x0004, "12p"}, {2, 0x0084, "02a"}, {14, 0, "14"},    {24, 0, "24"},
-               {8, 0x0080, "08"}};
-  for (const auto& c : cases) {
-    FormatRulerHour(c.hour, c.format, text);
-    EXPECT_STREQ(text, c.label) << c.hour << " " << c.format;
-  }
-}
-
 }  // namespace
 }  // namespace olm
