@@ -59,8 +59,11 @@ ClientLayout ComputeClientLayout(const LayoutInput& in) {
   out.summary.y = s.bottom + lh;
   out.summary.cx = W - s.left - s.right - m - ((s.left == 0 && s.right == 0) ? m : 0);
   if (in.calendarCovers) {
-    out.summary.cy = H + 2 * b - s.bottom - in.calendarHeight - lh;
-    out.timeLine = {s.left, H - s.top - lh, W - s.left - in.calendarWidth, lh};
+    // The calendar stands in the corner left free by an icon bar along the
+    // top or the right edge (it covers no icon), so its band starts below
+    // a top bar and the time line ends left of a right bar.
+    out.summary.cy = H + 2 * b - s.top - s.bottom - in.calendarHeight - lh;
+    out.timeLine = {s.left, H - s.top - lh, W - s.left - s.right - in.calendarWidth, lh};
   } else {
     out.summary.cy = H - s.top - s.bottom - 2 * lh - lh / 5;
     out.timeLine = {s.left, H - s.top - lh, W - s.left - s.right, lh};

@@ -100,8 +100,6 @@ void LayoutClient(HWND client, MPARAM mp1, MPARAM mp2) {
   PostWidgetGeometry(client, layout.widget.x, layout.widget.y, layout.widget.cx, layout.widget.cy);
   g_data.layout = layout;
   WinSendMsg(client, UM_LAYOUTPANES, nullptr, nullptr);
-  SetNotePaletteAnchor(client, g_data.layout.paletteX, g_data.layout.paletteY);
-  PostNotePalettePlace();
   PostIconBarVisible(layout.iconBarVisible);
   ShowClientPromptWindow(layout.promptShown);
   ShowWidgetWindow(layout.promptShown);
@@ -115,6 +113,11 @@ void LayoutPanes(HWND client) {
   g_data.layout.paletteY = layout.paletteY;
   SetSummaryGeometry(client, layout.summary.x, layout.summary.y, layout.summary.cx, layout.summary.cy);
   PostClientTimeGeometry(client, layout.timeLine.x, layout.timeLine.y, layout.timeLine.cx, layout.timeLine.cy);
+  // The palette's anchor follows the summary pane, also when only the panes
+  // are laid out again (the calendar came to cover the client window or
+  // left it).
+  SetNotePaletteAnchor(client, layout.paletteX, layout.paletteY);
+  PostNotePalettePlace();
 }
 
 void InitClient(HWND client, ClientState* state) {

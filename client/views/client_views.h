@@ -153,7 +153,12 @@ std::string GetSubstitutionText(int index);
 // hidden, 0x4000 calendar hidden; 1, 2, 4, 8 the views that ask nothing).
 uint16_t GetWindowOptions();
 void SetWindowOptions(uint16_t options);
-// The icon bar option word: 0x4000 not available; position bits 0x1E00.
+// The icon bar option word: 0x4000 not available; position bits 0x1E00
+// (exactly one of top, bottom 0x400, left 0x800, right).
+inline constexpr uint32_t kIconBarNotAvailable = 0x4000;
+inline constexpr uint32_t kIconBarSideBits = 0x1E00;
+inline constexpr uint32_t kIconBarTopSide = 0x0200;
+inline constexpr uint32_t kIconBarRightSide = 0x1000;
 uint32_t GetIconBarOptions();
 void SetIconBarOptions(uint32_t options);
 void GetIconCellSize(HWND window, LONG* cx, LONG* cy);

@@ -193,17 +193,27 @@ void Paint(HWND hwnd) {
   WinEndPaint(hps);
 }
 
-void ApplyPlacement(HWND reference) {
-  if (!g_cal.frame) return;
-  if (const ToolPlacement* p = g_cal.current) {
-    ULONG flags = SWP_SIZE | SWP_ZORDER;
-    if (!p->anchored) flags |= SWP_MOVE;
-    WinSetWindowPos(g_cal.frame, HWND_TOP, p->x, p->y, p->cx, p->cy, flags);
-    if (!p->anchored) return;
-  } else {
-    WinSetWindowPos(g_cal.frame, HWND_TOP, 0, 0, g_cal.defaultCx, g_cal.defaultCy, SWP_SIZE | SWP_ZORDER);
+// The corner the calendar stands in by default: the reference's upper
+// right, and over the client window below an icon bar along its top or
+// left of one along its right edge, so that the calendar covers no icon
+// (the client lays out its panes around it).
+ToolAnchor CalendarAnchor(HWND reference) {
+  ToolAnchor anchor = UpperRightAnchorOf(reference);
+  const uint32_t options = GetIconBarOptions();
+  const HWND bar = IconBarWindow();
+  if (!bar || WinQueryWindow(bar, QW_PARENT) != reference || (options & kIconBarNotAvailable)) return anchor;
+  LONG cx = 0, cy = 0;
+  GetIconCellSize(reference, &cx, &cy);
+  // Against a bar the corner is not moved out by the border.
+  if ((options & kIconBarSideBits) == kIconBarTopSide) anchor.point.y -= cy + WinQuerySysValue(HWND_DESKTOP, SV_CYBORDER);
+  if ((options & kIconBarSideBits) == kIconBarRightSide) {
+    anchor.point.x -= cx + WinQuerySysValue(HWND_DESKTOP, SV_CXBORDER);
   }
-  PositionWindowNear(g_cal.frame, reference, 1001, 1001);
+  return anchor;
+}
+
+void ApplyPlacement(HWND reference) {
+  PlaceToolWindow(g_cal.frame, g_cal.current, g_cal.defaultCx, g_cal.defaultCy, CalendarAnchor(reference));
 }
 
 void Command(USHORT id) {
@@ -538,7 +548,7 @@ void SetCalendarOwnerMode(int mode) { SetOwnerMode(mode); }
 void CaptureCalendarPlacement(HWND reference) {
   if (!g_cal.shown || !g_cal.frame || !WinIsWindowVisible(g_cal.frame)) return;
   ToolPlacement& record = RecordOf(g_cal.mode);
-  g_cal.current = CaptureToolPlacement(&record, g_cal.frame, reference) ? &record : nullptr;
+  g_cal.current = CaptureToolPlacement(&record, g_cal.frame, CalendarAnchor(reference)) ? &record : nullptr;
 }
 
 void SetCalendarPlacementMode(HWND reference, int mode) {

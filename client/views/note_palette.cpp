@@ -74,34 +74,25 @@ int SelectedIndex() {
   return row && column ? CellIndex(row, column) : 0;
 }
 
-POINTL AnchorOnScreen() {
-  POINTL p{g_pal.anchorX, g_pal.anchorY};
-  if (g_pal.anchorReference && g_pal.anchorReference != HWND_DESKTOP) {
-    WinMapWindowPoints(g_pal.anchorReference, HWND_DESKTOP, &p, 1);
-  }
-  return p;
-}
+POINTL AnchorOnScreen() { return LowerLeftAnchorAt(g_pal.anchorReference, g_pal.anchorX, g_pal.anchorY).point; }
 
+bool AnchorKnown() { return g_pal.anchorX != 0 || g_pal.anchorY != 0; }
+
+// Until the user places the palette, it stands at the client's current
+// anchor: the anchor moves with every layout of the main window (its first
+// layout comes before the menu bar and the icon bar take their room), and a
+// default position taken once from the first anchor would leave the palette
+// over the menu bar and the icon bar.
 void ApplyPlacement() {
   if (!g_pal.frame) return;
-  LONG x = g_pal.defaultX, y = g_pal.defaultY, cx = g_pal.defaultCx, cy = g_pal.defaultCy;
-  if (const ToolPlacement* p = g_pal.current) {
-    if (p->anchored) {
-      const POINTL a = AnchorOnScreen();
-      x = a.x;
-      y = a.y;
-    } else {
-      x = p->x;
-      y = p->y;
-      if (g_pal.skipOnce) {
-        g_pal.skipOnce = false;
-        return;
-      }
-    }
-    cx = p->cx;
-    cy = p->cy;
+  const ToolPlacement* p = g_pal.current;
+  if (p && p->valid && !p->anchored && g_pal.skipOnce) {
+    g_pal.skipOnce = false;
+    return;
   }
-  WinSetWindowPos(g_pal.frame, HWND_TOP, x, y, cx, cy, SWP_SIZE | SWP_MOVE | SWP_ZORDER);
+  ToolAnchor anchor;
+  anchor.point = AnchorKnown() ? AnchorOnScreen() : POINTL{g_pal.defaultX, g_pal.defaultY};
+  PlaceToolWindow(g_pal.frame, p, g_pal.defaultCx, g_pal.defaultCy, anchor);
 }
 
 void FollowClient() {
@@ -502,22 +493,9 @@ void SetNotePaletteAnchor(HWND reference, LONG x, LONG y) {
 
 void CaptureNotePalettePlacement(int) {
   if (!g_pal.shown || !g_pal.frame || !WinIsWindowVisible(g_pal.frame)) return;
-  ToolPlacement& r = g_pal.normal;
-  SWP swp{};
-  WinQueryWindowPos(g_pal.frame, &swp);
-  r.x = swp.x;
-  r.y = swp.y;
-  r.cx = swp.cx;
-  r.cy = swp.cy;
-  if (r.cx == 0 || r.cy == 0) {
-    r.valid = false;
-    g_pal.current = nullptr;
-    return;
-  }
-  r.valid = true;
-  g_pal.current = &r;
-  const POINTL a = AnchorOnScreen();
-  r.anchored = std::labs(r.x - a.x) < Sv(SV_CXSIZEBORDER) && std::labs(r.y - a.y) < Sv(SV_CYSIZEBORDER);
+  ToolAnchor anchor;
+  anchor.point = AnchorOnScreen();
+  g_pal.current = CaptureToolPlacement(&g_pal.normal, g_pal.frame, anchor) ? &g_pal.normal : nullptr;
 }
 
 int SaveNotePalettePlacement(HAB hab, HWND mainFrame, const char* app) {

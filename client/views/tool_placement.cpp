@@ -6,12 +6,62 @@
 
 namespace olm {
 
-bool IsToolAnchored(const ToolPlacement& p, LONG refX, LONG refY, LONG refCx, LONG refCy, LONG borderX,
-                    LONG borderY) {
-  return std::labs((p.x + p.cx) - (refX + refCx)) < borderX && std::labs((p.y + p.cy) - (refY + refCy)) < borderY;
+namespace {
+
+LONG Sv(LONG id) { return WinQuerySysValue(HWND_DESKTOP, id); }
+
+}  // namespace
+
+ToolAnchor UpperRightAnchorOf(HWND reference) {
+  ToolAnchor anchor;
+  anchor.corner = ToolAnchor::kUpperRight;
+  LONG cx = Sv(SV_CXSCREEN), cy = Sv(SV_CYSCREEN);
+  POINTL origin{0, 0};
+  if (reference != HWND_DESKTOP) {
+    SWP ref{};
+    WinQueryWindowPos(reference, &ref);
+    cx = ref.cx;
+    cy = ref.cy;
+    WinMapWindowPoints(reference, HWND_DESKTOP, &origin, 1);
+  }
+  anchor.point = POINTL{origin.x + cx + Sv(SV_CXBORDER), origin.y + cy + Sv(SV_CYBORDER)};
+  return anchor;
 }
 
-bool CaptureToolPlacement(ToolPlacement* p, HWND frame, HWND reference) {
+ToolAnchor LowerLeftAnchorAt(HWND reference, LONG x, LONG y) {
+  ToolAnchor anchor;
+  anchor.point = POINTL{x, y};
+  if (reference && reference != HWND_DESKTOP) WinMapWindowPoints(reference, HWND_DESKTOP, &anchor.point, 1);
+  return anchor;
+}
+
+POINTL ToolPositionAt(const ToolAnchor& anchor, LONG cx, LONG cy) {
+  if (anchor.corner == ToolAnchor::kUpperRight) return POINTL{anchor.point.x - cx, anchor.point.y - cy};
+  return anchor.point;
+}
+
+void PlaceToolWindow(HWND frame, const ToolPlacement* current, LONG defaultCx, LONG defaultCy,
+                     const ToolAnchor& anchor) {
+  if (!frame) return;
+  if (current && current->valid && !current->anchored) {
+    WinSetWindowPos(frame, HWND_TOP, current->x, current->y, current->cx, current->cy,
+                    SWP_MOVE | SWP_SIZE | SWP_ZORDER);
+    return;
+  }
+  LONG cx = current && current->valid ? current->cx : defaultCx;
+  LONG cy = current && current->valid ? current->cy : defaultCy;
+  if (cx <= 0 || cy <= 0) {
+    // No size to apply: the frame keeps its own.
+    SWP now{};
+    WinQueryWindowPos(frame, &now);
+    cx = now.cx;
+    cy = now.cy;
+  }
+  const POINTL at = ToolPositionAt(anchor, cx, cy);
+  WinSetWindowPos(frame, HWND_TOP, at.x, at.y, cx, cy, SWP_MOVE | SWP_SIZE | SWP_ZORDER);
+}
+
+bool CaptureToolPlacement(ToolPlacement* p, HWND frame, const ToolAnchor& anchor) {
   SWP swp{};
   WinQueryWindowPos(frame, &swp);
   p->x = swp.x;
@@ -23,17 +73,8 @@ bool CaptureToolPlacement(ToolPlacement* p, HWND frame, HWND reference) {
     return false;
   }
   p->valid = true;
-  SWP ref{};
-  WinQueryWindowPos(reference, &ref);
-  POINTL origin{0, 0};
-  if (reference != HWND_DESKTOP) {
-    WinMapWindowPoints(reference, HWND_DESKTOP, &origin, 1);
-  } else {
-    ref.cx = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN);
-    ref.cy = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
-  }
-  p->anchored = IsToolAnchored(*p, origin.x, origin.y, ref.cx, ref.cy, WinQuerySysValue(HWND_DESKTOP, SV_CXSIZEBORDER),
-                               WinQuerySysValue(HWND_DESKTOP, SV_CYSIZEBORDER));
+  const POINTL at = ToolPositionAt(anchor, p->cx, p->cy);
+  p->anchored = std::labs(p->x - at.x) < Sv(SV_CXSIZEBORDER) && std::labs(p->y - at.y) < Sv(SV_CYSIZEBORDER);
   return true;
 }
 

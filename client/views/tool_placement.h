@@ -2,6 +2,12 @@
 // in one placement mode: where its frame stands on the screen, whether that
 // is usable, and whether the frame sits at its default anchor, in which
 // case only its size is remembered and the anchor gives the position.
+//
+// Both tool windows place and capture through the routines here; they
+// differ only in their anchor: the calendar's upper-right corner goes to
+// the upper-right corner of its reference window (the client window, or
+// the screen in desktop mode), the palette's lower-left corner to a point
+// the client gives (above the left end of the summary pane).
 #ifndef CLIENT_VIEWS_TOOL_PLACEMENT_H_
 #define CLIENT_VIEWS_TOOL_PLACEMENT_H_
 
@@ -15,15 +21,34 @@ struct ToolPlacement {
   bool anchored = false;
 };
 
-// Fills the record from the frame's position and size and decides whether
-// its upper-right corner is at the reference's upper-right corner (within
-// a sizing border); the reference is mapped to the screen unless it is the
-// desktop. False (record invalid) for a frame of no size.
-bool CaptureToolPlacement(ToolPlacement* p, HWND frame, HWND reference);
+// Where a tool window sits by default: a point in screen coordinates and
+// the corner of the frame that goes there.
+struct ToolAnchor {
+  enum Corner { kLowerLeft, kUpperRight };
+  POINTL point{0, 0};
+  Corner corner = kLowerLeft;
+};
 
-// Anchoring test on plain rectangles (x, y, cx, cy).
-bool IsToolAnchored(const ToolPlacement& p, LONG refX, LONG refY, LONG refCx, LONG refCy, LONG borderX,
-                    LONG borderY);
+// The anchor at the upper-right corner of `reference` (the screen for the
+// desktop), moved out by one border to the right and up.
+ToolAnchor UpperRightAnchorOf(HWND reference);
+// The anchor at point (x, y) of `reference`, mapped to the screen.
+ToolAnchor LowerLeftAnchorAt(HWND reference, LONG x, LONG y);
+
+// The frame's position when it stands at the anchor with size cx, cy.
+POINTL ToolPositionAt(const ToolAnchor& anchor, LONG cx, LONG cy);
+
+// Places the frame on top: a current record that is not anchored gives
+// position and size; an anchored one gives the size, and the anchor the
+// position; without a record the frame takes the default size at the
+// anchor. A size of 0 in either extent is never applied.
+void PlaceToolWindow(HWND frame, const ToolPlacement* current, LONG defaultCx, LONG defaultCy,
+                     const ToolAnchor& anchor);
+
+// Fills the record from the frame's position and size and decides whether
+// the frame's anchor corner lies at the anchor (within a sizing border).
+// False (record invalid) for a frame of no size.
+bool CaptureToolPlacement(ToolPlacement* p, HWND frame, const ToolAnchor& anchor);
 
 // Writes the record under the key (x;y;cx;cy;), or deletes the key.
 int WriteToolPlacement(HAB hab, const char* app, const char* key, const ToolPlacement& p);

@@ -81,6 +81,18 @@ TEST(ClientLayout, ACoveringCalendarShortensThePaneAndTheTimeLine) {
   const ClientLayout l = ComputeClientLayout(in);
   EXPECT_EQ(l.summary.cy, 600 + 2 - 0 - 160 - 20);
   EXPECT_EQ(l.timeLine, (PaneRect{0, 580, 800 - 300, 20}));
+
+  // The calendar stands below a top bar and left of a right one: the
+  // pane's band and the time line make room for the bar as well.
+  in.iconBarOptions = 0x200;
+  const ClientLayout top = ComputeClientLayout(in);
+  EXPECT_EQ(top.summary.cy, 600 + 2 - 30 - 0 - 160 - 20);
+  EXPECT_EQ(top.timeLine, (PaneRect{0, 600 - 30 - 20, 800 - 300, 20}));
+  EXPECT_EQ(top.paletteY, top.summary.y + top.summary.cy - 1);
+  in.iconBarOptions = 0x1000;
+  const ClientLayout right = ComputeClientLayout(in);
+  EXPECT_EQ(right.summary.cy, 600 + 2 - 160 - 20);
+  EXPECT_EQ(right.timeLine, (PaneRect{0, 580, 800 - 28 - 300, 20}));
 }
 
 TEST(ClientLayout, ThePromptLineHidesBelowTwoLines) {

@@ -88,6 +88,74 @@ TEST_F(ClientWindowTest, TheMainWindowLaysOutItsPanesForTheSizeItHas) {
   EXPECT_GT(ClientData().charWidth, 0);
 }
 
+RECTL ScreenRect(HWND window) {
+  RECTL rc{};
+  WinQueryWindowRect(window, &rc);
+  WinMapWindowPoints(window, HWND_DESKTOP, reinterpret_cast<POINTL*>(&rc), 2);
+  return rc;
+}
+
+bool Overlap(const RECTL& a, const RECTL& b) {
+  return a.xLeft < b.xRight && b.xLeft < a.xRight && a.yBottom < b.yTop && b.yBottom < a.yTop;
+}
+
+// At first start (no saved placements) the note palette stands on the
+// summary pane's top edge and the calendar in the client window's upper
+// right corner: neither covers the menu bar or the icon bar, also after
+// the main window changes its size.
+TEST_F(ClientWindowTest, TheCalendarAndThePaletteStandClearOfTheMenuAndTheIconBar) {
+  MakeMainWindow(5);
+  SizeClient(640, 440);
+  ASSERT_EQ(CreateCalendarWindow(hab_, client_), 0);
+  ASSERT_EQ(CreateNotePalette(hab_, client_), 0);
+  ShowCalendarWindow(true);
+  ShowNotePalette(true);
+  gui::PumpUntilIdle();
+  const LONG border = WinQuerySysValue(HWND_DESKTOP, SV_CYBORDER);
+  struct Size {
+    LONG cx, cy;
+  };
+  for (Size s : {Size{640, 440}, Size{800, 600}, Size{520, 400}}) {
+    SizeClient(s.cx, s.cy);
+    gui::PumpUntilIdle();
+    const RECTL palette = ScreenRect(NotePaletteFrame());
+    const RECTL calendar = ScreenRect(CalendarFrame());
+    const RECTL summary = ScreenRect(WinWindowFromID(client_, ID_SUMMARY));
+    const RECTL client = ScreenRect(client_);
+    const RECTL menu = ScreenRect(WinWindowFromID(frame_, FID_MENU));
+    EXPECT_EQ(palette.xLeft, summary.xLeft) << s.cx << "x" << s.cy;
+    EXPECT_EQ(palette.yBottom, summary.yTop - border) << s.cx << "x" << s.cy;
+    EXPECT_FALSE(Overlap(palette, menu)) << s.cx << "x" << s.cy;
+    EXPECT_LE(palette.yTop, client.yTop) << s.cx << "x" << s.cy;
+    // The calendar's corner is the client's, one border out to the right,
+    // and right under the icon bar on top.
+    EXPECT_EQ(calendar.xRight, client.xRight + WinQuerySysValue(HWND_DESKTOP, SV_CXBORDER)) << s.cx << "x" << s.cy;
+    const HWND iconBar = WinWindowFromID(client_, ID_ICONBAR);
+    ASSERT_NE(iconBar, 0u);
+    ASSERT_TRUE(WinIsWindowVisible(iconBar));
+    const RECTL bar = ScreenRect(iconBar);
+    EXPECT_EQ(calendar.yTop, bar.yBottom) << s.cx << "x" << s.cy;
+    EXPECT_FALSE(Overlap(palette, bar)) << s.cx << "x" << s.cy;
+    EXPECT_FALSE(Overlap(calendar, bar)) << s.cx << "x" << s.cy;
+  }
+  // A bar on the right: the calendar stands left of it, one border out up.
+  SetIconBarOptions(0x1000);
+  WinPostMsg(client_, UM_LAYOUTCLIENT, nullptr, nullptr);  // as the icon bar options do
+  gui::PumpUntilIdle();
+  SizeClient(700, 480);
+  gui::PumpUntilIdle();
+  const RECTL calendar = ScreenRect(CalendarFrame());
+  const RECTL bar = ScreenRect(WinWindowFromID(client_, ID_ICONBAR));
+  EXPECT_EQ(calendar.xRight, bar.xLeft);
+  EXPECT_EQ(calendar.yTop, ScreenRect(client_).yTop + border);
+  EXPECT_FALSE(Overlap(calendar, bar));
+  const char* dir = std::getenv("OLM_SCREENSHOT_DIR");
+  if (dir) {
+    RenderPng(frame_, std::string(dir) + "/zorvel-tools-main.png");
+    RenderPng(NotePaletteFrame(), std::string(dir) + "/zorvel-tools-palette.png");
+  }
+}
+
 TEST_F(ClientWindowTest, TheMainWindowRendersWithItsMenu) {
   MakeMainWindow(5);
   SizeClient(640, 400);

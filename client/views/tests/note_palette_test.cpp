@@ -122,6 +122,26 @@ TEST_F(NotePaletteTest, EnterOnTheThirdCellAddsANotation) {
   EXPECT_EQ(g_added[0].second >> 16, 1u);  // notation
 }
 
+// Never placed by the user, the palette follows every new anchor: the
+// first one comes before the main window has its final layout.
+TEST_F(NotePaletteTest, UntilTheUserPlacesItThePaletteFollowsTheAnchor) {
+  for (LONG y : {300L, 420L, 250L}) {
+    SetNotePaletteAnchor(client_, 10, y);
+    SendNotePalettePlace();
+    POINTL want{10, y};
+    WinMapWindowPoints(client_, HWND_DESKTOP, &want, 1);
+    EXPECT_EQ(Pos(frame_).x, want.x) << y;
+    EXPECT_EQ(Pos(frame_).y, want.y) << y;
+  }
+  // Moved by the user, it keeps its own place.
+  WinSetWindowPos(frame_, 0, 30, 40, 0, 0, SWP_MOVE);
+  CaptureNotePalettePlacement(0);
+  SetNotePaletteAnchor(client_, 10, 380);
+  SendNotePalettePlace();
+  EXPECT_EQ(Pos(frame_).x, 30);
+  EXPECT_EQ(Pos(frame_).y, 40);
+}
+
 TEST_F(NotePaletteTest, AnAnchoredPaletteFollowsTheAnchor) {
   CaptureNotePalettePlacement(0);
   WinSetWindowPos(mainFrame_, 0, 160, 60, 650, 520, SWP_MOVE | SWP_SIZE);
