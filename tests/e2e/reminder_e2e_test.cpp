@@ -23,6 +23,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/process.h"
 #include "service/tests/back_end_rig.h"
+#include "tests/support/x_display.h"
 
 namespace olm {
 namespace {
@@ -30,60 +31,23 @@ namespace {
 using testing::HasLogEntry;
 using testing::PollUntil;
 
-std::string FindOnPath(const std::string& name) {
-  std::stringstream path(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
-  for (std::string dir; std::getline(path, dir, ':');) {
-    const std::string candidate = dir + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return std::string();
-}
-
 class ReminderProgramTest : public testing::BackEndRig {
  protected:
   void SetUp() override {
-    xvfb_ = FindOnPath("Xvfb");
-    xdotool_ = FindOnPath("xdotool");
-    if (xvfb_.empty() || xdotool_.empty()) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps)";
+    if (!testing::XDisplay::Available()) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps)";
     BackEndRig::SetUp();
     InstallPrograms({"olmserve", "olmkeep", "olmbuild", "startolm", "stopolm", "zorvel"});
-    // A display of the test's own: tests run in parallel, each with its
-    // own server, so the number starts from the test's pid, and a number
-    // counts as ours only when the lock file names our server.
-    for (int i = 0; i < 50 && display_.empty(); ++i) {
-      const int n = 200 + (getpid() + 37 * i) % 800;
-      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-      if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) || std::filesystem::exists(lock)) continue;
-      sys::ChildProcess server;
-      if (sys::StartProgram(xvfb_, {":" + std::to_string(n), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                            &server) != 0) {
-        continue;
-      }
-      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      PollUntil([&] { return std::filesystem::exists(socket) || server.HasEnded(); });
-      std::ifstream lockFile(lock);
-      int holder = 0;
-      lockFile >> holder;
-      if (!server.HasEnded() && holder == server.pid() && std::filesystem::exists(socket)) {
-        display_ = ":" + std::to_string(n);
-        server_ = server;
-      } else if (!server.HasEnded()) {
-        server.Kill();
-      }
-    }
-    ASSERT_FALSE(display_.empty()) << "no X server of our own";
-    SetEnv("DISPLAY", display_);
+    ASSERT_TRUE(x_.Start()) << "no X server of our own";
+    SetEnv("DISPLAY", x_.name());
     SetEnv("QT_QPA_PLATFORM", "xcb");
     sounds_ = Records().path() + "/sounds.txt";
     SetEnv("ZORVEL_SOUND_RECORD", sounds_);
   }
 
   void TearDown() override {
-    if (!server_.valid()) return;
+    if (!testing::XDisplay::Available()) return;  // skipped before the rig was set up
     BackEndRig::TearDown();
-    server_.Terminate();
-    int code = 0;
-    if (server_.Wait(&code, 5000) != 0) server_.Kill();
+    x_.Stop();
   }
 
   bool ServiceGot(int id) const { return HasLogEntry(Log("OLMServe.LOG"), "Request ID: %d", id); }
@@ -115,35 +79,8 @@ class ReminderProgramTest : public testing::BackEndRig {
     return note;
   }
 
-  // Runs xdotool with the arguments, ended after the deadline; true when
-  // it ran to its end with success.
-  bool Xdo(const std::vector<std::string>& args, int seconds = 30) {
-    sys::ChildProcess xdo;
-    if (sys::StartProgram(xdotool_, args, &xdo) != 0) return false;
-    if (!PollUntil([&] { return xdo.HasEnded(); }, seconds)) {
-      xdo.Kill();
-      return false;
-    }
-    int code = -1;
-    xdo.Wait(&code, 1000);
-    return code == 0;
-  }
-
-  // Waits for a window titled `title` and types the keys into it. Without
-  // a window manager the keyboard follows the pointer, so the pointer is
-  // moved over the window's banner (no control there takes a click); the
-  // keys then go through the X server's test extension, as typed keys do
-  // (sent to the window itself, the release of a key that closes it would
-  // go to a window that is gone).
-  bool KeysTo(const std::string& title, const std::vector<std::string>& keys) {
-    if (!Xdo({"search", "--sync", "--onlyvisible", "--name", title, "mousemove", "--window", "%1", "--sync", "60",
-              "30", "sleep", "0.5"})) {
-      return false;
-    }
-    std::vector<std::string> args = {"key", "--delay", "150"};
-    args.insert(args.end(), keys.begin(), keys.end());
-    return Xdo(args);
-  }
+  bool Xdo(const std::vector<std::string>& args) { return x_.Xdo(args); }
+  bool KeysTo(const std::string& title, const std::vector<std::string>& keys) { return x_.KeysTo(title, keys); }
 
   NoteRecord Fetch(uint32_t controlNumber) {
     NoteRecord n;
@@ -160,8 +97,8 @@ class ReminderProgramTest : public testing::BackEndRig {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
-  std::string xvfb_, xdotool_, display_, sounds_;
-  sys::ChildProcess server_;
+  testing::XDisplay x_;
+  std::string sounds_;
 };
 
 TEST_F(ReminderProgramTest, ADueAlarmPopsUpWithItsChimeAndOkClosesIt) {

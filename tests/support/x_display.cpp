@@ -1,0 +1,197 @@
+#include "tests/support/x_display.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/polling.h"
+
+namespace olm::testing {
+
+namespace {
+
+// Runs `program` with `args` and DISPLAY=`display`, its output collected,
+// killed when it outlives `seconds`. True when it exited with 0.
+bool RunWithDisplay(const std::string& program, const std::vector<std::string>& args, const std::string& display,
+                    int seconds, std::string* out) {
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    return false;
+  }
+  if (pid == 0) {
+    dup2(pipeFds[1], STDOUT_FILENO);
+    setenv("DISPLAY", display.c_str(), 1);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  std::string text;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  bool timedOut = false;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) {
+      timedOut = true;
+      break;
+    }
+    pollfd p{pipeFds[0], POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // end of output: the program has ended or closed it
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  close(pipeFds[0]);
+  if (timedOut) kill(pid, SIGKILL);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (out) *out = text;
+  return !timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+std::string FindOnPath(const std::string& name) {
+  std::stringstream path(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+  for (std::string dir; std::getline(path, dir, ':');) {
+    const std::string candidate = dir + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::string();
+}
+
+XDisplay::~XDisplay() { Stop(); }
+
+bool XDisplay::Available() { return !FindOnPath("Xvfb").empty() && !FindOnPath("xdotool").empty(); }
+
+bool XDisplay::Start(int width, int height) {
+  if (!name_.empty()) return true;
+  if (xvfb_.empty() || xdotool_.empty()) return false;
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  for (int i = 0; i < 50 && name_.empty(); ++i) {
+    const int n = 200 + (getpid() + 37 * i) % 800;
+    const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+    if (std::filesystem::exists(socket) || std::filesystem::exists(lock)) continue;
+    sys::ChildProcess server;
+    if (sys::StartProgram(xvfb_, {":" + std::to_string(n), "-screen", "0", screen, "-nolisten", "tcp"}, &server) !=
+        0) {
+      continue;
+    }
+    PollUntil([&] { return std::filesystem::exists(socket) || server.HasEnded(); });
+    std::ifstream lockFile(lock);
+    int holder = 0;
+    lockFile >> holder;
+    if (!server.HasEnded() && holder == server.pid() && std::filesystem::exists(socket)) {
+      name_ = ":" + std::to_string(n);
+      server_ = server;
+    } else if (!server.HasEnded()) {
+      server.Kill();
+    }
+  }
+  return !name_.empty();
+}
+
+void XDisplay::Stop() {
+  if (!server_.valid()) return;
+  server_.Terminate();
+  int code = 0;
+  if (server_.Wait(&code, 5000) != 0) server_.Kill();
+  server_ = sys::ChildProcess();
+  name_.clear();
+}
+
+bool XDisplay::Xdo(const std::vector<std::string>& args, int seconds, std::string* out) const {
+  if (name_.empty()) return false;
+  return RunWithDisplay(xdotool_, args, name_, seconds, out);
+}
+
+unsigned long XDisplay::WaitForWindow(const std::string& title, int seconds) const {
+  std::string out;
+  if (!Xdo({"search", "--sync", "--onlyvisible", "--name", title}, seconds, &out)) return 0;
+  return std::strtoul(out.c_str(), nullptr, 10);
+}
+
+bool XDisplay::WaitForNoWindow(const std::string& title, int seconds) const {
+  return PollUntil([&] { return !Xdo({"search", "--onlyvisible", "--name", title}, 10); }, seconds);
+}
+
+bool XDisplay::KeysTo(const std::string& title, const std::vector<std::string>& keys) const {
+  if (!Xdo({"search", "--sync", "--onlyvisible", "--name", title, "mousemove", "--window", "%1", "--sync", "60", "30",
+            "sleep", "0.5"})) {
+    return false;
+  }
+  std::vector<std::string> args = {"key", "--delay", "150"};
+  args.insert(args.end(), keys.begin(), keys.end());
+  return Xdo(args);
+}
+
+bool XDisplay::TypeTo(const std::string& title, const std::string& text) const {
+  if (!Xdo({"search", "--sync", "--onlyvisible", "--name", title, "mousemove", "--window", "%1", "--sync", "60", "30",
+            "sleep", "0.5"})) {
+    return false;
+  }
+  return Xdo({"type", "--delay", "60", text});
+}
+
+bool XDisplay::ClickIn(const std::string& title, int x, int y) const {
+  return Xdo({"search", "--sync", "--onlyvisible", "--name", title, "mousemove", "--window", "%1", "--sync",
+              std::to_string(x), std::to_string(y), "sleep", "0.3", "click", "1"});
+}
+
+bool XDisplay::DragBetween(const std::string& title, int x0, int y0, const std::string& target, int x1,
+                           int y1) const {
+  const unsigned long to = WaitForWindow(target);
+  if (to == 0) return false;
+  if (!Xdo({"search", "--sync", "--onlyvisible", "--name", title, "mousemove", "--window", "%1", "--sync",
+            std::to_string(x0), std::to_string(y0), "sleep", "0.3", "mousedown", "1", "sleep", "0.3"})) {
+    return false;
+  }
+  // A few steps on the way, so that the drag engine sees the pointer move
+  // over the target rather than jump onto it.
+  std::string geometry;
+  if (!Xdo({"getwindowgeometry", "--shell", std::to_string(to)}, 10, &geometry)) return false;
+  int tx = 0, ty = 0;
+  std::istringstream lines(geometry);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("X=", 0) == 0) tx = std::atoi(line.c_str() + 2);
+    if (line.rfind("Y=", 0) == 0) ty = std::atoi(line.c_str() + 2);
+  }
+  for (int step = 1; step <= 4; ++step) {
+    if (!Xdo({"mousemove", "--sync", std::to_string(tx + x1 - (4 - step) * 10), std::to_string(ty + y1), "sleep",
+              "0.15"})) {
+      return false;
+    }
+  }
+  return Xdo({"mousemove", "--sync", std::to_string(tx + x1), std::to_string(ty + y1), "sleep", "0.3", "mouseup",
+              "1"});
+}
+
+bool XDisplay::Screenshot(const std::string& path) const {
+  if (name_.empty()) return false;
+  std::string out;
+  return RunWithDisplay(OLM_XSHOT_PROGRAM, {path}, name_, 30, &out) && std::filesystem::exists(path);
+}
+
+}  // namespace olm::testing
