@@ -22,6 +22,7 @@
 #include "client/views/summary_month.h"
 #include "client/views/summary_request.h"
 #include "client/views/summary_texts.h"
+#include "client/views/view_record.h"
 #include "foundation/context_file.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/time_arithmetic.h"
@@ -153,6 +154,7 @@ void Refill() {
   g.refilled = true;
   LockSummaryList(-1);
   FillNoteList(g.list, g.currentNote);
+  RecordShownView();
   UnlockSummaryList();
   const LONG scroll = g.scroll;
   if (g.keepScroll && scroll != 0) {
