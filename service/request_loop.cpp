@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "foundation/clipboard_file_check.h"
 #include "foundation/context_record.h"
@@ -82,6 +83,7 @@ bool RequestLoop::HandleElement(const ReceivedElement& received) {
   Act(&e);
   Forward(&e);
   Finish(&e);
+  GrantWaitingBuffers();
   return running_;
 }
 
@@ -365,8 +367,34 @@ int RequestLoop::ForwardBufferToRole(RequestId id, Element* e, Role role) {
 }
 
 void RequestLoop::SendClientBuffer(RequestId id, uint16_t pid, int64_t count) {
+  // Granted after the element, when its own buffer (the carrier of a
+  // request 9 or 41) is back in the pool.
+  grants_.Add(WaitingGrant{id, pid, count, sys::MonotonicMilliseconds(), IsKeeperPid(pid)});
+}
+
+bool RequestLoop::IsKeeperPid(uint16_t pid) const {
+  return pid != 0 && (pid == RolePid(kRoleKeeper) || pid == RolePid(kRoleNetKeeper));
+}
+
+void RequestLoop::GrantWaitingBuffers() {
+  if (grants_.WaitingCount() == 0) return;
+  // Given up: the pool stayed full for as long as an asker waits.
+  const size_t late = grants_.Expire(sys::MonotonicMilliseconds()).size();
+  for (size_t i = 0; i < late; ++i) {
+    LogMessage("Buffer list full!", -1);
+    LogWithValue("No buffer to send: %d", -1);
+  }
+  const int capacity = state_.pool.Capacity();
+  while (std::optional<WaitingGrant> grant = grants_.TakeNext(state_.pool.FreeCount(), capacity)) {
+    GrantBuffer(*grant);
+  }
+}
+
+void RequestLoop::GrantBuffer(const WaitingGrant& grant) {
+  const RequestId id = grant.id;
+  const uint16_t pid = grant.pid;
   LentBuffer buffer;
-  int rc = LendBuffer(state_.pool, GrantType(id), count, pid, &buffer);
+  int rc = LendBuffer(state_.pool, GrantType(id), grant.count, pid, &buffer);
   if (rc != 0) {
     LogWithValue("No buffer to send: %d", rc);
     return;
@@ -451,6 +479,10 @@ void RequestLoop::HandleServerInfo(Element* e) {
   ++nextItemNumber_;
   request.nextNoteNumber = nextScheduleNumber_;
   request.nextItemNumber = nextItemNumber_;
+  // The asker numbers its new note or item with these: they are kept for
+  // it (issued_numbers.h).
+  issuedNotes_.Issue(nextScheduleNumber_);
+  issuedItems_.Issue(nextItemNumber_);
   SendServerInfo(state_, request);
 }
 
@@ -458,15 +490,17 @@ void RequestLoop::NumberNote(Element* e, bool alwaysFromCounter) {
   NoteRecord note;
   if (!ReadPayloadNote(*e, &note)) return;
   if (alwaysFromCounter) {
-    // ScheduleNote: a number below the counter gets the counter's; a
-    // higher one is kept and moves the counter past it.
-    if (note.controlNumber < nextScheduleNumber_) {
-      note.controlNumber = nextScheduleNumber_++;
-    } else {
+    // ScheduleNote: a number at or above the counter is kept and moves the
+    // counter past it; so is one this service issued for the note; any
+    // other gets the counter's next.
+    if (note.controlNumber >= nextScheduleNumber_) {
+      issuedNotes_.Take(note.controlNumber);
       nextScheduleNumber_ = note.controlNumber + 1;
+    } else if (!issuedNotes_.Take(note.controlNumber)) {
+      note.controlNumber = NextUnissuedNumber(&nextScheduleNumber_, issuedNotes_);
     }
   } else if (note.controlNumber == 0) {
-    note.controlNumber = nextScheduleNumber_++;
+    note.controlNumber = NextUnissuedNumber(&nextScheduleNumber_, issuedNotes_);
   }
   WritePayloadNote(e, note);
 }
@@ -476,11 +510,12 @@ void RequestLoop::NumberItem(Element* e, bool keepGivenNumber) {
   if (e->buffer == nullptr || CopyFromPayload(e->buffer, 0, fixed, sizeof fixed) != 0) return;
   uint32_t number = sys::LoadU32(fixed + kItemControlNumberOffset);
   if (keepGivenNumber) {
-    if (number == 0) number = nextItemNumber_++;
-  } else if (number < nextItemNumber_) {
-    number = nextItemNumber_++;
-  } else {
+    if (number == 0) number = NextUnissuedNumber(&nextItemNumber_, issuedItems_);
+  } else if (number >= nextItemNumber_) {
+    issuedItems_.Take(number);
     nextItemNumber_ = number + 1;
+  } else if (!issuedItems_.Take(number)) {
+    number = NextUnissuedNumber(&nextItemNumber_, issuedItems_);
   }
   sys::StoreU32(fixed + kItemControlNumberOffset, number);
   CopyToPayload(e->buffer, 0, fixed, sizeof fixed);
@@ -605,6 +640,7 @@ void RequestLoop::ShutDown(bool tellKeeper) {
 }
 
 void RequestLoop::DisconnectClient(uint16_t pid) {
+  grants_.Forget(pid);
   state_.pool.FreeClientBuffers(pid);
   state_.holders.Forget(pid);
   SendDeRegisterMonitor(state_, pid);
@@ -645,6 +681,7 @@ void RequestLoop::HandleEndedHolders() {
       continue;
     }
     LogWithUnsigned("Client ended without disconnecting, PID: %u", ended.pid);
+    grants_.Forget(ended.pid);
     state_.pool.FreeClientBuffers(ended.pid, ended.realPid);
     // A later process may hold the same id by now: its views stay.
     int32_t current = 0;

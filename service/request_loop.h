@@ -19,6 +19,12 @@
 // The loop also learns from the holder watch which borrowers ended without
 // disconnecting, and frees their buffers as on a disconnect.
 //
+// A request for a buffer that the pool cannot grant at once waits until a
+// buffer comes back (buffer_grants.h); after every element the loop
+// grants what it can. Numbers the loop issues with the server information
+// are kept when the notes and items they were issued for arrive
+// (issued_numbers.h).
+//
 // A keeper that ended without KeeperFailed (killed, crashed) is started
 // again before anything more is forwarded to it, so a request that reached
 // the service still reaches a keeper; when no keeper can be started, the
@@ -33,6 +39,8 @@
 #include "foundation/request_ids.h"
 #include "foundation/service_buffer_header.h"
 #include "foundation/transport.h"
+#include "service/buffer_grants.h"
+#include "service/issued_numbers.h"
 #include "service/keeper_guard.h"
 #include "service/request_catalogue.h"
 #include "service/service_state.h"
@@ -116,8 +124,14 @@ class RequestLoop {
   void DisconnectClient(uint16_t pid);
 
   // SendClientBuffer: a new buffer of the type `id` asks for, for `count`
-  // records, holding an initialised note, to pid's response queue.
+  // records, holding an initialised note, to pid's response queue; the
+  // request waits when the pool cannot grant it now.
   void SendClientBuffer(RequestId id, uint16_t pid, int64_t count);
+  // Grants the waiting requests the pool allows and gives up those that
+  // waited too long.
+  void GrantWaitingBuffers();
+  void GrantBuffer(const WaitingGrant& grant);
+  bool IsKeeperPid(uint16_t pid) const;
   // Writes the element's buffer (or its bare id) to `role`.
   int ForwardBufferToRole(RequestId id, Element* e, Role role);
 
@@ -130,6 +144,9 @@ class RequestLoop {
   bool printerAnnounced_ = false;
   uint32_t nextScheduleNumber_ = 0;
   uint32_t nextItemNumber_ = 0;
+  IssuedNumbers issuedNotes_;
+  IssuedNumbers issuedItems_;
+  BufferGrants grants_;
   bool monitorListHeld_ = false;
   uint8_t monitorList_[kMonitorListSize] = {};
 };

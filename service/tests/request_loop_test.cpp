@@ -71,16 +71,18 @@ TEST_F(RequestLoopTest, ServerInfoReportsCountersThatMoveByOne) {
 }
 
 TEST_F(RequestLoopTest, ScheduleNoteNumbersTheNoteFromTheCounterAndForwardsIt) {
+  // The number the server information reported is the asker's: a note of
+  // unknown number gets the one after it.
   ServerInfoRecord info = AskServerInfo();
   LentBuffer low = LendNote(Note(5, Now() + 600));
   Send(kScheduleNote, &low);
   Got g = Read(keeper_);
   ASSERT_EQ(g.rc, 0);
   EXPECT_EQ(g.id, kScheduleNote);
-  EXPECT_EQ(g.Note().controlNumber, info.nextNoteNumber);
+  EXPECT_EQ(g.Note().controlNumber, info.nextNoteNumber + 1);
   EXPECT_EQ(g.Note().status, kStatusStartPending);
   EXPECT_EQ(g.header.holderPid, own_);  // given to the keeper
-  EXPECT_TRUE(state_->notes.FindActiveNote(info.nextNoteNumber));
+  EXPECT_TRUE(state_->notes.FindActiveNote(info.nextNoteNumber + 1));
 
   // A number above the counter is kept and moves the counter past it.
   const uint32_t high = info.nextNoteNumber + 1000;
@@ -89,6 +91,37 @@ TEST_F(RequestLoopTest, ScheduleNoteNumbersTheNoteFromTheCounterAndForwardsIt) {
   g = Read(keeper_);
   EXPECT_EQ(g.Note().controlNumber, high);
   EXPECT_EQ(AskServerInfo().nextNoteNumber, high + 2);  // the counter, then ServerInfo's own step
+}
+
+TEST_F(RequestLoopTest, ANoteKeepsTheNumberIssuedForItWhateverCameBetween) {
+  // A client numbers a new note from the server information, and before
+  // the note arrives the counters move on: another ServerInfo (its memo's
+  // number), another note. The note keeps its number, once; nothing else
+  // is ever given that number.
+  const uint32_t mine = AskServerInfo().nextNoteNumber;
+  const uint32_t memoAsk = AskServerInfo().nextNoteNumber;
+  LentBuffer other = LendNote(Note(0, Now() + 600));
+  Send(kScheduleNote, &other);
+  const uint32_t otherNumber = Read(keeper_).Note().controlNumber;
+  EXPECT_NE(otherNumber, mine);
+  EXPECT_NE(otherNumber, memoAsk);
+
+  LentBuffer note = LendNote(Note(mine, Now() + 600));
+  Send(kScheduleNote, &note);
+  EXPECT_EQ(Read(keeper_).Note().controlNumber, mine);
+  // Stored again under the same number, it is a note of unknown origin.
+  LentBuffer again = LendNote(Note(mine, Now() + 600));
+  Send(kScheduleNote, &again);
+  const uint32_t renumbered = Read(keeper_).Note().controlNumber;
+  EXPECT_NE(renumbered, mine);
+  EXPECT_NE(renumbered, memoAsk);
+  EXPECT_NE(renumbered, otherNumber);
+  // The reminder's close of a note that has none is numbered the same way.
+  LentBuffer closed = LendNote(Note(0, Now() + 600));
+  Send(kCloseNote, &closed);
+  const uint32_t closeNumber = Read(keeper_).Note().controlNumber;
+  EXPECT_NE(closeNumber, memoAsk);
+  EXPECT_GT(closeNumber, renumbered);
 }
 
 TEST_F(RequestLoopTest, ItemsAreNumberedFromTheItemCounter) {
@@ -101,11 +134,13 @@ TEST_F(RequestLoopTest, ItemsAreNumberedFromTheItemCounter) {
     FillPayload(b, 0, fixed, sizeof fixed);
     return b;
   };
+  // The reported number is kept for its asker (below), so others get the
+  // ones after it.
   LentBuffer add = item(0);
   Send(kAddItem, &add);
   Got g = Read(keeper_);
   EXPECT_EQ(g.id, kAddItem);
-  EXPECT_EQ(sys::LoadU32(g.Payload() + kItemControlNumberOffset), info.nextItemNumber);
+  EXPECT_EQ(sys::LoadU32(g.Payload() + kItemControlNumberOffset), info.nextItemNumber + 1);
   LentBuffer update = item(42);  // an update keeps the number it has
   Send(kUpdateItem, &update);
   g = Read(keeper_);
@@ -113,7 +148,11 @@ TEST_F(RequestLoopTest, ItemsAreNumberedFromTheItemCounter) {
   LentBuffer fresh = item(0);
   Send(kUpdateItem, &fresh);
   g = Read(keeper_);
-  EXPECT_EQ(sys::LoadU32(g.Payload() + kItemControlNumberOffset), info.nextItemNumber + 1);
+  EXPECT_EQ(sys::LoadU32(g.Payload() + kItemControlNumberOffset), info.nextItemNumber + 2);
+  LentBuffer mine = item(info.nextItemNumber);
+  Send(kAddItem, &mine);
+  g = Read(keeper_);
+  EXPECT_EQ(sys::LoadU32(g.Payload() + kItemControlNumberOffset), info.nextItemNumber);
 }
 
 TEST_F(RequestLoopTest, BufferGrantsByRequest) {
@@ -158,6 +197,23 @@ TEST_F(RequestLoopTest, BufferGrantsByRequest) {
   Settle();
   // Every request buffer went back to the pool; every grant is still lent.
   EXPECT_EQ(state_->pool.FreeCount(), 100 - static_cast<int>(std::size(cases)));
+}
+
+TEST_F(RequestLoopTest, ARequestForABufferWaitsUntilOneComesBack) {
+  // Every entry lent: the request is not refused but answered as soon as
+  // a buffer is given back.
+  std::vector<LentBuffer> all;
+  while (state_->pool.FreeCount() > 0) all.push_back(Lend());
+  Send(kGetBuffer);
+  EXPECT_TRUE(Quiet(response_));
+  Send(kReturnBuffer, &all.back());
+  all.pop_back();
+  Got g = Read(response_);
+  ASSERT_EQ(g.rc, 0);
+  EXPECT_EQ(g.id, kGetBuffer);
+  EXPECT_EQ(g.header.holderPid, own_);
+  EXPECT_EQ(state_->pool.FreeCount(), 0);
+  EXPECT_FALSE(HasLogEntry(Log(), "Buffer list full!", -1));
 }
 
 TEST_F(RequestLoopTest, ClosingAPostedAlarmReachesTheKeeperAsReset) {
