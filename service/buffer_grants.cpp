@@ -4,6 +4,16 @@
 
 namespace olm {
 
+uint64_t BufferGrants::Add(WaitingGrant grant) {
+  grant.serial = ++lastSerial_;
+  waiting_.push_back(grant);
+  return grant.serial;
+}
+
+bool BufferGrants::IsWaiting(uint64_t serial) const {
+  return std::any_of(waiting_.begin(), waiting_.end(), [serial](const WaitingGrant& g) { return g.serial == serial; });
+}
+
 std::optional<WaitingGrant> BufferGrants::TakeNext(int freeCount, int capacity) {
   if (freeCount <= 0) return std::nullopt;
   auto pick = std::find_if(waiting_.begin(), waiting_.end(), [](const WaitingGrant& g) { return g.forKeeper; });

@@ -42,6 +42,7 @@ struct WaitingGrant {
   int64_t count = 1;     // records the buffer is made for
   int64_t since = 0;     // monotonic milliseconds of the request
   bool forKeeper = false;
+  uint64_t serial = 0;   // set by Add: the grant's place in the order of requests
 };
 
 class BufferGrants {
@@ -49,7 +50,9 @@ class BufferGrants {
   // The entries of a pool of `capacity` that only the keeper may be lent.
   static int KeeperReserve(int capacity) { return capacity / 5; }
 
-  void Add(const WaitingGrant& grant) { waiting_.push_back(grant); }
+  // Adds the request at the end; its serial.
+  uint64_t Add(WaitingGrant grant);
+  bool IsWaiting(uint64_t serial) const;
 
   // The next request that may be granted with `freeCount` of `capacity`
   // entries free, taken off the list; none when no waiting request may.
@@ -66,6 +69,7 @@ class BufferGrants {
 
  private:
   std::deque<WaitingGrant> waiting_;
+  uint64_t lastSerial_ = 0;
 };
 
 }  // namespace olm

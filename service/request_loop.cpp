@@ -369,7 +369,8 @@ int RequestLoop::ForwardBufferToRole(RequestId id, Element* e, Role role) {
 void RequestLoop::SendClientBuffer(RequestId id, uint16_t pid, int64_t count) {
   // Granted after the element, when its own buffer (the carrier of a
   // request 9 or 41) is back in the pool.
-  grants_.Add(WaitingGrant{id, pid, count, sys::MonotonicMilliseconds(), IsKeeperPid(pid)});
+  askedGrant_ = grants_.Add(WaitingGrant{id, pid, count, sys::MonotonicMilliseconds(), IsKeeperPid(pid)});
+  askedPid_ = pid;
 }
 
 bool RequestLoop::IsKeeperPid(uint16_t pid) const {
@@ -388,6 +389,10 @@ void RequestLoop::GrantWaitingBuffers() {
   while (std::optional<WaitingGrant> grant = grants_.TakeNext(state_.pool.FreeCount(), capacity)) {
     GrantBuffer(*grant);
   }
+  if (askedGrant_ != 0 && grants_.IsWaiting(askedGrant_)) {
+    LogWithUnsigned("Buffer request waits for the pool, PID: %u", askedPid_);
+  }
+  askedGrant_ = 0;
 }
 
 void RequestLoop::GrantBuffer(const WaitingGrant& grant) {

@@ -147,6 +147,8 @@ class RequestLoop {
   IssuedNumbers issuedNotes_;
   IssuedNumbers issuedItems_;
   BufferGrants grants_;
+  uint64_t askedGrant_ = 0;  // the request for a buffer of the element being handled
+  uint16_t askedPid_ = 0;
   bool monitorListHeld_ = false;
   uint8_t monitorList_[kMonitorListSize] = {};
 };
