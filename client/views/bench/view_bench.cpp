@@ -159,6 +159,7 @@ int main(int argc, char** argv) {
       for (int m = 0; m < month; ++m) monthStart = olm::StepTimeForward(olm::kUnitMonth, monthStart, monthStart);
       ++month;
       const uint32_t span = olm::StepTimeForward(olm::kUnitMonth, monthStart, monthStart) - monthStart - 3600;
+      int refused = 0;  // stores the service would not take (each a lost note)
       for (int i = 0; i < count; ++i) {
         olm::NoteRecord note;
         olm::InitNoteRecord(&note);
@@ -171,9 +172,10 @@ int main(int argc, char** argv) {
         note.postType = 6;
         olm::SetFieldText(note.who, "Person " + std::to_string(i));
         olm::SetFieldText(note.what, "Benchmark note");
-        olm::SendNotes(olm::kScheduleNote, 1, &note);
+        refused += olm::SendNotes(olm::kScheduleNote, 1, &note) != 0;
       }
-      std::fprintf(stderr, "view_bench: %d notes sent\n", count);
+      std::fprintf(stderr, "view_bench: %d notes sent, refused %d\n", count, refused);
+      if (refused != 0) status = 1;
       // Let the keeper store them before the clock starts: a fetch of the
       // last one comes back only after the stores before it.
       olm::NoteRecord last;
