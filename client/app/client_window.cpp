@@ -24,6 +24,7 @@
 #include "client/toolkit/saved_state.h"
 #include "client/toolkit/saved_view.h"
 #include "client/views/client_views.h"
+#include "client/views/drag_and_drop.h"
 #include "client/toolkit/help_instance.h"
 #include "client/toolkit/menu_style.h"
 #include "client/toolkit/note_undo.h"
@@ -273,6 +274,7 @@ int RegisterClientClass(HAB hab) {
 }
 
 MRESULT ClientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (IsDragLayerMessage(msg)) return HandleDragMessage(hwnd, msg, mp1, mp2);
   const HAB hab = GetAnchorBlock();
   switch (msg) {
     case WM_CREATE: {
@@ -495,6 +497,16 @@ MRESULT ClientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case UM_CLIPBOARDTOFILE:
     case UM_FILETOCLIPBOARD:
     case UM_REPORTERRESUME:
+      if (mp2 == MPFROM2SHORT(1, 1)) {
+        // A file dropped from another program; the drop's copy of its name
+        // is ours to free.
+        char* name = static_cast<char*>(PVOIDFROMMP(mp1));
+        if (name) {
+          if (AddNoteFromDroppedFile(hab, name) != 0) ShowErrorMessage(hab, hwnd, 0, -622, nullptr);
+          delete[] name;
+        }
+        return nullptr;
+      }
       return ReporterNotice(hwnd, msg, mp1);
     case UM_VIEWTITLE:
       SetTaskListEntry(GetClientFrame(), MakeWindowTitle(1000), GetCurrentGroupName());
@@ -601,11 +613,13 @@ MRESULT ClientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return SendToSummaryPane(msg, mp1, mp2);
     case WM_BEGINDRAG:
     case kRelayedBeginDrag:
-    case UM_DEFERREDDROP:
-    case UM_DEFERREDRENDER:
-      return HandleDragMessage(hwnd, msg, mp1, mp2);
+    case DM_DRAGOVER:
+    case DM_DRAGLEAVE:
+    case DM_DROP:
+    case DM_DROPHELP:
+      // The client window drags the current view and takes drops as a view.
+      return RunWindowDrag(hwnd, WindowDragMessage(msg), mp1, kDragView, static_cast<uint32_t>(-1), std::string());
     default:
-      if (msg >= DM_DISCARDOBJECT && msg <= DM_DROP) return HandleDragMessage(hwnd, msg, mp1, mp2);
       break;
   }
   return WinDefWindowProc(hwnd, msg, mp1, mp2);

@@ -10,16 +10,17 @@
 #include "client/toolkit/font_table.h"
 #include "client/toolkit/presparam_capture.h"
 #include "client/views/client_views.h"
+#include "client/views/drag_and_drop.h"
 #include "client/views/pane_geometry.h"
 #include "client/views/time_display.h"
+#include "foundation/time_arithmetic.h"
+#include "platform/system/clock.h"
 #include "platform/system/critical_section.h"
 
 namespace olm {
 namespace {
 
 constexpr int kTimeLineArea = 1;
-// What the time line drags and accepts: a time and date.
-constexpr uint16_t kTimeLineDragKind = 8;
 
 struct TimeLineState {
   HWND window = 0;
@@ -28,6 +29,7 @@ struct TimeLineState {
   bool drewShort = false;  // the text last painted, for drags
   PaneLayout layout;
   LONG charWidth = 8, lineHeight = 16;
+  uint32_t dragTime = 0, previousDragTime = 0;  // the time under a drag over the line
 };
 
 TimeLineState g_line;  // texts under the process's critical section; the rest window thread only
@@ -59,7 +61,38 @@ void Paint(HWND hwnd) {
   WinEndPaint(hps);
 }
 
+// The time line drags and takes a time and date: now, in the display unit.
+MRESULT TimeLineDrag(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  const auto now = [] { return TruncateToUnit(GetTimeDisplayUnit(), static_cast<uint32_t>(sys::Now())); };
+  std::string text;
+  switch (msg) {
+    case WM_BEGINDRAG: {
+      g_line.dragTime = now();
+      sys::CriticalSection section;
+      text = g_line.drewShort ? g_line.shortText : g_line.longText;
+      break;
+    }
+    case DM_DRAGOVER:
+      g_line.dragTime = now();
+      break;
+    case DM_DRAGLEAVE:
+      g_line.previousDragTime = g_line.dragTime;
+      g_line.dragTime = 0;
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    case DM_DROPHELP:
+      if (!g_line.dragTime) g_line.dragTime = g_line.previousDragTime;
+      break;
+    default:
+      break;
+  }
+  if (!g_line.dragTime) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  const MRESULT answer = RunWindowDrag(hwnd, msg, mp1, kDragTimeAndDate, g_line.dragTime, text);
+  if (msg == WM_BEGINDRAG) return nullptr;
+  return answer;
+}
+
 MRESULT ClientTimeWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (IsDragLayerMessage(msg)) return HandleDragMessage(hwnd, msg, mp1, mp2);
   switch (msg) {
     case WM_CREATE: {
       g_line.window = hwnd;
@@ -111,17 +144,7 @@ MRESULT ClientTimeWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case DM_DRAGLEAVE:
     case DM_DROP:
     case DM_DROPHELP:
-    case DM_DISCARDOBJECT:
-    case DM_PRINTOBJECT:
-    case DM_RENDERPREPARE:
-    case DM_RENDERCOMPLETE:
-    case DM_RENDER:
-    case DM_PRINT:
-    case DM_ENDCONVERSATION:
-    case UM_DEFERREDDROP:
-    case UM_DEFERREDRENDER:
-      (void)kTimeLineDragKind;
-      return HandleDragMessage(hwnd, msg, mp1, mp2);
+      return TimeLineDrag(hwnd, msg, mp1, mp2);
   }
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }

@@ -271,7 +271,12 @@ void SetTimeRuleMarksFromNote(HWND dialog, LONG rulerId, const NoteRecord* note)
 
 // --- drag and drop, clipboard ------------------------------------------------------
 
+// The drag conversation of a window that takes part in drag and drop (see
+// drag_and_drop.h: IsDragLayerMessage names the messages it takes).
 MRESULT HandleDragMessage(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2);
+// A text file dropped from another program (its name posted to the client
+// window as UM_REPORTERRESUME with mp2 1 | 1 << 16) becomes a note. 0 or -1.
+int AddNoteFromDroppedFile(HAB hab, const std::string& fileName);
 bool ClipboardHasNote(HAB hab);
 int TransferNote(HAB hab, HWND client, int operation, uint32_t* noteId);
 // Mode 1 writes the clipboard's text to the file, mode 2 puts the file's

@@ -10,7 +10,6 @@
 
 namespace olm {
 
-MRESULT HandleDragMessage(HWND, ULONG, MPARAM, MPARAM) { return nullptr; }
 
 int OpenSchedule(HWND, ClientState*, int, uint32_t, uint32_t) { return 0; }
 int StepSchedulePeriod(HWND, int, ClientState*) { return 0; }

@@ -29,8 +29,10 @@
 #include "client/toolkit/system_menu.h"
 #include "client/toolkit/window_relations.h"
 #include "client/views/client_views.h"
+#include "client/views/drag_and_drop.h"
 #include "client/views/month_grid_fill.h"
 #include "client/views/tool_placement.h"
+#include "foundation/context_file.h"
 #include "foundation/time_arithmetic.h"
 #include "platform/system/clock.h"
 #include "platform/system/critical_section.h"
@@ -46,9 +48,6 @@ constexpr uint16_t kCalendarClosedOption = 0x4000;
 constexpr ULONG kCalendarFrameFlags =
     FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MAXBUTTON | FCF_NOBYTEALIGN | FCF_ACCELTABLE;
 constexpr ULONG kCellStyle = WS_VISIBLE | BS_USERBUTTON | BS_NOPOINTERFOCUS | BS_NOBORDER;
-// What the cells drag and accept: a date; the system menu drags a view.
-constexpr uint16_t kDragKindDate = 2;
-constexpr uint16_t kDragKindView = 0x100;
 constexpr int kNormalMode = 1, kDesktopMode = 0;
 
 struct CalendarState {
@@ -69,9 +68,9 @@ struct CalendarState {
   LONG defaultCx = 0, defaultCy = 0;
   ToolPlacement normal, desktop;
   ToolPlacement* current = nullptr;
-  // drag state
-  HWND dragChild = 0;
-  uint32_t dragTime = 0;  // 0 none, -1 the system menu
+  // drag state: the announced child (a day cell carries its date, the
+  // system menu the shown month as a view)
+  ChildDragSpot drag;
   // calls made before the frame exists
   bool pendingMoves = false;
   int pendingMovesValue = 0;
@@ -252,7 +251,30 @@ void Close() {
   SetWindowOptions(GetWindowOptions() | kCalendarClosedOption);
 }
 
+void CellEmphasis(HWND cell, bool on) {
+  PaintDragEmphasis(cell, on, kCalendarArea, GetCalendarCellStyle(cell, WinQueryWindowUShort(cell, QWS_ID)));
+}
+
+// Days drag as dates and take drops; the system menu drags the month as a
+// view.
+MRESULT CellDrag(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  std::string text;
+  const ChildDragSpot& d = g_cal.drag;
+  if (WindowDragMessage(msg) == WM_BEGINDRAG && d.kinds) {
+    uint16_t format = 0;
+    {
+      sys::CriticalSection section;
+      format = ProcessContext().dateTimeFormat;
+    }
+    char buffer[kTimeTextSize] = {};
+    FormatTimeText(d.kinds == kDragView ? kUnitMonth : kUnitDay, d.value, static_cast<uint16_t>(format | 0x60), buffer);
+    text = buffer;
+  }
+  return RunChildDrag(hwnd, msg, mp1, mp2, &g_cal.drag, text, &CellEmphasis);
+}
+
 MRESULT CalendarWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (IsDragLayerMessage(msg)) return HandleDragMessage(hwnd, msg, mp1, mp2);
   switch (msg) {
     case WM_CREATE: {
       g_cal.window = hwnd;
@@ -320,16 +342,6 @@ MRESULT CalendarWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (const HWND client = GetClientWindow()) WinSendMsg(client, UM_FOCUSMOVED, mp1, mp2);
       }
       break;
-    case DM_DISCARDOBJECT:
-    case DM_PRINTOBJECT:
-    case DM_RENDERPREPARE:
-    case DM_RENDERCOMPLETE:
-    case DM_RENDER:
-    case DM_PRINT:
-    case DM_ENDCONVERSATION:
-    case UM_DEFERREDDROP:
-    case UM_DEFERREDRENDER:
-      return HandleDragMessage(hwnd, msg, mp1, mp2);
     case UM_TOOL_SETPLACEMENT:
       if (SHORT2FROMMP(mp1)) g_cal.defaultCx = static_cast<SHORT>(SHORT2FROMMP(mp1));
       if (SHORT2FROMMP(mp2)) g_cal.defaultCy = static_cast<SHORT>(SHORT2FROMMP(mp2));
@@ -360,12 +372,18 @@ MRESULT CalendarWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       }
       return nullptr;
     case UM_DRAGCHILD: {
-      g_cal.dragChild = HWNDFROMMP(mp1);
-      g_cal.dragTime = 0;
+      ChildDragSpot& d = g_cal.drag;
+      d.child = HWNDFROMMP(mp1);
+      d.kinds = 0;
+      d.value = 0;
+      d.checkSource = true;
       if (SHORT1FROMMP(mp2) == FID_SYSMENU) {
-        g_cal.dragTime = static_cast<uint32_t>(-1);
-      } else if (g_cal.dragChild) {
-        g_cal.dragTime = DayTimeOfCell(g_cal.dragChild);
+        d.kinds = kDragView;
+        d.value = g_cal.month;
+        d.checkSource = false;
+      } else if (d.child) {
+        d.value = DayTimeOfCell(d.child);
+        if (d.value) d.kinds = kDragDate;
       }
       return nullptr;
     }
@@ -388,16 +406,7 @@ MRESULT CalendarWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (const HWND b = WinWindowFromID(hwnd, kRestoreButtonId)) WinShowWindow(b, SHORT1FROMMP(mp1) == 0);
       return nullptr;
   }
-  if (msg >= UM_CHILDDRAGBASE + DM_DROPHELP && msg <= UM_CHILDDRAGBASE + DM_DROP) {
-    // Drops on a day: the drag and drop rules decide what a note, a date or
-    // a type does to that day (kind date).
-    (void)kDragKindDate;
-    return HandleDragMessage(hwnd, msg, mp1, mp2);
-  }
-  if (msg == UM_CHILDDRAGBASE + WM_BEGINDRAG) {
-    (void)kDragKindView;
-    return HandleDragMessage(hwnd, msg, mp1, mp2);
-  }
+  if (msg >= UM_CHILDDRAGBASE && WindowDragMessage(msg)) return CellDrag(hwnd, msg, mp1, mp2);
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 

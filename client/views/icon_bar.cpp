@@ -24,6 +24,7 @@
 #include "client/toolkit/profile_keys.h"
 #include "client/toolkit/string_loading.h"
 #include "client/views/client_views.h"
+#include "client/views/drag_and_drop.h"
 #include "client/views/icon_bar_table.h"
 #include "client/views/pane_geometry.h"
 #include "foundation/diagnostic_log.h"
@@ -39,7 +40,6 @@ constexpr ULONG kButtonStyle = WS_VISIBLE | WS_CLIPSIBLINGS | BS_ICON | BS_NOPOI
 constexpr int32_t kApplyAllMarker = static_cast<int32_t>(0xFFFFFF01);
 constexpr int32_t kMovedMarker = static_cast<int32_t>(0xFFFFFF00);
 constexpr int32_t kProfileVersion = 220;
-constexpr uint16_t kDragKindCommand = 0x40;
 
 struct BarState {
   HWND window = 0;
@@ -47,6 +47,7 @@ struct BarState {
   std::array<uint16_t, kIconBarSlots> flags{};
   HWND dragButton = 0;
   ULONG dragId = 0;
+  HWND dragTarget = 0;  // the button a drag is over
   HWND popupButton = 0;
   ULONG popupCommand = kBlankCommand;
   PaneLayout layout{0, -1, -1, -1};
@@ -178,6 +179,7 @@ std::string CommandName(ULONG command) {
 }
 
 MRESULT IconBarWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (IsDragLayerMessage(msg)) return HandleDragMessage(hwnd, msg, mp1, mp2);
   switch (msg) {
     case WM_CREATE: {
       g_bar.window = hwnd;
@@ -299,27 +301,22 @@ MRESULT IconBarWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return MRFROMLONG(static_cast<ULONG>(std::max(SlotOfButton(g_bar.dragButton), 0)));
     case UM_ICONBAR_QUERYPRESSEDSLOT:
       return MRFROMLONG(static_cast<ULONG>(std::max(SlotOfButton(g_bar.popupButton), 0)));
-    case DM_DISCARDOBJECT:
-    case DM_PRINTOBJECT:
-    case DM_RENDERPREPARE:
-    case DM_RENDERCOMPLETE:
-    case DM_RENDER:
-    case DM_PRINT:
-    case DM_ENDCONVERSATION:
-    case UM_DEFERREDDROP:
-    case UM_DEFERREDRENDER:
-      return HandleDragMessage(hwnd, msg, mp1, mp2);
   }
-  if ((msg >= UM_CHILDDRAGBASE + DM_DROPHELP && msg <= UM_CHILDDRAGBASE + DM_DROP) ||
-      msg == UM_CHILDDRAGBASE + WM_BEGINDRAG) {
-    if (g_bar.dragId == 0) return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    if (msg == UM_CHILDDRAGBASE + WM_BEGINDRAG) {
+  if (msg >= UM_CHILDDRAGBASE && WindowDragMessage(msg)) {
+    // Command drags: each button announces itself (its id is its command)
+    // before a relayed drag message.
+    const ULONG dm = WindowDragMessage(msg);
+    if (dm == DM_DRAGLEAVE) g_bar.dragTarget = 0;
+    if (g_bar.dragId == 0 || dm == DM_DRAGLEAVE) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    uint32_t value = g_bar.dragId;
+    if (dm == WM_BEGINDRAG) {
       const int slot = SlotOfButton(g_bar.dragButton);
-      const uint32_t value = (slot >= 0 ? static_cast<uint32_t>(g_bar.flags[slot]) << 16 : 0) | g_bar.dragId;
+      value |= (slot >= 0 ? static_cast<uint32_t>(g_bar.flags[slot]) << 16 : 0);
       LogWithValue("Dragging command: %d\n", static_cast<int32_t>(value));
     }
-    (void)kDragKindCommand;
-    return HandleDragMessage(hwnd, msg, mp1, mp2);
+    if (dm == DM_DRAGOVER) g_bar.dragTarget = g_bar.dragButton;
+    if (dm == DM_DROP) g_bar.dragTarget = 0;
+    return RunWindowDrag(hwnd, dm, mp1, kDragCommand, value, std::string());
   }
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }

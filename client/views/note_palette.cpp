@@ -27,6 +27,7 @@
 #include "client/toolkit/window_relations.h"
 #include "client/toolkit/window_titles.h"
 #include "client/views/client_views.h"
+#include "client/views/drag_and_drop.h"
 #include "client/views/note_palette.h"
 #include "client/views/tool_placement.h"
 #include "foundation/diagnostic_log.h"
@@ -38,8 +39,6 @@ constexpr int kPaletteArea = 9;
 constexpr int kCellElement = 3;
 constexpr uint16_t kPaletteClosedOption = 0x2000;
 constexpr ULONG kPaletteFrameFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_NOBYTEALIGN;
-constexpr uint16_t kDragKindNoteType = 0x80;
-constexpr uint16_t kDragFlagPalette = 0x800;
 constexpr ULONG kDragAfterMenuMs = 500;
 
 struct PaletteState {
@@ -66,6 +65,7 @@ PaletteState g_pal;  // window thread only
 LONG Sv(LONG id) { return WinQuerySysValue(HWND_DESKTOP, id); }
 
 int CellIndex(USHORT row, USHORT column) { return column + (row - 1) * g_pal.columns; }
+uint16_t CellNoteType(USHORT row, USHORT column) { return GetPaletteCellNoteType(CellIndex(row, column)); }
 
 // The selected cell's index, 0 when none.
 int SelectedIndex() {
@@ -156,20 +156,29 @@ MRESULT ValueSetControl(HWND hwnd, USHORT code, MPARAM mp2) {
       return nullptr;
     }
     case VN_INITDRAG: {
+      // The release of a palette menu must not start a drag.
       const ULONG now = WinGetCurrentTime(WinQueryAnchorBlock(hwnd));
       if (now - g_pal.menuEnded < kDragAfterMenuMs) return nullptr;
-      (void)(kDragKindNoteType | kDragFlagPalette);
-      return HandleDragMessage(hwnd, WM_CONTROL, MPFROM2SHORT(kNotePaletteValueSetId, code), mp2);
+      const auto* init = static_cast<const VSDRAGINIT*>(PVOIDFROMMP(mp2));
+      if (!init) return nullptr;
+      const uint16_t type = CellNoteType(init->usRow, init->usColumn);
+      return RunWindowDrag(hwnd, WM_BEGINDRAG, nullptr, kDragNoteType | kDragFromPalette, type, std::string());
     }
     case VN_DRAGOVER:
     case VN_DROP:
-    case VN_DROPHELP:
-      return HandleDragMessage(hwnd, WM_CONTROL, MPFROM2SHORT(kNotePaletteValueSetId, code), mp2);
+    case VN_DROPHELP: {
+      const auto* over = static_cast<const VSDRAGINFO*>(PVOIDFROMMP(mp2));
+      if (!over) return nullptr;
+      const ULONG dm = code == VN_DRAGOVER ? DM_DRAGOVER : code == VN_DROP ? DM_DROP : DM_DROPHELP;
+      return RunWindowDrag(hwnd, dm, MPFROMP(over->pDragInfo), kDragNoteType, CellNoteType(over->usRow, over->usColumn),
+                           std::string());
+    }
   }
   return nullptr;
 }
 
 MRESULT NotePaletteWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (IsDragLayerMessage(msg)) return HandleDragMessage(hwnd, msg, mp1, mp2);
   switch (msg) {
     case WM_CREATE: {
       g_pal.window = hwnd;
@@ -257,16 +266,6 @@ MRESULT NotePaletteWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (const HWND client = GetClientWindow()) WinSendMsg(client, UM_FOCUSMOVED, mp1, mp2);
       }
       break;
-    case DM_DISCARDOBJECT:
-    case DM_PRINTOBJECT:
-    case DM_RENDERPREPARE:
-    case DM_RENDERCOMPLETE:
-    case DM_RENDER:
-    case DM_PRINT:
-    case DM_ENDCONVERSATION:
-    case UM_DEFERREDDROP:
-    case UM_DEFERREDRENDER:
-      return HandleDragMessage(hwnd, msg, mp1, mp2);
     case UM_SETFOCUS:
       if (g_pal.valueSet) WinSetFocus(HWND_DESKTOP, g_pal.valueSet);
       return nullptr;

@@ -6,10 +6,13 @@
 #include "client/toolkit/color_drawing.h"
 #include "client/toolkit/colour_scheme.h"
 #include "client/toolkit/font_table.h"
+#include "client/toolkit/inverted_boxes.h"
 #include "client/toolkit/presparam_capture.h"
 #include "client/views/busy_histogram.h"
 #include "client/views/client_views.h"
+#include "client/views/drag_and_drop.h"
 #include "client/views/summary_request.h"
+#include "client/core/date_time_text.h"
 #include "foundation/time_arithmetic.h"
 
 namespace olm {
@@ -28,6 +31,11 @@ struct GraphState {
   uint16_t format = 24597;
   LONG w = 8, L = 16;
   LONG x = 0, y = 0, cx = -1, cy = -1;
+  // drags of times: the time under the pointer, the one before, and the
+  // drop marker while it is drawn
+  uint32_t dragTime = 0, lastDragTime = 0;
+  bool markerDrawn = false;
+  POINTL marker[2] = {};
 };
 GraphState g;
 
@@ -111,7 +119,95 @@ void Place(HWND parent) {
   WinSetWindowPos(g.window, 0, g.x, g.y, std::max<LONG>(cx, 0), std::max<LONG>(cy, 0), SWP_MOVE | SWP_SIZE);
 }
 
+// The time under a window point: its time of day on its day's row; the
+// marker box around it (at least a character by a line).
+uint32_t TimeAt(POINTL p, POINTL box[2]) {
+  const GraphGeometry geo = Current();
+  const uint32_t timeOfDay = GraphTimeOfDayAt(geo, p.x, g.rangeStart, g.rangeEnd);
+  uint32_t t = timeOfDay + GetSummaryStart();
+  const int row = GraphRowAt(geo, p.y, g.rows);
+  if (g.rows > 1) {
+    for (int k = 0; k < row; ++k) t = StepTimeForward(kUnitDay, t, t);
+  }
+  if (box) {
+    const int64_t span = std::max<int64_t>(1, int64_t{g.rangeEnd} - g.rangeStart);
+    const LONG x = geo.leftMargin + static_cast<LONG>((int64_t{timeOfDay} - g.rangeStart) * geo.drawingWidth / span);
+    const LONG y = geo.axisY - row * geo.rowHeight - geo.rowHeight / 2;
+    box[0] = POINTL{x, y};
+    box[1] = POINTL{x, y};
+    EnsureMinimumBoxSize(&box[0], &box[1], g.w, g.L);
+  }
+  return IsValidTime(t) ? t : 0;
+}
+
+void ToggleMarker(HWND hwnd) {
+  DrawDragTargetBox(hwnd, g.marker[0], g.marker[1]);
+  g.markerDrawn = !g.markerDrawn;
+}
+
+void EraseMarker(HWND hwnd) {
+  if (g.markerDrawn) ToggleMarker(hwnd);
+}
+
+// The graph drags and takes a time and date (kind 8).
+MRESULT GraphDrag(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  const HAB hab = WinQueryAnchorBlock(hwnd);
+  auto* info = static_cast<PDRAGINFO>(PVOIDFROMMP(mp1));
+  switch (msg) {
+    case DM_DRAGOVER: {
+      POINTL p{static_cast<SHORT>(SHORT1FROMMP(mp2)), static_cast<SHORT>(SHORT2FROMMP(mp2))};
+      WinMapWindowPoints(HWND_DESKTOP, hwnd, &p, 1);
+      POINTL box[2];
+      const uint32_t t = TimeAt(p, box);
+      if (!t) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+      const MRESULT answer = EvaluateDragOver(hab, hwnd, kDragTimeAndDate, info, t);
+      if (t != g.dragTime || !g.markerDrawn) {
+        EraseMarker(hwnd);
+        g.dragTime = t;
+        if (SHORT1FROMMR(answer) != DOR_NEVERDROP) {
+          g.marker[0] = box[0];
+          g.marker[1] = box[1];
+          ToggleMarker(hwnd);
+        }
+      }
+      return answer;
+    }
+    case DM_DRAGLEAVE:
+      EraseMarker(hwnd);
+      if (g.dragTime) g.lastDragTime = g.dragTime;
+      g.dragTime = 0;
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    case DM_DROP: {
+      if (!g.dragTime) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+      EraseMarker(hwnd);
+      const uint32_t t = g.dragTime;
+      g.lastDragTime = t;
+      g.dragTime = 0;
+      return Drop(hab, hwnd, kDragTimeAndDate, info, t);
+    }
+    case DM_DROPHELP:
+      if (!g.dragTime && !g.lastDragTime) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+      return DropHelp(hab, hwnd, kDragTimeAndDate, info);
+    case WM_BEGINDRAG: {
+      POINTL p{static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1))};
+      POINTL box[2];
+      const uint32_t t = TimeAt(p, box);
+      if (!t) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+      char text[kTimeTextSize] = {};
+      FormatTimeText(kUnitMinute, t, static_cast<uint16_t>(g.format | 0x60), text);
+      DrawDottedBox(hwnd, box[0], box[1]);
+      StartDrag(hab, hwnd, kDragTimeAndDate, t, text);
+      DrawDottedBox(hwnd, box[0], box[1]);
+      return MRFROMLONG(TRUE);
+    }
+    default:
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  }
+}
+
 MRESULT SummaryGraphWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (IsDragLayerMessage(msg)) return HandleDragMessage(hwnd, msg, mp1, mp2);
+  if (WindowDragMessage(msg) == msg) return GraphDrag(hwnd, msg, mp1, mp2);
   switch (msg) {
     case WM_CREATE: {
       g.window = hwnd;
@@ -156,13 +252,7 @@ MRESULT SummaryGraphWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case UM_GRAPH_TIMEAT: {
       POINTL p{SHORT1FROMMP(mp2), SHORT2FROMMP(mp2)};
       if (LONGFROMMP(mp1) == 1) WinMapWindowPoints(HWND_DESKTOP, hwnd, &p, 1);
-      const GraphGeometry geo = Current();
-      uint32_t t = GraphTimeOfDayAt(geo, p.x, g.rangeStart, g.rangeEnd) + GetSummaryStart();
-      const int row = GraphRowAt(geo, p.y, g.rows);
-      if (g.rows > 1) {
-        for (int k = 0; k < row; ++k) t = StepTimeForward(kUnitDay, t, t);
-      }
-      return MRFROMLONG(t);
+      return MRFROMLONG(TimeAt(p, nullptr));
     }
     default:
       break;

@@ -13,10 +13,15 @@
 #include "client/toolkit/presparam_capture.h"
 #include "client/views/busy_histogram.h"
 #include "client/views/client_views.h"
+#include "client/views/drag_and_drop.h"
 #include "client/views/month_grid_fill.h"
 #include "client/views/summary_pane.h"
+#include "client/views/summary_request.h"
+#include "client/core/date_time_text.h"
+#include "foundation/context_file.h"
 #include "foundation/time_arithmetic.h"
 #include "platform/system/clock.h"
+#include "platform/system/critical_section.h"
 
 namespace olm {
 
@@ -30,6 +35,7 @@ struct MonthState {
   HWND today = 0;
   LONG w = 8, L = 16, A = 12;
   LONG x = 0, y = 0, cx = 0, cy = 0;
+  ChildDragSpot drag;  // the cell under a drag and its date
 };
 MonthState g;
 
@@ -105,8 +111,46 @@ void Place(HWND parent) {
   if (swp.cx == cx && swp.cy == cy) WinInvalidateRect(g.window, nullptr, TRUE);
 }
 
+// The date a cell carries for drags: its day in the month of the
+// summary's period start (today's month when that start is no valid time).
+uint32_t DragDateOfCell(HWND cell) {
+  char text[83] = {};
+  WinQueryWindowText(cell, 82, text);
+  const int day = atoi(text);
+  if (day < 1 || day > 33) return 0;
+  uint32_t start = GetSummaryStart();
+  if (start > kLastValidTime) start = static_cast<uint32_t>(sys::Now());
+  uint32_t date = std::max(TruncateToUnit(kUnitMonth, start), kFirstValidTime);
+  for (int k = 1; k < day; ++k) date = StepTimeForward(kUnitDay, date, date);
+  return date;
+}
+
+void CellEmphasis(HWND cell, bool on) { PaintDragEmphasis(cell, on, kArea, 0x400); }
+
+MRESULT CellDrag(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  std::string text;
+  if (WindowDragMessage(msg) == WM_BEGINDRAG && g.drag.kinds) {
+    uint16_t format = 0;
+    {
+      sys::CriticalSection section;
+      format = ProcessContext().dateFormat;
+    }
+    char buffer[kTimeTextSize] = {};
+    FormatTimeText(kUnitDay, g.drag.value, static_cast<uint16_t>(format | 0x60), buffer);
+    text = buffer;
+  }
+  return RunChildDrag(hwnd, msg, mp1, mp2, &g.drag, text, &CellEmphasis);
+}
+
 MRESULT SummaryMonthWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (IsDragLayerMessage(msg)) return HandleDragMessage(hwnd, msg, mp1, mp2);
+  if (msg >= UM_CHILDDRAGBASE && WindowDragMessage(msg)) return CellDrag(hwnd, msg, mp1, mp2);
   switch (msg) {
+    case UM_DRAGCHILD:
+      g.drag.child = HWNDFROMMP(mp1);
+      g.drag.value = g.drag.child ? DragDateOfCell(g.drag.child) : 0;
+      g.drag.kinds = g.drag.value ? kDragDate : 0;
+      return nullptr;
     case WM_CREATE: {
       g.window = hwnd;
       HPS hps = WinGetPS(hwnd);

@@ -15,6 +15,7 @@
 #include "client/toolkit/presparam_capture.h"
 #include "client/toolkit/window_titles.h"
 #include "client/views/client_views.h"
+#include "client/views/drag_and_drop.h"
 #include "client/views/note_list.h"
 #include "client/core/note_labels.h"
 #include "client/views/summary_graph.h"
@@ -56,6 +57,7 @@ struct PaneState {
   bool firstShow = true;
   HWND today = 0;
   bool dropBetween = false;
+  ChildDragSpot captionDrag;  // the caption under a drag: its date, or the view
   LONG x = 0, y = 0, cx = -1, cy = -1;
   int appliedScheme = -1;
 };
@@ -210,6 +212,79 @@ void Paint(HWND hwnd) {
   WinEndPaint(hps);
 }
 
+// The list's lines are notes, and phone book lines in phone book views.
+DragKind ListTargetKinds() {
+  SummaryRequest request;
+  SummaryKind kind = 0;
+  GetSummaryRequest(&request, &kind);
+  const bool book = kind == 9 || (kind == 4 && request.startTime == kPhoneBookStartTime);
+  return static_cast<DragKind>(kDragNote | (book ? kDragBookEntry : 0));
+}
+
+MRESULT ListDrag(USHORT code, MPARAM mp2) {
+  const auto* info = static_cast<const CNRDRAGINFO*>(PVOIDFROMMP(mp2));
+  const HAB hab = WinQueryAnchorBlock(g.pane);
+  DragKind kinds = ListTargetKinds();
+  const uint32_t id = info ? GetListRecordNoteId(info->pRecord) : 0;
+  PDRAGINFO dinfo = info ? info->pDragInfo : nullptr;
+  switch (code) {
+    case CN_DRAGAFTER:
+      g.dropBetween = true;
+      return EvaluateDragOver(hab, g.pane, static_cast<DragKind>(kinds | kDragBetween), dinfo, id);
+    case CN_DRAGOVER:
+      g.dropBetween = false;
+      return EvaluateDragOver(hab, g.pane, kinds, dinfo, id);
+    case CN_DRAGLEAVE:
+      g.dropBetween = false;
+      return nullptr;
+    case CN_DROP:
+      if (g.dropBetween) kinds |= kDragBetween;
+      g.dropBetween = false;
+      return Drop(hab, g.pane, kinds, dinfo, id);
+    case CN_DROPHELP:
+      return DropHelp(hab, g.pane, kinds, dinfo);
+    default:
+      return nullptr;
+  }
+}
+
+void CaptionEmphasis(HWND caption, bool on) {
+  PaintDragEmphasis(caption, on, kCaptionArea, GetCaptionButtonStyle(WinQueryWindowUShort(caption, QWS_ID)));
+}
+
+// A caption that reads as a date drags and takes that date; the titles
+// (and a caption naming notes) stand for the view.
+void AnnounceCaption(HWND caption) {
+  ChildDragSpot& d = g.captionDrag;
+  d.child = caption;
+  d.kinds = 0;
+  d.value = 0;
+  if (!caption) return;
+  uint32_t date = 0;
+  GetDateFromWindow(caption, &date);
+  const ULONG id = WinQueryWindowUShort(caption, QWS_ID);
+  char text[83] = {};
+  WinQueryWindowText(caption, sizeof text, text);
+  if (date) {
+    d.kinds = kDragDate;
+    d.value = date;
+  } else if (id == 1110 || id == 1127 || std::strstr(text, " Note")) {
+    d.kinds = kDragView;
+    d.value = static_cast<uint32_t>(-1);
+  }
+}
+
+MRESULT CaptionDrag(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  std::string text;
+  const ChildDragSpot& d = g.captionDrag;
+  if (WindowDragMessage(msg) == WM_BEGINDRAG && d.kinds == kDragDate) {
+    char buffer[kTimeTextSize] = {};
+    FormatTimeText(kUnitDay, d.value, static_cast<uint16_t>(Context().dateFormat | 0x60), buffer);
+    text = buffer;
+  }
+  return RunChildDrag(hwnd, msg, mp1, mp2, &g.captionDrag, text, &CaptionEmphasis);
+}
+
 MRESULT ListNotification(USHORT code, MPARAM mp2) {
   switch (code) {
     case CN_ENTER: {
@@ -258,8 +333,24 @@ MRESULT ListNotification(USHORT code, MPARAM mp2) {
       ShowPopupMenu(g.owner, p.x, p.y, id, menu, 0);
       return nullptr;
     }
+    case CN_DRAGAFTER:
+    case CN_DRAGOVER:
+    case CN_DRAGLEAVE:
+    case CN_DROP:
+    case CN_DROPHELP:
+      return ListDrag(code, mp2);
+    case CN_INITDRAG: {
+      const auto* init = static_cast<const CNRDRAGINIT*>(PVOIDFROMMP(mp2));
+      const uint32_t id = init ? GetListRecordNoteId(init->pRecord) : 0;
+      if (!id) return nullptr;
+      const std::string text = GetListRecordText(init->pRecord);
+      SetListRecordEmphasis(g.list, init->pRecord, 1);
+      StartListDrag(WinQueryAnchorBlock(g.pane), g.pane, ListTargetKinds(), id, text);
+      if (g.list) SetListRecordEmphasis(g.list, nullptr, 0);
+      return nullptr;
+    }
     default:
-      return nullptr;  // drag notifications go to the drag layer when it exists
+      return nullptr;
   }
 }
 
@@ -296,7 +387,12 @@ void RefreshLook() {
 }
 
 MRESULT ClientSummaryWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (IsDragLayerMessage(msg)) return HandleDragMessage(hwnd, msg, mp1, mp2);
+  if (msg >= UM_CHILDDRAGBASE && WindowDragMessage(msg)) return CaptionDrag(hwnd, msg, mp1, mp2);
   switch (msg) {
+    case UM_DRAGCHILD:
+      AnnounceCaption(HWNDFROMMP(mp1));
+      return nullptr;
     case WM_CREATE: {
       g.pane = hwnd;
       HPS hps = WinGetPS(hwnd);

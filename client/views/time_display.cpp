@@ -134,6 +134,11 @@ TimeDisplayTexts LastTimeDisplayTexts() {
   return TimeDisplayTexts{g_longText, g_shortText};
 }
 
+int GetTimeDisplayUnit() {
+  std::lock_guard<std::mutex> lock(Display().mu);
+  return Display().unit;
+}
+
 void SetTimeDisplayFormat(uint8_t unit, uint16_t format) {
   std::lock_guard<std::mutex> lock(Display().mu);
   if (unit != kUnitMinuteA) Display().unit = unit;

@@ -34,6 +34,10 @@ TimeDisplayTexts MakeTimeDisplayTexts(int unit, uint32_t now, uint16_t format, u
 // or to the end of the snooze when that comes first.
 uint32_t TimeDisplayWait(int unit, uint32_t now, uint32_t snoozeUntil);
 
+// The unit in which the time is shown (the time line drags the time
+// truncated to it).
+int GetTimeDisplayUnit();
+
 // The texts of the last pass (tests; empty before the first).
 TimeDisplayTexts LastTimeDisplayTexts();
 
