@@ -1,0 +1,487 @@
+// Drags through the real windows against the real service and keeper: a
+// note line dragged with the mouse onto a day of the floating calendar, to
+// the shredder and to a printer; a text file dropped from another program;
+// a source that asks the client to retry its rendering. The test's window
+// stands in for the client window (it answers what the client window
+// answers and records what the drag layer posts to it).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "client/toolkit/client_vocabulary.h"
+#include "client/toolkit/colour_scheme.h"
+#include "client/toolkit/font_table.h"
+#include "client/toolkit/main_window.h"
+#include "client/toolkit/note_undo.h"
+#include "client/toolkit/string_loading.h"
+#include "client/views/client_views.h"
+#include "client/views/drag_and_drop.h"
+#include "client/views/note_list.h"
+#include "client/views/summary_pane.h"
+#include "client/views/summary_request.h"
+#include "foundation/context_file.h"
+#include "foundation/field_text.h"
+#include "foundation/item_record.h"
+#include "foundation/note_requests.h"
+#include "foundation/server_info.h"
+#include "foundation/service_buffer.h"
+#include "foundation/time_arithmetic.h"
+#include "platform/gui/core/backend_events.h"
+#include "platform/gui/core/message_queue.h"
+#include "platform/gui/core/surface.h"
+#include "platform/gui/frames/message_box.h"
+#include "platform/gui/qt/canvas_qimage.h"
+#include "platform/gui/services/drag_desktop_objects.h"
+#include "platform/gui/services/drag_external.h"
+#include "platform/system/clock.h"
+#include "platform/system/file.h"
+#include "service/tests/back_end_rig.h"
+
+namespace olm {
+namespace {
+
+using testing::PollUntil;
+
+// What the drag layer posted to the client window.
+struct ClientLog {
+  std::vector<std::pair<ULONG, ULONG>> erase;  // note id, ask flag
+  std::vector<ULONG> printView;
+  std::vector<std::string> droppedFiles;
+  bool makeNotes = true;  // a dropped file becomes a note, as the client window does
+  ClientState state;
+} g_client;
+
+MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case UM_ERASENOTE:
+      g_client.erase.emplace_back(LONGFROMMP(mp1), LONGFROMMP(mp2));
+      return nullptr;
+    case UM_PRINTVIEW:
+      g_client.printView.push_back(LONGFROMMP(mp1));
+      return nullptr;
+    case UM_QUERYACTIVEDIALOG:
+      return MRFROMP(&g_client.state);
+    case UM_REPORTERRESUME:
+      if (mp2 == MPFROM2SHORT(1, 1)) {
+        char* name = static_cast<char*>(PVOIDFROMMP(mp1));
+        g_client.droppedFiles.push_back(name);
+        if (g_client.makeNotes) AddNoteFromDroppedFile(WinQueryAnchorBlock(hwnd), name);
+        delete[] name;
+      }
+      return nullptr;
+    default:
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+void Mouse(gui::MouseAction action, POINTL p, int button = 0) {
+  gui::MouseEvent e;
+  e.action = action;
+  e.pos = p;
+  e.button = button;
+  gui::InjectMouse(e);
+}
+
+// A drag with mouse button 2 from `from` to `to` (desktop points).
+void DragWithMouse(POINTL from, POINTL to) {
+  Mouse(gui::MouseAction::kMove, from);
+  Mouse(gui::MouseAction::kPress, from, 2);
+  Mouse(gui::MouseAction::kMove, POINTL{from.x + 12, from.y + 12});
+  Mouse(gui::MouseAction::kMove, POINTL{to.x - 2, to.y});
+  Mouse(gui::MouseAction::kMove, to);
+  Mouse(gui::MouseAction::kRelease, to, 2);
+}
+
+class DragFlowTest : public testing::BackEndRig {
+ protected:
+  void SetUp() override {
+    BackEndRig::SetUp();
+    for (const char* program : {"olmserve", "olmkeep", "olmbuild", "zorvel"}) Install(program, program);
+    SetEnv("QT_QPA_PLATFORM", "offscreen");
+    ASSERT_EQ(SetFixedTimeZone(), 0);
+    g_client = ClientLog{};
+    hab_ = WinInitialize(0);
+    hmq_ = WinCreateMsgQueue(hab_, 100);
+    LoadStringById(hab_, 0);
+    DefaultContextRecord();
+    InitColorScheme();
+    InitFontTable();
+    RegisterSummaryServices();
+    SetWindowOptions(0);
+    g_client.state.anchorBlock = hab_;
+    gui::SetMessageBoxHook([this](const gui::MessageBoxRequest&) {
+      ++questions_;
+      return MBID_NO;
+    });
+    ASSERT_TRUE(WinRegisterClass(hab_, "Test.DragClient", &ClientProc, CS_CLIPCHILDREN, 0));
+    client_ = WinCreateWindow(HWND_DESKTOP, "Test.DragClient", "", WS_VISIBLE, 0, 0, 900, 520, 0, HWND_TOP, 1,
+                              nullptr, nullptr);
+    ASSERT_NE(client_, 0u);
+    SetClientWindow(client_);
+    ASSERT_EQ(CreateSummaryPane(hab_, client_), 0);
+    SetSummaryGeometry(client_, 0, 0, 900, 520);
+    pane_ = SummaryPaneWindow();
+    list_ = WinWindowFromID(pane_, kSummaryListId);
+    ASSERT_EQ(ConnectAsClient(), 0);
+    SetRequestWait(1);
+    reader_ = std::thread([this] {
+      while (!stop_) {
+        ReceivedElement element;
+        if (ReadRequestQueue(&element) != 0) continue;
+        if (element.id == kMonitorNotes || element.id == kMonitorNotesMore) {
+          ReceiveSummaryList(element.buffer, element.length, element.id == kMonitorNotesMore ? 1 : 0);
+        }
+        if (element.buffer) ReturnServiceBuffer(element.buffer, element.length);
+      }
+    });
+    week_ = TruncateToUnit(kUnitWeek, static_cast<uint32_t>(sys::Now()) + 14 * 86400);
+    infos_ = gui::LiveDragInfoCount();
+    transfers_ = gui::LiveDragTransferCount();
+  }
+  void TearDown() override {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    if (CalendarFrame()) WinDestroyWindow(CalendarFrame());
+    for (HWND w : extra_) WinDestroyWindow(w);
+    if (client_) WinDestroyWindow(client_);
+    SetClientWindow(0);
+    gui::SetMessageBoxHook(nullptr);
+    gui::PumpUntilIdle(500);
+    WinDestroyMsgQueue(hmq_);
+    BackEndRig::TearDown();
+  }
+
+  bool PumpUntil(const std::function<bool()>& condition) {
+    return PollUntil([&] {
+      gui::PumpUntilIdle(100);
+      return condition();
+    });
+  }
+  // Stores a note (the service gives it its id).
+  void StoreNote(uint32_t start, const std::string& what) {
+    NoteRecord note;
+    InitNoteRecord(&note);
+    note.controlNumber = NextNoteControlNumber(true, false);
+    note.type = kNoteAppointment;
+    note.status = kStatusScheduled;
+    note.startTime = start;
+    note.endTime = start + 3600;
+    note.duration = 3600;
+    note.granularity = kUnitMinute;
+    note.postType = kPostNever;
+    SetFieldText(note.what, what);
+    EXPECT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
+  }
+  void ShowView(int unit, uint32_t start) {
+    NoteRecord spec;
+    InitNoteRecord(&spec);
+    spec.granularity = static_cast<int16_t>(unit);
+    spec.startTime = start;
+    spec.endTime = 0;
+    ASSERT_EQ(RequestSummary(spec, kSummarySchedule), 0);
+  }
+  PRECORDCORE FirstRow() {
+    return static_cast<PRECORDCORE>(
+        PVOIDFROMMR(WinSendMsg(list_, CM_QUERYRECORD, nullptr, MPFROM2SHORT(CMA_FIRST, CMA_ITEMORDER))));
+  }
+  // The middle of a row's text, on the desktop.
+  POINTL RowPoint(PRECORDCORE row) {
+    RECTL r{};
+    QUERYRECORDRECT q{sizeof q, row, FALSE, CMA_TEXT};
+    WinSendMsg(list_, CM_QUERYRECORDRECT, MPFROMP(&r), MPFROMP(&q));
+    POINTL p{(r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2};
+    if (r.xRight - r.xLeft > 200) p.x = r.xLeft + 100;
+    WinMapWindowPoints(list_, HWND_DESKTOP, &p, 1);
+    return p;
+  }
+  POINTL Centre(HWND w) {
+    SWP s{};
+    WinQueryWindowPos(w, &s);
+    POINTL p{s.cx / 2, s.cy / 2};
+    WinMapWindowPoints(w, HWND_DESKTOP, &p, 1);
+    return p;
+  }
+  // The calendar cell that shows `day` of its own month.
+  HWND CalendarCellOf(uint32_t day) {
+    const HWND window = WinWindowFromID(CalendarFrame(), FID_CLIENT);
+    const int d = DayOfMonth(day);
+    for (ULONG id = 4096; id < 4096 + 49; ++id) {
+      const HWND cell = WinWindowFromID(window, id);
+      char text[20] = {};
+      WinQueryWindowText(cell, sizeof text, text);
+      const int row = static_cast<int>((id - 4096) % 7);
+      if (std::atoi(text) != d || (d > 20 && row == 5) || (d < 15 && row <= 1)) continue;
+      return cell;
+    }
+    return 0;
+  }
+  // The day of the month of a time in the fixed zone.
+  static int DayOfMonth(uint32_t t) {
+    const uint32_t day = TruncateToUnit(kUnitDay, t);
+    uint32_t x = TruncateToUnit(kUnitMonth, t);
+    int d = 1;
+    for (; x < day; ++d) x = StepTimeForward(kUnitDay, x, x);
+    return d;
+  }
+  NoteRecord Fetch(uint32_t id) {
+    NoteRecord note;
+    InitNoteRecord(&note);
+    note.controlNumber = id;
+    int found = 0;
+    if (RequestNote(kFetchNote, &found, &note) != 0 || !found) note.controlNumber = 0;
+    return note;
+  }
+  void ExpectNothingLeft() {
+    EXPECT_TRUE(PumpUntil([&] { return gui::LiveDragInfoCount() == infos_; }));
+    EXPECT_EQ(gui::LiveDragTransferCount(), transfers_);
+    const DragLayerState s = QueryDragLayerState();
+    EXPECT_FALSE(s.sourceActive);
+    EXPECT_EQ(s.pendingDrops, 0);
+    EXPECT_FALSE(gui::DragInProgress());
+  }
+  std::string RenderPng(HWND topLevel, const std::string& name) {
+    const char* dir = getenv("ZORVEL_TEST_PNG_DIR");
+    const std::string path = (dir && *dir ? std::string(dir) : ProgramDir()) + "/" + name + ".png";
+    bool ok = false;
+    gui::WithWindowCanvas(topLevel, [&](gui::Canvas* c) {
+      if (c) ok = gui::qt::SaveCanvasPng(c, QString::fromStdString(path));
+    });
+    return ok ? path : std::string();
+  }
+
+  HAB hab_ = 0;
+  HMQ hmq_ = 0;
+  HWND client_ = 0, pane_ = 0, list_ = 0;
+  std::vector<HWND> extra_;
+  std::thread reader_;
+  std::atomic<bool> stop_{false};
+  uint32_t week_ = 0;
+  int questions_ = 0;
+  size_t infos_ = 0, transfers_ = 0;
+};
+
+TEST_F(DragFlowTest, ANoteDraggedOntoACalendarDayMovesThereAndThePaneFollows) {
+  const uint32_t monday10 = StepTimeForward(kUnitDay, week_, week_) + 10 * 3600;
+  StoreNote(monday10, "Dentist");
+  ShowView(kUnitWeek, week_);
+  ASSERT_TRUE(PumpUntil([&] { return GetListRecordNoteId(FirstRow()) != 0; }));
+  const uint32_t id = GetListRecordNoteId(FirstRow());
+
+  const uint32_t wednesday = StepTimeForward(kUnitDay, StepTimeForward(kUnitDay, week_ + 86400, week_), week_);
+  const uint32_t expected = StepTimeForward(kUnitDay, StepTimeForward(kUnitDay, monday10, monday10), monday10);
+  ASSERT_EQ(CreateCalendarWindow(hab_, client_), 0);
+  SetCalendarState(TruncateToUnit(kUnitMonth, wednesday), 0x42);
+  ShowCalendarMonth(wednesday);
+  ShowCalendarWindow(true);
+  WinSetWindowPos(CalendarFrame(), HWND_TOP, 920, 100, 300, 260, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ZORDER);
+  gui::PumpUntilIdle();
+  const HWND cell = CalendarCellOf(wednesday);
+  ASSERT_NE(cell, 0u);
+
+  DragWithMouse(RowPoint(FirstRow()), Centre(cell));
+  gui::PumpUntilIdle();
+
+  // In the keeper, at the same time of day two days on; the pane shows the
+  // view the keeper pushed again.
+  ASSERT_TRUE(PumpUntil([&] { return Fetch(id).startTime == expected; }));
+  EXPECT_EQ(Fetch(id).endTime, expected + 3600);
+  EXPECT_TRUE(PumpUntil([&] { return GetListRecordStart(FirstRow()) == expected; }));
+  EXPECT_EQ(GetListRecordNoteId(FirstRow()), id);
+  EXPECT_EQ(GetUndoKind(), kUndoMove);
+  EXPECT_EQ(GetUndoNote().startTime, monday10);
+  EXPECT_EQ(questions_, 0);  // a future note moved within the future asks nothing
+  ExpectNothingLeft();
+  EXPECT_FALSE(RenderPng(client_, "drag_pane_after_move").empty());
+  EXPECT_FALSE(RenderPng(CalendarFrame(), "drag_calendar_target").empty());
+}
+
+TEST_F(DragFlowTest, TheShredderAndThePrinterAskTheSourceWhichLeavesTheNoteToTheClient) {
+  const uint32_t monday10 = StepTimeForward(kUnitDay, week_, week_) + 10 * 3600;
+  StoreNote(monday10, "Old memo");
+  ShowView(kUnitWeek, week_);
+  ASSERT_TRUE(PumpUntil([&] { return GetListRecordNoteId(FirstRow()) != 0; }));
+  const uint32_t id = GetListRecordNoteId(FirstRow());
+  ASSERT_TRUE(gui::RegisterDesktopObjectClasses(hab_));
+  const HWND shredder =
+      WinCreateWindow(HWND_DESKTOP, WC_SHREDDEROBJECT, "Shredder", WS_VISIBLE, 950, 0, 100, 100, 0, HWND_TOP, 3, 0, 0);
+  const HWND printer =
+      WinCreateWindow(HWND_DESKTOP, WC_PRINTEROBJECT, "Laser 1", WS_VISIBLE, 950, 200, 100, 100, 0, HWND_TOP, 4, 0, 0);
+  extra_ = {shredder, printer};
+
+  DragWithMouse(RowPoint(FirstRow()), Centre(shredder));
+  gui::PumpUntilIdle();
+  // The client is told to erase the note after asking the user (flag 0);
+  // the drag itself erased nothing.
+  ASSERT_TRUE(PumpUntil([&] { return !g_client.erase.empty(); }));
+  EXPECT_EQ(g_client.erase[0], (std::pair<ULONG, ULONG>{id, 0}));
+  EXPECT_EQ(Fetch(id).controlNumber, id);
+  ExpectNothingLeft();
+
+  // A copy dropped on the printer prints the note.
+  Mouse(gui::MouseAction::kMove, RowPoint(FirstRow()));
+  Mouse(gui::MouseAction::kPress, RowPoint(FirstRow()), 2);
+  gui::MouseEvent e;
+  e.action = gui::MouseAction::kMove;
+  e.pos = Centre(printer);
+  e.ctrl = true;
+  gui::InjectMouse(e);
+  e.action = gui::MouseAction::kRelease;
+  e.button = 2;
+  gui::InjectMouse(e);
+  gui::PumpUntilIdle();
+  ASSERT_TRUE(PumpUntil([&] { return !g_client.printView.empty(); }));
+  EXPECT_EQ(g_client.printView[0], id);
+  ExpectNothingLeft();
+}
+
+TEST_F(DragFlowTest, ATextFileDroppedFromAnotherProgramBecomesANote) {
+  const std::string path = ProgramDir() + "/plumber.txt";
+  {
+    std::ofstream out(path);
+    out << "\n  Call the plumber\nThe kitchen tap drips.\nBring the spare washers.\n";
+  }
+  ShowView(kUnitDay, TruncateToUnit(kUnitDay, static_cast<uint32_t>(sys::Now())));
+  gui::PumpUntilIdle();
+  const POINTL over = Centre(list_);
+  const std::vector<gui::ExternalDragFile> files = {{path, true}};
+  const ULONG answer = gui::ExternalDragOver(files, DO_COPYABLE | DO_MOVEABLE, over, DO_DEFAULT);
+  EXPECT_EQ(SHORT1FROMMP(MPFROMLONG(answer)), DOR_DROP);
+  EXPECT_EQ(SHORT2FROMMP(MPFROMLONG(answer)), DO_COPY);
+  EXPECT_EQ(gui::ExternalDrop(over, DO_DEFAULT), list_);  // the list tells the pane
+  gui::PumpUntilIdle();
+  ASSERT_EQ(g_client.droppedFiles, std::vector<std::string>{path});
+
+  PRECORDCORE row = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    row = FirstRow();
+    return GetListRecordNoteId(row) != 0 && std::strstr(GetListRecordText(row), "Call the plumber");
+  }));
+  const NoteRecord note = Fetch(GetListRecordNoteId(row));
+  EXPECT_EQ(FieldText(note.what), "Call the plumber");
+  EXPECT_EQ(note.type, kNoteNotation);
+  ASSERT_NE(note.memoNumber, 0u);
+  std::vector<uint8_t> memo(kItemPlainMaxLength, 0);
+  InitItemRecord(memo.data(), memo.size());
+  ItemFixedPart fixed = DecodeItemFixedPart(memo.data());
+  fixed.itemId = kItemMemoText;
+  fixed.controlNumber = note.memoNumber;
+  EncodeItemFixedPart(fixed, memo.data());
+  int found = 0;
+  ASSERT_EQ(RequestItem(kReadItem, &found, memo.data(), memo.size()), 0);
+  ASSERT_EQ(found, 1);
+  EXPECT_STREQ(reinterpret_cast<const char*>(memo.data() + kItemValueOffset),
+               "\n  Call the plumber\nThe kitchen tap drips.\nBring the spare washers.");
+  EXPECT_EQ(GetUndoKind(), kUndoDropAdd);
+  ExpectNothingLeft();
+
+  // A file that is no text is refused while it is dragged over the list.
+  const std::string binary = ProgramDir() + "/picture.png";
+  { std::ofstream(binary) << "\x89PNG"; }
+  const ULONG refused = gui::ExternalDragOver({{binary, false}}, DO_COPYABLE, over, DO_DEFAULT);
+  EXPECT_EQ(SHORT1FROMMP(MPFROMLONG(refused)), DOR_NEVERDROP);
+  gui::ExternalDragLeave();
+}
+
+// A source in this process that renders a dropped item only on its second
+// request, as a program that is not ready the first time.
+struct SlowSource {
+  int renders = 0;
+  int refuseAll = false;
+  std::vector<std::pair<ULONG, USHORT>> ended;  // item id, flag
+  PDRAGINFO second = nullptr;  // dropped while the first waits
+} g_slow;
+
+MRESULT SlowSourceProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case DM_RENDER: {
+      auto* x = static_cast<PDRAGTRANSFER>(PVOIDFROMMP(mp1));
+      ++g_slow.renders;
+      if (g_slow.refuseAll || g_slow.renders == 1) {
+        x->fsReply = g_slow.refuseAll ? 0 : DMFL_RENDERRETRY;
+        if (g_slow.second) WinPostMsg(hwnd, WM_USER, nullptr, nullptr);
+        DrgFreeDragtransfer(x);
+        return MRFROMLONG(FALSE);
+      }
+      char name[300] = {};
+      DrgQueryStrName(x->hstrRenderToName, sizeof name, name);
+      std::ofstream(name) << "Rendered late\n";
+      DrgPostTransferMsg(x->hwndClient, DM_RENDERCOMPLETE, x, DMFL_RENDEROK, 0, FALSE);
+      DrgFreeDragtransfer(x);
+      return MRFROMLONG(TRUE);
+    }
+    case WM_USER:
+      // A second drop arrives while the client waits for the first.
+      Drop(WinQueryAnchorBlock(hwnd), SummaryPaneWindow(), kDragNote, g_slow.second, 0);
+      g_slow.second = nullptr;
+      return nullptr;
+    case DM_ENDCONVERSATION:
+      g_slow.ended.emplace_back(LONGFROMMP(mp1), SHORT1FROMMP(mp2));
+      return nullptr;
+    default:
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+PDRAGINFO ForeignDrag(HWND source, ULONG itemId) {
+  PDRAGINFO info = DrgAllocDraginfo(1);
+  DRAGITEM item{};
+  item.hwndItem = source;
+  item.ulItemID = itemId;
+  item.hstrType = DrgAddStrHandle("Plain Text");
+  item.hstrRMF = DrgAddStrHandle("<DRM_OS2FILE,DRF_TEXT>");
+  item.hstrContainerName = DrgAddStrHandle("/nowhere/");
+  item.hstrTargetName = DrgAddStrHandle("LATE.TXT");
+  item.fsSupportedOps = DO_COPYABLE;
+  DrgSetDragitem(info, &item, sizeof item, 0);
+  info->hwndSource = source;
+  info->usOperation = DO_COPY;
+  return info;
+}
+
+TEST_F(DragFlowTest, ASourceThatAsksToRetryRendersAndASecondDropMeanwhileIsRefused) {
+  g_slow = SlowSource{};
+  g_client.makeNotes = false;
+  SetRenderRetryWaitForTesting(50);
+  ASSERT_TRUE(WinRegisterClass(hab_, "Test.SlowSource", &SlowSourceProc, 0, 0));
+  const HWND source = WinCreateWindow(HWND_DESKTOP, "Test.SlowSource", "", 0, 0, 0, 10, 10, 0, HWND_TOP, 9, 0, 0);
+  extra_ = {source};
+  std::string cwd;
+  ASSERT_EQ(sys::GetCurrentDirectory(&cwd), 0);
+  ASSERT_EQ(sys::ChangeDirectory(ProgramDir()), 0);
+
+  PDRAGINFO first = ForeignDrag(source, 1);
+  g_slow.second = ForeignDrag(source, 2);
+  Drop(hab_, pane_, kDragNote, first, 0);
+  EXPECT_TRUE(PumpUntil([&] { return g_slow.ended.size() == 2; }));
+  sys::ChangeDirectory(cwd);
+  EXPECT_EQ(g_slow.renders, 2);
+  // The second drop is ended at once, unsuccessfully; the first once its
+  // file is there, successfully; its file's name reached the client.
+  ASSERT_EQ(g_slow.ended.size(), 2u);
+  EXPECT_EQ(g_slow.ended[0], (std::pair<ULONG, USHORT>{2, DMFL_TARGETFAIL}));
+  EXPECT_EQ(g_slow.ended[1], (std::pair<ULONG, USHORT>{1, DMFL_TARGETSUCCESSFUL}));
+  ASSERT_EQ(g_client.droppedFiles, std::vector<std::string>{ProgramDir() + "/LATE.TXT"});
+  std::ifstream in(ProgramDir() + "/LATE.TXT");
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "Rendered late");
+  ExpectNothingLeft();
+
+  // A source that will not render: the drop ends unsuccessfully and no
+  // file name goes to the client.
+  g_slow = SlowSource{};
+  g_slow.refuseAll = true;
+  Drop(hab_, pane_, kDragNote, ForeignDrag(source, 3), 0);
+  EXPECT_TRUE(PumpUntil([&] { return g_slow.ended.size() == 1; }));
+  EXPECT_EQ(g_slow.renders, 1);
+  EXPECT_EQ(g_slow.ended[0], (std::pair<ULONG, USHORT>{3, DMFL_TARGETFAIL}));
+  EXPECT_EQ(g_client.droppedFiles.size(), 1u);
+  ExpectNothingLeft();
+  SetRenderRetryWaitForTesting(1000);
+}
+
+}  // namespace
+}  // namespace olm
