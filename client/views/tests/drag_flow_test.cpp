@@ -20,6 +20,7 @@
 #include "client/views/client_views.h"
 #include "client/views/drag_and_drop.h"
 #include "client/views/note_list.h"
+#include "client/views/summary_graph.h"
 #include "client/views/summary_pane.h"
 #include "client/views/summary_request.h"
 #include "foundation/context_file.h"
@@ -49,6 +50,7 @@ using testing::PollUntil;
 struct ClientLog {
   std::vector<std::pair<ULONG, ULONG>> erase;  // note id, ask flag
   std::vector<ULONG> printView;
+  std::vector<std::pair<ULONG, ULONG>> added;  // start, type << 16 | day flag
   std::vector<std::string> droppedFiles;
   bool makeNotes = true;  // a dropped file becomes a note, as the client window does
   ClientState state;
@@ -58,6 +60,9 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
     case UM_ERASENOTE:
       g_client.erase.emplace_back(LONGFROMMP(mp1), LONGFROMMP(mp2));
+      return nullptr;
+    case UM_ADDNOTE:
+      g_client.added.emplace_back(LONGFROMMP(mp1), LONGFROMMP(mp2));
       return nullptr;
     case UM_PRINTVIEW:
       g_client.printView.push_back(LONGFROMMP(mp1));
@@ -383,6 +388,75 @@ TEST_F(DragFlowTest, ATextFileDroppedFromAnotherProgramBecomesANote) {
   const ULONG refused = gui::ExternalDragOver({{binary, false}}, DO_COPYABLE, over, DO_DEFAULT);
   EXPECT_EQ(SHORT1FROMMP(MPFROMLONG(refused)), DOR_NEVERDROP);
   gui::ExternalDragLeave();
+}
+
+TEST_F(DragFlowTest, ADayCaptionDroppedOnTheGraphOpensANewNoteOnThatDayAtTheGraphsTime) {
+  const uint32_t monday = StepTimeForward(kUnitDay, week_, week_);
+  const uint32_t wednesday = StepTimeForward(kUnitDay, StepTimeForward(kUnitDay, monday, monday), monday);
+  StoreNote(monday + 10 * 3600, "Dentist");
+  ShowView(kUnitWeek, week_);
+  ASSERT_TRUE(PumpUntil([&] { return GetListRecordNoteId(FirstRow()) != 0; }));
+  const HWND graph = WinWindowFromID(pane_, ID_SUMMARYGRAPH);
+  const HWND mondayCaption = WinWindowFromID(pane_, 1113);
+  ASSERT_TRUE(WinIsWindowVisible(graph));
+  char text[80] = {};
+  WinQueryWindowText(mondayCaption, sizeof text, text);
+  ASSERT_NE(std::strstr(text, "Monday"), nullptr) << text;
+
+  // The graph point of Wednesday 14:00.
+  SWP g{};
+  WinQueryWindowPos(graph, &g);
+  POINTL at{-1, -1};
+  for (LONG y = 0; y < g.cy && at.x < 0; ++y) {
+    for (LONG x = 0; x < g.cx; ++x) {
+      if (LONGFROMMR(WinSendMsg(graph, UM_GRAPH_TIMEAT, nullptr, MPFROM2SHORT(x, y))) == wednesday + 14 * 3600) {
+        at = POINTL{x, y};
+        break;
+      }
+    }
+  }
+  ASSERT_GE(at.x, 0);
+  WinMapWindowPoints(graph, HWND_DESKTOP, &at, 1);
+
+  // Over the graph a drop marker is drawn at that time; leaving takes it away
+  // without a repaint.
+  gui::PumpUntilIdle();
+  const auto pixels = [&] {
+    std::vector<uint32_t> all;
+    gui::WithWindowCanvas(client_, [&](gui::Canvas* c) {
+      for (int y = 0; c && y < c->Height(); ++y) {
+        for (int x = 0; x < c->Width(); ++x) all.push_back(c->PixelAt(x, y));
+      }
+    });
+    return all;
+  };
+  const std::vector<uint32_t> before = pixels();
+  PDRAGINFO info = MakeDragInfo(mondayCaption, kDragDate, monday);
+  ASSERT_NE(info, nullptr);
+  const MRESULT answer = WinSendMsg(graph, DM_DRAGOVER, MPFROMP(info), MPFROM2SHORT(at.x, at.y));
+  EXPECT_EQ(SHORT1FROMMR(answer), DOR_DROP);
+  const std::vector<uint32_t> marked = pixels();
+  EXPECT_NE(marked, before);
+  EXPECT_FALSE(RenderPng(client_, "drag_graph_marker").empty());
+  WinSendMsg(graph, DM_DRAGLEAVE, MPFROMP(info), nullptr);
+  EXPECT_EQ(pixels(), before);
+  // A bare time of day is refused there, and no marker is drawn.
+  PDRAGINFO time = MakeDragInfo(mondayCaption, kDragTime, 36000);
+  EXPECT_EQ(SHORT1FROMMR(WinSendMsg(graph, DM_DRAGOVER, MPFROMP(time), MPFROM2SHORT(at.x, at.y))), DOR_NEVERDROP);
+  EXPECT_EQ(pixels(), before);
+  WinSendMsg(graph, DM_DRAGLEAVE, MPFROMP(time), nullptr);
+  for (PDRAGINFO i : {info, time}) {
+    DrgDeleteDraginfoStrHandles(i);
+    DrgFreeDraginfo(i);
+  }
+
+  // The caption dragged with the mouse and dropped there.
+  DragWithMouse(Centre(mondayCaption), at);
+  gui::PumpUntilIdle();
+  ASSERT_TRUE(PumpUntil([&] { return !g_client.added.empty(); }));
+  EXPECT_EQ(g_client.added[0].first, monday + 14 * 3600);
+  EXPECT_EQ(g_client.added[0].second >> 16, 0u);  // no type chosen
+  ExpectNothingLeft();
 }
 
 // A source in this process that renders a dropped item only on its second
