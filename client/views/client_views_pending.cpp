@@ -10,7 +10,6 @@
 
 namespace olm {
 
-
 int OpenSchedule(HWND, ClientState*, int, uint32_t, uint32_t) { return 0; }
 int StepSchedulePeriod(HWND, int, ClientState*) { return 0; }
 int OpenOverdueList(HWND, ClientState*, int, int) { return 0; }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "client/toolkit/client_vocabulary.h"
+#include "client/toolkit/colour_scheme.h"
+#include "client/toolkit/presparam_capture.h"
 #include "client/toolkit/main_window.h"
 #include "client/toolkit/private_profile.h"
 #include "client/toolkit/profile_keys.h"
@@ -153,6 +155,48 @@ TEST_F(IconBarTest, AClickPostsTheButtonsCommand) {
   gui::PumpUntilIdle();
   EXPECT_EQ(WinWindowFromID(bar_, IDM_VIEW_TODO), WinWindowFromID(bar_, IDM_VIEW_TODO));
   EXPECT_EQ(CommandAt(5), IDM_VIEW_FLOATING);
+}
+
+TEST_F(IconBarTest, ADroppedColourColoursOneButtonOrTheWholeBar) {
+  SetPresParamCapture(true);
+  const int32_t back = GetSchemeColor(3, 0), fore = GetSchemeColor(3, 2);
+  const HWND day = WinWindowFromID(bar_, IDM_VIEW_DAY), week = WinWindowFromID(bar_, IDM_VIEW_WEEK);
+  ASSERT_NE(week, 0u);
+  int32_t colour = -1;
+
+  // A background colour dropped on one button colours that button only.
+  ULONG orange = 0xFF8000;
+  WinSetPresParam(week, PP_BACKGROUNDCOLOR, sizeof orange, &orange);
+  gui::PumpUntilIdle();
+  GetIconBarSlotColor(2, &colour);
+  EXPECT_EQ(colour, 0xFF8000);
+  GetIconBarSlotColor(1, &colour);
+  EXPECT_EQ(colour, 0);
+  EXPECT_EQ(GetSchemeColor(3, 0), back);
+  // The button carries it (its icon covers most of its face).
+  ULONG shown = 0;
+  ASSERT_NE(WinQueryPresParam(week, PP_BACKGROUNDCOLOR, 0, nullptr, sizeof shown, &shown, QPF_NOINHERIT), 0u);
+  EXPECT_EQ(shown, 0xFF8000u);
+  EXPECT_FALSE(RenderPng(client_, "icon_bar_dropped_colour").empty());
+  // Black is kept as a colour of its own, not as "the scheme's".
+  ULONG black = 0;
+  WinSetPresParam(day, PP_BACKGROUNDCOLOR, sizeof black, &black);
+  gui::PumpUntilIdle();
+  GetIconBarSlotColor(1, &colour);
+  EXPECT_EQ(colour, kIconBarBlack);
+
+  // A foreground colour dropped on a button colours the whole bar: the
+  // scheme's button background takes it and the buttons' own colours go.
+  ULONG green = 0x00C000;
+  WinSetPresParam(week, PP_FOREGROUNDCOLOR, sizeof green, &green);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(GetSchemeColor(3, 0), 0x00C000);
+  EXPECT_EQ(GetSchemeColor(3, 2), fore);
+  GetIconBarSlotColor(1, &colour);
+  EXPECT_EQ(colour, 0);
+  GetIconBarSlotColor(2, &colour);
+  EXPECT_EQ(colour, 0);
+  SetSchemeColor(3, 0, back);
 }
 
 TEST_F(IconBarTest, SlotsAndColoursOutliveARestartAndDamageIsRefused) {

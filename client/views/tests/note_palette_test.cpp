@@ -10,6 +10,7 @@
 #include "client/toolkit/client_vocabulary.h"
 #include "client/toolkit/main_window.h"
 #include "client/toolkit/pointer_cache.h"
+#include "client/toolkit/popup_menu.h"
 #include "client/toolkit/private_profile.h"
 #include "client/toolkit/profile_keys.h"
 #include "client/views/client_views.h"
@@ -140,6 +141,29 @@ TEST_F(NotePaletteTest, UntilTheUserPlacesItThePaletteFollowsTheAnchor) {
   SendNotePalettePlace();
   EXPECT_EQ(Pos(frame_).x, 30);
   EXPECT_EQ(Pos(frame_).y, 40);
+}
+
+TEST_F(NotePaletteTest, AContextMenuOpensTheCellsMenuAlsoOnTheSelectedCell) {
+  const HWND vs = WinWindowFromID(window_, kNotePaletteValueSetId);
+  SWP s{};
+  WinQueryWindowPos(vs, &s);
+  // The second cell of the row: a meeting.
+  const POINTL at{s.cx * 3 / 12, s.cy / 2};
+  const ULONG meetingMenu = NoteTypePopupMenuId(3);
+  for (int round = 0; round < 2; ++round) {
+    // The second round finds the cell selected already: no selection
+    // notice comes, and the palette asks for one itself.
+    WinSendMsg(vs, WM_CONTEXTMENU, MPFROM2SHORT(at.x, at.y), MPFROM2SHORT(0, FALSE));
+    gui::PumpUntilIdle();
+    const HWND menu = GetLoadedPopupMenu();
+    ASSERT_NE(menu, 0u) << round;
+    EXPECT_TRUE(WinIsWindowVisible(menu)) << round;
+    EXPECT_EQ(WinQueryWindowUShort(menu, QWS_ID), meetingMenu) << round;
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(vs, VM_QUERYSELECTEDITEM, nullptr, nullptr)), (2u << 16) | 1u) << round;
+    WinSendMsg(menu, MM_ENDMENUMODE, MPFROMSHORT(TRUE), nullptr);
+    gui::PumpUntilIdle();
+    EXPECT_FALSE(WinIsWindowVisible(menu)) << round;
+  }
 }
 
 TEST_F(NotePaletteTest, AnAnchoredPaletteFollowsTheAnchor) {
