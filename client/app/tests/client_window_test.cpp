@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "client/app/analysis_window.h"
@@ -18,6 +19,7 @@
 #include "client/app/tests/client_window_rig.h"
 #include "client/toolkit/client_vocabulary.h"
 #include "client/views/client_views.h"
+#include "client/views/drag_and_drop.h"
 #include "client/toolkit/colour_scheme.h"
 #include "client/toolkit/dialog_frame.h"
 #include "platform/system/critical_section.h"
@@ -237,6 +239,42 @@ TEST_F(ClientWindowTest, TheReporterTouchesOnlyClipboardFilesInsideTheRuntimeDir
   std::vector<uint8_t> notice = FileNotice(inside, 0x2000, false);
   WinSendMsg(client_, UM_FILETOCLIPBOARD, MPFROMP(notice.data()), nullptr);
   EXPECT_FALSE(std::filesystem::exists(inside));
+}
+
+// The client window takes drops as the view: a note dragged onto it is
+// taken (moved into the view), the view itself never.
+TEST_F(ClientWindowTest, TheClientWindowAnswersDragsAsTheView) {
+  MakeMainWindow(5);
+  for (const auto& [kinds, indicator, operation] :
+       {std::tuple{kDragNote, DOR_DROP, DO_MOVE}, std::tuple{kDragView, DOR_NEVERDROP, DO_COPY},
+        std::tuple{kDragCommand, DOR_NODROP, DO_COPY}}) {
+    PDRAGINFO info = MakeDragInfo(0, kinds, 7);
+    ASSERT_NE(info, nullptr);
+    const MRESULT answer = WinSendMsg(client_, DM_DRAGOVER, MPFROMP(info), nullptr);
+    EXPECT_EQ(SHORT1FROMMR(answer), indicator) << kinds;
+    EXPECT_EQ(SHORT2FROMMR(answer), operation) << kinds;
+    DrgDeleteDraginfoStrHandles(info);
+    DrgFreeDraginfo(info);
+  }
+}
+
+// A file another program dropped reaches the client window as its name, a
+// copy the window frees; one that cannot become a note is reported.
+TEST_F(ClientWindowTest, ADroppedFileThatCannotBeReadIsReported) {
+  MakeMainWindow(5);
+  const std::string missing = runtime_.path() + "/gone.txt";
+  char* name = new char[missing.size() + 1];
+  std::memcpy(name, missing.c_str(), missing.size() + 1);
+  WinSendMsg(client_, UM_REPORTERRESUME, MPFROMP(name), MPFROM2SHORT(1, 1));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], "Sorry, cannot access file.");
+  // Too large for a note (its text would be the memo).
+  const std::string large = runtime_.path() + "/large.txt";
+  std::ofstream(large) << std::string(70000, 'x');
+  name = new char[large.size() + 1];
+  std::memcpy(name, large.c_str(), large.size() + 1);
+  WinSendMsg(client_, UM_REPORTERRESUME, MPFROMP(name), MPFROM2SHORT(1, 1));
+  EXPECT_EQ(boxes_.size(), 2u);
 }
 
 // The text of a reporter message is read up to the end of the record even
