@@ -20,6 +20,7 @@
 #include "client/views/client_views.h"
 #include "client/views/drag_and_drop.h"
 #include "client/views/note_list.h"
+#include "client/views/drop_actions.h"
 #include "client/views/summary_graph.h"
 #include "client/views/summary_pane.h"
 #include "client/views/summary_request.h"
@@ -132,6 +133,7 @@ class DragFlowTest : public testing::BackEndRig {
     list_ = WinWindowFromID(pane_, kSummaryListId);
     ASSERT_EQ(ConnectAsClient(), 0);
     SetRequestWait(1);
+    SetServerPresent(true);  // new control numbers come from the service, as in the client
     reader_ = std::thread([this] {
       while (!stop_) {
         ReceivedElement element;
@@ -149,6 +151,7 @@ class DragFlowTest : public testing::BackEndRig {
   void TearDown() override {
     stop_ = true;
     if (reader_.joinable()) reader_.join();
+    SetServerPresent(false);
     if (CalendarFrame()) WinDestroyWindow(CalendarFrame());
     for (HWND w : extra_) WinDestroyWindow(w);
     if (client_) WinDestroyWindow(client_);
@@ -265,6 +268,7 @@ class DragFlowTest : public testing::BackEndRig {
   std::atomic<bool> stop_{false};
   uint32_t week_ = 0;
   int questions_ = 0;
+  std::string lastQuestion_;
   size_t infos_ = 0, transfers_ = 0;
 };
 
@@ -457,6 +461,98 @@ TEST_F(DragFlowTest, ADayCaptionDroppedOnTheGraphOpensANewNoteOnThatDayAtTheGrap
   EXPECT_EQ(g_client.added[0].first, monday + 14 * 3600);
   EXPECT_EQ(g_client.added[0].second >> 16, 0u);  // no type chosen
   ExpectNothingLeft();
+}
+
+std::vector<uint8_t> MemoItem(uint32_t number, const std::string& text) {
+  std::vector<uint8_t> item(kItemFixedPartSize + text.size() + 1, 0);
+  InitItemRecord(item.data(), item.size());
+  ItemFixedPart fixed = DecodeItemFixedPart(item.data());
+  fixed.itemId = kItemMemoText;
+  fixed.controlNumber = number;
+  EncodeItemFixedPart(fixed, item.data());
+  std::memcpy(item.data() + kItemValueOffset, text.data(), text.size());
+  return item;
+}
+
+std::string MemoText(uint32_t number) {
+  std::vector<uint8_t> item = MemoItem(number, "");
+  item.resize(kItemPlainMaxLength);
+  int found = 0;
+  if (RequestItem(kReadItem, &found, item.data(), item.size()) != 0 || !found) return "(none)";
+  return reinterpret_cast<const char*>(item.data() + kItemValueOffset);
+}
+
+TEST_F(DragFlowTest, MovesAcrossNowAskAboutTheDoneMarkAndACopyKeepsItsMemoUnderANewNumber) {
+  const uint32_t memo = NextItemControlNumber(true, false);
+  const std::vector<uint8_t> item = MemoItem(memo, "Bring the X-rays");
+  ASSERT_EQ(SendItemSized(kUpdateItem, item.data(), item.size()), 0);
+  const uint32_t monday10 = StepTimeForward(kUnitDay, week_, week_) + 10 * 3600;
+  NoteRecord note;
+  InitNoteRecord(&note);
+  note.controlNumber = NextNoteControlNumber(true, false);
+  note.type = kNoteAppointment;
+  note.status = kStatusScheduled;
+  note.startTime = monday10;
+  note.endTime = monday10 + 3600;
+  note.duration = 3600;
+  note.granularity = kUnitMinute;
+  note.postType = kPostNever;
+  note.memoNumber = memo;
+  SetFieldText(note.what, "Dentist");
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
+  ShowView(kUnitWeek, week_);
+  ASSERT_TRUE(PumpUntil([&] { return GetListRecordNoteId(FirstRow()) != 0; }));
+  const uint32_t id = GetListRecordNoteId(FirstRow());
+
+  // Copied (Ctrl) onto Tuesday: a second note with a memo of its own.
+  const uint32_t tuesday = StepTimeForward(kUnitDay, week_ + 86400, week_);
+  ASSERT_EQ(DropNoteOnTarget(hab_, kDragNote, kDragDate | kDragCopy, id, tuesday), 0);
+  EXPECT_EQ(GetUndoKind(), kUndoDropAdd);
+  uint32_t copy = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    for (PRECORDCORE r = FirstRow(); r; r = static_cast<PRECORDCORE>(PVOIDFROMMR(
+                                            WinSendMsg(list_, CM_QUERYRECORD, MPFROMP(r), MPFROM2SHORT(CMA_NEXT, CMA_ITEMORDER))))) {
+      if (GetListRecordNoteId(r) && GetListRecordNoteId(r) != id) copy = GetListRecordNoteId(r);
+    }
+    return copy != 0;
+  })) << [&] {
+    std::string rows;
+    for (PRECORDCORE r = FirstRow(); r; r = static_cast<PRECORDCORE>(PVOIDFROMMR(
+                                            WinSendMsg(list_, CM_QUERYRECORD, MPFROMP(r), MPFROM2SHORT(CMA_NEXT, CMA_ITEMORDER))))) {
+      rows += std::to_string(GetListRecordNoteId(r)) + " " + GetListRecordText(r) + "\n";
+    }
+    return rows;
+  }();
+  const NoteRecord copied = Fetch(copy);
+  EXPECT_EQ(copied.startTime, StepTimeForward(kUnitDay, monday10, monday10));
+  EXPECT_NE(copied.memoNumber, 0u);
+  EXPECT_NE(copied.memoNumber, memo);
+  EXPECT_EQ(MemoText(copied.memoNumber), "Bring the X-rays");
+  EXPECT_EQ(Fetch(id).startTime, monday10);  // the original stays
+  EXPECT_EQ(MemoText(memo), "Bring the X-rays");
+
+  // Moved into the past, a note that is not done: the question comes even
+  // with confirmations off; Yes marks it done.
+  gui::SetMessageBoxHook([this](const gui::MessageBoxRequest& r) {
+    ++questions_;
+    lastQuestion_ = r.text;
+    return MBID_YES;
+  });
+  const uint32_t past = TruncateToUnit(kUnitDay, static_cast<uint32_t>(sys::Now())) - 7 * 86400;
+  ASSERT_EQ(DropNoteOnTarget(hab_, kDragNote, kDragDate, id, past), 0);
+  EXPECT_EQ(questions_, 1);
+  EXPECT_EQ(lastQuestion_, "Note starts in past but is not Done -- should it be marked as Done?");
+  ASSERT_TRUE(PumpUntil([&] { return Fetch(id).status == kStatusClosed; }));
+  EXPECT_EQ(Fetch(id).startTime, past + 10 * 3600);
+  EXPECT_EQ(GetUndoKind(), kUndoMove);
+  // Back into the future, done: asked whether the mark goes.
+  ASSERT_EQ(DropNoteOnTarget(hab_, kDragNote, kDragDate, id, tuesday), 0);
+  EXPECT_EQ(questions_, 2);
+  EXPECT_EQ(lastQuestion_, "Note is Done but starts in future -- should Done mark be removed?");
+  EXPECT_TRUE(PumpUntil([&] { return Fetch(id).status != kStatusClosed; })) << Fetch(id).status;
+
+  // A note that no longer exists: nothing happens.
+  EXPECT_EQ(DropNoteOnTarget(hab_, kDragNote, kDragDate, 999999, tuesday), -1);
 }
 
 // A source in this process that renders a dropped item only on its second
