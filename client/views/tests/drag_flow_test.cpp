@@ -22,6 +22,7 @@
 #include "client/views/note_list.h"
 #include "client/views/drop_actions.h"
 #include "client/views/summary_graph.h"
+#include "client/views/summary_month.h"
 #include "client/views/summary_pane.h"
 #include "client/views/summary_request.h"
 #include "foundation/context_file.h"
@@ -305,6 +306,32 @@ TEST_F(DragFlowTest, ANoteDraggedOntoACalendarDayMovesThereAndThePaneFollows) {
   ExpectNothingLeft();
   EXPECT_FALSE(RenderPng(client_, "drag_pane_after_move").empty());
   EXPECT_FALSE(RenderPng(CalendarFrame(), "drag_calendar_target").empty());
+}
+
+TEST_F(DragFlowTest, ANoteDraggedOntoADayOfTheMonthGridMovesThere) {
+  const uint32_t month = TruncateToUnit(kUnitMonth, static_cast<uint32_t>(sys::Now()) + 40 * 86400);
+  uint32_t day12 = month, day18 = month;
+  for (int d = 1; d < 12; ++d) day12 = StepTimeForward(kUnitDay, day12, day12);
+  for (int d = 1; d < 18; ++d) day18 = StepTimeForward(kUnitDay, day18, day18);
+  StoreNote(day12 + 10 * 3600, "Car service");
+  ShowView(kUnitMonth, month);
+  ASSERT_TRUE(PumpUntil([&] { return GetListRecordNoteId(FirstRow()) != 0; }));
+  const uint32_t id = GetListRecordNoteId(FirstRow());
+  const HWND grid = WinWindowFromID(pane_, ID_SUMMARYMONTH);
+  ASSERT_TRUE(PumpUntil([&] { return WinIsWindowVisible(grid); }));
+  HWND cell = 0;
+  for (ULONG i = 0; i < 49 && !cell; ++i) {
+    char text[20] = {};
+    WinQueryWindowText(WinWindowFromID(grid, kMonthCellBase + i), sizeof text, text);
+    if (std::atoi(text) == 18) cell = WinWindowFromID(grid, kMonthCellBase + i);
+  }
+  ASSERT_NE(cell, 0u);
+  DragWithMouse(RowPoint(FirstRow()), Centre(cell));
+  gui::PumpUntilIdle();
+  EXPECT_TRUE(PumpUntil([&] { return Fetch(id).startTime == day18 + 10 * 3600; }));
+  EXPECT_TRUE(PumpUntil([&] { return GetListRecordStart(FirstRow()) == day18 + 10 * 3600; }));
+  ExpectNothingLeft();
+  EXPECT_FALSE(RenderPng(client_, "drag_month_after_move").empty());
 }
 
 TEST_F(DragFlowTest, TheShredderAndThePrinterAskTheSourceWhichLeavesTheNoteToTheClient) {
