@@ -207,7 +207,7 @@ MRESULT GraphDrag(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 MRESULT SummaryGraphWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (IsDragLayerMessage(msg)) return HandleDragMessage(hwnd, msg, mp1, mp2);
-  if (WindowDragMessage(msg) == msg) return GraphDrag(hwnd, msg, mp1, mp2);
+  if (msg < UM_CHILDDRAGBASE && WindowDragMessage(msg)) return GraphDrag(hwnd, msg, mp1, mp2);
   switch (msg) {
     case WM_CREATE: {
       g.window = hwnd;
