@@ -157,6 +157,38 @@ TEST_F(IconBarTest, AClickPostsTheButtonsCommand) {
   EXPECT_EQ(CommandAt(5), IDM_VIEW_FLOATING);
 }
 
+TEST_F(IconBarTest, AButtonsCommandDraggedOntoAnotherButtonIsCopiedThere) {
+  const HWND week = WinWindowFromID(bar_, IDM_VIEW_WEEK);
+  const HWND find = WinWindowFromID(bar_, IDM_FIND);
+  ASSERT_NE(week, 0u);
+  ASSERT_NE(find, 0u);
+  const int findSlot = [&] {
+    for (int s = 0; s < 30; ++s) {
+      if (CommandAt(s) == IDM_FIND) return s;
+    }
+    return -1;
+  }();
+  ASSERT_GE(findSlot, 0);
+  auto mouse = [](gui::MouseAction action, POINTL p, int button = 0) {
+    gui::MouseEvent e;
+    e.action = action;
+    e.pos = p;
+    e.button = button;
+    gui::InjectMouse(e);
+  };
+  const POINTL from = ToDesktop(week, 5, 5), to = ToDesktop(find, 5, 5);
+  mouse(gui::MouseAction::kMove, from);
+  mouse(gui::MouseAction::kPress, from, 2);
+  mouse(gui::MouseAction::kMove, POINTL{from.x + 12, from.y});
+  mouse(gui::MouseAction::kMove, to);
+  mouse(gui::MouseAction::kMove, POINTL{to.x + 1, to.y});
+  mouse(gui::MouseAction::kRelease, to, 2);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(CommandAt(findSlot), IDM_VIEW_WEEK);
+  EXPECT_EQ(CommandAt(2), IDM_VIEW_WEEK);  // the source keeps its command
+  EXPECT_EQ(WinQueryWindowUShort(find, QWS_ID), IDM_VIEW_WEEK);
+}
+
 TEST_F(IconBarTest, ADroppedColourColoursOneButtonOrTheWholeBar) {
   SetPresParamCapture(true);
   const int32_t back = GetSchemeColor(3, 0), fore = GetSchemeColor(3, 2);
