@@ -53,6 +53,7 @@ struct ClientLog {
   std::vector<std::pair<ULONG, ULONG>> erase;  // note id, ask flag
   std::vector<ULONG> printView;
   std::vector<std::pair<ULONG, ULONG>> added;  // start, type << 16 | day flag
+  std::vector<ULONG> help;
   std::vector<std::string> droppedFiles;
   bool makeNotes = true;  // a dropped file becomes a note, as the client window does
   ClientState state;
@@ -62,6 +63,9 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
     case UM_ERASENOTE:
       g_client.erase.emplace_back(LONGFROMMP(mp1), LONGFROMMP(mp2));
+      return nullptr;
+    case UM_HELPFORID:
+      g_client.help.push_back(LONGFROMMP(mp1));
       return nullptr;
     case UM_ADDNOTE:
       g_client.added.emplace_back(LONGFROMMP(mp1), LONGFROMMP(mp2));
@@ -306,6 +310,21 @@ TEST_F(DragFlowTest, ANoteDraggedOntoACalendarDayMovesThereAndThePaneFollows) {
   ExpectNothingLeft();
   EXPECT_FALSE(RenderPng(client_, "drag_pane_after_move").empty());
   EXPECT_FALSE(RenderPng(CalendarFrame(), "drag_calendar_target").empty());
+
+  // F1 over a day during a drag asks for the help of a note dropped on a
+  // day, and drops nothing.
+  WinSetFocus(HWND_DESKTOP, list_);
+  const POINTL from = RowPoint(FirstRow()), to = Centre(cell);
+  Mouse(gui::MouseAction::kMove, from);
+  Mouse(gui::MouseAction::kPress, from, 2);
+  Mouse(gui::MouseAction::kMove, POINTL{from.x + 12, from.y + 12});
+  Mouse(gui::MouseAction::kMove, to);
+  gui::InjectVirtualKey(VK_F1);
+  Mouse(gui::MouseAction::kRelease, to, 2);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(g_client.help, std::vector<ULONG>{7121});
+  EXPECT_EQ(Fetch(id).startTime, expected);
+  ExpectNothingLeft();
 }
 
 TEST_F(DragFlowTest, ANoteDraggedOntoADayOfTheMonthGridMovesThere) {
