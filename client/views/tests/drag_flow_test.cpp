@@ -15,6 +15,7 @@
 #include "client/toolkit/colour_scheme.h"
 #include "client/toolkit/font_table.h"
 #include "client/toolkit/main_window.h"
+#include "client/toolkit/message_boxes.h"
 #include "client/toolkit/note_undo.h"
 #include "client/toolkit/string_loading.h"
 #include "client/views/client_views.h"
@@ -62,7 +63,11 @@ struct ClientLog {
 MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
     case UM_ERASENOTE:
+      // As the client window does: flag 0 asks the user first.
       g_client.erase.emplace_back(LONGFROMMP(mp1), LONGFROMMP(mp2));
+      if (SHORT1FROMMP(mp2) != 0 || AskQuestion(WinQueryAnchorBlock(hwnd), hwnd, 0, -751, nullptr) == kAnswerYes) {
+        EraseNote(LONGFROMMP(mp1), &g_client.state);
+      }
       return nullptr;
     case UM_HELPFORID:
       g_client.help.push_back(LONGFROMMP(mp1));
@@ -369,9 +374,10 @@ TEST_F(DragFlowTest, TheShredderAndThePrinterAskTheSourceWhichLeavesTheNoteToThe
   DragWithMouse(RowPoint(FirstRow()), Centre(shredder));
   gui::PumpUntilIdle();
   // The client is told to erase the note after asking the user (flag 0);
-  // the drag itself erased nothing.
+  // the drag itself erased nothing, and No keeps the note.
   ASSERT_TRUE(PumpUntil([&] { return !g_client.erase.empty(); }));
   EXPECT_EQ(g_client.erase[0], (std::pair<ULONG, ULONG>{id, 0}));
+  EXPECT_EQ(questions_, 1);
   EXPECT_EQ(Fetch(id).controlNumber, id);
   ExpectNothingLeft();
 
@@ -389,6 +395,14 @@ TEST_F(DragFlowTest, TheShredderAndThePrinterAskTheSourceWhichLeavesTheNoteToThe
   gui::PumpUntilIdle();
   ASSERT_TRUE(PumpUntil([&] { return !g_client.printView.empty(); }));
   EXPECT_EQ(g_client.printView[0], id);
+  ExpectNothingLeft();
+
+  // Dropped on the shredder again, and the user says Yes: the note is gone.
+  gui::SetMessageBoxHook([](const gui::MessageBoxRequest&) { return MBID_YES; });
+  DragWithMouse(RowPoint(FirstRow()), Centre(shredder));
+  gui::PumpUntilIdle();
+  ASSERT_TRUE(PumpUntil([&] { return g_client.erase.size() == 2; }));
+  EXPECT_TRUE(PumpUntil([&] { return Fetch(id).controlNumber == 0; }));
   ExpectNothingLeft();
 }
 
