@@ -12,6 +12,7 @@
 #include "client/toolkit/popup_menu.h"
 #include "client/toolkit/window_titles.h"
 #include "client/views/client_views.h"
+#include "client/views/drag_and_drop.h"
 #include "client/views/note_list.h"
 #include "client/views/summary_list.h"
 #include "client/views/summary_pane.h"
@@ -49,6 +50,7 @@ struct ChooseNoteState {
   HWND list = 0;
   NoteRecord snapshot;           // the view Cancel puts back
   SummaryKind snapshotKind = 0;
+  bool dropBetween = false;      // the last drag notification fell between rows
   uint32_t paneNoteAtOpen = 0;   // the note Cancel makes current again
   uint32_t currentNote = 0;      // the selected row's note (0: none)
   uint32_t popupNote = 0;        // the row whose context menu is open
@@ -219,7 +221,7 @@ void ListNotification(HWND dialog, USHORT code, MPARAM mp2) {
       return;
     }
     default:
-      return;  // drags between the list and other windows belong to the drag layer
+      return;
   }
 }
 
@@ -270,6 +272,7 @@ int SetChooseNoteCaption(HWND dialog, int setTexts, int fill, uint32_t noteId) {
 }
 
 MRESULT ChooseNoteDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (IsDragLayerMessage(msg)) return HandleDragMessage(dialog, msg, mp1, mp2);
   switch (msg) {
     case WM_INITDLG:
       InitDialog(dialog, static_cast<ClientState*>(PVOIDFROMMP(mp2)));
@@ -278,7 +281,14 @@ MRESULT ChooseNoteDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (Command(dialog, SHORT1FROMMP(mp1), mp1, mp2)) return nullptr;
       break;
     case WM_CONTROL:
-      if (SHORT1FROMMP(mp1) == kList) ListNotification(dialog, SHORT2FROMMP(mp1), mp2);
+      if (SHORT1FROMMP(mp1) == kList) {
+        const USHORT code = SHORT2FROMMP(mp1);
+        if (code == CN_INITDRAG || code == CN_DRAGOVER || code == CN_DRAGAFTER || code == CN_DRAGLEAVE ||
+            code == CN_DROP || code == CN_DROPHELP) {
+          return RunNoteListDrag(dialog, g.list, code, mp2, &g.dropBetween);
+        }
+        ListNotification(dialog, code, mp2);
+      }
       break;  // the frame passes every notification on to the client
     case WM_INITMENU:
       // The edit commands of the Keys menu act on the chosen note.
@@ -312,11 +322,7 @@ MRESULT ChooseNoteDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
         g.popupEmphasis = false;
       }
       return nullptr;
-    case UM_DEFERREDDROP:
-    case UM_DEFERREDRENDER:
-      return HandleDragMessage(dialog, msg, mp1, mp2);
     default:
-      if (msg >= WM_DRAGFIRST && msg <= WM_DRAGLAST) return HandleDragMessage(dialog, msg, mp1, mp2);
       break;
   }
   return DefDialogFrameProc(dialog, msg, mp1, mp2);

@@ -13,6 +13,7 @@
 #include "client/toolkit/pointer_cache.h"
 #include "client/views/client_views.h"
 #include "client/views/drop_actions.h"
+#include "client/views/note_list.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/note_record.h"
 #include "platform/system/file.h"
@@ -555,6 +556,47 @@ MRESULT RunChildDrag(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2, ChildDragSp
       break;
   }
   return RunWindowDrag(window, dm, mp1, spot->kinds, spot->value, text);
+}
+
+MRESULT RunNoteListDrag(HWND owner, HWND list, USHORT code, MPARAM mp2, bool* between) {
+  const HAB hab = AnchorOf(owner);
+  SummaryRequest request;
+  SummaryKind kind = 0;
+  GetSummaryRequest(&request, &kind);
+  const bool book = kind == 9 || (kind == 4 && request.startTime == kPhoneBookStartTime);
+  DragKind kinds = static_cast<DragKind>(kDragNote | (book ? kDragBookEntry : 0));
+  if (code == CN_INITDRAG) {
+    const auto* init = static_cast<const CNRDRAGINIT*>(PVOIDFROMMP(mp2));
+    const uint32_t id = init ? GetListRecordNoteId(init->pRecord) : 0;
+    if (!id) return nullptr;
+    const std::string text = GetListRecordText(init->pRecord);
+    SetListRecordEmphasis(list, init->pRecord, 1);
+    StartListDrag(hab, owner, kinds, id, text);
+    if (WinIsWindow(0, list)) SetListRecordEmphasis(list, nullptr, 0);
+    return nullptr;
+  }
+  const auto* over = static_cast<const CNRDRAGINFO*>(PVOIDFROMMP(mp2));
+  const uint32_t id = over ? GetListRecordNoteId(over->pRecord) : 0;
+  PDRAGINFO info = over ? over->pDragInfo : nullptr;
+  switch (code) {
+    case CN_DRAGAFTER:
+      *between = true;
+      return EvaluateDragOver(hab, owner, static_cast<DragKind>(kinds | kDragBetween), info, id);
+    case CN_DRAGOVER:
+      *between = false;
+      return EvaluateDragOver(hab, owner, kinds, info, id);
+    case CN_DRAGLEAVE:
+      *between = false;
+      return nullptr;
+    case CN_DROP:
+      if (*between) kinds |= kDragBetween;
+      *between = false;
+      return Drop(hab, owner, kinds, info, id);
+    case CN_DROPHELP:
+      return DropHelp(hab, owner, kinds, info);
+    default:
+      return nullptr;
+  }
 }
 
 MRESULT HandleDragMessage(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2) {

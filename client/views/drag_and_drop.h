@@ -84,6 +84,13 @@ struct ChildDragSpot {
 MRESULT RunChildDrag(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2, ChildDragSpot* spot, const std::string& text,
                      void (*emphasis)(HWND child, bool on));
 
+// The drag notifications of a note list container (the summary pane's,
+// Choose Note's) for its owner: its lines are notes of the current summary
+// (phone book lines in phone book views); a drop between lines falls after
+// the line above (`between` remembers the last drag-after); a line drags
+// its note with its text. The answer to the notification.
+MRESULT RunNoteListDrag(HWND owner, HWND list, USHORT code, MPARAM mp2, bool* between);
+
 // The ClientState of the active dialog, else the client's own (asked of
 // the client window); null without a client window.
 ClientState* QueryActiveClientState();

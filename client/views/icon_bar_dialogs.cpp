@@ -15,6 +15,7 @@
 #include "client/toolkit/main_window.h"
 #include "client/toolkit/window_relations.h"
 #include "client/views/client_views.h"
+#include "client/views/drag_and_drop.h"
 #include "client/views/icon_bar_dialogs.h"
 #include "client/views/icon_bar_table.h"
 #include "client/views/icon_list.h"
@@ -94,6 +95,7 @@ void FindInIconList(HWND dialog, ULONG options, MPARAM text) {
 }
 
 MRESULT ChooseIconDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (IsDragLayerMessage(msg)) return HandleDragMessage(dialog, msg, mp1, mp2);
   switch (msg) {
     case WM_INITDLG: {
       auto* state = static_cast<ClientState*>(PVOIDFROMMP(mp2));
@@ -145,7 +147,7 @@ MRESULT ChooseIconDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
           if (init && init->pRecord) {
             const uint32_t value = (Checked(dialog, kSpacerBox) ? 0x10000u : 0u) | GetIconRecordId(init->pRecord);
             LogWithValue("Dragging command: %d\n", static_cast<int32_t>(value));
-            // The command drag itself belongs to drag and drop (kind command).
+            StartDrag(WinQueryAnchorBlock(dialog), dialog, kDragCommand, value, std::string());
           }
         } else if (code == CN_HELP) {
           PostToClient(UM_HELPFORID, MPFROMLONG(kIconList), nullptr);

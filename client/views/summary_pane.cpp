@@ -212,42 +212,6 @@ void Paint(HWND hwnd) {
   WinEndPaint(hps);
 }
 
-// The list's lines are notes, and phone book lines in phone book views.
-DragKind ListTargetKinds() {
-  SummaryRequest request;
-  SummaryKind kind = 0;
-  GetSummaryRequest(&request, &kind);
-  const bool book = kind == 9 || (kind == 4 && request.startTime == kPhoneBookStartTime);
-  return static_cast<DragKind>(kDragNote | (book ? kDragBookEntry : 0));
-}
-
-MRESULT ListDrag(USHORT code, MPARAM mp2) {
-  const auto* info = static_cast<const CNRDRAGINFO*>(PVOIDFROMMP(mp2));
-  const HAB hab = WinQueryAnchorBlock(g.pane);
-  DragKind kinds = ListTargetKinds();
-  const uint32_t id = info ? GetListRecordNoteId(info->pRecord) : 0;
-  PDRAGINFO dinfo = info ? info->pDragInfo : nullptr;
-  switch (code) {
-    case CN_DRAGAFTER:
-      g.dropBetween = true;
-      return EvaluateDragOver(hab, g.pane, static_cast<DragKind>(kinds | kDragBetween), dinfo, id);
-    case CN_DRAGOVER:
-      g.dropBetween = false;
-      return EvaluateDragOver(hab, g.pane, kinds, dinfo, id);
-    case CN_DRAGLEAVE:
-      g.dropBetween = false;
-      return nullptr;
-    case CN_DROP:
-      if (g.dropBetween) kinds |= kDragBetween;
-      g.dropBetween = false;
-      return Drop(hab, g.pane, kinds, dinfo, id);
-    case CN_DROPHELP:
-      return DropHelp(hab, g.pane, kinds, dinfo);
-    default:
-      return nullptr;
-  }
-}
-
 void CaptionEmphasis(HWND caption, bool on) {
   PaintDragEmphasis(caption, on, kCaptionArea, GetCaptionButtonStyle(WinQueryWindowUShort(caption, QWS_ID)));
 }
@@ -338,17 +302,8 @@ MRESULT ListNotification(USHORT code, MPARAM mp2) {
     case CN_DRAGLEAVE:
     case CN_DROP:
     case CN_DROPHELP:
-      return ListDrag(code, mp2);
-    case CN_INITDRAG: {
-      const auto* init = static_cast<const CNRDRAGINIT*>(PVOIDFROMMP(mp2));
-      const uint32_t id = init ? GetListRecordNoteId(init->pRecord) : 0;
-      if (!id) return nullptr;
-      const std::string text = GetListRecordText(init->pRecord);
-      SetListRecordEmphasis(g.list, init->pRecord, 1);
-      StartListDrag(WinQueryAnchorBlock(g.pane), g.pane, ListTargetKinds(), id, text);
-      if (g.list) SetListRecordEmphasis(g.list, nullptr, 0);
-      return nullptr;
-    }
+    case CN_INITDRAG:
+      return RunNoteListDrag(g.pane, g.list, code, mp2, &g.dropBetween);
     default:
       return nullptr;
   }
