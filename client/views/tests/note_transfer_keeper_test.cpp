@@ -256,12 +256,23 @@ TEST_F(NoteTransferTest, TheReporterMovesTextBetweenTheClipboardAndFilesOnTheSer
   AskReporter(kClipboardToFile, out, 0);
   ASSERT_TRUE(PollUntil([&] { return ReadFile(out) == line; }, 20)) << ReadFile(out);
 
+  // Files outside the runtime directory are neither read, written nor
+  // deleted; the service handles requests in order, so they have been
+  // refused by the time the last request below is done.
+  const std::string outside = Db().path() + "/outside.txt";
+  const std::string outsideOut = Db().path() + "/outside-out.txt";
+  std::ofstream(outside) << "not for the clipboard";
+  AskReporter(kFileToClipboard, outside, 0x2000);
+  AskReporter(kClipboardToFile, outsideOut, 0);
+
   const std::string in = RuntimeDir() + "/clipboard-in.txt";
   std::ofstream(in) << "From a file\nsecond line\n";
   AskReporter(kFileToClipboard, in, 0x2000);
   std::string text;
   ASSERT_TRUE(PollUntil([&] { return gui::QueryClipboardText(&text) && text == "From a file\nsecond line\n"; }, 20));
   EXPECT_TRUE(PollUntil([&] { return !std::ifstream(in).good(); }));
+  EXPECT_EQ(ReadFile(outside), "not for the clipboard");
+  EXPECT_FALSE(std::ifstream(outsideOut).good());
   // Text replaced the note.
   EXPECT_FALSE(ClipboardHasNote(hab_));
 }
