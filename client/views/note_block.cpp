@@ -1,6 +1,7 @@
 // The note block of "OLMNoteFormat" and the text line beside it.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "client/core/list_line_format.h"
 #include "client/core/note_lines.h"
@@ -20,6 +21,18 @@ size_t MemoPartSize(size_t textLength) { return std::max(kNoteRecordSize, textLe
 constexpr uint16_t kDisplayPriorityShown = 0x0002;
 constexpr uint16_t kDisplayPhoneBookPlain = 0x0008;
 constexpr uint16_t kDisplayDeferralCount = 0x0800;
+
+// Every text field of a note holds its zero byte.
+bool TextsEndInTheirFields(const NoteRecord& note) {
+  for (const auto& [field, size] : {std::pair<const char*, size_t>{note.who, sizeof note.who},
+                                    {note.what, sizeof note.what},
+                                    {note.where, sizeof note.where},
+                                    {note.comment, sizeof note.comment},
+                                    {note.chimeTone, sizeof note.chimeTone}}) {
+    if (std::memchr(field, 0, size) == nullptr) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -48,6 +61,7 @@ int ReadNoteBlock(const uint8_t* block, size_t size, NoteRecord* note, std::vect
   // must end inside the block.
   if (block == nullptr || size < kNoteRecordSize || size > kNoteBlockLimit) return kClipboardNoteDamaged;
   NoteRecord read = DecodeNoteRecord(block);
+  if (!TextsEndInTheirFields(read)) return kClipboardNoteDamaged;
   if (size >= kNoteBlockWithMemo && read.memoNumber != 0) {
     const uint8_t* item = block + kNoteRecordSize;
     const char* text = reinterpret_cast<const char*>(item + kItemValueOffset);
@@ -58,6 +72,11 @@ int ReadNoteBlock(const uint8_t* block, size_t size, NoteRecord* note, std::vect
     memo->assign(MemoPartSize(textLength), 0);
     std::memcpy(memo->data(), item, kNoteRecordSize);
     std::memcpy(memo->data() + kItemValueOffset, text, textLength + 1);
+    // Whatever kind the block claims, what a paste stores is a memo.
+    ItemFixedPart fixed = DecodeItemFixedPart(memo->data());
+    fixed.version = kItemRecordVersion;
+    fixed.itemId = kItemMemoText;
+    EncodeItemFixedPart(fixed, memo->data());
   }
   *note = read;
   return 0;

@@ -13,9 +13,11 @@
 // paste the note as text.
 //
 // A block on the clipboard may come from any program. A reader trusts none
-// of it: a block shorter than a note or longer than kNoteBlockLimit, or one
-// whose memo text does not end inside the block, is refused (status
-// kClipboardNoteDamaged) and nothing is stored.
+// of it: a block shorter than a note or longer than kNoteBlockLimit, one
+// whose note has a text field without its zero byte, or one whose memo text
+// does not end inside the block, is refused (status kClipboardNoteDamaged)
+// and nothing is stored. A memo read from a block is always a memo text
+// item, whatever kind its bytes name.
 //
 // Everything here runs on the window thread; the clipboard is opened and
 // closed within each call, and the format's atom is registered and released

@@ -1,5 +1,6 @@
 // Cut, copy, paste and duplicate: a stored note to the clipboard, and a new
 // note from it, through requests to the service.
+#include <algorithm>
 #include <vector>
 
 #include "client/core/note_rules.h"
@@ -125,7 +126,8 @@ int PasteNote(HAB hab, HWND owner, uint32_t* noteId, int* status) {
   }
   *noteId = note.controlNumber;
   if (!memo.empty()) {
-    const int stored = SendItemSized(kUpdateItem, memo.data(), ItemLength(memo.data(), memo.size()));
+    const size_t length = std::min(ItemLength(memo.data(), memo.size()), memo.size());
+    const int stored = SendItemSized(kUpdateItem, memo.data(), length);
     if (stored != 0) LogMessage("Memo storage error (note copy): %d\n", stored);
   }
   return 0;

@@ -85,12 +85,27 @@ TEST(NoteBlockTest, ANoteWithoutAMemoNumberTakesNoMemoFromTheBlock) {
   EXPECT_TRUE(read.empty());
 }
 
+TEST(NoteBlockTest, AMemoReadFromABlockIsAMemoWhateverKindTheBlockNames) {
+  std::vector<uint8_t> memo = MemoItem("a group?", 77);
+  ItemFixedPart fixed = DecodeItemFixedPart(memo.data());
+  fixed.itemId = kItemGroup;
+  EncodeItemFixedPart(fixed, memo.data());
+  const std::vector<uint8_t> block = BuildNoteBlock(Note(77), &memo);
+  NoteRecord note;
+  std::vector<uint8_t> read;
+  ASSERT_EQ(ReadNoteBlock(block.data(), block.size(), &note, &read), 0);
+  EXPECT_EQ(DecodeItemFixedPart(read.data()).itemId, kItemMemoText);
+  EXPECT_EQ(MemoText(read), "a group?");
+}
+
 // Blocks that another program could put under the format's name.
 TEST(NoteBlockTest, ForeignBlocksThatCannotBeANoteAreRefused) {
   const std::vector<uint8_t> memo = MemoItem("memo", 77);
   const std::vector<uint8_t> good = BuildNoteBlock(Note(77), &memo);
   std::vector<uint8_t> unterminated = good;
   std::fill(unterminated.begin() + kNoteRecordSize + kItemValueOffset, unterminated.end(), 'x');
+  std::vector<uint8_t> fullWho = good;
+  std::fill(fullWho.begin() + kNoteWhoOffset, fullWho.begin() + kNoteWhoOffset + 80, 'w');
   std::vector<uint8_t> huge(kNoteBlockLimit + 1, 0);
   EncodeNoteRecord(Note(0), huge.data());
   struct Case {
@@ -101,6 +116,7 @@ TEST(NoteBlockTest, ForeignBlocksThatCannotBeANoteAreRefused) {
       {"empty", good.data(), 0},
       {"one byte short of a note", good.data(), kNoteRecordSize - 1},
       {"memo text without its zero byte", unterminated.data(), unterminated.size()},
+      {"who text without its zero byte", fullWho.data(), fullWho.size()},
       {"larger than any note block", huge.data(), huge.size()},
   };
   for (const Case& c : cases) {
