@@ -117,6 +117,7 @@ void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
   RegisterPrintStateServices();
   RegisterGroupServices();
   RegisterNoteEntryDialogs();
+  RegisterPhoneBookServices();
   RegisterClientClass(hab);
   RegisterAnalysisClass(hab);
 

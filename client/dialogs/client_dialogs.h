@@ -21,6 +21,8 @@
 
 namespace olm {
 
+struct PhoneBookCopy;  // client/dialogs/phone_book.h
+
 // --- chimes -----------------------------------------------------------------
 
 int StartChimePlayer();
@@ -62,10 +64,20 @@ std::string RememberedNoteText(int index);
 // record's entryMode on its editNote; it sets storeCode ('C': nothing to
 // store). The dialog's result.
 ULONG RunNoteEntryDialog(HWND owner, ClientState* state);
+// Add Phone Book Entry: a new entry through the "Phone Book Entry" form.
 int AddPhoneBookEntry(HWND client, ClientState* state, int flag);
+// View Phone Book (mode 0: asks for the sort first; 2: shows at once) and
+// its Preferences (mode 1: asks, and re-sorts only a phone book shown).
 int ViewPhoneBook(HWND client, ClientState* state, int mode);
-int LookUpPhoneBookInfo(HWND client, ClientState* state);
+// Lets the user pick a phone book entry (and dial it); copies the chosen
+// entry's texts into the buffers `copy` gives (none: only the lookup).
+int LookUpPhoneBookInfo(HWND client, ClientState* state, const PhoneBookCopy* copy = nullptr);
+// Free time: asks for the hours and the least length, then lists the free
+// periods of the summary shown, from which notes are added.
 int LookUpFreeTime(HWND client, ClientState* state);
+// Hands the view options the saved phone book sort; the program calls it
+// at start-up.
+void RegisterPhoneBookServices();
 
 // --- printing and groups ----------------------------------------------------------
 

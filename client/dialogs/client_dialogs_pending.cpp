@@ -10,13 +10,6 @@
 
 namespace olm {
 
-int DialNoteById(HWND, uint32_t, ClientState*) { return 0; }
-
-int AddPhoneBookEntry(HWND, ClientState*, int) { return 0; }
-int ViewPhoneBook(HWND, ClientState*, int) { return 0; }
-int LookUpPhoneBookInfo(HWND, ClientState*) { return 0; }
-int LookUpFreeTime(HWND, ClientState*) { return 0; }
-
 int PrintView(HWND, ClientState*, uint32_t, HWND) { return 0; }
 int PrintCalendar(HWND, ClientState*, HWND) { return 0; }
 

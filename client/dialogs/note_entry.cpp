@@ -15,6 +15,7 @@
 #include "client/dialogs/memo_link.h"
 #include "client/dialogs/note_dialog_frame.h"
 #include "client/dialogs/note_options.h"
+#include "client/dialogs/phone_book.h"
 #include "client/dialogs/memo_session.h"
 #include "client/toolkit/client_vocabulary.h"
 #include "client/toolkit/context_copy.h"
@@ -483,6 +484,38 @@ void MemoTextBack(HWND dialog, char* text) {
   g_entry.finishAfterMemo = false;
 }
 
+// Lookup...: the texts of a phone book entry the user picks replace the
+// name, the number (the address for notes other than phone calls) and the
+// remarks (none for programs to run).
+void LookUpInPhoneBook(HWND dialog, ClientState* state, NoteRecord* note) {
+  for (ULONG id : {kWhoField, kWhereField, kWhatField}) {
+    for (const TextField& f : kTextFields) {
+      if (f.control == id && Has(dialog, id)) SetFieldText(f.field(note), f.width, ControlText(dialog, id, f.width));
+    }
+  }
+  std::string name(FieldText(note->who)), where(FieldText(note->where)), what(FieldText(note->what));
+  bool done = false;
+  uint32_t id = 0;
+  PhoneBookCopy copy;
+  copy.name = &name;
+  if (note->type == kNotePhoneCall) {
+    copy.number = &where;
+  } else {
+    copy.address = &where;
+  }
+  if (note->type != kNoteRunProgram) copy.remarks = &what;
+  copy.done = &done;
+  copy.id = &id;
+  LookUpPhoneBookInfo(dialog, state, &copy);
+  if (!done || id == 0) return;
+  SetFieldText(note->who, sizeof note->who, name);
+  SetFieldText(note->where, sizeof note->where, where);
+  SetFieldText(note->what, sizeof note->what, what);
+  SetControlText(dialog, kWhoField, std::string(FieldText(note->who)).c_str());
+  SetControlText(dialog, kWhereField, std::string(FieldText(note->where)).c_str());
+  SetControlText(dialog, kWhatField, std::string(FieldText(note->what)).c_str());
+}
+
 void OnCommand(HWND dialog, USHORT command) {
   ClientState* state = g_entry.state;
   NoteRecord* note = g_entry.note;
@@ -501,6 +534,10 @@ void OnCommand(HWND dialog, USHORT command) {
       }
       return;
     }
+    case kLookupButton:
+      LookUpInPhoneBook(dialog, state, note);
+      BackFromSubDialog(dialog);
+      return;
     case kCommandReminder:
       WinDlgBox(HWND_DESKTOP, dialog, &ReminderOptionsDialogProc, 0, kReminderOptionsDialogId, state);
       BackFromSubDialog(dialog);
@@ -723,6 +760,7 @@ MRESULT NoteEntryDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
           Cancel(dialog);
           return nullptr;
         case kFeaturesButton:
+        case kLookupButton:
         case kCommandReminder:
         case kCommandRepeat:
         case kCommandGroup:

@@ -11,6 +11,7 @@
 #ifndef CLIENT_VIEWS_CLIENT_VIEWS_H_
 #define CLIENT_VIEWS_CLIENT_VIEWS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -50,6 +51,20 @@ bool IsSummaryNoteCursored();
 int ReceiveSummaryList(const void* buffer, size_t length, int more);
 int RequestSummary(const SummaryRequest& request, SummaryKind kind);
 void GetSummaryRequest(SummaryRequest* request, SummaryKind* kind);
+// Free periods of the current summary, day by day between the times of day
+// `dayStart` and `dayEnd`, at least `minLength` long, into the ValueList
+// `slots` (kind 1: id the slot's start, name its text); the number taken.
+int FindFreeTimeInSummary(uint8_t* slots, size_t slotsSize, int maxSlots, uint32_t dayStart, uint32_t dayEnd,
+                          uint32_t minLength, uint32_t margin);
+// While a chooser dialog is linked, the pane passes it its refreshes
+// (UM_SUMMARYREFILL) and finds (UM_SUMMARYFIND).
+void LinkSummaryToChooser(HWND dialog);
+void UnlinkSummaryFromChooser();
+// The sort key of a note under a summary's sort options (a name in
+// last-name or first-name order, or one of its texts), and the case-blind
+// comparison of two keys (reversed for descending options).
+std::string FormatPersonName(const NoteRecord& note, uint16_t options);
+int CompareSummaryKeys(const std::string& a, const std::string& b, uint16_t options);
 SummaryKind GetSummaryKind();
 int GetSummaryUnit();
 void PostSummaryRefresh();

@@ -1,0 +1,475 @@
+#include "client/dialogs/list_chooser.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "client/core/date_parser.h"
+#include "client/core/note_lines.h"
+#include "client/core/view_filters.h"
+#include "client/dialogs/client_dialogs.h"
+#include "client/dialogs/note_entry.h"
+#include "client/dialogs/phone_book.h"
+#include "client/dialogs/setup_dialog_support.h"
+#include "client/toolkit/client_vocabulary.h"
+#include "client/toolkit/context_copy.h"
+#include "client/toolkit/dialog_frame.h"
+#include "client/toolkit/message_boxes.h"
+#include "client/toolkit/state_services.h"
+#include "client/views/client_views.h"
+#include "foundation/diagnostic_log.h"
+#include "foundation/field_text.h"
+#include "foundation/note_requests.h"
+#include "foundation/request_ids.h"
+#include "foundation/time_arithmetic.h"
+#include "foundation/transport.h"
+#include "foundation/value_list.h"
+#include "platform/system/clock.h"
+
+namespace olm {
+namespace {
+
+constexpr ULONG kAddButton = 232;
+constexpr ULONG kDialButton = 10548;
+constexpr ULONG kSortButton = 10547;
+constexpr ULONG kFreeTimeList = 10430;
+constexpr ULONG kPhoneBookList = 10530;
+constexpr ULONG kFindNextCommand = 10142;
+constexpr ULONG kChooserAccel = 1014;
+constexpr int kMaxSlots = 50;
+constexpr size_t kRowTextLimit = 511;
+constexpr int kFindTextFlagsSlot = 10;
+
+// Find flags: 0x0001 a new text (Find, not Find next), 0x0002 from the
+// picked row on, 0x0040 the row begins with the text, 0x0080 case counts.
+constexpr ULONG kFindNew = 0x0001;
+constexpr ULONG kFindFromSelected = 0x0002;
+constexpr ULONG kFindBeginsWith = 0x0040;
+constexpr ULONG kFindCase = 0x0080;
+
+constexpr struct {
+  ULONG id;
+  uint32_t bit;
+} kCopyBoxes[] = {{11821, kCopyName}, {11822, kCopyNumber}, {11823, kCopyRemarks}, {11824, kCopyAddress}};
+
+// Row sort bits and the sort word bits they stand for.
+constexpr struct {
+  uint16_t row;
+  uint16_t word;
+} kSortBits[] = {{0x0080, kBookSortDescending},
+                 {0x0100, kBookSortFirstName | kBookSortName},
+                 {0x0200, kBookSortLastName | kBookSortName},
+                 {0x0400, kBookSortPhone},
+                 {0x0800, kBookSortRemarks},
+                 {0x1000, kBookSortAddress}};
+
+struct Row {
+  uint32_t id = 0;
+  std::string text;  // the whole text: an optional sort key, a tab, the shown text
+};
+
+std::string ShownText(const std::string& text) {
+  const size_t tab = text.find('\t');
+  return tab == std::string::npos ? text : text.substr(tab + 1);
+}
+std::string SortKey(const std::string& text) {
+  const size_t tab = text.find('\t');
+  return tab == std::string::npos ? text : text.substr(0, tab);
+}
+
+// One open chooser. Choosers nest (a note added from a free slot may look
+// up the phone book), so each dialog keeps its own.
+struct Chooser {
+  ClientState* state = nullptr;
+  bool freeTime = false;
+  ULONG listId = 0;
+  uint16_t rowOptions = 0;
+  uint32_t selectedId = 0;
+  NoteRecord* entryTemplate = nullptr;  // phone book: what the rows match
+  std::vector<uint8_t>* slots = nullptr;  // free time: the slot list
+  uint32_t dayStart = 0, dayEnd = 0, minLength = 0;
+  std::string findText;
+  std::vector<Row> rows;  // in the list's order
+};
+std::map<HWND, Chooser> g_choosers;
+
+Chooser* ChooserOf(HWND dialog) {
+  auto it = g_choosers.find(dialog);
+  return it == g_choosers.end() ? nullptr : &it->second;
+}
+
+HAB AnchorOf(HWND dialog, const ClientState* state) {
+  return state && state->anchorBlock ? state->anchorBlock : WinQueryAnchorBlock(dialog);
+}
+
+HWND ListOf(HWND dialog, const Chooser& c) { return WinWindowFromID(dialog, c.listId); }
+
+// The picked row's index, -1 when none.
+LONG SelectedIndex(HWND dialog, const Chooser& c) {
+  const LONG index = LONGFROMMR(WinSendMsg(ListOf(dialog, c), LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), nullptr));
+  return index >= 0 && static_cast<size_t>(index) < c.rows.size() ? index : -1;
+}
+
+uint32_t FindTextFlags() {
+  const ViewOptionService& option = GetStateServices().viewOptions[kFindTextFlagsSlot];
+  return option.get ? option.get() : 0;
+}
+
+// The phone book entries that match the template as rows.
+void CollectPhoneBookRows(Chooser* c) {
+  NoteRecord request = *c->entryTemplate;
+  int count = 0;
+  void* buffer = nullptr;
+  size_t length = 0;
+  const int rc = RequestNotes(kRetrieveNotes, &count, &request, &buffer, &length);
+  if (rc != 0) {
+    LogMessage("Can't access book model: %d", rc);
+    return;
+  }
+  const uint16_t word = SortFlagsToDisplayFlags(c->rowOptions);
+  const bool keyed = (c->rowOptions & kRowSortBits) != 0;
+  for (int i = 0; i < count; ++i) {
+    NoteRecord note;
+    if (ReadNoteFromBuffer(buffer, i, &note) != 0) break;
+    std::string text;
+    if (keyed) text = FormatPersonName(note, word) + "\t";
+    const size_t keyLength = text.size();
+    if (c->rowOptions & 0x0002) text += FieldText(note.who);
+    if (c->rowOptions & kRowDetails) {
+      const size_t room = kRowTextLimit > text.size() ? kRowTextLimit - text.size() : 0;
+      const int limit = static_cast<int>(std::min<size_t>(room, kNoteDetailsLimit));
+      text += GetNoteDetailsText(note, limit, kLineAllDetails, 0);
+    }
+    if (text.size() == keyLength) text += FieldText(note.who);
+    c->rows.push_back(Row{note.controlNumber, text});
+  }
+  if (buffer) ReturnServiceBuffer(buffer, length);
+}
+
+void CollectSlotRows(Chooser* c) {
+  const std::vector<uint8_t>* list = c->slots;
+  if (!list) return;
+  const int n = ValueListCount(list->data(), list->size());
+  for (int i = 0; i < n; ++i) {
+    const auto entry = GetValueListEntryAt(i, list->data(), list->size());
+    if (entry) c->rows.push_back(Row{entry->id, entry->name});
+  }
+}
+
+// Clears the list and adds the rows, sorted unless the request keeps the
+// list order; the selected row (or the first) is scrolled into view.
+void FillChooserList(HWND dialog, Chooser* c) {
+  const HWND list = ListOf(dialog, *c);
+  WinSendMsg(list, LM_DELETEALL, nullptr, nullptr);
+  c->rows.clear();
+  if (c->freeTime) {
+    CollectSlotRows(c);
+  } else {
+    CollectPhoneBookRows(c);
+  }
+  if (!(c->state->chooserFlags & kChooserKeepOrder)) {
+    const uint16_t word = SortFlagsToDisplayFlags(c->rowOptions);
+    std::stable_sort(c->rows.begin(), c->rows.end(), [word](const Row& a, const Row& b) {
+      return CompareSummaryKeys(SortKey(a.text), SortKey(b.text), word) < 0;
+    });
+  }
+  LONG selected = -1;
+  for (size_t i = 0; i < c->rows.size(); ++i) {
+    const std::string shown = ShownText(c->rows[i].text);
+    const LONG index = LONGFROMMR(WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(shown.c_str())));
+    WinSendMsg(list, LM_SETITEMHANDLE, MPFROMSHORT(index), MPFROMLONG(c->rows[i].id));
+    if (selected < 0 && c->selectedId != 0 && c->rows[i].id == c->selectedId) selected = index;
+  }
+  if (selected >= 0) WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(selected), MPFROMSHORT(TRUE));
+  WinSendMsg(list, LM_SETTOPINDEX, MPFROMSHORT(selected >= 0 ? selected : 0), nullptr);
+  LogMessage("TextList count: %d", static_cast<int32_t>(c->rows.size()));
+}
+
+// Searches the rows' shown texts, from after the picked row (or from it)
+// with one wrap to the first row; the found row is picked. -1 when none.
+LONG FindInRows(HWND dialog, Chooser* c, ULONG flags, const std::string& text) {
+  if (text.empty() || c->rows.empty()) return -1;
+  const bool caseCounts = (flags & kFindCase) != 0;
+  auto norm = [caseCounts](std::string s) {
+    if (!caseCounts) {
+      for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    }
+    return s;
+  };
+  const std::string wanted = norm(text);
+  const LONG picked = SelectedIndex(dialog, *c);
+  const size_t n = c->rows.size();
+  size_t first = picked < 0 ? 0 : static_cast<size_t>(picked) + ((flags & kFindFromSelected) ? 0 : 1);
+  for (size_t step = 0; step < n; ++step) {
+    const size_t i = (first + step) % n;
+    const std::string shown = norm(ShownText(c->rows[i].text));
+    const size_t at = shown.find(wanted);
+    if (at == std::string::npos || ((flags & kFindBeginsWith) && at != 0)) continue;
+    if (static_cast<LONG>(i) != picked) {
+      WinSendMsg(ListOf(dialog, *c), LM_SELECTITEM, MPFROMSHORT(i), MPFROMSHORT(TRUE));
+      WinSendMsg(ListOf(dialog, *c), LM_SETTOPINDEX, MPFROMSHORT(i), nullptr);
+    }
+    c->selectedId = c->rows[i].id;
+    return static_cast<LONG>(i);
+  }
+  return -1;
+}
+
+void Find(HWND dialog, Chooser* c, ULONG flags, const std::string& text) {
+  const bool found = FindInRows(dialog, c, flags, text) >= 0;
+  UpdateChooserButtons(dialog);
+  const HWND owner = WinQueryWindow(dialog, QW_OWNER);
+  if (owner) WinPostMsg(owner, UM_FINDRESULT, MPFROMLONG(found ? 1 : 0), MPFROMP(c->findText.c_str()));
+}
+
+void Finish(HWND dialog, Chooser* c) {
+  ClientState* state = c->state;
+  if (state->chooserFlags & kCopyBits) {
+    state->chooserFlags = (state->chooserFlags & ~kCopyBits) | ReadChooserCopyFields(dialog);
+  }
+  const LONG index = SelectedIndex(dialog, *c);
+  state->chosenId = index >= 0 ? c->rows[static_cast<size_t>(index)].id : 0;
+  if (c->freeTime) UnlinkSummaryFromChooser();
+  WinDismissDlg(dialog, 1);
+}
+
+// Add... and Enter in the free-time mode: a note from the picked slot.
+void AddFromRow(HWND dialog, Chooser* c) {
+  const LONG index = SelectedIndex(dialog, *c);
+  const std::string text = index >= 0 ? c->rows[static_cast<size_t>(index)].text : std::string();
+  const uint32_t id = index >= 0 ? c->rows[static_cast<size_t>(index)].id : 0;
+  AddNoteFromText(dialog, c->state, text, c->rowOptions, id);
+  RegisterDialog(dialog, c->state);
+}
+
+void Sort(HWND dialog, Chooser* c) {
+  ClientState* state = c->state;
+  const uint32_t callers = state->chooserFlags;
+  state->chooserFlags = SortFlagsToDisplayFlags(c->rowOptions);
+  const ULONG result = RunPhoneBookSortDialog(dialog, state, kSortPhoneBookDialogId);
+  const uint16_t sortBits = ChooserSortFlags(static_cast<uint16_t>(state->chooserFlags));
+  state->chooserFlags = callers;
+  if (result != 1 || sortBits == (c->rowOptions & kRowSortBits)) return;
+  c->rowOptions = static_cast<uint16_t>((c->rowOptions & ~kRowSortBits) | sortBits);
+  FillListChooser(dialog);
+}
+
+void OnInit(HWND dialog, ClientState* state) {
+  Chooser& c = g_choosers[dialog];
+  c = Chooser{};
+  c.state = state;
+  c.freeTime = WinWindowFromID(dialog, kAddButton) != 0;
+  c.listId = c.freeTime ? kFreeTimeList : kPhoneBookList;
+  c.entryTemplate = state->editNote;
+  c.rowOptions = c.freeTime ? kRowDateRange : static_cast<uint16_t>(kRowDetails | ChooserSortFlags(GetPhoneBookSort()));
+  if (c.freeTime) {
+    c.slots = state->chooserList;
+    if (state->editNote) {
+      c.dayStart = state->editNote->startTime;
+      c.dayEnd = state->editNote->endTime;
+      c.minLength = state->editNote->duration;
+    }
+    LinkSummaryToChooser(dialog);
+  }
+  if (state->dialogTitle[0] != '\0') WinSetWindowText(dialog, std::string(FieldText(state->dialogTitle)).c_str());
+  c.selectedId = state->chosenId;
+  FillListChooser(dialog);
+  UpdateChooserButtons(dialog);
+  DialogFrameOptions options;
+  options.accelId = kChooserAccel;
+  OpenDialogFrame(dialog, state, options);
+  state->editNote = c.entryTemplate;
+  state->rulerNote = c.entryTemplate;
+  WinSetFocus(HWND_DESKTOP, ListOf(dialog, c));
+}
+
+}  // namespace
+
+uint16_t SortFlagsToDisplayFlags(uint16_t rowOptions) {
+  uint16_t word = 0;
+  for (const auto& b : kSortBits) {
+    if (rowOptions & b.row) word |= b.word;
+  }
+  if ((rowOptions & (kRowSortBits & ~0x0080)) == 0) word |= kBookSortName;
+  return word;
+}
+
+uint16_t ChooserSortFlags(uint16_t sortWord) {
+  uint16_t row = 0;
+  if (sortWord & kBookSortFirstName) row |= 0x0100;
+  if (sortWord & kBookSortLastName) row |= 0x0200;
+  if (sortWord & kBookSortDescending) row |= 0x0080;
+  if (sortWord & kBookSortPhone) row |= 0x0400;
+  if (sortWord & kBookSortRemarks) row |= 0x0800;
+  if (sortWord & kBookSortAddress) row |= 0x1000;
+  return row;
+}
+
+int FillListChooser(HWND dialog) {
+  Chooser* c = ChooserOf(dialog);
+  if (!c) return -1;
+  FillChooserList(dialog, c);
+  for (const auto& box : kCopyBoxes) {
+    if (!WinWindowFromID(dialog, box.id)) continue;
+    const bool given = (c->state->chooserFlags & box.bit) != 0;
+    SetChecked(dialog, box.id, given);
+    WinEnableControl(dialog, box.id, given);
+  }
+  return 0;
+}
+
+int UpdateChooserButtons(HWND dialog) {
+  Chooser* c = ChooserOf(dialog);
+  if (!c) return -1;
+  if (WinWindowFromID(dialog, kDialButton)) WinEnableControl(dialog, kDialButton, SelectedIndex(dialog, *c) >= 0);
+  return 0;
+}
+
+uint32_t ReadChooserCopyFields(HWND dialog) {
+  uint32_t bits = 0;
+  for (const auto& box : kCopyBoxes) {
+    if (WinWindowFromID(dialog, box.id) && IsChecked(dialog, box.id)) bits |= box.bit;
+  }
+  return bits;
+}
+
+MRESULT ListChooserDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_INITDLG: {
+      auto* state = static_cast<ClientState*>(PVOIDFROMMP(mp2));
+      if (!state) {
+        WinDismissDlg(dialog, DID_ERROR);
+        return MRFROMSHORT(TRUE);
+      }
+      OnInit(dialog, state);
+      return MRFROMSHORT(TRUE);
+    }
+    case WM_CONTROL: {
+      Chooser* c = ChooserOf(dialog);
+      const USHORT id = SHORT1FROMMP(mp1), code = SHORT2FROMMP(mp1);
+      if (c && id == c->listId && (code == LN_SELECT || code == LN_ENTER)) {
+        const LONG index = SelectedIndex(dialog, *c);
+        if (index >= 0) c->selectedId = c->rows[static_cast<size_t>(index)].id;
+        UpdateChooserButtons(dialog);
+        if (code == LN_ENTER && index >= 0) {
+          if (WinWindowFromID(dialog, DID_OK) || WinWindowFromID(dialog, 11)) {
+            Finish(dialog, c);
+          } else {
+            AddFromRow(dialog, c);
+          }
+        }
+      }
+      break;
+    }
+    case WM_COMMAND: {
+      Chooser* c = ChooserOf(dialog);
+      if (!c) break;
+      switch (SHORT1FROMMP(mp1)) {
+        case DID_OK:
+        case 11:
+          Finish(dialog, c);
+          return nullptr;
+        case DID_CANCEL:
+        case 12:
+          if (c->freeTime) UnlinkSummaryFromChooser();
+          WinDismissDlg(dialog, 0);
+          return nullptr;
+        case kAddButton:
+          if (c->freeTime) AddFromRow(dialog, c);
+          return nullptr;
+        case kDialButton: {
+          const LONG index = SelectedIndex(dialog, *c);
+          if (index < 0) {
+            ShowErrorMessage(AnchorOf(dialog, c->state), dialog, 0, -531, nullptr);
+          } else {
+            DialBookEntry(dialog, c->state, c->rows[static_cast<size_t>(index)].id);
+            RegisterDialog(dialog, c->state);
+          }
+          return nullptr;
+        }
+        case kSortButton:
+          if (!c->freeTime) Sort(dialog, c);
+          return nullptr;
+        case kFindNextCommand:
+          if (!c->findText.empty()) {
+            const ULONG flags = (FindTextFlags() & ~kFindNew) | (c->freeTime ? kFindBeginsWith : 0);
+            WinSendMsg(dialog, UM_SUMMARYFIND, MPFROMLONG(flags), MPFROMP(c->findText.c_str()));
+          }
+          return nullptr;
+        default:
+          break;
+      }
+      break;
+    }
+    case UM_FINDTEXT: {
+      Chooser* c = ChooserOf(dialog);
+      if (!c) return nullptr;
+      if (mp2) c->findText = static_cast<const char*>(PVOIDFROMMP(mp2));
+      const ULONG flags = FindTextFlags() | kFindFromSelected | (c->freeTime ? kFindBeginsWith : 0);
+      Find(dialog, c, flags, c->findText);
+      return nullptr;
+    }
+    case UM_SUMMARYFIND: {
+      Chooser* c = ChooserOf(dialog);
+      if (!c) return nullptr;
+      const char* text = static_cast<const char*>(PVOIDFROMMP(mp2));
+      const std::string wanted = text ? text : "";
+      Find(dialog, c, LONGFROMMP(mp1), wanted);
+      return nullptr;
+    }
+    case UM_SUMMARYREFILL: {
+      Chooser* c = ChooserOf(dialog);
+      if (!c) return nullptr;
+      if (c->freeTime && c->slots) {
+        FindFreeTimeInSummary(c->slots->data(), c->slots->size(), kMaxSlots, c->dayStart, c->dayEnd, c->minLength,
+                              0);
+        c->state->chooserList = c->slots;
+      }
+      FillListChooser(dialog);
+      UpdateChooserButtons(dialog);
+      return nullptr;
+    }
+    case WM_DESTROY:
+      if (Chooser* c = ChooserOf(dialog); c && c->freeTime) UnlinkSummaryFromChooser();
+      g_choosers.erase(dialog);
+      break;
+    default:
+      break;
+  }
+  return DefDialogFrameProc(dialog, msg, mp1, mp2);
+}
+
+int AddNoteFromText(HWND owner, ClientState* state, const std::string& text, uint16_t flags, uint32_t) {
+  const HAB hab = AnchorOf(owner, state);
+  if (IsNoteDialogOpen()) {
+    ShowErrorMessage(hab, owner, 0, -514, nullptr);
+    return 0;
+  }
+  NoteRecord* saved = state->editNote;
+  NoteRecord* note = &state->note;
+  // A fresh control number, as for every added note, so that undo finds it.
+  InitNewNote(note);
+  state->editNote = note;
+  if (flags & kRowDateRange) {
+    char buffer[80] = {};
+    std::strncpy(buffer, text.c_str(), sizeof buffer - 1);
+    DateParseStatus status{};
+    uint32_t start = 0, end = 0;
+    uint8_t unit = 0;
+    ParseDateTimeRange(&status, static_cast<uint32_t>(sys::Now()), kUnitMinute, ClientContext().dateFormat, buffer,
+                       &start, &end, &unit);
+    if (status.code == 0) {
+      note->startTime = start;
+      note->endTime = end;
+      note->duration = end >= start ? end - start : 0;
+      note->granularity = static_cast<int16_t>(unit);
+    }
+  }
+  const int result = RunNoteEntryDialog(owner, state, 0, 0, true);
+  state->editNote = saved;
+  return result;
+}
+
+}  // namespace olm
