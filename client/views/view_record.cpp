@@ -18,7 +18,7 @@ void RecordShownView() {
                      " start=" + std::to_string(view.request.startTime) +
                      " end=" + std::to_string(view.request.endTime) + " count=" + std::to_string(count) + " notes=";
   bool first = true;
-  for (int n = 0; n < count; ++n) {
+  for (int n = 1; n <= count; ++n) {  // entries are numbered from 1
     const uint32_t id = GetSummaryEntryNoteId(n);
     if (id == 0) continue;
     if (!first) line += ',';

@@ -1,255 +1,20 @@
-// The organizer as a person meets it: installed from the build into a home
-// of the test's own, started the way the README says, and used through a
-// real X server of the test's own (Xvfb) with real key presses and clicks
-// (xdotool). Each step is checked through the client's state (the view
-// record it writes under ZORVEL_VIEW_RECORD) and the keeper's data (read
-// through a connection of the test's own), never through pixels; a
-// screenshot of each step goes to the test's output directory
-// ($ZORVEL_SCREENSHOT_DIR/scenario, else build/tests/scenario-screenshots).
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+// The organizer as a person meets it, through the scenario rig: installed
+// from the build, started the way the README says, used with real key
+// presses and clicks on an X server of the test's own.
 #include <string>
 #include <vector>
 
 #include "foundation/field_text.h"
-#include "foundation/item_record.h"
 #include "foundation/note_requests.h"
 #include "foundation/request_ids.h"
-#include "foundation/time_arithmetic.h"
-#include "foundation/transport.h"
-#include "platform/system/clock.h"
-#include "platform/system/process.h"
-#include "service/tests/back_end_rig.h"
-#include "tests/support/x_display.h"
+#include "tests/e2e/scenario_rig.h"
 
 namespace olm {
 namespace {
 
-using testing::HasLogEntry;
 using testing::PollUntil;
 
-constexpr const char* kMainTitle = "^Zorvel 2.2$";
-
-// One line of the view record: what the summary pane showed after a refill.
-struct ShownView {
-  int kind = 0;
-  int unit = 0;
-  uint32_t start = 0;
-  uint32_t end = 0;
-  int count = 0;
-  std::vector<uint32_t> notes;
-};
-
-ShownView ParseShownView(const std::string& line) {
-  ShownView v;
-  std::istringstream words(line);
-  for (std::string word; words >> word;) {
-    const size_t eq = word.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string key = word.substr(0, eq), value = word.substr(eq + 1);
-    if (key == "kind") v.kind = std::atoi(value.c_str());
-    if (key == "unit") v.unit = std::atoi(value.c_str());
-    if (key == "start") v.start = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
-    if (key == "end") v.end = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
-    if (key == "count") v.count = std::atoi(value.c_str());
-    if (key == "notes") {
-      std::istringstream ids(value);
-      for (std::string id; std::getline(ids, id, ',');) {
-        if (!id.empty()) v.notes.push_back(static_cast<uint32_t>(std::strtoul(id.c_str(), nullptr, 10)));
-      }
-    }
-  }
-  return v;
-}
-
-class OrganizerScenarioTest : public testing::BackEndRig {
- protected:
-  void SetUp() override {
-    if (!testing::XDisplay::Available()) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps)";
-    BackEndRig::SetUp();
-    ASSERT_TRUE(x_.Start()) << "no X server of our own";
-    home_ = Records().path() + "/home";
-    std::filesystem::create_directories(home_);
-    SetEnv("HOME", home_);
-    SetEnv("XDG_DATA_HOME", home_ + "/.local/share");
-    SetEnv("DISPLAY", x_.name());
-    SetEnv("QT_QPA_PLATFORM", "xcb");
-    sounds_ = Records().path() + "/sounds.txt";
-    SetEnv("ZORVEL_SOUND_RECORD", sounds_);
-    viewRecord_ = Records().path() + "/views.txt";
-    SetEnv("ZORVEL_VIEW_RECORD", viewRecord_);
-    const char* shots = std::getenv("ZORVEL_SCREENSHOT_DIR");
-    shots_ = shots && *shots ? std::string(shots) + "/scenario"
-                             : std::string(OLM_PROGRAM_BINARY_DIR) + "/../tests/scenario-screenshots";
-    shots_ += "/" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(shots_);
-  }
-
-  void TearDown() override {
-    if (!testing::XDisplay::Available()) return;  // skipped before the rig was set up
-    if (client_.valid() && !client_.HasEnded()) client_.Kill();
-    BackEndRig::TearDown();
-    x_.Stop();
-  }
-
-  // Installs the organizer from the build into the program directory, as
-  // the README's unattended installation does.
-  void InstallFromBuild() {
-    int code = -1;
-    ASSERT_EQ(sys::RunProgram(std::string(OLM_PROGRAM_BINARY_DIR) + "/zorvel-install",
-                              {"/t:" + ProgramDir(), "/l1:" + Records().path() + "/install.log"}, &code),
-              0);
-    ASSERT_EQ(code, 0) << "the installation failed; its log is in " << Records().path();
-    for (const char* program : {"zorvel", "olmserve", "olmkeep", "olmbuild", "startolm", "stopolm", "scriban"}) {
-      ASSERT_TRUE(std::filesystem::exists(ProgramDir() + "/" + program)) << program << " not installed";
-    }
-  }
-
-  // Starts the client window, as a person starts the installed organizer.
-  void StartOrganizer(const std::vector<std::string>& args = {}) {
-    ASSERT_EQ(sys::StartProgram(ProgramDir() + "/zorvel", args, &client_), 0);
-    ASSERT_NE(x_.WaitForWindow(kMainTitle, 60), 0u) << "no main window";
-    ASSERT_TRUE(PollUntil([&] { return !ShownViews().empty(); }, 30)) << "the pane never showed a view";
-  }
-
-  void Shot(const std::string& name) { EXPECT_TRUE(x_.Screenshot(shots_ + "/" + name + ".png")) << name; }
-
-  std::vector<ShownView> ShownViews() const {
-    std::vector<ShownView> views;
-    std::ifstream in(viewRecord_);
-    for (std::string line; std::getline(in, line);) {
-      if (line.rfind("view ", 0) == 0) views.push_back(ParseShownView(line));
-    }
-    return views;
-  }
-  ShownView LastView() const {
-    const std::vector<ShownView> views = ShownViews();
-    return views.empty() ? ShownView{} : views.back();
-  }
-  // Waits until the pane has shown a view that satisfies `match`.
-  template <typename Match>
-  bool PaneShows(Match match, int seconds = 30) {
-    return PollUntil([&] { return match(LastView()); }, seconds);
-  }
-
-  // Opens a menu item with the keyboard: F10 to the menu bar, then
-  // `rights` steps right to the submenu and `downs` steps down to the item.
-  bool MenuItem(int rights, int downs) {
-    if (!x_.ClickIn(kMainTitle, 400, 360)) return false;
-    std::vector<std::string> keys = {"F10"};
-    for (int i = 0; i < rights; ++i) keys.push_back("Right");
-    keys.push_back("Down");
-    for (int i = 1; i < downs; ++i) keys.push_back("Down");
-    keys.push_back("Return");
-    return x_.Xdo([&] {
-      std::vector<std::string> args = {"key", "--delay", "150"};
-      args.insert(args.end(), keys.begin(), keys.end());
-      return args;
-    }());
-  }
-
-  NoteRecord Fetch(uint32_t controlNumber, int* found) {
-    NoteRecord n;
-    InitNoteRecord(&n);
-    n.controlNumber = controlNumber;
-    *found = 0;
-    RequestNote(kFetchNote, found, &n);
-    return n;
-  }
-
-  std::string MemoText(uint32_t number) {
-    std::vector<uint8_t> item(kItemPlainMaxLength);
-    InitItemRecord(item.data(), item.size());
-    ItemFixedPart fixed = DecodeItemFixedPart(item.data());
-    fixed.controlNumber = number;
-    EncodeItemFixedPart(fixed, item.data());
-    int found = 0;
-    if (RequestItem(kReadItem, &found, item.data(), item.size()) != 0 || found != 1) return std::string("(none)");
-    return std::string(
-        FieldText(reinterpret_cast<const char*>(item.data() + kItemValueOffset), item.size() - kItemValueOffset));
-  }
-
-  // The stored notes of the keeper (instances of repeating notes each on
-  // their own) between `from` and `to`.
-  std::vector<NoteRecord> StoredBetween(uint32_t from, uint32_t to) {
-    NoteRecord templ;
-    InitNoteRecord(&templ);
-    templ.controlNumber = 0;
-    templ.type = 0;
-    templ.priority = 0;
-    templ.granularity = 0;
-    templ.status = 0;
-    templ.startTime = from;
-    templ.endTime = to;
-    int count = 0;
-    void* buffer = nullptr;
-    size_t length = 0;
-    std::vector<NoteRecord> notes;
-    if (RequestNotes(kRetrieveNotes, &count, &templ, &buffer, &length) != 0 || !buffer) return notes;
-    for (int i = 0; i < count; ++i) {
-      NoteRecord n;
-      if (ReadNoteFromBuffer(buffer, i, &n) == 0) notes.push_back(n);
-    }
-    ReturnServiceBuffer(buffer, length);
-    return notes;
-  }
-  // The stored note described (or, for an appointment, with whom) `what` between `from` and `to`; false when
-  // there is none.
-  bool StoredNamed(const std::string& what, uint32_t from, uint32_t to, NoteRecord* found) {
-    for (const NoteRecord& n : StoredBetween(from, to)) {
-      if (FieldText(n.what) == what || FieldText(n.who) == what) {
-        *found = n;
-        return true;
-      }
-    }
-    return false;
-  }
-
-  // Tomorrow at `hour`:00 in the records' seconds.
-  static uint32_t TomorrowAt(int hour) {
-    BrokenDownTime bt;
-    BreakDownTime(Now(), &bt);
-    bt.day += 1;
-    bt.hour = hour;
-    bt.minute = 0;
-    bt.second = 0;
-    return MakeTime(&bt);
-  }
-
-  // An appointment whose alarm is two seconds after `startAhead` - 2.
-  NoteRecord DueAlarm(uint32_t startAhead, const char* what) {
-    const uint32_t now = Now();
-    NoteRecord note;
-    InitNoteRecord(&note);
-    note.controlNumber = now + 1000000;
-    note.type = kNoteAppointment;
-    note.startTime = now + startAhead;
-    note.endTime = note.startTime + 1800;
-    note.duration = 1800;
-    note.backoff = startAhead - 2;
-    note.granularity = 4;
-    note.postType = kPostDetailed;
-    note.chimeKind = 2;
-    SetFieldText(note.chimeTone, "T1800<CAB");
-    SetFieldText(note.what, what);
-    return note;
-  }
-
-  std::string Sounds() const {
-    std::ifstream in(sounds_);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-
-  testing::XDisplay x_;
-  sys::ChildProcess client_;
-  std::string home_, sounds_, viewRecord_, shots_;
-};
+class OrganizerScenarioTest : public testing::ScenarioRig {};
 
 // A day with the organizer: install, start, add an appointment for
 // tomorrow at 9 with a memo typed in the memo editor and its reminder two
@@ -262,34 +27,17 @@ TEST_F(OrganizerScenarioTest, ADayWithTheOrganizer) {
   ASSERT_EQ(ConnectAsClient(), 0);
 
   // Add > Appointment: the note entry dialog.
-  ASSERT_TRUE(MenuItem(2, 2));
-  ASSERT_NE(x_.WaitForWindow("^Add Appointment$"), 0u);
-  ASSERT_TRUE(x_.TypeTo("^Add Appointment$", "Dentist"));
-  ASSERT_TRUE(x_.Xdo({"key", "--delay", "100", "Tab", "Tab", "Tab"}));
-  ASSERT_TRUE(x_.Xdo({"type", "--delay", "50", "tomorrow 9am"}));
-  ASSERT_TRUE(x_.Xdo({"key", "--delay", "100", "Tab", "Tab"}));
-  ASSERT_TRUE(x_.Xdo({"type", "--delay", "50", "8:58am"}));
-  ASSERT_TRUE(x_.Xdo({"key", "Tab"}));
-  Shot("02-appointment");
-
-  ASSERT_TRUE(x_.KeysTo("^Add Appointment$", {"Return"}));
-  ASSERT_TRUE(x_.WaitForNoWindow("^Add Appointment$"));
+  ASSERT_TRUE(AddAppointment("Dentist", "tomorrow 9am", "8:58am"));
 
   // Stored in the keeper, tomorrow at 9 with its memo and its reminder two
   // minutes before.
   const uint32_t tomorrow9 = TomorrowAt(9);
   NoteRecord dentist;
   ASSERT_TRUE(PollUntil([&] { return StoredNamed("Dentist", tomorrow9 - 3600, tomorrow9 + 3600, &dentist); }, 30))
-      << "the appointment never reached the keeper; stored near: " << [&] {
-           std::string all;
-           for (const NoteRecord& n : StoredBetween(Now() - 86400, Now() + 3 * 86400)) {
-             all += std::to_string(n.startTime) + " who=" + std::string(FieldText(n.who)) + " what=" + std::string(FieldText(n.what)) + "; ";
-           }
-           return all + " tomorrow9=" + std::to_string(tomorrow9);
-         }();
+      << "the appointment never reached the keeper";
   EXPECT_EQ(dentist.startTime, tomorrow9);
   EXPECT_EQ(dentist.backoff, 120u);
-  Shot("04-stored");
+  Shot("02-stored");
 
   // A note due in a few seconds, stored by another client (the test): its
   // reminder pops up with its chime; OK closes it.
@@ -297,7 +45,7 @@ TEST_F(OrganizerScenarioTest, ADayWithTheOrganizer) {
   ASSERT_EQ(SendNotes(kScheduleNote, 1, &due), 0);
   ASSERT_NE(x_.WaitForWindow("Alarm", 60), 0u) << "no reminder";
   EXPECT_TRUE(PollUntil([&] { return Sounds().find("tone ") != std::string::npos; })) << Sounds();
-  Shot("05-reminder");
+  Shot("03-reminder");
   ASSERT_TRUE(x_.KeysTo("Alarm", {"Return"}));
   ASSERT_TRUE(x_.WaitForNoWindow("Alarm"));
 
@@ -313,7 +61,7 @@ TEST_F(OrganizerScenarioTest, ADayWithTheOrganizer) {
   NoteRecord again;
   ASSERT_TRUE(StoredNamed("Dentist", tomorrow9 - 3600, tomorrow9 + 3600, &again));
   EXPECT_EQ(again.startTime, tomorrow9);
-  Shot("06-restarted");
+  Shot("04-restarted");
 }
 
 }  // namespace
