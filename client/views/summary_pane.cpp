@@ -224,15 +224,22 @@ void AnnounceCaption(HWND caption) {
   d.kinds = 0;
   d.value = 0;
   if (!caption) return;
+  // The titles are the view even where their words read as a date to the
+  // date language ("Weekly Schedule").
+  const ULONG id = WinQueryWindowUShort(caption, QWS_ID);
+  if (id == 1110 || id == 1127) {
+    d.kinds = kDragView;
+    d.value = static_cast<uint32_t>(-1);
+    return;
+  }
   uint32_t date = 0;
   GetDateFromWindow(caption, &date);
-  const ULONG id = WinQueryWindowUShort(caption, QWS_ID);
   char text[83] = {};
   WinQueryWindowText(caption, sizeof text, text);
   if (date) {
     d.kinds = kDragDate;
     d.value = date;
-  } else if (id == 1110 || id == 1127 || std::strstr(text, " Note")) {
+  } else if (std::strstr(text, " Note")) {
     d.kinds = kDragView;
     d.value = static_cast<uint32_t>(-1);
   }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "client/toolkit/client_vocabulary.h"
@@ -613,6 +614,118 @@ TEST_F(DragFlowTest, MovesAcrossNowAskAboutTheDoneMarkAndACopyKeepsItsMemoUnderA
 
   // A note that no longer exists: nothing happens.
   EXPECT_EQ(DropNoteOnTarget(hab_, kDragNote, kDragDate, 999999, tuesday), -1);
+}
+
+// A folder of another program: it takes every drop as a copy and asks the
+// source to render the item as a file in the chosen format.
+struct Folder {
+  std::string rmf = "<DRM_OS2FILE,DRF_TEXT>";
+  std::string file;
+  bool accepted = false;
+  std::vector<USHORT> completed;  // DM_RENDERCOMPLETE flags
+  PDRAGINFO info = nullptr;
+} g_folder;
+
+MRESULT FolderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case DM_DRAGOVER:
+      return MRFROM2SHORT(DOR_DROP, DO_COPY);
+    case DM_DROP: {
+      g_folder.info = static_cast<PDRAGINFO>(PVOIDFROMMP(mp1));
+      PDRAGITEM item = DrgQueryDragitemPtr(g_folder.info, 0);
+      PDRAGTRANSFER x = DrgAllocDragtransfer(1);
+      x->hwndClient = hwnd;
+      x->pditem = item;
+      x->hstrSelectedRMF = DrgAddStrHandle(g_folder.rmf.c_str());
+      x->hstrRenderToName = DrgAddStrHandle(g_folder.file.c_str());
+      x->usOperation = DO_COPY;
+      g_folder.accepted = DrgSendTransferMsg(item->hwndItem, DM_RENDER, MPFROMP(x), nullptr) != nullptr;
+      DrgFreeDragtransfer(x);
+      return nullptr;
+    }
+    case DM_RENDERCOMPLETE: {
+      auto* x = static_cast<PDRAGTRANSFER>(PVOIDFROMMP(mp1));
+      g_folder.completed.push_back(SHORT1FROMMP(mp2));
+      DrgDeleteStrHandle(x->hstrSelectedRMF);
+      DrgDeleteStrHandle(x->hstrRenderToName);
+      DrgFreeDragtransfer(x);
+      PDRAGITEM item = DrgQueryDragitemPtr(g_folder.info, 0);
+      const HWND source = item->hwndItem;
+      const ULONG id = item->ulItemID;
+      DrgDeleteDraginfoStrHandles(g_folder.info);
+      WinSendMsg(source, DM_ENDCONVERSATION, MPFROMLONG(id), MPFROMSHORT(DMFL_TARGETSUCCESSFUL));
+      DrgFreeDraginfo(g_folder.info);
+      return nullptr;
+    }
+    default:
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(DragFlowTest, ANoteLineAndTheViewRenderThemselvesIntoAnotherProgramsFolder) {
+  StoreNote(StepTimeForward(kUnitDay, week_, week_) + 10 * 3600, "Dentist");
+  ShowView(kUnitWeek, week_);
+  ASSERT_TRUE(PumpUntil([&] { return GetListRecordNoteId(FirstRow()) != 0; }));
+  const std::string line = GetListRecordText(FirstRow());
+  ASSERT_TRUE(WinRegisterClass(hab_, "Test.Folder", &FolderProc, 0, 0));
+  const HWND folder = WinCreateWindow(HWND_DESKTOP, "Test.Folder", "", WS_VISIBLE, 950, 0, 100, 100, 0, HWND_TOP, 5, 0, 0);
+  extra_ = {folder};
+  const POINTL into = Centre(folder);
+
+  // The line as text.
+  g_folder = Folder{};
+  g_folder.file = ProgramDir() + "/line.txt";
+  DragWithMouse(RowPoint(FirstRow()), into);
+  ASSERT_TRUE(PumpUntil([&] { return !g_folder.completed.empty(); }));
+  EXPECT_TRUE(g_folder.accepted);
+  EXPECT_EQ(g_folder.completed[0], DMFL_RENDEROK);
+  EXPECT_EQ(FileText(g_folder.file), line + "\n");
+  ExpectNothingLeft();
+
+  // The view (the title caption) as text: the whole list.
+  const HWND title = WinWindowFromID(pane_, 1110);
+  g_folder = Folder{};
+  g_folder.file = ProgramDir() + "/view.txt";
+  DragWithMouse(Centre(title), into);
+  ASSERT_TRUE(PumpUntil([&] { return !g_folder.completed.empty(); }));
+  EXPECT_EQ(g_folder.completed[0], DMFL_RENDEROK);
+  EXPECT_NE(FileText(g_folder.file).find("Dentist"), std::string::npos) << FileText(g_folder.file);
+  ExpectNothingLeft();
+
+  // The view in the program's own format: the 480-byte view record with
+  // the summary's kind in its reminder style field.
+  g_folder = Folder{};
+  g_folder.rmf = "<DRM_OS2FILE,DRF_ZORVELVIEW>";
+  g_folder.file = ProgramDir() + "/view.olm";
+  DragWithMouse(Centre(title), into);
+  ASSERT_TRUE(PumpUntil([&] { return !g_folder.completed.empty(); }));
+  EXPECT_EQ(g_folder.completed[0], DMFL_RENDEROK);
+  const std::string record = FileText(g_folder.file);
+  ASSERT_EQ(record.size(), kNoteRecordSize);
+  const NoteRecord view = DecodeNoteRecord(reinterpret_cast<const uint8_t*>(record.data()));
+  EXPECT_EQ(view.postType, kSummarySchedule);
+  EXPECT_EQ(view.startTime, week_);
+  EXPECT_EQ(view.granularity, kUnitWeek);
+  ExpectNothingLeft();
+
+  // A folder that names no file: the item goes to "ZORVEL.TXT" in the
+  // directory the drag named as its container (the current one).
+  std::string cwd;
+  ASSERT_EQ(sys::GetCurrentDirectory(&cwd), 0);
+  ASSERT_EQ(sys::ChangeDirectory(ProgramDir()), 0);
+  g_folder = Folder{};
+  DragWithMouse(RowPoint(FirstRow()), into);
+  const bool completed = PumpUntil([&] { return !g_folder.completed.empty(); });
+  sys::ChangeDirectory(cwd);
+  ASSERT_TRUE(completed);
+  EXPECT_EQ(g_folder.completed[0], DMFL_RENDEROK);
+  EXPECT_EQ(FileText(ProgramDir() + "/ZORVEL.TXT"), line + "\n");
+  ExpectNothingLeft();
 }
 
 // A source in this process that renders a dropped item only on its second
