@@ -11,6 +11,7 @@
 #include "client/toolkit/private_profile.h"
 #include "client/toolkit/profile_keys.h"
 #include "client/views/client_views.h"
+#include "client/views/drag_and_drop.h"
 #include "client/views/month_grid_fill.h"
 #include "client/views/tests/desktop_window_fixture.h"
 #include "foundation/context_file.h"
@@ -170,6 +171,37 @@ TEST_F(CalendarTest, ShowsTheMonthAndPicksADay) {
   EXPECT_EQ(GetCalendarMonth(), kJan1999);
   // The restore button shows only in desktop mode.
   EXPECT_FALSE(WinIsWindowVisible(WinWindowFromID(window_, 92)));
+}
+
+// A day under a dragged note shows drop-target emphasis, which goes when
+// the drag leaves; a date is never dropped on a date.
+TEST_F(CalendarTest, ADayUnderADragShowsTargetEmphasis) {
+  const HWND day12 = Cell(2, 3);
+  ASSERT_EQ(Text(day12), " 12 ");
+  gui::PumpUntilIdle();
+  const std::vector<uint32_t> before = Pixels(frame_);
+  PDRAGINFO note = MakeDragInfo(0, kDragNote, 7);
+  PDRAGINFO date = MakeDragInfo(0, kDragDate, kJan1999);
+  const POINTL at = ToDesktop(day12, 3, 3);
+  const MRESULT answer = WinSendMsg(day12, DM_DRAGOVER, MPFROMP(note), MPFROM2SHORT(at.x, at.y));
+  EXPECT_EQ(SHORT1FROMMR(answer), DOR_DROP);
+  EXPECT_EQ(SHORT2FROMMR(answer), DO_MOVE);
+  EXPECT_NE(Pixels(frame_), before);
+  EXPECT_FALSE(RenderPng(frame_, "calendar_drop_target").empty());
+  WinSendMsg(day12, DM_DRAGLEAVE, MPFROMP(note), nullptr);
+  EXPECT_EQ(Pixels(frame_), before);
+  EXPECT_EQ(SHORT1FROMMR(WinSendMsg(day12, DM_DRAGOVER, MPFROMP(date), MPFROM2SHORT(at.x, at.y))), DOR_NEVERDROP);
+  WinSendMsg(day12, DM_DRAGLEAVE, MPFROMP(date), nullptr);
+  // A navigation button carries no day and gets the default answer.
+  const HWND later = WinWindowFromID(window_, IDM_KEY_LATER);
+  ASSERT_NE(later, 0u);
+  const MRESULT none = WinSendMsg(later, DM_DRAGOVER, MPFROMP(note), MPFROM2SHORT(at.x, at.y));
+  EXPECT_EQ(SHORT1FROMMR(none), DOR_NODROP);
+  EXPECT_EQ(Pixels(frame_), before);
+  for (PDRAGINFO i : {note, date}) {
+    DrgDeleteDraginfoStrHandles(i);
+    DrgFreeDraginfo(i);
+  }
 }
 
 TEST_F(CalendarTest, DaysAcrossTheDaylightChangesAreWholeDays) {
