@@ -22,6 +22,7 @@
 #include "client/views/client_views.h"
 #include "client/views/drag_and_drop.h"
 #include "client/views/note_list.h"
+#include "client/views/note_palette.h"
 #include "client/views/drop_actions.h"
 #include "client/views/summary_graph.h"
 #include "client/views/summary_month.h"
@@ -357,6 +358,31 @@ TEST_F(DragFlowTest, ANoteDraggedOntoADayOfTheMonthGridMovesThere) {
   EXPECT_TRUE(PumpUntil([&] { return GetListRecordStart(FirstRow()) == day18 + 10 * 3600; }));
   ExpectNothingLeft();
   EXPECT_FALSE(RenderPng(client_, "drag_month_after_move").empty());
+}
+
+TEST_F(DragFlowTest, ANoteTypeDraggedFromThePaletteOntoALineChangesThatNotesType) {
+  StoreNote(StepTimeForward(kUnitDay, week_, week_) + 10 * 3600, "Report");
+  ShowView(kUnitWeek, week_);
+  ASSERT_TRUE(PumpUntil([&] { return GetListRecordNoteId(FirstRow()) != 0; }));
+  const uint32_t id = GetListRecordNoteId(FirstRow());
+  ASSERT_EQ(CreateNotePalette(hab_, client_), 0);
+  ShowNotePalette(true);
+  WinSetWindowPos(NotePaletteFrame(), HWND_TOP, 920, 300, 300, 80, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ZORDER);
+  gui::PumpUntilIdle();
+  const HWND cells = WinWindowFromID(WinWindowFromID(NotePaletteFrame(), FID_CLIENT), kNotePaletteValueSetId);
+  ASSERT_NE(cells, 0u);
+  SWP vs{};
+  WinQueryWindowPos(cells, &vs);
+  POINTL todo{vs.cx * 11 / 12, vs.cy / 2};  // the sixth cell of the row: to do
+  WinMapWindowPoints(cells, HWND_DESKTOP, &todo, 1);
+
+  DragWithMouse(todo, RowPoint(FirstRow()));
+  gui::PumpUntilIdle();
+  EXPECT_TRUE(PumpUntil([&] { return Fetch(id).type == kNoteToDo; })) << Fetch(id).type;
+  EXPECT_EQ(Fetch(id).startTime, StepTimeForward(kUnitDay, week_, week_) + 10 * 3600);
+  EXPECT_EQ(GetUndoKind(), kUndoMove);
+  ExpectNothingLeft();
+  WinDestroyWindow(NotePaletteFrame());
 }
 
 TEST_F(DragFlowTest, TheShredderAndThePrinterAskTheSourceWhichLeavesTheNoteToTheClient) {
