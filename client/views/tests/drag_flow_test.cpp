@@ -440,15 +440,19 @@ TEST_F(DragFlowTest, ATextFileDroppedFromAnotherProgramBecomesANote) {
     out << "\n  Call the plumber\nThe kitchen tap drips.\nBring the spare washers.\n";
   }
   ShowView(kUnitDay, TruncateToUnit(kUnitDay, static_cast<uint32_t>(sys::Now())));
-  gui::PumpUntilIdle();
+  // The list laid out and the topmost window at its middle.
+  ASSERT_TRUE(PumpUntil([&] {
+    POINTL p = Centre(list_);
+    return WinWindowFromPoint(HWND_DESKTOP, &p, TRUE) == list_;
+  }));
   const POINTL over = Centre(list_);
   const std::vector<gui::ExternalDragFile> files = {{path, true}};
   const ULONG answer = gui::ExternalDragOver(files, DO_COPYABLE | DO_MOVEABLE, over, DO_DEFAULT);
   EXPECT_EQ(SHORT1FROMMP(MPFROMLONG(answer)), DOR_DROP);
   EXPECT_EQ(SHORT2FROMMP(MPFROMLONG(answer)), DO_COPY);
   EXPECT_EQ(gui::ExternalDrop(over, DO_DEFAULT), list_);  // the list tells the pane
-  gui::PumpUntilIdle();
-  ASSERT_EQ(g_client.droppedFiles, std::vector<std::string>{path});
+  ASSERT_TRUE(PumpUntil([&] { return !g_client.droppedFiles.empty(); }));
+  EXPECT_EQ(g_client.droppedFiles, std::vector<std::string>{path});
 
   PRECORDCORE row = nullptr;
   ASSERT_TRUE(PumpUntil([&] {
@@ -824,7 +828,7 @@ TEST_F(DragFlowTest, ASourceThatAsksToRetryRendersAndASecondDropMeanwhileIsRefus
   PDRAGINFO first = ForeignDrag(source, 1);
   g_slow.second = ForeignDrag(source, 2);
   Drop(hab_, pane_, kDragNote, first, 0);
-  EXPECT_TRUE(PumpUntil([&] { return g_slow.ended.size() == 2; }));
+  EXPECT_TRUE(PumpUntil([&] { return g_slow.ended.size() == 2 && !g_client.droppedFiles.empty(); }));
   sys::ChangeDirectory(cwd);
   EXPECT_EQ(g_slow.renders, 2);
   // The second drop is ended at once, unsuccessfully; the first once its
