@@ -385,6 +385,34 @@ TEST_F(DragFlowTest, ANoteTypeDraggedFromThePaletteOntoALineChangesThatNotesType
   WinDestroyWindow(NotePaletteFrame());
 }
 
+TEST_F(DragFlowTest, TheTimeLineDroppedOnADayOpensANewNoteThereAtTheTimeOfDay) {
+  const uint32_t wednesday = StepTimeForward(kUnitDay, StepTimeForward(kUnitDay, week_ + 86400, week_), week_);
+  const uint32_t now = week_ + 10 * 3600 + 37 * 60 + 12;  // Sunday 10:37:12 of that week
+  sys::SetFixedNow(now);
+  const HWND line = CreateClientTimeWindow(hab_, client_);
+  ASSERT_NE(line, 0u);
+  WinSetWindowPos(line, HWND_TOP, 0, 0, 400, 24, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ZORDER);
+  static char longText[] = "Sunday 10:37", shortText[] = "10:37";
+  WinSendMsg(line, UM_TIMETEXT, MPFROMP(longText), MPFROMP(shortText));
+  ASSERT_EQ(CreateCalendarWindow(hab_, client_), 0);
+  SetCalendarState(TruncateToUnit(kUnitMonth, wednesday), 0x42);
+  ShowCalendarMonth(wednesday);
+  ShowCalendarWindow(true);
+  WinSetWindowPos(CalendarFrame(), HWND_TOP, 920, 100, 300, 260, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ZORDER);
+  gui::PumpUntilIdle();
+  const HWND cell = CalendarCellOf(wednesday);
+  ASSERT_NE(cell, 0u);
+
+  DragWithMouse(Centre(line), Centre(cell));
+  const bool added = PumpUntil([&] { return !g_client.added.empty(); });
+  sys::SetNowSource(nullptr);
+  ASSERT_TRUE(added);
+  EXPECT_EQ(g_client.added[0].first, wednesday + 10 * 3600 + 37 * 60);  // to the minute shown
+  EXPECT_EQ(g_client.added[0].second >> 16, 0u);
+  ExpectNothingLeft();
+  WinDestroyWindow(line);
+}
+
 TEST_F(DragFlowTest, TheShredderAndThePrinterAskTheSourceWhichLeavesTheNoteToTheClient) {
   const uint32_t monday10 = StepTimeForward(kUnitDay, week_, week_) + 10 * 3600;
   StoreNote(monday10, "Old memo");
