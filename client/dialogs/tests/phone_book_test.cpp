@@ -16,10 +16,13 @@
 
 #include "client/dialogs/client_dialogs.h"
 #include "client/dialogs/dial_dialog.h"
+#include "client/dialogs/dialer.h"
+#include "client/dialogs/modem_dialogue.h"
 #include "client/dialogs/list_chooser.h"
 #include "client/dialogs/note_entry.h"
 #include "client/toolkit/client_state.h"
 #include "client/toolkit/client_vocabulary.h"
+#include "client/toolkit/context_copy.h"
 #include "client/toolkit/string_loading.h"
 #include "client/toolkit/tests/back_end_fixture.h"
 #include "client/views/client_views.h"
@@ -29,6 +32,7 @@
 #include "platform/gui/core/surface.h"
 #include "platform/gui/pm.h"
 #include "platform/gui/qt/canvas_qimage.h"
+#include "tests/support/fake_modem.h"
 #include "tests/support/polling.h"
 
 namespace olm {
@@ -364,7 +368,7 @@ TEST_F(PhoneBookTest, TheNoteEntryLookupFillsNameNumberAndRemarks) {
   EXPECT_EQ(fields[312], "Accountant");
 }
 
-TEST_F(PhoneBookTest, DiallingAsksForNotesOtherThanPhoneCallsAndTellsAMissingNote) {
+TEST_F(PhoneBookTest, DiallingAsksForNotesOtherThanPhoneCallsDialsAnEntryAndTellsAMissingNote) {
   StoreAll();
   NoteRecord meeting;
   InitNoteRecord(&meeting);
@@ -399,18 +403,49 @@ TEST_F(PhoneBookTest, DiallingAsksForNotesOtherThanPhoneCallsAndTellsAMissingNot
   EXPECT_EQ(boxes_[0], "Not a phone call or phone book entry -- try to dial anyway?");
   EXPECT_TRUE(opened_.empty());
 
-  // A phone book entry goes to the dial dialog with its number.
+  // A phone book entry is dialled through the modem from the dial dialog.
+  testing::FakeModem modem("0\r");
+  ASSERT_FALSE(modem.path().empty());
+  ModemTimings fast;
+  fast.afterReset = 0;
+  fast.afterSetup = 0;
+  fast.echoLimit = 2000;
+  fast.replyLimit = 5000;
+  fast.pollInterval = 5;
+  SetModemTimings(fast);
+  const ContextRecord saved = ClientContext();
+  ContextRecord context = saved;
+  context.flags |= kContextDialerAvailable;
+  context.dialerPort = 1;  // the port named
+  SetFieldText(context.dialerPortName, modem.path());
+  context.dialerFlags = 0x0001;  // tone
+  SetClientContext(context);
+  answer_ = MBID_OK;
   std::string shown;
-  script_[kDialDialogId] = [&](HWND) { shown = state_.phoneText; };
+  script_[kDialDialogId] = [&](HWND d) {
+    shown = state_.phoneText;
+    Press(d, 21);  // Yes: dial
+    testing::PollUntil([&] {
+      gui::PumpUntilIdle(20);
+      return boxes_.size() > 1;
+    });
+  };
   DialNoteById(HWND_DESKTOP, IdOf("Bob Jones"), &state_);
+  StopDialer();
+  CloseModemPort();
+  SetModemTimings(ModemTimings{});
+  SetClientContext(saved);
   EXPECT_EQ(opened_, std::vector<ULONG>{kDialDialogId});
   EXPECT_EQ(shown, "555-0100");
-  EXPECT_EQ(boxes_.size(), 1u);
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[1], "Pickup phone now... Press to talk...");
+  const std::vector<std::string> commands = modem.Commands();
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "ATDT555-0100;\r"), commands.end());
 
   // A note that is gone.
   DialNoteById(HWND_DESKTOP, 999999, &state_);
-  ASSERT_EQ(boxes_.size(), 2u);
-  EXPECT_EQ(boxes_[1], "Note no longer exists.");
+  ASSERT_EQ(boxes_.size(), 3u);
+  EXPECT_EQ(boxes_[2], "Note no longer exists.");
 }
 
 TEST_F(PhoneBookTest, PreferencesSaveTheSortAndViewShowsTheBookInIt) {
