@@ -154,7 +154,9 @@ void InitClient(HWND client, ClientState* state) {
 }
 
 void InitMenu(ULONG menuId, HWND menu) {
-  if (menuId == IDM_EDIT_MENU || menuId == FID_MENU || menuId == ID_LISTPOPUP || menuId == ID_LISTPOPUP_VIEW) {
+  // Every list line's popup acts on its own line, the phone book entry's too.
+  if (menuId == IDM_EDIT_MENU || menuId == FID_MENU || menuId == ID_LISTPOPUP || menuId == ID_LISTPOPUP_PHONECALL ||
+      menuId == ID_LISTPOPUP_PHONEBOOK) {
     UpdateEditMenuState(GetAnchorBlock(), GetClientWindow(), menu);
     if (menuId != IDM_EDIT_MENU) g_data.popupTarget = true;
   }
@@ -569,7 +571,7 @@ MRESULT ClientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case UM_FINDTEXT:
       if (mp2) g_data.findText = static_cast<const char*>(mp2);
       if (!g_data.findText.empty() || (LONGFROMMP(mp1) & 1)) {
-        if (g_data.state) FindNoteText(hwnd, g_data.state, g_data.findText, LONGFROMMP(mp1));
+        if (g_data.state) FindNoteText(hwnd, g_data.state, &g_data.findText, LONGFROMMP(mp1));
       } else {
         WinPostMsg(hwnd, UM_SHOWPROMPT, nullptr, nullptr);
       }

@@ -64,6 +64,9 @@ std::string RememberedNoteText(int index);
 // record's entryMode on its editNote; it sets storeCode ('C': nothing to
 // store). The dialog's result.
 ULONG RunNoteEntryDialog(HWND owner, ClientState* state);
+// "Type of Note" (2114) or "Types of Notes" (2124, several allowed; dialog
+// 0 chooses by `several`) on editNote's type; *ok: it ended with OK. 0.
+int ChooseNoteTypes(HWND owner, ClientState* state, ULONG dialogId, bool several, bool* ok);
 // Add Phone Book Entry: a new entry through the "Phone Book Entry" form.
 int AddPhoneBookEntry(HWND client, ClientState* state, int flag);
 // View Phone Book (mode 0: asks for the sort first; 2: shows at once) and

@@ -50,8 +50,9 @@ inline constexpr ULONG ID_SUMMARYMONTH = 1203;  // child of the summary pane
 inline constexpr ULONG ID_MAINMENU = 1000;        // action bar, menu style 1; also icon and accelerators 1000
 inline constexpr ULONG ID_DIALOGKEYSMENU = 1004;  // the hidden keys menu of dialogs
 inline constexpr ULONG ID_MAINMENU_ALT = 1010;    // action bar, menu style 0
-inline constexpr ULONG ID_LISTPOPUP = 1070;       // popup menu of a list line
-inline constexpr ULONG ID_LISTPOPUP_VIEW = 1071;  // popup menu of a list's background
+inline constexpr ULONG ID_LISTPOPUP = 1070;            // popup menu of a note's list line
+inline constexpr ULONG ID_LISTPOPUP_PHONECALL = 1071;  // ... of a phone call's line
+inline constexpr ULONG ID_LISTPOPUP_PHONEBOOK = 1072;  // ... of a phone book entry's line
 inline constexpr ULONG ID_DIALOGACCEL = 1003;     // accelerator table of dialogs
 
 // ---------------------------------------------------------------------------

@@ -317,13 +317,25 @@ int EraseNote(uint32_t noteId, ClientState* state);
 // of day on the view's start), `end` and `type` where given (not 0; type 9
 // asks for the type).
 int AddNoteFromView(HWND client, ClientState* state, int useView, int unit, uint32_t start, uint32_t end, int type);
+// A schedule of the record's viewUnit (0 a free period; 6, 7, 8 day, week,
+// month; 2 the floating notes) from start to end (0, 0: the current
+// view's), confirmed with the View dialog unless `mode` has 0x0002; mode
+// 0x0001 asks only the preferences, 0x0020 sends the view even unchanged,
+// 0x0100 runs no Choose Note dialog after it.
 int OpenSchedule(HWND client, ClientState* state, int mode, uint32_t start, uint32_t end);
+// Steps the shown schedule (nothing for other views) by `steps` periods;
+// 0 goes back to the period of now.
 int StepSchedulePeriod(HWND client, int steps, ClientState* state);
 int OpenOverdueList(HWND client, ClientState* state, int status, int kind);
 int ChooseViewedNoteType(HWND client, ClientState* state, int flag);
+// The to-do list and the floating notes with their filter dialogs (mode
+// 0x0001 the preferences only, 0x0002 no dialog).
 int OpenToDoListView(HWND client, ClientState* state, int mode);
 int OpenFloatingNotes(HWND client, ClientState* state, int mode);
-int FindNoteText(HWND client, ClientState* state, const std::string& text, uint32_t flags);
+// Find (flags 0x0001 asks with the Find Text dialog, which may change the
+// text) and Find next in the list in view; `text` is the client's search
+// text, which the dialog's text replaces.
+int FindNoteText(HWND client, ClientState* state, std::string* text, uint32_t flags);
 // Runs the Lookup Note (2400) or Lookup Phone Book (2401) dialog, the Choose
 // Month dialog (2602) and the workspace dialog (2605) on the record. A
 // lookup confirmed with OK becomes the current summary (kind 4).

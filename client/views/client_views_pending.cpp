@@ -10,13 +10,5 @@
 
 namespace olm {
 
-int OpenSchedule(HWND, ClientState*, int, uint32_t, uint32_t) { return 0; }
-int StepSchedulePeriod(HWND, int, ClientState*) { return 0; }
-int OpenOverdueList(HWND, ClientState*, int, int) { return 0; }
-int ChooseViewedNoteType(HWND, ClientState*, int) { return 0; }
-int OpenToDoListView(HWND, ClientState*, int) { return 0; }
-int OpenFloatingNotes(HWND, ClientState*, int) { return 0; }
-int FindNoteText(HWND, ClientState*, const std::string&, uint32_t) { return 0; }
-int RunWorkspaceDialog(HWND, ClientState*) { return 0; }
 
 }  // namespace olm

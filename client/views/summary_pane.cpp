@@ -296,7 +296,9 @@ MRESULT ListNotification(USHORT code, MPARAM mp2) {
       if (!id) return nullptr;
       g.popupNote = id;
       const int type = GetListRecordNoteType(r);
-      const ULONG menu = type == 4 ? (GetListRecordStart(r) == kPhoneBookStartTime ? 1072 : 1071) : 1070;
+      const ULONG menu = type != 4                                        ? ID_LISTPOPUP
+                         : GetListRecordStart(r) == kPhoneBookStartTime ? ID_LISTPOPUP_PHONEBOOK
+                                                                        : ID_LISTPOPUP_PHONECALL;
       SetListRecordEmphasis(g.list, r, 1);
       g.popupEmphasis = true;
       POINTL p{};

@@ -3,8 +3,11 @@
 #include "client/toolkit/state_services.h"
 #include "client/toolkit/string_loading.h"
 #include "client/core/note_labels.h"
+#include "client/views/find_text.h"
+#include "client/views/list_filters.h"
 #include "client/views/summary_list.h"
 #include "client/views/summary_types.h"
+#include "client/views/view_openers.h"
 
 namespace olm {
 
@@ -124,6 +127,16 @@ void RegisterSummaryServices() {
   s.getSummaryTitle = [](const NoteRecord& request, uint8_t kind) { return GetSummaryTitle(&request, kind); };
   s.getSummaryCountText = [] { return GetSummaryCountText(); };
   s.requestSummary = [](const NoteRecord& request, uint8_t kind) { return RequestSummary(request, kind); };
+  s.setSummaryNoteType = [](uint16_t type) { return SetSummaryNoteType(type); };
+  // The list filters and the find options are kept with the view options
+  // as 16-bit words (the filters signed).
+  s.viewOptions[7] = ViewOptionService{[] { return static_cast<uint32_t>(static_cast<uint16_t>(GetToDoListFilter())); },
+                                       [](uint32_t v) { SetToDoListFilter(static_cast<int16_t>(v)); }};
+  s.viewOptions[9] =
+      ViewOptionService{[] { return static_cast<uint32_t>(static_cast<uint16_t>(GetFloatingNotesFilter())); },
+                        [](uint32_t v) { SetFloatingNotesFilter(static_cast<int16_t>(v)); }};
+  s.viewOptions[10] = ViewOptionService{[] { return static_cast<uint32_t>(GetFindTextFlags()); },
+                                        [](uint32_t v) { SetFindTextFlags(static_cast<uint16_t>(v)); }};
   SetStateServices(s);
 }
 
