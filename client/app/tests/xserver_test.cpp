@@ -22,6 +22,7 @@
 #include "client/app/tests/client_window_rig.h"
 #include "client/toolkit/client_vocabulary.h"
 #include "foundation/context_file.h"
+#include "platform/gui/frames/dialog.h"
 #include "platform/system/clock.h"
 #include "platform/system/process.h"
 
@@ -129,9 +130,17 @@ TEST_F(XServerTest, AMenuClickAndTypingReachTheClientAsRealInput) {
   ASSERT_TRUE(WinSendMsg(menu, MM_QUERYITEMRECT, MPFROM2SHORT(IDM_VIEW_MENU, FALSE), MPFROMP(&item)));
   std::vector<std::string> click = ClickAt(ScreenCentre(menu, item));
   click.insert(click.end(), {"sleep", "0.3", "key", "w"});
+  // View Week asks for the week first: the View dialog is cancelled.
+  ULONG asked = 0;
+  gui::SetModalHook([&asked](HWND dialog) {
+    asked = WinQueryWindowUShort(dialog, QWS_ID);
+    WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
+  });
   EXPECT_TRUE(XdoUntil(click, [] { return LastClientCommand() == IDM_VIEW_WEEK; }))
       << "last command " << LastClientCommand();
+  gui::SetModalHook({});
   EXPECT_EQ(state_.viewUnit, 7);
+  EXPECT_EQ(asked, 2300u);
 
   // A dialog with a date field, live analysis on: a click into the field,
   // then typing; the analysis window reads what was typed.
