@@ -1,6 +1,7 @@
 #include "client/views/summary_pane.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "client/core/date_parser.h"
@@ -62,6 +63,17 @@ struct PaneState {
   int appliedScheme = -1;
 };
 PaneState g;
+
+// A refill posted and not yet handled stands for every list published
+// before it is handled: the refill shows the newest list. The keeper pushes
+// the whole view again after each changed note, so a change of many notes
+// (a series) publishes many lists while the window thread is busy sending
+// them; without this, each would be refilled in turn once it is free.
+// Cleared before the refill reads the list, so a list published during a
+// refill posts the next one. The background thread sets it, the window
+// thread clears it.
+std::atomic<bool> g_refillPosted{false};
+std::atomic<uint64_t> g_refills{0};
 
 ContextRecord Context() {
   sys::CriticalSection cs;
@@ -415,7 +427,9 @@ MRESULT ClientSummaryWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       WinPostMsg(g.owner, UM_FINDTEXT, MPFROMLONG(2), mp2);
       return nullptr;
     case UM_SUMMARYREFILL:
+      g_refillPosted = false;
       Refill();
+      ++g_refills;
       return nullptr;
     case UM_SUMMARYSELECT:
       if (LONGFROMMP(mp2)) g.currentNote = static_cast<uint32_t>(LONGFROMMP(mp2));
@@ -515,6 +529,7 @@ int CreateSummaryPane(HAB hab, HWND parent) {
   }
   g = PaneState{};
   g.owner = parent;
+  g_refillPosted = false;
   HWND pane = WinCreateWindow(parent, kSummaryClass, "", 0, 0, 0, 0, 0, parent, HWND_TOP, ID_SUMMARY, nullptr,
                               nullptr);
   if (!pane) return -1;
@@ -749,8 +764,10 @@ void UnlinkSummaryFromChooser() {
   if (g.pane) WinPostMsg(g.pane, UM_SUMMARYDETACH, nullptr, nullptr);
 }
 void PostSummaryRefresh() {
-  if (g.pane) WinPostMsg(g.pane, UM_SUMMARYREFILL, nullptr, nullptr);
+  if (!g.pane || g_refillPosted.exchange(true)) return;
+  if (!WinPostMsg(g.pane, UM_SUMMARYREFILL, nullptr, nullptr)) g_refillPosted = false;
 }
+uint64_t GetSummaryPaneRefillCount() { return g_refills; }
 void ShowSummaryPane(bool visible) {
   if (g.pane) WinShowWindow(g.pane, visible);
 }

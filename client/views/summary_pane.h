@@ -44,6 +44,9 @@ void PostSummaryPlace(HWND parent);
 void SendSummaryPlace(HWND parent);
 void PostSummaryGeometry(HWND parent, LONG x, LONG y, LONG cx, LONG cy);
 void ShowSummaryPane(bool visible);
+// Refills done since the program started (benchmarks and tests). Lists
+// published while a refill is still waiting are shown by that one refill.
+uint64_t GetSummaryPaneRefillCount();
 void FillSummaryCaptions(HWND pane);
 void LayoutSummaryPane(HWND pane, LONG lineHeight, LONG margin);
 // The date a window's text reads as (0: none); 0 or the parse error.

@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "foundation/context_file.h"
 #include "foundation/field_text.h"
 #include "foundation/note_requests.h"
 #include "foundation/request_ids.h"
+#include "foundation/time_arithmetic.h"
 #include "platform/system/clock.h"
 #include "platform/system/process.h"
 #include "service/tests/back_end_rig.h"
@@ -99,6 +101,51 @@ TEST_F(ClientProgramTest, AClientStartedWithWeekOptionDispatchesTheWeekView) {
   ASSERT_TRUE(PollUntil([&] { return HasLogEntry(ClientLogs(), "Startup command: %d", 165); }, 20));
   EXPECT_TRUE(HasLogEntry(ClientLogs(), "Startup!", 0));
   EXPECT_TRUE(PollUntil([&] { return HasLogEntry(ClientLogs(), "Background startup!", 0); }));
+}
+
+// With the settings' "views ask nothing" the week option opens this week's
+// schedule at once: a note stored by another client on another day of the
+// week is pushed to the client, which a day's view would not be.
+TEST_F(ClientProgramTest, TheWeekOptionRegistersThisWeeksScheduleWithTheKeeper) {
+  ProcessContext() = MakeDefaultContextRecord();
+  ProcessContext().displayFlags |= 0x4000;
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(Db().path());
+  ASSERT_EQ(WriteContextFile(), 0);
+  std::filesystem::current_path(here);
+  ASSERT_EQ(Run("startolm", {}), 0);
+  StartChild("zorvel", {"-w"});
+  auto monitorRequests = [&] {
+    int n = 0;
+    for (const LogEntry& e : Log("OLMKeep.LOG")) n += e.text.rfind("Request received, code: %d", 0) == 0 && e.value == 27 ? 1 : 0;
+    return n;
+  };
+  // The default view first, then the week.
+  ASSERT_TRUE(PollUntil([&] { return monitorRequests() >= 2; }, 20));
+  auto pushes = [&] {
+    int n = 0;
+    for (const LogEntry& e : Log("OLMServe.LOG")) n += e.text == "Request ID: %d" && e.value == kMonitorNotes ? 1 : 0;
+    return n;
+  };
+  ASSERT_TRUE(PollUntil([&] { return pushes() >= 2; }));
+  const int before = pushes();
+  ASSERT_EQ(ConnectAsClient(), 0);
+  // Another day of this week, a day view of today would not hold it.
+  const uint32_t now = Now();
+  const uint32_t week = TruncateToUnit(kUnitWeek, now);
+  const uint32_t today = TruncateToUnit(kUnitDay, now);
+  const uint32_t other = today == week ? week + 6 * 86400 + 43200 : week + 43200;
+  NoteRecord note;
+  InitNoteRecord(&note);
+  note.controlNumber = now + 2100000;
+  note.type = kNoteAppointment;
+  note.startTime = other;
+  note.endTime = other + 600;
+  note.granularity = 4;
+  note.postType = kPostNever;
+  SetFieldText(note.what, "Elsewhere in the week");
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
+  EXPECT_TRUE(PollUntil([&] { return pushes() > before; }));
 }
 
 // The main window's default view: the client registers today's schedule

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "client/core/date_time_text.h"
+#include "client/core/view_filters.h"
 #include "client/toolkit/client_vocabulary.h"
 #include "client/toolkit/colour_scheme.h"
 #include "client/toolkit/context_copy.h"
@@ -261,6 +262,7 @@ class ViewOpenersTest : public testing::BackEndRig {
     SetToDoListFilter(0);
     SetFloatingNotesFilter(0);
     SetFindTextFlags(0);
+    SetViewedNoteType(0);
     ResetSummaryRequest();
     ASSERT_EQ(ConnectAsClient(), 0);
     SetRequestWait(1);
@@ -320,6 +322,22 @@ class ViewOpenersTest : public testing::BackEndRig {
       gui::PumpUntilIdle(50);
       return GetSummaryStamp() != stamp && GetSummaryListStats().publishes > publishes && !IsSummaryUpdatePending();
     })) << "no list for the new view";
+  }
+  ULONG Rows() {
+    CNRINFO info{};
+    info.cb = sizeof info;
+    WinSendMsg(list_, CM_QUERYCNRINFO, MPFROMP(&info), MPFROMLONG(sizeof info));
+    return info.cRecords;
+  }
+  // The text of the container's row `n` (from 0).
+  std::string RowText(uint32_t n) {
+    PRECORDCORE row = static_cast<PRECORDCORE>(
+        PVOIDFROMMR(WinSendMsg(list_, CM_QUERYRECORD, nullptr, MPFROM2SHORT(CMA_FIRST, CMA_ITEMORDER))));
+    for (uint32_t i = 0; row && i < n; ++i) {
+      row = static_cast<PRECORDCORE>(
+          PVOIDFROMMR(WinSendMsg(list_, CM_QUERYRECORD, MPFROMP(row), MPFROM2SHORT(CMA_NEXT, CMA_ITEMORDER))));
+    }
+    return row ? GetListRecordText(row) : "";
   }
   std::set<uint32_t> Listed() {
     std::set<uint32_t> ids;
@@ -508,6 +526,39 @@ TEST_F(ViewOpenersTest, EveryListKindOpensWithItsFilter) {
   EXPECT_EQ(kind, kSummarySchedule);
 }
 
+TEST_F(ViewOpenersTest, TheViewedNoteTypeFiltersTheViewShown) {
+  const uint32_t day = TruncateToUnit(kUnitDay, Now() + 25 * kDay);
+  const uint32_t appointment = Store(Note(2, day + 9 * 3600, "appointment"));
+  const uint32_t meeting = Store(Note(3, day + 10 * 3600, "meeting"));
+  Settle();
+  state_.viewUnit = kUnitDay;
+  Open([&] { OpenSchedule(parent_, &state_, kOpenNoDialog, day, 0); });
+  EXPECT_EQ(Listed(), (std::set<uint32_t>{appointment, meeting}));
+  // "Types of Notes" starts with every type; appointments alone are kept.
+  gui::SetModalHook([](HWND dialog) {
+    EXPECT_EQ(WinQueryWindowUShort(dialog, QWS_ID), 2124);
+    for (ULONG box : {240u, 241u, 242u, 243u, 244u, 245u}) {
+      EXPECT_TRUE(WinQueryButtonCheckstate(dialog, box)) << box;
+      if (box != 241) WinCheckButton(dialog, box, 0);
+    }
+    WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
+  });
+  Open([&] { EXPECT_EQ(ChooseViewedNoteType(parent_, &state_, 1), 0); });
+  SummaryKind kind = 0;
+  EXPECT_EQ(Current(&kind).type, 2);
+  EXPECT_EQ(GetViewedNoteType(), 2);
+  EXPECT_EQ(Listed(), std::set<uint32_t>{appointment});
+  // The next day keeps the type; Cancel keeps everything.
+  Open([&] { StepSchedulePeriod(parent_, 1, &state_); });
+  EXPECT_EQ(Current(&kind).type, 2);
+  gui::SetModalHook([](HWND dialog) { WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr); });
+  const uint32_t stamp = GetSummaryStamp();
+  ChooseViewedNoteType(parent_, &state_, 1);
+  EXPECT_EQ(GetSummaryStamp(), stamp);
+  EXPECT_EQ(GetViewedNoteType(), 2);
+  SetViewedNoteType(0);
+}
+
 TEST_F(ViewOpenersTest, TheViewDialogsConfirmThePeriodAndThePreferences) {
   const uint32_t day = TruncateToUnit(kUnitDay, Now() + 30 * kDay);
   const uint32_t inside = Store(Note(2, day + 10 * 3600, "inside"));
@@ -609,10 +660,7 @@ TEST_F(ViewOpenersTest, FindWrapsRoundTheListAndKeepsItsOptions) {
   Open([&] { OpenSchedule(parent_, &state_, kOpenNoDialog, day, 0); });
   ASSERT_TRUE(PollUntil([&] {
     gui::PumpUntilIdle(50);
-    CNRINFO info{};
-    info.cb = sizeof info;
-    WinSendMsg(list_, CM_QUERYCNRINFO, MPFROMP(&info), MPFROMLONG(sizeof info));
-    return info.cRecords == 3;
+    return Rows() == 3;
   }));
   auto find = [&](std::string* text, uint32_t flags) {
     g_findResult = FindResult{};
@@ -657,6 +705,44 @@ TEST_F(ViewOpenersTest, FindWrapsRoundTheListAndKeepsItsOptions) {
   gui::PumpUntilIdle(200);
   EXPECT_EQ(g_findResult.found, -1);
   EXPECT_EQ(text, "dentist");
+}
+
+TEST_F(ViewOpenersTest, ListsPushedWhileTheWindowIsBusyAreShownByOneRefill) {
+  // A change of every note of a series, as the note entry makes it: each
+  // note fetched and stored again while the window thread pumps nothing;
+  // the keeper pushes the whole view after each store.
+  const uint32_t day = TruncateToUnit(kUnitDay, Now() + 50 * kDay);
+  std::vector<NoteRecord> notes;
+  for (int i = 0; i < 30; ++i) notes.push_back(Note(2, day + static_cast<uint32_t>(i) * 600, "series"));
+  for (const NoteRecord& n : notes) Store(n);
+  Settle();
+  state_.viewUnit = kUnitDay;
+  Open([&] { OpenSchedule(parent_, &state_, kOpenNoDialog, day, 0); });
+  gui::PumpUntilIdle(200);
+  const uint64_t refills = GetSummaryPaneRefillCount();
+  const uint64_t publishes = GetSummaryListStats().publishes;
+  for (NoteRecord n : notes) {
+    int found = 0;
+    ASSERT_EQ(RequestNote(kFetchNote, &found, &n), 0);
+    SetFieldText(n.what, "changed");
+    ASSERT_EQ(SendNotes(kResetNote, 1, &n), 0);
+  }
+  auto allChanged = [] {
+    if (GetSummaryEntryCount() != 30) return false;
+    for (int n = 1; n <= 30; ++n) {
+      if (GetSummaryEntryText(n).find("changed") == std::string::npos) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(PollUntil(allChanged));  // the window thread still pumps nothing
+  EXPECT_GE(GetSummaryListStats().publishes - publishes, 20u);
+  gui::PumpUntilIdle(500);
+  EXPECT_LE(GetSummaryPaneRefillCount() - refills, 2u);
+  // What the pane shows is the last list.
+  EXPECT_EQ(Rows(), 30u);
+  for (uint32_t row = 0; row < 30; ++row) {
+    EXPECT_NE(std::string(RowText(row)).find("changed"), std::string::npos) << row;
+  }
 }
 
 }  // namespace
