@@ -4,6 +4,8 @@
 // summary pane's container holding every row; a re-push after one changed
 // note to the refilled container; the client's peak buffers held and
 // memory; the overlap count beside a pair-by-pair count of the same list.
+// Then a change of every note of a 500-note series: the lists the keeper
+// pushes meanwhile and the refills the pane makes of them.
 //
 //   build/bin/view_bench [largest]   (default 9999)
 #include <sys/resource.h>
@@ -13,8 +15,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "client/toolkit/colour_scheme.h"
 #include "client/toolkit/string_loading.h"
@@ -216,6 +220,82 @@ int main(int argc, char** argv) {
                   g_peakHeld.load(), olm::GetSummaryOverlapCount(), pairs,
                   pairs == olm::GetSummaryOverlapCount() ? "" : "  MISMATCH");
       if (request < 0 || repush < 0 || pairs != olm::GetSummaryOverlapCount()) status = 1;
+    }
+
+    // A change of every note of a series, as the note entry makes it: on
+    // the window thread each note is fetched and stored again in turn, and
+    // the window thread does not pump meanwhile; the keeper pushes the whole
+    // view after each store. Measured: the sends, the time until the pane
+    // shows every note changed, the lists published and the pane's refills.
+    const int series = std::min(largest, 500);
+    {
+      uint32_t monthStart = base;
+      for (int m = 0; m < month; ++m) monthStart = olm::StepTimeForward(olm::kUnitMonth, monthStart, monthStart);
+      ++month;
+      std::vector<uint32_t> ids;
+      for (int i = 0; i < series; ++i) {
+        olm::NoteRecord note;
+        olm::InitNoteRecord(&note);
+        note.controlNumber = ++nextId;
+        note.type = 2;
+        note.startTime = monthStart + static_cast<uint32_t>(i) * 3600;
+        note.endTime = note.startTime + 1800;
+        note.duration = 1800;
+        note.granularity = olm::kUnitMinute;
+        note.postType = 6;
+        olm::SetFieldText(note.what, "Series note");
+        olm::SendNotes(olm::kScheduleNote, 1, &note);
+        ids.push_back(note.controlNumber);
+      }
+      olm::NoteRecord spec;
+      olm::InitNoteRecord(&spec);
+      spec.granularity = olm::kUnitMonth;
+      spec.startTime = monthStart;
+      uint64_t publishes = olm::GetSummaryListStats().publishes;
+      olm::RequestSummary(spec, olm::kSummarySchedule);
+      if (WaitForRows(list, static_cast<ULONG>(series), publishes, Clock::now()) < 0) status = 1;
+      auto allChanged = [&] {
+        const std::vector<olm::SummaryEntry> entries = olm::CopyPublishedSummary();
+        if (static_cast<int>(entries.size()) != series) return false;
+        for (const olm::SummaryEntry& e : entries) {
+          if (!std::strstr(e.text, "Changed")) return false;
+        }
+        return true;
+      };
+      publishes = olm::GetSummaryListStats().publishes;
+      const uint64_t refills = olm::GetSummaryPaneRefillCount();
+      g_buildMicros = 0;
+      const auto t0 = Clock::now();
+      for (uint32_t id : ids) {
+        olm::NoteRecord note;
+        olm::InitNoteRecord(&note);
+        note.controlNumber = id;
+        int found = 0;
+        if (olm::RequestNote(olm::kFetchNote, &found, &note) != 0 || !found) continue;
+        olm::SetFieldText(note.what, "Changed series note");
+        olm::SendNotes(olm::kResetNote, 1, &note);
+      }
+      const double sending = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+      const auto deadline = Clock::now() + std::chrono::seconds(120);
+      double shown = -1;
+      while (Clock::now() < deadline) {
+        QMSG qmsg;
+        while (WinPeekMsg(0, &qmsg, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(0, &qmsg);
+        if (allChanged() && Rows(list) == static_cast<ULONG>(series)) {
+          // The pane has refilled after the last list was published.
+          while (WinPeekMsg(0, &qmsg, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(0, &qmsg);
+          shown = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      if (shown < 0) status = 1;
+      std::printf("\nseries change: every note of a %d-note month view changed in turn\n", series);
+      std::printf("%6s %12s %14s %8s %10s %8s\n", "notes", "sending ms", "all shown ms", "lists", "lists ms",
+                  "refills");
+      std::printf("%6d %12.1f %14.1f %8llu %10.1f %8llu\n", series, sending, shown,
+                  static_cast<unsigned long long>(olm::GetSummaryListStats().publishes - publishes),
+                  g_buildMicros / 1000.0, static_cast<unsigned long long>(olm::GetSummaryPaneRefillCount() - refills));
     }
     g_stop = true;
     reader.join();
