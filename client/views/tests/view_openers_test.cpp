@@ -506,7 +506,19 @@ TEST_F(ViewOpenersTest, EveryListKindOpensWithItsFilter) {
   EXPECT_EQ(listed.count(open), 1u);
   EXPECT_EQ(listed.count(done), 0u);
 
-  // Floating notes: always sent anew, kind 10, with their filter.
+  // Floating notes: always sent anew, kind 10, with their filter; dialog
+  // 2304 asks for it unless told not to.
+  gui::SetModalHook([this](HWND dialog) {
+    EXPECT_EQ(WinQueryWindowUShort(dialog, QWS_ID), kFloatingNotesDialogId);
+    EXPECT_TRUE(WinQueryButtonCheckstate(dialog, 11520));
+    EXPECT_FALSE(RenderPng(dialog, "view_floating_2304").empty());
+    Choose(dialog, 11522);
+    WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
+  });
+  Open([&] { EXPECT_EQ(OpenFloatingNotes(parent_, &state_, 0), 0); });
+  gui::SetModalHook({});
+  EXPECT_EQ(GetFloatingNotesFilter(), kOnlyUncompleted);
+  EXPECT_EQ(Listed(), std::set<uint32_t>{floating});
   Open([&] { EXPECT_EQ(OpenFloatingNotes(parent_, &state_, kOpenNoDialog), 0); });
   Current(&kind);
   EXPECT_EQ(kind, kSummaryFloating);

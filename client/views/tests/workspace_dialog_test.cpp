@@ -93,6 +93,8 @@ TEST_F(WorkspaceDialogTest, SavedPartsComeBackAndNothingSavedCannotBeRestored) {
       for (ULONG box : {10911u, 10921u, 10931u, 10941u}) EXPECT_FALSE(Checked(dialog, box)) << box;
       EXPECT_TRUE(Checked(dialog, 11592));
       EXPECT_TRUE(Enabled(dialog, 11593));
+      WinInvalidateRect(dialog, nullptr, TRUE);
+      gui::PumpUntilIdle(200);
       EXPECT_FALSE(RenderPng(dialog, "workspace_2605").empty());
       Press(dialog, 678);
       Press(dialog, DID_CANCEL);
@@ -131,6 +133,8 @@ TEST_F(WorkspaceDialogTest, SavedPartsComeBackAndNothingSavedCannotBeRestored) {
     }
     EXPECT_TRUE(Enabled(dialog, 10932));
     EXPECT_FALSE(Enabled(dialog, 10912));
+    WinInvalidateRect(dialog, nullptr, TRUE);
+    gui::PumpUntilIdle(200);
     EXPECT_FALSE(RenderPng(dialog, "workspace_restore_2695").empty());
     Click(dialog, 10932);
     Press(dialog, DID_OK);
