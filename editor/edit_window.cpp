@@ -1,5 +1,7 @@
 #include "editor/edit_window.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "client/toolkit/help_instance.h"
@@ -66,9 +68,22 @@ void LoadText(HWND field) {
   WinSendMsg(field, MLM_ENABLEREFRESH, MPVOID, MPVOID);
 }
 
+// The frame moves with its owner, the main window, which takes its own
+// place only after the editor frame exists; that move can carry the editor
+// past the screen's edge, its title bar out of reach. It comes back whole.
+void KeepOnScreen(HWND frame) {
+  SWP swp{};
+  if (!WinQueryWindowPos(frame, &swp)) return;
+  const LONG cx = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), cy = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+  const LONG x = std::clamp<LONG>(swp.x, 0, std::max<LONG>(0, cx - swp.cx));
+  const LONG y = std::clamp<LONG>(swp.y, 0, std::max<LONG>(0, cy - swp.cy));
+  if (x != swp.x || y != swp.y) WinSetWindowPos(frame, 0, x, y, 0, 0, SWP_MOVE);
+}
+
 void ShowEditor(HWND hwnd, HWND mainWindow) {
   g.mainWindow = mainWindow;
   const HWND frame = FrameOf(hwnd);
+  KeepOnScreen(frame);
   WinShowWindow(frame, TRUE);
   if (g.field) WinShowWindow(g.field, TRUE);
   EditorProgramState& st = EditorState();

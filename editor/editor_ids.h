@@ -83,5 +83,10 @@ inline constexpr LONG MSG_NOTHING_TO_SORT = -903;
 inline constexpr LONG MSG_NOTHING_SELECTED = -904;
 inline constexpr LONG MSG_MEMORY_LOW = -593;
 inline constexpr LONG MSG_MEMO_TOO_LONG = -905;
+// The file named on the command line ("%1" stands for its name).
+inline constexpr LONG MSG_FILE_NOT_FOUND = -906;
+inline constexpr LONG MSG_FILE_NOT_TEXT = -907;
+inline constexpr LONG MSG_FILE_TOO_LONG = -908;
+inline constexpr LONG MSG_FILE_UNREADABLE = -909;
 
 #endif  // EDITOR_EDITOR_IDS_H_

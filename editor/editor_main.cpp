@@ -13,6 +13,7 @@
 #include "editor/edit_window.h"
 #include "editor/editor_state.h"
 #include "editor/editor_tunes.h"
+#include "editor/named_file.h"
 #include "client/toolkit/tune_hook.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/field_text.h"
@@ -232,6 +233,7 @@ int EditorMain(int argc, char** argv) {
   const HAB hab = WinInitialize(0);
   const HMQ hmq = WinCreateMsgQueue(hab, 50);
   const HWND frame = CreateEditorMainWindow(hab, hidden);
+  if (frame && st.editorFrame && !hidden) OpenNamedFile(argv[1]);
   if (frame && st.editorFrame) {
     QMSG qmsg;
     while (WinGetMsg(hab, &qmsg, 0, 0, 0)) WinDispatchMsg(hab, &qmsg);

@@ -2,7 +2,8 @@
 // the client's memo link that ends by itself when idle (60 s after its last
 // conversation ended, or after the editor window was closed with nobody
 // asking); with any other argument a visible main window with a Memo menu
-// that stays until it is closed; without an argument it ends at once.
+// that stays until it is closed, the editor window open on the file that
+// the argument names (named_file.h); without an argument it ends at once.
 //
 // The environment variable ZORVEL_SCRIBAN_IDLE_MS shortens the idle time
 // (for tests; at least 100 ms).

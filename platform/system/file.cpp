@@ -324,6 +324,42 @@ std::string JoinPath(const std::string& directory, const std::string& name) {
   return directory + "/" + name;
 }
 
+int ReadRegularFile(const std::string& path, size_t limit, std::string* contents) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return LastError(kErrorOpenFailed);
+  struct stat st {};
+  int rc = kOk;
+  if (fstat(fd, &st) != 0) {
+    rc = LastError(kErrorReadFault);
+  } else if (!S_ISREG(st.st_mode)) {
+    rc = kErrorOpenFailed;
+  } else if (static_cast<uint64_t>(st.st_size) > limit) {
+    rc = kErrorBufferOverflow;
+  }
+  std::string text;
+  if (rc == kOk) {
+    // Read up to one byte past the limit: a file that grew since fstat is
+    // still refused rather than cut.
+    text.resize(limit + 1);
+    size_t got = 0;
+    while (got < text.size()) {
+      const ssize_t n = read(fd, text.data() + got, text.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        rc = LastError(kErrorReadFault);
+        break;
+      }
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+    }
+    if (rc == kOk && got > limit) rc = kErrorBufferOverflow;
+    text.resize(got);
+  }
+  close(fd);
+  if (rc == kOk) *contents = std::move(text);
+  return rc;
+}
+
 int ReplaceFileAtomically(const std::string& path, const void* data, size_t size, unsigned mode) {
   if (path.empty() || path.back() == '/') return kErrorInvalidName;
   const std::string directory = DirectoryOf(path);

@@ -74,6 +74,14 @@ int FlushDirectoryOf(const std::string& path);     // of the file's directory
 std::string DirectoryOf(const std::string& path);  // "." when there is none, "/" for the root
 std::string JoinPath(const std::string& directory, const std::string& name);
 
+// Reads the whole of a regular file that a user names, of at most `limit`
+// bytes. 0; kErrorFileNotFound or kErrorPathNotFound, kErrorAccessDenied,
+// kErrorOpenFailed when the name is no regular file (a directory, a pipe or
+// a device: opened without blocking and never read), kErrorBufferOverflow
+// when the file is larger than `limit` (nothing is read), kErrorReadFault.
+// `contents` is changed only on success.
+int ReadRegularFile(const std::string& path, size_t limit, std::string* contents);
+
 // Writes `data` to a temporary file beside `path`, flushes it, renames it
 // over `path` and flushes the directory. On any failure the old file is
 // left as it was and the temporary removed. Processes that hold the old
