@@ -138,8 +138,10 @@ bool XDisplay::WaitForNoWindow(const std::string& title, int seconds) const {
 }
 
 bool XDisplay::KeysTo(const std::string& title, const std::vector<std::string>& keys) const {
-  if (!Xdo({"search", "--sync", "--onlyvisible", "--name", title, "mousemove", "--window", "%1", "--sync", "60", "30",
-            "sleep", "0.5"})) {
+  // Away first: a move to where the pointer already is never ends with
+  // --sync (a dialog can open just where the last one stood).
+  if (!Xdo({"mousemove", "0", "0", "search", "--sync", "--onlyvisible", "--name", title, "mousemove", "--window",
+            "%1", "--sync", "60", "30", "sleep", "0.5"})) {
     return false;
   }
   std::vector<std::string> args = {"key", "--delay", "150"};
@@ -148,8 +150,10 @@ bool XDisplay::KeysTo(const std::string& title, const std::vector<std::string>& 
 }
 
 bool XDisplay::TypeTo(const std::string& title, const std::string& text) const {
-  if (!Xdo({"search", "--sync", "--onlyvisible", "--name", title, "mousemove", "--window", "%1", "--sync", "60", "30",
-            "sleep", "0.5"})) {
+  // Away first: a move to where the pointer already is never ends with
+  // --sync (a dialog can open just where the last one stood).
+  if (!Xdo({"mousemove", "0", "0", "search", "--sync", "--onlyvisible", "--name", title, "mousemove", "--window",
+            "%1", "--sync", "60", "30", "sleep", "0.5"})) {
     return false;
   }
   return Xdo({"type", "--delay", "60", text});

@@ -26,6 +26,11 @@
 #include "foundation/field_text.h"
 #include "foundation/item_record.h"
 #include "foundation/memory.h"
+#include "foundation/request_ids.h"
+#include "platform/system/critical_section.h"
+#include "foundation/context_file.h"
+#include "foundation/transport.h"
+#include "foundation/service_buffer.h"
 #include "foundation/note_requests.h"
 #include "foundation/time_arithmetic.h"
 #include "platform/gui/core/backend_events.h"
@@ -34,6 +39,7 @@
 #include "platform/gui/qt/canvas_qimage.h"
 #include "platform/system/clock.h"
 #include "tests/support/polling.h"
+#include "tests/support/x_display.h"
 
 namespace olm {
 namespace {
@@ -398,6 +404,89 @@ TEST_F(NoteEntryTest, ChangingARepeatingNoteAsksWhetherAllRepetitionsChange) {
                                               "Repetition changes must apply to all repetitions -- ignore changes?"}));
   EXPECT_EQ(state_.storeCode, 'C');
   EXPECT_EQ(note.periodMask, 0x0007);  // Cancel put the note back
+}
+
+// The memo for real: the note entry opens the memo in the real scriban,
+// which shows its editor on an X server of the test's own; the memo is
+// typed there with real keys and the editor closed with F3, and the keeper
+// stores the memo with the note. (The dialog itself runs offscreen in the
+// test process; scriban is its own process on the X server.)
+class NoteEntryMemoTest : public NoteEntryTest {
+ protected:
+  void SetUp() override {
+    if (!testing::XDisplay::Available()) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps)";
+    NoteEntryTest::SetUp();
+    Install("scriban", "scriban");
+    // The service's context, as the client program fetches it at start-up
+    // (the memo link asks for the service's level and sends the settings).
+    void* buffer = nullptr;
+    size_t length = 0;
+    ASSERT_EQ(RequestServiceBuffer(kGetContext, &buffer, &length), 0);
+    uint8_t bytes[kContextRecordSize] = {};
+    CopyFromPayload(buffer, 0, bytes, sizeof bytes);
+    ReturnServiceBuffer(buffer, length);
+    {
+      sys::CriticalSection lock;
+      ProcessContext() = DecodeContextRecord(bytes);
+    }
+    ASSERT_GE(static_cast<int16_t>(ClientContext().serviceLevel), 105);
+    ASSERT_TRUE(x_.Start()) << "no X server of our own";
+    // For the programs this test starts: the test process keeps the
+    // platform it began with.
+    SetEnv("DISPLAY", x_.name());
+    SetEnv("QT_QPA_PLATFORM", "xcb");
+  }
+  void TearDown() override {
+    if (!hab_) return;  // skipped
+    NoteEntryTest::TearDown();
+    x_.Stop();
+  }
+
+  testing::XDisplay x_;
+};
+
+TEST_F(NoteEntryMemoTest, TheMemoTypedInTheRealScribanIsStoredWithTheNote) {
+  const uint32_t start = ThisMinute() + 86400;
+  bool typed = false;
+  Add(kNoteNotation, [&](HWND d) {
+    Type(d, 312, "Dentist");
+    TypeDate(d, 301, Shown(kUnitMinute, start));
+    Press(d, kCommandMemo);
+    typed = x_.KeysTo("Zorvel - Scriban", {"B", "r", "i", "n", "g", "space", "x", "r", "a", "y", "s", "F3"});
+    EXPECT_TRUE(testing::PollUntil(
+        [&] {
+          gui::PumpUntilIdle(20);
+          return state_.memoStoreCode != 'C';  // the memo came back
+        },
+        20));
+    Press(d, DID_OK);
+  });
+  ASSERT_TRUE(typed) << "the editor window did not come; boxes: " << ::testing::PrintToString(boxes_) << "\n"
+                     << LogText();
+  ASSERT_EQ(state_.storeCode, kScheduleNote);
+  const uint32_t memoNumber = state_.note.memoNumber;
+  ASSERT_NE(memoNumber, 0u);
+  NoteRecord stored;
+  ASSERT_TRUE(Stored(state_.note.controlNumber, &stored,
+                     [&](const NoteRecord& n) { return FieldText(n.what) == "Dentist"; }));
+  EXPECT_EQ(stored.memoNumber, memoNumber);
+  std::string memo;
+  EXPECT_TRUE(testing::PollUntil(
+      [&] {
+        std::vector<uint8_t> item(kItemPlainMaxLength);
+        InitItemRecord(item.data(), item.size());
+        ItemFixedPart fixed = DecodeItemFixedPart(item.data());
+        fixed.controlNumber = memoNumber;
+        EncodeItemFixedPart(fixed, item.data());
+        int found = 0;
+        if (RequestItem(kReadItem, &found, item.data(), item.size()) != 0 || found != 1) return false;
+        memo = std::string(FieldText(reinterpret_cast<const char*>(item.data() + kItemValueOffset),
+                                     item.size() - kItemValueOffset));
+        return true;
+      },
+      10));
+  // The editor's texts end with a line feed.
+  EXPECT_EQ(memo, "Bring xrays\n");
 }
 
 }  // namespace
