@@ -167,5 +167,26 @@ TEST_F(ReminderProgramTest, SnoozeFromThePopUpHoldsRemindersAndHandsTheNoteBack)
   EXPECT_EQ(Run("stopolm", {"-w"}), 0);
 }
 
+// Revise from the pop-up opens the real note entry on the posted note;
+// what the user changes there reaches the keeper with the pop-up's answer.
+TEST_F(ReminderProgramTest, ReviseFromThePopUpStoresTheRevisedNoteAtTheKeeper) {
+  StartBackEnd();
+  const NoteRecord note = DueAlarm(3600);
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
+
+  // Three tabs from OK to Revise..., Enter; the note entry opens with the
+  // focus in its first field, empty in this note; Enter is its OK.
+  ASSERT_TRUE(KeysTo("Zorvel 2.2 - Alarm", {"Tab", "Tab", "Tab", "Return"}));
+  ASSERT_TRUE(KeysTo("Revise Appointment", {"D", "r", "period", "space", "A", "d", "a", "m", "s", "Return"}));
+  // The revision keeps the pop-up open until it is answered, the focus
+  // back on Revise...: three tabs back to OK.
+  ASSERT_TRUE(KeysTo("Zorvel 2.2 - Alarm", {"shift+Tab", "shift+Tab", "shift+Tab", "Return"}));
+  EXPECT_TRUE(PollUntil([&] { return KeeperReceived(kResetNote); }));
+  EXPECT_TRUE(PollUntil([&] { return FieldText(Fetch(note.controlNumber).who) == "Dr. Adams"; }));
+  EXPECT_EQ(FieldText(Fetch(note.controlNumber).what), "Dentist");
+
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+}
+
 }  // namespace
 }  // namespace olm
