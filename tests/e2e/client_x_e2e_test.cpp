@@ -1,0 +1,113 @@
+// The client program on an X server of the test's own (Xvfb), driven with
+// real keys through xdotool: Open as starts a second client with the view
+// option while the first keeps running; without a service the client says
+// so and ends with its own exit code; "-ov" puts the program title in the
+// window's title in place of the desktop object's.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/system/process.h"
+#include "service/tests/back_end_rig.h"
+#include "tests/support/private_x_server.h"
+
+namespace olm {
+namespace {
+
+using testing::HasLogEntry;
+using testing::LogEntry;
+using testing::PollUntil;
+using testing::ReadLogEntries;
+
+class ClientOnXTest : public testing::BackEndRig {
+ protected:
+  void SetUp() override {
+    if (!testing::PrivateXServer::Available()) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps)";
+    BackEndRig::SetUp();
+    rigUp_ = true;
+    std::string why;
+    ASSERT_TRUE(x_.Start(&why)) << why;
+    SetEnv("DISPLAY", x_.display());
+    SetEnv("QT_QPA_PLATFORM", "xcb");
+  }
+  void TearDown() override {
+    if (!rigUp_) return;  // skipped before anything started
+    BackEndRig::TearDown();
+    x_.Stop();
+  }
+
+  // The entries of the interactive clients' logs ("OLM<id>.LOG"), each
+  // client's on its own.
+  std::vector<std::vector<LogEntry>> ClientLogs() const {
+    std::vector<std::vector<LogEntry>> all;
+    for (const auto& file : std::filesystem::directory_iterator(Logs().path())) {
+      const std::string name = file.path().filename().string();
+      if (name.size() > 7 && name.rfind("OLM", 0) == 0 && std::isdigit(static_cast<unsigned char>(name[3]))) {
+        all.push_back(ReadLogEntries(file.path().string()));
+      }
+    }
+    return all;
+  }
+  int ClientsLogging(const std::string& text, long long value) const {
+    int n = 0;
+    for (const auto& log : ClientLogs()) n += HasLogEntry(log, text, value) ? 1 : 0;
+    return n;
+  }
+
+  testing::PrivateXServer x_;
+  bool rigUp_ = false;
+};
+
+TEST_F(ClientOnXTest, OpenAsWeekStartsASecondClientOnTheWeekWhileTheFirstRuns) {
+  InstallPrograms({"olmserve", "olmkeep", "olmbuild", "startolm", "stopolm", "zorvel"});
+  ASSERT_EQ(Run("startolm", {}), 0);
+  sys::ChildProcess first;
+  ASSERT_EQ(sys::StartProgram(ProgramDir() + "/zorvel", {}, &first), 0);
+  ASSERT_TRUE(PollUntil([&] { return ClientsLogging("Background startup!", 0) == 1; }, 30));
+
+  // F10 to the action bar, Down opens Notesheet, "o" its Open as, "w" Week.
+  ASSERT_TRUE(x_.KeysTo("^Zorvel 2.2$", {"F10", "Down", "o", "w"}));
+  EXPECT_TRUE(PollUntil([&] { return ClientsLogging("Startup command: %d", 165) == 1; }, 30));
+  EXPECT_EQ(ClientsLogging("Startup!", 0), 2);
+  EXPECT_FALSE(first.HasEnded());
+
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+  first.Kill();
+}
+
+// Without the service program the client cannot start the service: it
+// shows "OLM Service Process will not start!" and, once that is answered,
+// ends with the exit code of that message.
+TEST_F(ClientOnXTest, WithoutAServiceTheClientSaysSoAndEndsWithItsCode) {
+  InstallPrograms({"zorvel"});
+  sys::ChildProcess client;
+  ASSERT_EQ(sys::StartProgram(ProgramDir() + "/zorvel", {}, &client), 0);
+  ASSERT_TRUE(PollUntil([&] { return ClientsLogging("Startup error: %d", -503) == 1; }, 30));
+  EXPECT_FALSE(client.HasEnded());  // the box waits for the user
+  // The box is the last window the client made.
+  ASSERT_TRUE(x_.KeysTo("^Zorvel 2.2$", {"Return"}, "%-1"));
+  ASSERT_TRUE(PollUntil([&] { return client.HasEnded(); }, 30));
+  int code = -1;
+  ASSERT_EQ(client.Wait(&code, 1000), 0);
+  EXPECT_EQ(code, 3);
+}
+
+// Started from a desktop object with a title of its own, the client shows
+// that title; with "-ov" the program's title instead. The first argument
+// still chooses the start-up view.
+TEST_F(ClientOnXTest, TheTitleOptionShowsTheProgramTitle) {
+  InstallPrograms({"olmserve", "olmkeep", "olmbuild", "startolm", "stopolm", "zorvel"});
+  SetEnv("ZORVEL_TASK_TITLE", "My Diary");
+  ASSERT_EQ(Run("startolm", {}), 0);
+  StartChild("zorvel", {});
+  EXPECT_TRUE(x_.WaitForWindow("^My Diary"));
+  StartChild("zorvel", {"-d", "-ov"});
+  EXPECT_TRUE(PollUntil([&] { return ClientsLogging("Startup command: %d", 164) == 1; }, 30));
+  EXPECT_TRUE(x_.WaitForWindow("^Zorvel 2.2$"));
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+}
+
+}  // namespace
+}  // namespace olm
