@@ -11,7 +11,7 @@
 
 #include "platform/system/process.h"
 #include "service/tests/back_end_rig.h"
-#include "tests/support/private_x_server.h"
+#include "tests/support/x_display.h"
 
 namespace olm {
 namespace {
@@ -24,12 +24,11 @@ using testing::ReadLogEntries;
 class ClientOnXTest : public testing::BackEndRig {
  protected:
   void SetUp() override {
-    if (!testing::PrivateXServer::Available()) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps)";
+    if (!testing::XDisplay::Available()) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps)";
     BackEndRig::SetUp();
     rigUp_ = true;
-    std::string why;
-    ASSERT_TRUE(x_.Start(&why)) << why;
-    SetEnv("DISPLAY", x_.display());
+    ASSERT_TRUE(x_.Start()) << "no X server of our own";
+    SetEnv("DISPLAY", x_.name());
     SetEnv("QT_QPA_PLATFORM", "xcb");
   }
   void TearDown() override {
@@ -56,7 +55,7 @@ class ClientOnXTest : public testing::BackEndRig {
     return n;
   }
 
-  testing::PrivateXServer x_;
+  testing::XDisplay x_;
   bool rigUp_ = false;
 };
 
@@ -86,8 +85,20 @@ TEST_F(ClientOnXTest, WithoutAServiceTheClientSaysSoAndEndsWithItsCode) {
   ASSERT_EQ(sys::StartProgram(ProgramDir() + "/zorvel", {}, &client), 0);
   ASSERT_TRUE(PollUntil([&] { return ClientsLogging("Startup error: %d", -503) == 1; }, 30));
   EXPECT_FALSE(client.HasEnded());  // the box waits for the user
-  // The box is the last window the client made.
-  ASSERT_TRUE(x_.KeysTo("^Zorvel 2.2$", {"Return"}, "%-1"));
+  // The box is the last window the client made (the main window, empty,
+  // has the same title).
+  std::string found;
+  ASSERT_TRUE(x_.Xdo({"search", "--sync", "--onlyvisible", "--name", "^Zorvel 2.2$"}, 30, &found));
+  std::string box;
+  for (size_t at = 0; at < found.size();) {
+    const size_t end = found.find('\n', at);
+    const std::string id = found.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (!id.empty()) box = id;
+    at = end == std::string::npos ? found.size() : end + 1;
+  }
+  ASSERT_FALSE(box.empty());
+  ASSERT_TRUE(x_.Xdo({"mousemove", "0", "0", "mousemove", "--window", box, "--sync", "60", "30", "sleep", "0.5",
+                      "key", "Return"}));
   ASSERT_TRUE(PollUntil([&] { return client.HasEnded(); }, 30));
   int code = -1;
   ASSERT_EQ(client.Wait(&code, 1000), 0);
