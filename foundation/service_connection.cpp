@@ -1,6 +1,7 @@
 #include "foundation/service_connection.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 #include "foundation/diagnostic_log.h"
@@ -24,6 +25,32 @@ ServiceConnection g_connection;
 // Set by OpenStandInConnection: the process announces nothing and has no
 // exit routine.
 bool g_stand_in = false;
+
+// Guards g_connection.service once the connection is open, and the
+// following of the service's process: an ordinary process replaces both
+// on whatever thread finds its service gone (ReopenServiceQueue).
+std::mutex g_service_mutex;
+sys::ProcessWatch g_service_watch;
+uint32_t g_service_reconnections = 0;
+
+// Follows the process owning the held service queue; a service that
+// cannot be watched (it ended already) is not followed, and a write to it
+// finds it gone instead. The caller holds g_service_mutex.
+void FollowServiceLocked() {
+  if (g_service_watch.Watch(static_cast<sys::ProcessId>(g_connection.service.pid)) != 0) g_service_watch.Close();
+}
+
+// True when a live reporter holds the reporter's queue; gives its pid.
+bool ReporterQueueHeld(int* pid) {
+  std::string name;
+  MakeQueueName(&name, kRequestQueue, kRoleReporter, 0);
+  sys::QueueHandle handle = sys::kNoQueue;
+  sys::ProcessId owner = 0;
+  if (sys::OpenQueue(name, &handle, &owner) != 0) return false;
+  sys::CloseQueue(handle);
+  *pid = owner;
+  return true;
+}
 
 void CloseHeld(HeldQueue* queue) {
   if (queue->handle != sys::kNoQueue) sys::CloseQueue(queue->handle);
@@ -99,6 +126,14 @@ int StartProgramForRole(Role role, sys::MarkerHandle* marker) {
         if (sys::CreateMutexMarker(kStartupMarkerName, marker) != 0) {
           *marker = sys::kNoMarker;
           return 0;  // someone else is starting the service: only poll
+        }
+        // A reporter whose service ended without a shutdown still holds its
+        // queue; a second one could never take it and would start nothing.
+        // The service is started directly and takes up that reporter.
+        int reporter = 0;
+        if (ReporterQueueHeld(&reporter)) {
+          LogWithValue("Reporter running without service, PID: %d", reporter);
+          return SpawnRole(kRoleService);
         }
         // The reporter starts the service through its own connection.
         unsigned saved = GetSpawnFlags();
@@ -274,10 +309,17 @@ int OpenServiceConnection(Role own_role) {
       return rc;
     }
   } else {
-    rc = OpenRoleQueue(ServiceRoleFor(own_role), &c.service.name, &c.service.handle, &c.service.pid);
+    HeldQueue service;
+    rc = OpenRoleQueue(ServiceRoleFor(own_role), &service.name, &service.handle, &service.pid);
     if (rc != 0) {
       LogWithValue("Server not responding: %d", rc);
       return rc;
+    }
+    {
+      std::lock_guard<std::mutex> lock(g_service_mutex);
+      c.service = service;
+      FollowServiceLocked();
+      g_service_reconnections = 0;
     }
     SendCodeToService(static_cast<RequestId>(ConnectCodeForRole(own_role)));
   }
@@ -308,6 +350,7 @@ void CloseConnectionState() {
   const bool service_role = IsServiceRole(c.own_role);
   CloseHeld(&c.request_queue);
   CloseHeld(&c.response_queue);
+  std::lock_guard<std::mutex> lock(g_service_mutex);
   if (service_role) {
     CloseHeld(&c.keeper);
     CloseHeld(&c.reporter);
@@ -315,6 +358,7 @@ void CloseConnectionState() {
   } else {
     CloseHeld(&c.service);
   }
+  g_service_watch.Close();
   CloseOwnSemaphores(c);
   c.open = false;
 }
@@ -329,12 +373,56 @@ int CloseServiceConnection() {
   return 0;
 }
 
+bool ServiceHasEnded() {
+  std::lock_guard<std::mutex> lock(g_service_mutex);
+  return g_service_watch.IsWatching() && g_service_watch.HasEnded();
+}
+
+int ReopenServiceQueue() {
+  ServiceConnection& c = g_connection;
+  sys::QueueHandle fresh = sys::kNoQueue;
+  sys::QueueHandle stale = sys::kNoQueue;
+  sys::ProcessId owner = 0;
+  {
+    std::lock_guard<std::mutex> lock(g_service_mutex);
+    if (!c.open || g_stand_in || IsServiceRole(c.own_role)) return sys::kErrorQueueNameNotExist;
+    if (g_service_watch.IsWatching() && !g_service_watch.HasEnded()) return 0;
+    const int rc = sys::OpenQueue(c.service.name, &fresh, &owner);
+    if (rc != 0) return rc;
+    stale = c.service.handle;
+    c.service.handle = fresh;
+    c.service.pid = owner;
+    FollowServiceLocked();
+    ++g_service_reconnections;
+  }
+  if (stale != sys::kNoQueue) sys::CloseQueue(stale);
+  LogWithValue("Service started again, PID: %d", owner);
+  // Written straight to the new queue: a write through the transport that
+  // found it gone at once would come back here.
+  const int sent = sys::WriteQueue(fresh, static_cast<uint32_t>(ConnectCodeForRole(c.own_role)), 0, nullptr,
+                                   kBareCodePriority);
+  if (sent != 0) LogWithValue("Can't announce to the service: %d", sent);
+  return 0;
+}
+
+uint32_t ServiceReconnections() {
+  std::lock_guard<std::mutex> lock(g_service_mutex);
+  return g_service_reconnections;
+}
+
+sys::QueueHandle ServiceQueueHandle() {
+  std::lock_guard<std::mutex> lock(g_service_mutex);
+  return g_connection.service.handle;
+}
+
 int GetRolePid(Role role) {
   ServiceConnection& c = g_connection;
   switch (role) {
     case kRoleService:
-    case kRoleNetService:
+    case kRoleNetService: {
+      std::lock_guard<std::mutex> lock(g_service_mutex);
       return c.service.pid;
+    }
     case kRoleReporter:
       return c.reporter.pid;
     case kRoleKeeper:
@@ -362,6 +450,9 @@ int GetRolePid(Role role) {
 void ResetServiceConnectionForTesting() {
   ServiceConnection& c = g_connection;
   ForgetWriteTargets();
+  std::lock_guard<std::mutex> lock(g_service_mutex);
+  g_service_watch.Close();
+  g_service_reconnections = 0;
   // A failed open leaves its own queues for the process's end; a test
   // that goes on in the same process closes them here.
   if (c.service.handle == c.request_queue.handle) c.service.handle = sys::kNoQueue;

@@ -18,11 +18,26 @@
 // Starting the service through the reporter is serialised between
 // processes by the start-up marker "\SEM32\OLMSERVE\STARTUP": of several
 // processes that find no service at once, one starts the reporter and the
-// others only poll.
+// others only poll. A reporter that outlived its service (the service was
+// killed) still holds the reporter's queue, and a second reporter could
+// never take it: the service is then started directly, and takes up the
+// reporter that is there.
+//
+// A service that ends without a shutdown (killed, or crashed) leaves the
+// other processes holding the queue of a process that is gone. An ordinary
+// process (any role but the service's) follows the service's process, and
+// takes up a service started after it: ReopenServiceQueue opens the queue
+// that runs under the service's name now and announces the process to it
+// with its connect code. It never starts a service itself: starting is the
+// start tool's call, and a process that took a clean shutdown for a crash
+// would start the service again behind the user's back. Every write to the
+// service that finds its queue gone tries this once (transport.h), and the
+// client's background thread does it while it waits for requests.
 #ifndef FOUNDATION_SERVICE_CONNECTION_H_
 #define FOUNDATION_SERVICE_CONNECTION_H_
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "foundation/roles.h"
@@ -61,7 +76,10 @@ struct ServiceConnection {
   sys::EventSemaphoreHandle request_semaphore = sys::kNoSemaphore;
   sys::EventSemaphoreHandle response_semaphore = sys::kNoSemaphore;
 
-  HeldQueue service;   // roles 1 and 27: their own request queue
+  // Roles 1 and 27: their own request queue. Other roles: replaced by
+  // ReopenServiceQueue on any thread, so read it through
+  // ServiceQueueHandle and GetRolePid once the connection is open.
+  HeldQueue service;
   HeldQueue keeper;    // roles 1 and 27 only
   HeldQueue reporter;  // role 1 only
 
@@ -101,6 +119,27 @@ int OpenRoleQueue(Role role, std::string* name, sys::QueueHandle* handle, int* o
 // opening of the connection does. For a service whose keeper ended. Result
 // 0 or the error of OpenRoleQueue (the keeper is then not held).
 int ReopenKeeperQueue();
+
+// An ordinary process: true when the service the connection holds has
+// ended (false while no service process is followed: it could not be
+// watched, or the connection is not open).
+bool ServiceHasEnded();
+
+// An ordinary process: when the service the connection holds has ended (or
+// is not followed), opens the queue of the service that runs now, follows
+// its process and sends it the role's connect code. Result 0 when a live
+// service is held afterwards (also when the one held still runs), 343
+// while no service runs, or the error of the open. Any thread may call it;
+// the handle it replaces reads as closed to a writer that still uses it.
+int ReopenServiceQueue();
+
+// How many times the connection has taken up a new service since it
+// opened.
+uint32_t ServiceReconnections();
+
+// The handle of the service's queue the connection holds (for the service
+// roles their own request queue); sys::kNoQueue when none is held.
+sys::QueueHandle ServiceQueueHandle();
 
 // OpenRoleQueue and close the handle at once, so that the role's program
 // runs. Logs "Can't prepare connection: %d" on failure.

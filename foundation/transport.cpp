@@ -45,17 +45,17 @@ WriteTarget ChooseTarget(int kind, Role role, int pid) {
   ServiceConnection& c = GetServiceConnection();
   WriteTarget t;
   if (kind == kResponseQueue) {
-    if (IsServiceRole(role)) t.held = c.service.handle;
+    if (IsServiceRole(role)) t.held = ServiceQueueHandle();
   } else if (IsServiceRole(c.own_role)) {
     if (IsServiceRole(role)) {
-      t.held = c.service.handle;
+      t.held = ServiceQueueHandle();
     } else if (role == kRoleKeeper || role == kRoleNetKeeper) {
       t.held = c.keeper.handle;
     } else if (role == kRoleReporter) {
       t.held = c.reporter.handle;
     }
   } else if (IsServiceRole(role)) {
-    t.held = c.service.handle;
+    t.held = ServiceQueueHandle();
   } else if (pid == c.own_pid && c.request_queue.handle != sys::kNoQueue) {
     t.held = c.request_queue.handle;
     t.to_self = true;
@@ -335,6 +335,15 @@ int ForwardBuffer(RequestId id, int kind, void* buffer, size_t length, Role role
   if (target.held != sys::kNoQueue) {
     rc = with_semaphore ? WriteToTarget(queue_name, target.held, true, id, length, buffer, priority)
                         : sys::WriteQueue(target.held, id, static_cast<uint32_t>(length), buffer, priority);
+    const bool gone = rc == sys::kErrorQueueNameNotExist || rc == sys::kErrorQueueInvalidHandle;
+    if (gone && ordinary && to_service && ReopenServiceQueue() == 0 && buffer == nullptr) {
+      // The service ended without a shutdown and another runs now (or
+      // another thread took it up already): a bare code goes to it. A
+      // buffer is never sent on: the service that ended lent it, the new
+      // one would drop it as not its own, and the caller must learn that
+      // it was not delivered.
+      rc = sys::WriteQueue(ServiceQueueHandle(), id, 0, nullptr, priority);
+    }
     if (rc != 0) LogWithValue("Queue write error forwarding buffer: %d", rc);
   } else {
     rc = WriteToTarget(queue_name, sys::kNoQueue, with_semaphore, id, length, buffer, priority);

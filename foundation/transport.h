@@ -12,6 +12,12 @@
 // receiver owns the buffer until it gives it back with ReturnServiceBuffer.
 // The service keeps its views.
 //
+// A service that ended without a shutdown: a write of an ordinary process
+// that finds the service's queue gone takes up a service started since
+// (ReopenServiceQueue, service_connection.h) and writes a bare code to it
+// once more; a buffer is not written again (the service that ended lent
+// it), and the write's failure is the result.
+//
 // Readers: each queue is read by one thread of the process (the request
 // queue by the process's request thread, the response queue by the thread
 // that made the request). A read waits on the queue's paired event

@@ -15,6 +15,7 @@
 #include "foundation/service_buffer.h"
 #include "foundation/service_connection.h"
 #include "platform/system/clock.h"
+#include "platform/system/result_codes.h"
 
 namespace olm {
 
@@ -76,6 +77,34 @@ void HandOverAndWait(RequestId id, const ReceivedElement& element) {
   g_resumed.acquire();
 }
 
+// What the thread knows of the service between slices.
+struct ServiceFollow {
+  bool lost = false;       // the held service has ended; logged once
+  uint32_t taken = 0;      // services taken up, as last seen
+};
+
+uint32_t CheckService(ServiceFollow* follow) {
+  if (g_testPorts) return g_testPorts->checkService ? g_testPorts->checkService() : follow->taken;
+  if (ServiceHasEnded()) {
+    if (!follow->lost) LogMessage("Service ended without shutdown, PID: %d", GetRolePid(kRoleService));
+    follow->lost = true;
+    ReopenServiceQueue();
+  }
+  return ServiceReconnections();
+}
+
+// After a slice without requests: a service taken up since the last look
+// (here, or by a write of the window thread) has none of this process's
+// views; the client window registers its view anew.
+void LookAfterService(int role, ServiceFollow* follow) {
+  const uint32_t taken = CheckService(follow);
+  if (taken == follow->taken) return;
+  follow->taken = taken;
+  follow->lost = false;
+  LogMessage("Service taken up again: %d", static_cast<int>(taken));
+  if (role == 5) Post(UM_SERVICERETURNED, nullptr, nullptr);
+}
+
 // The posting routine of the thread's role.
 void PostAfterRequest(int role, RequestId id) {
   if (role == 4) {
@@ -89,9 +118,15 @@ void BackgroundThread() {
   const int role = g_role.load();
   LogMessage("Background startup!");
   int errors = 0;
+  ServiceFollow follow;
+  follow.taken = g_testPorts ? 0 : ServiceReconnections();
   while (!g_stop.load()) {
     ReceivedElement element;
     const int rc = ReadElement(&element);
+    if (rc == sys::kErrorTimeout) {
+      LookAfterService(role, &follow);
+      continue;
+    }
     if (rc != 0) {
       LogMessage("Error waiting for request: %d", rc);
       if (!g_stop.load()) Sleep(1000);
@@ -177,6 +212,8 @@ int StartBackgroundThread(int role) {
   g_handedOver = 0;
   while (g_resumed.try_acquire()) {
   }
+  // Reads wait in slices, so that the thread can look after the service.
+  if (!g_testPorts) SetRequestWait(kServiceCheckSeconds);
   try {
     g_running.store(true);
     g_thread = std::thread(BackgroundThread);

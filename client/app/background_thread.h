@@ -10,6 +10,14 @@
 // notice's buffer is given back only after its copy has been used. The wait
 // is a counting semaphore: a resume that comes before the thread begins to
 // wait is kept, never lost; a resume with nothing handed over is ignored.
+//
+// The thread waits for requests in slices of kServiceCheckSeconds. Between
+// them it looks after the service: when the service ended without a
+// shutdown (it was killed, or crashed), the connection takes up the
+// service started after it as soon as one runs, and the client window is
+// told (UM_SERVICERETURNED) so that it registers its view with the new
+// service's keeper; the reporter needs nothing more. Nothing is started
+// here: the process waits for the user's start (startolm, or a client).
 #ifndef CLIENT_APP_BACKGROUND_THREAD_H_
 #define CLIENT_APP_BACKGROUND_THREAD_H_
 
@@ -41,10 +49,15 @@ int PostServiceNotification(RequestId id, const NoteRecord* note);
 // into the notice record where the notice carries one. 0, or -1.
 int PostReporterNotification(RequestId id, const void* buffer, size_t length);
 
+constexpr int kServiceCheckSeconds = 1;
+
 // What the thread talks to; the program uses the real queue, service and
 // window, tests put stand-ins in.
 struct BackgroundPorts {
   std::function<int(ReceivedElement*)> read;
+  // Between slices: takes up a service started again when the one held has
+  // ended, and gives how many services the connection has taken up.
+  std::function<uint32_t()> checkService;
   std::function<int(void*, size_t)> giveBack;
   std::function<void(ULONG, MPARAM, MPARAM)> post;
   std::function<void(int milliseconds)> sleep;

@@ -93,6 +93,7 @@ inline constexpr ULONG UM_QUERYACTIVEDIALOG = 4131;
 inline constexpr ULONG UM_REFRESHALLLOOKS = 4132;
 inline constexpr ULONG UM_LAYOUTCLIENT = 4133;
 inline constexpr ULONG UM_CONTEXTAPPLIED = 4134;  // the context changed: apply it on the window thread
+inline constexpr ULONG UM_SERVICERETURNED = 4143;  // a service started after one that ended: register the view anew
 inline constexpr ULONG UM_DIALOGCONTROL = 4136;
 inline constexpr ULONG UM_FOCUSMOVED = 4137;
 inline constexpr ULONG UM_PRESPARAMCHANGED = 4138;
