@@ -1,0 +1,200 @@
+// The service and the keeper killed outright (SIGKILL: no shutdown, no
+// exit routines), with the real reporter and client left running, on Qt's
+// offscreen platform in a temporary installation. The next startolm must
+// bring the back end up again at once, with the reporter that outlived it;
+// the processes that talked to the old service take up the new one: the
+// reporter's answers reach it, a client's writes reach it, and the client
+// window registers its view with the new keeper.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "foundation/field_text.h"
+#include "foundation/note_requests.h"
+#include "foundation/request_ids.h"
+#include "foundation/time_arithmetic.h"
+#include "platform/system/process_id.h"
+#include "service/tests/back_end_rig.h"
+
+namespace olm {
+namespace {
+
+using testing::CountLogEntries;
+using testing::HasLogEntry;
+using testing::PollUntil;
+
+class KilledServiceTest : public testing::BackEndRig {
+ protected:
+  void SetUp() override {
+    BackEndRig::SetUp();
+    InstallPrograms({"olmserve", "olmkeep", "olmbuild", "startolm", "stopolm", "zorvel"});
+    SetEnv("QT_QPA_PLATFORM", "offscreen");
+    sounds_ = Records().path() + "/sounds.txt";
+    SetEnv("ZORVEL_SOUND_RECORD", sounds_);
+    views_ = Records().path() + "/views.txt";
+    SetEnv("ZORVEL_VIEW_RECORD", views_);
+  }
+
+  void StartBackEnd() {
+    ASSERT_EQ(Run("startolm", {}), 0);
+    ASSERT_TRUE(PollUntil([&] { return QueueExists("\\QUEUES\\OLMREP"); }, 20));
+    ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMPost.LOG"), "Background startup!", 0); }));
+  }
+
+  // SIGKILL to the service and the keeper; waits until both have ended
+  // (by their kernel handles: an ended child not yet reaped still answers
+  // kill()).
+  void KillServiceAndKeeper() {
+    const int service = QueueOwnerRealPid("\\QUEUES\\OLMSERVE");
+    const int keeper = QueueOwnerRealPid("\\QUEUES\\OLMKEEP");
+    ASSERT_GT(service, 0);
+    ASSERT_GT(keeper, 0);
+    sys::ProcessWatch serviceWatch, keeperWatch;
+    ASSERT_EQ(serviceWatch.WatchRealPid(service), 0);
+    ASSERT_EQ(keeperWatch.WatchRealPid(keeper), 0);
+    ASSERT_EQ(::kill(keeper, SIGKILL), 0);
+    ASSERT_EQ(::kill(service, SIGKILL), 0);
+    ASSERT_TRUE(PollUntil([&] { return serviceWatch.HasEnded() && keeperWatch.HasEnded(); }));
+  }
+
+  // A note of today that is never posted, so that no reminder interferes.
+  NoteRecord QuietNote(uint32_t number, const char* what) {
+    NoteRecord note;
+    InitNoteRecord(&note);
+    note.controlNumber = number;
+    note.type = kNoteAppointment;
+    note.startTime = TruncateToUnit(kUnitDay, Now()) + 12 * 3600;
+    note.endTime = note.startTime + 1800;
+    note.duration = 1800;
+    note.granularity = 4;
+    note.postType = kPostNever;
+    SetFieldText(note.what, what);
+    return note;
+  }
+
+  // The keeper's copy of note `number`; *found 1 when it has one.
+  NoteRecord Fetch(uint32_t number, int* found) {
+    NoteRecord note;
+    InitNoteRecord(&note);
+    note.controlNumber = number;
+    *found = 0;
+    EXPECT_EQ(RequestNote(kFetchNote, found, &note), 0);
+    return note;
+  }
+
+  // The lines of the client's view record.
+  std::vector<std::string> ShownViews() const {
+    std::vector<std::string> lines;
+    std::ifstream in(views_);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  std::string sounds_;
+  std::string views_;
+};
+
+// The reporter outlives its service. Before, the next start tried to start
+// a second reporter, which could never take the first one's queue, and
+// gave up after the whole start-up wait: no reminders, no client, until
+// someone found and killed the old reporter by hand.
+TEST_F(KilledServiceTest, TheNextStartTakesUpTheReporterThatOutlivedItsService) {
+  // A start-up wait of 60 s: a start that went the old way would still be
+  // waiting when the checks below give up.
+  SetEnv("ZorvelStartupWait", "60");
+  StartBackEnd();
+  ASSERT_EQ(ConnectAsClient(), 0);
+  const int reporter = QueueOwnerRealPid("\\QUEUES\\OLMREP");
+  const NoteRecord before = QuietNote(Now() + 3000000, "Stored before");
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &before), 0);
+  int stored = 0;
+  Fetch(before.controlNumber, &stored);
+  ASSERT_EQ(stored, 1);
+
+  KillServiceAndKeeper();
+  ASSERT_EQ(QueueOwnerRealPid("\\QUEUES\\OLMREP"), reporter) << "the reporter outlives the kill";
+
+  ASSERT_EQ(Run("startolm", {}), 0);
+  EXPECT_TRUE(QueueExists("\\QUEUES\\OLMSERVE"));
+  EXPECT_TRUE(HasLogEntry(Log("OLMStart.LOG"), "OLM Service Process started.", 0)) << LogText();
+  EXPECT_EQ(CountLogEntries(Log("OLMStart.LOG"), "Reporter running without service, PID: %d"), 1);
+  // The same reporter, taken up by the new service: no second one.
+  EXPECT_EQ(QueueOwnerRealPid("\\QUEUES\\OLMREP"), reporter);
+  EXPECT_TRUE(PollUntil([&] { return CountLogEntries(Log("OLMPost.LOG"), "Service started again, PID: %d") == 1; }));
+
+  // This process's own connection still names the old service: its first
+  // request takes up the new one.
+  int found = 0;
+  const NoteRecord kept = Fetch(before.controlNumber, &found);
+  ASSERT_EQ(found, 1) << "a note stored before the kill is gone";
+  EXPECT_EQ(FieldText(kept.what), "Stored before");
+
+  // A reminder due now reaches the old reporter through the new service,
+  // and the reporter's answer reaches the new service.
+  const uint32_t now = Now();
+  NoteRecord due;
+  InitNoteRecord(&due);
+  due.controlNumber = now + 4000000;
+  due.type = kNoteAppointment;
+  due.startTime = now + 62;
+  due.endTime = due.startTime + 1800;
+  due.duration = 1800;
+  due.backoff = 60;
+  due.granularity = 4;
+  due.postType = kPostChimeOnly;
+  due.chimeKind = 2;
+  SetFieldText(due.chimeTone, "T1800C");
+  SetFieldText(due.what, "After the kill");
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &due), 0);
+  ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMPost.LOG"), "About to post note: %ld", due.controlNumber); },
+                        20));
+  std::ifstream sounds(sounds_);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(sounds)), std::istreambuf_iterator<char>()), "tone 523 28\n");
+  // Its answer, CloseNote, is passed on to the keeper as a reset (the
+  // start is still ahead); the keeper that logs it is the new one.
+  EXPECT_TRUE(PollUntil([&] { return KeeperReceived(kResetNote); }));
+  EXPECT_EQ(CountLogEntries(Log("OLMPost.LOG"), "PostNote result forward error: %d"), 0);
+
+  // A clean stop ends everything, the old reporter included.
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+  EXPECT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
+}
+
+// The client window (role 5) lost its view at the keeper with the service;
+// once a service runs again it registers the view anew, and the pane shows
+// the notes the new keeper holds.
+TEST_F(KilledServiceTest, TheClientWindowRegistersItsViewAgainWithTheNextService) {
+  StartBackEnd();
+  StartChild("zorvel", {});
+  ASSERT_TRUE(PollUntil([&] { return KeeperReceived(kRegisterMonitor); }, 20));
+  ASSERT_EQ(ConnectAsClient(), 0);
+  const NoteRecord note = QuietNote(Now() + 5000000, "Seen in the pane");
+  const std::string number = std::to_string(note.controlNumber);
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
+  ASSERT_TRUE(PollUntil([&] {
+    const auto views = ShownViews();
+    return !views.empty() && views.back().find(number) != std::string::npos;
+  })) << testing::ReadWholeFile(views_) << LogText();
+
+  KillServiceAndKeeper();
+  const size_t viewsAfterKill = ShownViews().size();
+  ASSERT_EQ(Run("startolm", {}), 0);
+
+  // Pushed again by the new keeper, with the note stored before the kill.
+  ASSERT_TRUE(PollUntil([&] { return ShownViews().size() > viewsAfterKill; }, 20)) << LogText();
+  EXPECT_NE(ShownViews().back().find(number), std::string::npos) << ShownViews().back();
+
+  // And it goes on: a note stored now is pushed to it.
+  const NoteRecord later = QuietNote(Now() + 6000000, "Stored after");
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &later), 0);
+  EXPECT_TRUE(PollUntil([&] { return ShownViews().back().find(std::to_string(later.controlNumber)) != std::string::npos; }));
+
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+  EXPECT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
+}
+
+}  // namespace
+}  // namespace olm
