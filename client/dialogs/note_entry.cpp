@@ -818,7 +818,12 @@ int RunNoteEntryDialog(HWND owner, ClientState* state, ULONG dialogId, ULONG typ
   WinDlgBox(HWND_DESKTOP, owner, &NoteEntryDialogProc, 0, dialogId ? dialogId : kAddNoteDialogId, state);
   state->editNote = note;
   if (state->storeCode == kNothing) return 0;
-  if (SendNotes(state->storeCode, 1, note) != 0) return 0;  // the sender has logged it
+  if (SendNotes(state->storeCode, 1, note) != 0) {
+    // The sender has logged it; the user is told, since the note the
+    // dialog took is not stored.
+    ShowErrorMessage(hab, owner, 0, -504, nullptr);
+    return 0;
+  }
   const int32_t owner32 = static_cast<int32_t>(note->ownerId);
   if (owner32 == -1 || owner32 == -2 || owner32 == -3) {
     SetUndoKind(5719);

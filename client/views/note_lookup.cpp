@@ -246,6 +246,8 @@ int LookUpNote(HWND owner, uint32_t noteId, int* found, ClientState* state) {
       }
     }
   }
+  // The change the user made is not stored: say so once.
+  if (lastError != 0) ShowErrorMessage(hab, owner, 0, -504, nullptr);
   return lastError;
 }
 

@@ -5,6 +5,7 @@
 #include "client/dialogs/note_entry.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,7 @@
 #include "platform/gui/pm.h"
 #include "platform/gui/qt/canvas_qimage.h"
 #include "platform/system/clock.h"
+#include "platform/system/process_id.h"
 #include "tests/support/polling.h"
 #include "tests/support/x_display.h"
 
@@ -269,6 +271,27 @@ TEST_F(NoteEntryTest, ABadFieldStopsOkAndCancelRestoresTheNote) {
   EXPECT_EQ(state_.storeCode, 'C');
   EXPECT_EQ(FieldText(state_.note.what), "");  // Cancel put the note back
   EXPECT_FALSE(IsNoteDialogOpen());
+}
+
+// The service and the keeper are killed while the dialog is open: the
+// note the user confirms cannot be stored, and the user is told so rather
+// than left to believe it was.
+TEST_F(NoteEntryTest, ANoteThatCannotBeStoredIsReportedToTheUser) {
+  const uint32_t start = ThisMinute() + 2 * 86400;
+  Add(kNoteAppointment, [&](HWND d) {
+    Type(d, 312, "Never stored");
+    TypeDate(d, 301, Shown(kUnitMinute, start));
+    for (const char* queue : {"\\QUEUES\\OLMSERVE", "\\QUEUES\\OLMKEEP"}) {
+      sys::ProcessWatch watch;
+      ASSERT_EQ(watch.WatchRealPid(QueueOwnerRealPid(queue)), 0) << queue;
+      ASSERT_EQ(::kill(watch.WatchedRealPid(), SIGKILL), 0);
+      ASSERT_EQ(watch.WaitForEnd(10000), 0) << queue;
+    }
+    Press(d, DID_OK);
+  });
+  EXPECT_EQ(state_.storeCode, kScheduleNote);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], "Cannot communicate with OLM Service Process!");
 }
 
 TEST_F(NoteEntryTest, ASecondNoteDialogIsRefused) {
