@@ -4,6 +4,7 @@
 // the opening; the note operations it shares with the client window
 // (revise, mark done and undone, erase) reach the keeper.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "client/toolkit/client_vocabulary.h"
 #include "client/views/choose_note.h"
@@ -16,6 +17,7 @@
 #include "foundation/time_arithmetic.h"
 #include "platform/gui/core/message_queue.h"
 #include "platform/system/clock.h"
+#include "platform/system/process_id.h"
 
 namespace olm::testing {
 namespace {
@@ -182,6 +184,31 @@ TEST_F(ChooseNoteTest, LookUpNoteMarksDoneAndUndoneAndErases) {
   EXPECT_EQ(found, 0);
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0], "Note no longer exists.");
+}
+
+// The service and the keeper are killed while the note entry dialog is
+// open: the revision cannot be stored, and the user is told so.
+TEST_F(ChooseNoteTest, ARevisionThatCannotBeStoredIsReportedToTheUser) {
+  Store(7, week_ + 86400 + 9 * 3600, 0, "", "Taxes");
+  Request(kUnitWeek, week_);
+  ASSERT_TRUE(PumpUntil([&] { return RowTexts(paneList_).size() == 1; }));
+  const uint32_t taxes = IdOf(paneList_, "Taxes");
+  script_[2100] = [&](HWND entry) {
+    WinSetDlgItemText(entry, 312, "Taxes filed");
+    for (const char* queue : {"\\QUEUES\\OLMSERVE", "\\QUEUES\\OLMKEEP"}) {
+      sys::ProcessWatch watch;
+      ASSERT_EQ(watch.WatchRealPid(QueueOwnerRealPid(queue)), 0) << queue;
+      ASSERT_EQ(::kill(watch.WatchedRealPid(), SIGKILL), 0);
+      ASSERT_EQ(watch.WaitForEnd(10000), 0) << queue;
+    }
+    WinPostMsg(entry, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
+  };
+  int found = 0;
+  state_.entryMode = 0;
+  EXPECT_NE(LookUpNote(client_, taxes, &found, &state_), 0);
+  EXPECT_EQ(found, 0);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], "Cannot communicate with OLM Service Process!");
 }
 
 TEST_F(ChooseNoteTest, LookingUpEveryNoteOfAnEmptyViewDoesNothing) {
