@@ -443,18 +443,18 @@ MRESULT ClientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         const uint32_t start = LONGFROMMP(mp1);
         g_data.state->printKind = 3;
         g_data.state->printValue = IsValidTime(start) ? start : 0;
-        PrintCalendar(hwnd, g_data.state, 0);
+        PrintCalendar(hwnd, g_data.state, static_cast<const PRINTDEST*>(PVOIDFROMMP(mp2)));
       }
       return nullptr;
     case UM_PRINTDAY:
       if (g_data.state) {
         g_data.state->printKind = 1;
         g_data.state->printValue = LONGFROMMP(mp1);
-        PrintView(hwnd, g_data.state, 0, 0);
+        PrintView(hwnd, g_data.state, 0, static_cast<const PRINTDEST*>(PVOIDFROMMP(mp2)));
       }
       return nullptr;
     case UM_PRINTVIEW:
-      if (g_data.state) PrintView(hwnd, g_data.state, LONGFROMMP(mp1), HWNDFROMMP(mp2));
+      if (g_data.state) PrintView(hwnd, g_data.state, LONGFROMMP(mp1), static_cast<const PRINTDEST*>(PVOIDFROMMP(mp2)));
       return nullptr;
     case UM_ERASENOTE: {
       const uint32_t note = LONGFROMMP(mp1);

@@ -54,7 +54,7 @@ void RenewTaskListEntry() {
 void Print(HWND client, ClientState* state, uint8_t kind, uint32_t start) {
   state->printKind = kind;
   state->printValue = start;
-  PrintView(client, state, 0, 0);
+  PrintView(client, state, 0, nullptr);
 }
 
 }  // namespace

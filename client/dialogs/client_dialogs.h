@@ -84,8 +84,14 @@ void RegisterPhoneBookServices();
 
 // --- printing and groups ----------------------------------------------------------
 
-int PrintView(HWND client, ClientState* state, uint32_t noteId, HWND printerObject);
-int PrintCalendar(HWND client, ClientState* state, HWND printerObject);
+// Print: a note (noteId), the notes in view (-1), or the kind and date the
+// caller set in printKind and printValue (0); the print dialog of the kind
+// runs first. With a drop the job goes to that desktop printer object.
+int PrintView(HWND client, ClientState* state, uint32_t noteId, const PRINTDEST* drop);
+// Print Calendar: the month (week, five weeks) of printValue (not a valid
+// time: the current view's) through the calendar dialog. Refused with
+// -624 for a text-only printer unless a printer object was the target.
+int PrintCalendar(HWND client, ClientState* state, const PRINTDEST* drop);
 // Makes the print options' defaults and upgrade those of the profile
 // reader; the program calls it at start-up.
 void RegisterPrintStateServices();

@@ -10,7 +10,5 @@
 
 namespace olm {
 
-int PrintView(HWND, ClientState*, uint32_t, HWND) { return 0; }
-int PrintCalendar(HWND, ClientState*, HWND) { return 0; }
 
 }  // namespace olm

@@ -124,7 +124,7 @@ HWND g_regainingFocus = 0;
 HWND FieldRegainingFocus() { return g_regainingFocus; }
 void ClearFieldRegainingFocus() { g_regainingFocus = 0; }
 
-bool IsStartFieldId(ULONG id) { return IsOneOf(id, {301, 501, 503, 523, 533, 581}); }
+bool IsStartFieldId(ULONG id) { return IsOneOf(id, {301, 501, 503, 523, 533, 535, 536, 537, 581}); }
 bool IsEndFieldId(ULONG id) { return IsOneOf(id, {302, 304, 306, 524, 534, 582}); }
 
 bool IsDateTimeFieldId(ULONG id) {
@@ -269,7 +269,7 @@ int CheckStartField(HWND dialog, HWND field, const std::string& text, ULONG id, 
     return 0;
   }
   const uint16_t fmt = Fmt();
-  const uint32_t base = (id == 523 || id == 533) ? note->startTime : Now();
+  const uint32_t base = IsOneOf(id, {523, 533, 535, 536, 537}) ? note->startTime : Now();
   ParseText buffer(text);
   DateParseStatus status{};
   uint32_t s = 0, e = 0;
@@ -557,7 +557,7 @@ int ApplyTimeRuleRange(HWND dialog, ULONG id, NoteRecord* note, uint32_t spanSta
   auto usable = [dialog, &present](ULONG fieldId) { return present(fieldId) && IsControlEnabled(dialog, fieldId); };
   if (!IsDateTimeFieldId(id)) {
     id = 0;
-    for (ULONG candidate : {301, 581, 523, 566, 533, 491, 10401, 304}) {
+    for (ULONG candidate : {301, 581, 523, 566, 533, 535, 536, 537, 491, 10401, 304}) {
       if (present(candidate)) {
         id = candidate;
         break;
@@ -587,7 +587,7 @@ int ApplyTimeRuleRange(HWND dialog, ULONG id, NoteRecord* note, uint32_t spanSta
   uint16_t readFormat = fmt | kDateFlagForward;
   uint16_t showFormat = fmt;
   bool mayMoveToTomorrow = false;
-  if (IsOneOf(id, {301, 502, 523, 533, 581})) {
+  if (IsOneOf(id, {301, 502, 523, 533, 535, 536, 537, 581})) {
     if (unit > kUnitDay && (note->startTime <= kFirstValidTime || note->endTime >= kLastValidTime)) {
       unit = kUnitDay;
       mayMoveToTomorrow = true;

@@ -2,7 +2,8 @@
 //
 // Every such field is known by its control id, which selects its check and
 // the note field it fills:
-//   301, 501, 503, 523, 533, 581   start (CheckStartField)
+//   301, 501, 503, 523, 533, 581   start (CheckStartField); also 535,
+//                                  536, 537: a print start by month, week, day
 //   302, 304, 306, 524, 534, 582   end, next time, quit date (CheckEndField)
 //   303                            alarm (CheckAlarmField)
 //   305, 502                       defer until (CheckDeferField)

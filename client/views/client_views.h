@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "client/toolkit/client_state.h"
 #include "foundation/note_record.h"
@@ -66,6 +67,11 @@ void UnlinkSummaryFromChooser();
 std::string FormatPersonName(const NoteRecord& note, uint16_t options);
 int CompareSummaryKeys(const std::string& a, const std::string& b, uint16_t options);
 SummaryKind GetSummaryKind();
+// A ValueList of kind 0 with the note id of every line of the published
+// summary list.
+std::vector<uint8_t> CollectSummaryNoteIds();
+// The title of a print job by its print kind and layout code (6: calendar).
+std::string GetPrintViewTitle(int printKind, int layoutCode);
 int GetSummaryUnit();
 void PostSummaryRefresh();
 void RefreshSummaryColors();

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "client/views/client_views.h"
 #include "client/views/summary_types.h"
 
 namespace olm {
@@ -35,8 +36,7 @@ int GetSummaryEntryType(int n);           // 1 outside
 uint32_t GetSummaryEntryStart(int n);     // 0 outside
 uint32_t GetSummaryEntryNoteId(int n);    // 0 outside
 uint16_t GetSummaryEntryFlags(int n);     // 0 outside
-// A ValueList of kind 0 with every entry's note id.
-std::vector<uint8_t> CollectSummaryNoteIds();
+// CollectSummaryNoteIds is declared in client_views.h.
 constexpr int GetMaxSummaryEntries() { return kMaxSummaryEntries; }
 constexpr int GetSummaryLineLength() { return kSummaryLineLength; }
 

@@ -14,8 +14,7 @@ namespace olm {
 // The title of a summary; kind 0 means the current kind, a null spec the
 // current request.
 std::string GetSummaryTitle(const NoteRecord* spec, SummaryKind kind);
-// The title of a print job by its print kind and layout code (6: calendar).
-std::string GetPrintViewTitle(int printKind, int layoutCode);
+// GetPrintViewTitle is declared in client_views.h.
 // The count text of the published list with the request's type words.
 std::string GetSummaryCountText();
 // The type bits of a type filter (notation 1, appointment 2, meeting 4,

@@ -175,6 +175,29 @@ struct PRINTDEST {
 };
 using PPRINTDEST = PRINTDEST*;
 
+// The device data a PRINTDEST may point at (pdopData, lCount fields of
+// it): the queue and driver a printer stands for. The driver data block
+// begins with its own length in bytes (cb).
+struct DRIVDATA {
+  LONG cb;
+  LONG lVersion;
+  CHAR szDeviceName[32];
+  CHAR abGeneralData[1];
+};
+using PDRIVDATA = DRIVDATA*;
+struct DEVOPENSTRUC {
+  PSZ pszLogAddress;  // the queue name
+  PSZ pszDriverName;
+  PDRIVDATA pdriv;
+  PSZ pszDataType;
+  PSZ pszComment;
+  PSZ pszQueueProcName;
+  PSZ pszQueueProcParams;
+  PSZ pszSpoolerParams;
+  PSZ pszNetworkParams;
+};
+using PDEVOPENSTRUC = DEVOPENSTRUC*;
+
 // Drag information blocks. DrgAllocDraginfo makes a zero-filled block for
 // `cditem` items (1 to 1000) with cbDraginfo, cbDragitem and cditem set.
 PDRAGINFO DrgAllocDraginfo(ULONG cditem);
