@@ -30,6 +30,7 @@ constexpr uint16_t kContextTextOnlyPrinter = 0x0020;    // context flags2
 constexpr uint16_t kContextNoTimeRuler = 0x0040;        // context flags2
 constexpr uint16_t kTimeOfDayShow = 0x0800;             // time format: the time of day alone
 constexpr uint32_t kLastMinuteOfDay = 86400 - 60;
+constexpr uint32_t kLastSecondOfDay = 86400 - 1;
 
 // What the dialog keeps from its start, to put back or compare at the end.
 struct PrintDialogState {
@@ -167,8 +168,10 @@ void Init(HWND dialog, ClientState* state) {
   g_print.spareA = note->spareA;
   g_print.spareB = note->spareB;
   g_print.destination = o.destination;
-  note->spareA = o.blockFrom;
-  note->spareB = o.blockUntil;
+  // The block times as the time-of-day fields keep them: a time of the
+  // first valid day.
+  note->spareA = kFirstValidTime + std::min(o.blockFrom, kLastSecondOfDay);
+  note->spareB = kFirstValidTime + std::min(o.blockUntil, kLastSecondOfDay);
 
   SetupPrintDialog(dialog, g_print.kind, o.destination);
   state->dateFieldId = StartFieldFor(g_print.kind);
@@ -458,6 +461,10 @@ int ReadPrintDialog(HWND dialog, int mode, int kind, PrintOptionsRecord* record,
       break;
     }
     default:
+      // A day, week or month starts where its unit does, whatever unit
+      // the date was typed in.
+      if (kind >= 1 && kind <= 3) note->granularity = PrintKindOf(kind).granularity;
+      note->startTime = TruncateToUnit(note->granularity, note->startTime);
       note->endTime = note->startTime;
       note->duration = 0;
       break;

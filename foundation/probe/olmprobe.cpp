@@ -38,7 +38,7 @@
 //   connect rc=N
 //   element id=I from=P len=L [version=V count=C senderPid= senderRole=
 //     returneePid= returneeRole= spare= requestParam= requestValue=
-//     largeSize= payload=HEX]
+//     largeSize= payload=HEX (at most three records)]
 //   close rc=N
 //   exit code=N
 //
@@ -212,7 +212,8 @@ void RecordElement(const Probe& p, const ReceivedElement& e) {
          << " senderRole=" << h.senderRole << " returneePid=" << h.returneePid << " returneeRole=" << h.returneeRole
          << " spare=" << h.spare << " requestParam=" << h.requestParam << " requestValue=" << h.requestValue
          << " largeSize=" << h.largeSize;
-    const size_t shown = std::min(PayloadSize(e.buffer), kBufferRecordSize);
+    // Up to three records: every record of a print job.
+    const size_t shown = std::min(PayloadSize(e.buffer), 3 * kBufferRecordSize);
     line << " payload=" << Hex(static_cast<const uint8_t*>(e.buffer) + kServiceBufferHeaderSize, shown);
   }
   Record(p, line.str());
