@@ -354,6 +354,28 @@ TEST_F(ReminderDialogsTest, ReviseAnswersTheNoteEntrysStoreCode) {
   EXPECT_EQ(state_.reminderResult, kCloseNote);
 }
 
+// Memo attached reaches the real note entry, which goes for the memo at
+// once; here no service stands behind it, so the memo is refused with the
+// service's message and the entry closes, leaving the pop-up's answer.
+TEST_F(ReminderDialogsTest, MemoAttachedOpensTheRealNoteEntryOnTheMemo) {
+  ReminderServices services = GetReminderServices();
+  services.runNoteEntry = [](HWND owner, ClientState* state) { return RunNoteEntryDialog(owner, state); };
+  SetReminderServices(services);
+  state_.note.memoNumber = 7;
+  std::string title;
+  answers_[2100] = [&](HWND d) { title = Title(d); };
+  answers_[2801] = [&](HWND d) {
+    Command(d, 252);
+    EXPECT_TRUE(WinIsWindow(hab_, d));
+    Command(d, DID_CANCEL);
+  };
+  Run(2801);
+  EXPECT_EQ(title, "Appointment");
+  EXPECT_EQ(boxes_, std::vector<std::string>{"Sorry, not supported by OLM Service Process."});
+  EXPECT_EQ(state_.reminderResult, kCloseNote);
+  EXPECT_EQ(state_.entryMode, 5);
+}
+
 TEST_F(ReminderDialogsTest, EraseAsksAndAnswersKillNote) {
   boxAnswer_ = MBID_NO;
   answers_[2801] = [&](HWND d) {
