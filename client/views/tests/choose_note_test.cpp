@@ -243,5 +243,45 @@ TEST_F(ChooseNoteTest, ASeriesChangeAppliesTheFirstNotesDialogToEveryNote) {
   }
 }
 
+TEST_F(ChooseNoteTest, ANewNoteFromTheViewStartsInItsPeriodAndWaitsForAChooseNoteOpenedMeanwhile) {
+  Request(kUnitWeek, week_);
+  ASSERT_TRUE(PumpUntil([&] { return !IsSummaryUpdatePending(); }));
+  std::string start;
+  int oks = 0;
+  script_[2100] = [&](HWND entry) {
+    start = Text(entry, 301);
+    WinSetDlgItemText(entry, 312, "Planning");
+    // A Choose Note dialog opened meanwhile must be closed first.
+    SetChooseNoteOpen(1);
+    Press(entry, DID_OK);
+    ++oks;
+    EXPECT_TRUE(WinIsWindowVisible(entry));
+    SetChooseNoteOpen(0);
+    WinPostMsg(entry, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
+  };
+  // As the client window's Add does: the view's start and unit, the type
+  // given (so it is not asked for).
+  EXPECT_EQ(AddNoteFromView(client_, &state_, 1, 0, 0, 0, 2), 0);
+  EXPECT_EQ(oks, 1);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], "Please close summary dialog before continuing.");
+  EXPECT_FALSE(start.empty());
+  ASSERT_TRUE(PumpUntil([&] { return RowWith(paneList_, "Planning") != nullptr; }));
+  NoteRecord note;
+  ASSERT_TRUE(Fetch(IdOf(paneList_, "Planning"), &note));
+  EXPECT_EQ(note.type, 2);
+  EXPECT_EQ(note.startTime, week_);
+
+  // A note dialog already open refuses a second one.
+  script_[2100] = [&](HWND entry) {
+    EXPECT_EQ(AddNoteFromView(entry, &state_, 1, 0, 0, 0, 2), 0);
+    WinPostMsg(entry, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
+  };
+  boxes_.clear();
+  AddNoteFromView(client_, &state_, 1, 0, 0, 0, 2);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], "Sorry, already adding or revising a note.");
+}
+
 }  // namespace
 }  // namespace olm::testing
