@@ -96,6 +96,10 @@ void InitDialog(HWND dialog, ClientState* state) {
   g.state = state;
   LinkSummaryToChooser(dialog);
   SetChooseNoteOpen(1);
+  // Over a minimised main window the dialog stays where it is shown.
+  if (IsFrameMinimized()) {
+    WinSetWindowULong(dialog, QWL_STYLE, WinQueryWindowULong(dialog, QWL_STYLE) | FS_NOMOVEWITHOWNER);
+  }
   // The opener's snapshot; without one, the view of this moment.
   if (state && state->chooserSpec) {
     g.snapshot = *state->chooserSpec;
@@ -147,17 +151,21 @@ bool Command(HWND dialog, USHORT command, MPARAM mp1, MPARAM mp2) {
       Close(dialog, 0);
       return true;
     }
-    case 107:
-    case 108:
-    case 109:
     case IDM_UNDO:
     case IDM_CUT:
     case IDM_COPY:
     case IDM_PASTE:
+      // The client's edit commands act on the pane's current note: the
+      // chosen one, also when the command came from a key.
+      if (const uint32_t id = QueryCursoredListNote(g.list)) SendSummaryCursorNote(id);
+      PostToClient(WM_COMMAND, mp1, mp2);
+      return true;
+    case 107:
+    case 108:
+    case 109:
     case IDM_FIND:
     case IDM_FINDNEXT:
-      // The client steps the view, runs the edit commands on the note the
-      // Keys menu made current, and finds in the linked list.
+      // The client steps the view and finds in the linked list.
       PostToClient(WM_COMMAND, mp1, mp2);
       return true;
     case IDM_DELETE:

@@ -98,6 +98,8 @@ TEST_F(LookupDialogsTest, AppointmentsAreLookedUpByTextAndByDateRange) {
   GetSummaryRequest(&request, &kind);
   EXPECT_EQ(kind, kSummaryLookup);
   EXPECT_EQ(request.type, 2);
+  EXPECT_EQ(request.spareA, 0u);  // floating notes left out
+  EXPECT_EQ(request.spareB, 0u);
 
   // Opened again, the appointment lookup starts with the last one's values;
   // by date range alone: Tuesday only.
