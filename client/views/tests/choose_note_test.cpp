@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include "client/toolkit/client_vocabulary.h"
+#include "client/toolkit/note_undo.h"
 #include "client/views/choose_note.h"
 #include "client/views/client_views.h"
 #include "client/views/note_list.h"
@@ -15,6 +16,7 @@
 #include "client/views/tests/views_back_end_fixture.h"
 #include "foundation/field_text.h"
 #include "foundation/time_arithmetic.h"
+#include "platform/gui/core/backend_events.h"
 #include "platform/gui/core/message_queue.h"
 #include "platform/system/clock.h"
 #include "platform/system/process_id.h"
@@ -68,11 +70,13 @@ TEST_F(ChooseNoteTest, RevisingAndErasingInTheDialogReachTheKeeperAndThePaneFoll
     // The keeper's push refills the pane, and the pane the dialog.
     EXPECT_TRUE(PumpUntil([&] { return RowWith(list, "Budget review moved") != nullptr; }));
     afterRevise = RowTexts(list);
+    EXPECT_EQ(GetUndoKind(), 5714);  // Undo Revise
     // Erase the dentist: the question first.
     Select(list, RowWith(list, "Dentist"));
     Press(d, 223);
     EXPECT_TRUE(PumpUntil([&] { return RowTexts(list).size() == 2; }));
     afterErase = RowTexts(list);
+    EXPECT_EQ(GetUndoKind(), 5715);  // Undo Erase
     EXPECT_EQ(Text(d, 604), "2 Notes");
     Select(list, RowWith(list, "Budget"));
     WinPostMsg(d, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
@@ -281,6 +285,35 @@ TEST_F(ChooseNoteTest, ANewNoteFromTheViewStartsInItsPeriodAndWaitsForAChooseNot
   AddNoteFromView(client_, &state_, 1, 0, 0, 0, 2);
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0], "Sorry, already adding or revising a note.");
+}
+
+TEST_F(ChooseNoteTest, EnterOnARowRevisesItsNoteAndCancelStoresNothing) {
+  Store(1, week_ + 3 * 86400 + 8 * 3600, 0, "", "Water the plants");
+  Request(kUnitWeek, week_);
+  ASSERT_TRUE(PumpUntil([&] { return RowTexts(paneList_).size() == 1; }));
+  const uint32_t id = RowIds(paneList_)[0];
+  std::string revised;
+  script_[kChooseNoteDialogId] = [&](HWND d) {
+    const HWND list = WinWindowFromID(d, 605);
+    ASSERT_TRUE(PumpUntil([&] { return RowTexts(list).size() == 1; }));
+    script_[2100] = [&](HWND entry) {
+      revised = Text(entry, 312);
+      WinSetDlgItemText(entry, 312, "Not stored");
+      WinPostMsg(entry, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
+    };
+    Select(list, RowWith(list, "plants"));
+    WinSetFocus(HWND_DESKTOP, list);
+    gui::PumpUntilIdle(100);
+    gui::InjectVirtualKey(VK_ENTER);
+    gui::PumpUntilIdle(200);
+    WinPostMsg(d, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
+  };
+  OpenChooseNote(client_, &state_);
+  EXPECT_EQ(revised, "Water the plants");
+  EXPECT_EQ(state_.storeCode, 'C');
+  NoteRecord note;
+  ASSERT_TRUE(Fetch(id, &note));
+  EXPECT_EQ(std::string(FieldText(note.what)), "Water the plants");
 }
 
 }  // namespace

@@ -161,6 +161,18 @@ TEST_F(LookupDialogsTest, PhoneBookEntriesAreLookedUpByName) {
   EXPECT_EQ(request.startTime, kPhoneBookStartTime);
   EXPECT_EQ(request.type, 4);
   EXPECT_NE(request.specialFlags, 0);  // the phone book's sort
+
+  // A note lookup opened over the phone book lookup proposes a real
+  // period (the phone book's is none), from today.
+  std::string start;
+  script_[kLookupNoteDialogId] = [&](HWND d) {
+    start = Text(d, 581);
+    WinPostMsg(d, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
+  };
+  state_.dialogNoteType = 4;
+  state_.addStart = 0;
+  RunLookupDialog(client_, &state_, kLookupNoteDialogId);
+  EXPECT_EQ(start, Shown(kUnitDay, static_cast<uint32_t>(sys::Now())));
 }
 
 TEST_F(LookupDialogsTest, ABadDateKeepsTheDialogOpenAndChangesNothing) {
