@@ -1,6 +1,7 @@
 #include "foundation/service_connection.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <string>
@@ -235,6 +236,52 @@ TEST_F(ConnectionTest, ServiceWithoutAKeeperTellsItsReporterToShutDown) {
   ASSERT_TRUE(WaitForRecord("olmserve.1.", {"connect rc=2"}));
   EXPECT_TRUE(WaitForRecord("olm.4.", {Id(kShutServer)}));
   EXPECT_TRUE(WaitForRecord("olm.4.", {"exit code=0"}));
+}
+
+// A service killed outright: the client's connection still holds the
+// queue of a process that is gone. It notices the end, takes up the
+// service started after it (announcing itself again), and sends bare
+// codes there; a buffer the old service lent is never sent on to the new
+// one (it would drop it as not its own), and the send fails instead.
+TEST_F(ConnectionTest, AClientTakesUpTheServiceStartedAfterItsServiceWasKilled) {
+  InstallProbe("olmprobe");
+  StartProbe("olmprobe", {"--role", "1", "--stand-in"});
+  ASSERT_TRUE(WaitForRecord("olmprobe.1.", {"connect rc=0"}));
+  ASSERT_EQ(OpenServiceConnection(kRoleClient), 0);
+  const int own = GetOwnPid();
+  void* lent = nullptr;
+  size_t lentLength = 0;
+  ASSERT_EQ(RequestServiceBuffer(kGetBuffer, &lent, &lentLength), 0);
+  EXPECT_FALSE(ServiceHasEnded());
+
+  const int first = QueueOwnerRealPid("\\QUEUES\\OLMSERVE");
+  sys::ProcessWatch watch;
+  ASSERT_EQ(watch.WatchRealPid(first), 0);
+  ASSERT_EQ(kill(first, SIGKILL), 0);
+  ASSERT_EQ(watch.WaitForEnd(10000), 0);
+  EXPECT_TRUE(ServiceHasEnded());
+  // No service runs: nothing is taken up, and nothing started.
+  EXPECT_EQ(ReopenServiceQueue(), sys::kErrorQueueNameNotExist);
+  EXPECT_EQ(SendCodeToService(kLogStatus), sys::kErrorQueueNameNotExist);
+  EXPECT_FALSE(QueueExists("\\QUEUES\\OLMSERVE"));
+  EXPECT_EQ(ServiceReconnections(), 0u);
+
+  StartProbe("olmprobe", {"--role", "1", "--stand-in"});
+  ASSERT_TRUE(PollUntil([&] { return RecordLines("olmprobe.1.", {"connect rc=0"}).size() == 2; }));
+  const std::string second = "olmprobe.1." + std::to_string(QueueOwnerRealPid("\\QUEUES\\OLMSERVE"));
+  ASSERT_EQ(RecordFiles(second).size(), 1u);
+
+  EXPECT_NE(SendBufferToService(kScheduleNote, lent, lentLength), 0);
+  EXPECT_EQ(ServiceReconnections(), 1u);
+  EXPECT_FALSE(ServiceHasEnded());
+  EXPECT_EQ(SendCodeToService(kLogStatus), 0);
+  EXPECT_TRUE(WaitForRecord(second, {Id(kClientConnect), From(own)}));
+  EXPECT_TRUE(WaitForRecord(second, {Id(kLogStatus), From(own)}));
+  EXPECT_TRUE(RecordLines(second, {Id(kScheduleNote)}).empty());
+  // Taken up once: a live service is left as it is.
+  EXPECT_EQ(ReopenServiceQueue(), 0);
+  EXPECT_EQ(ServiceReconnections(), 1u);
+  EXPECT_EQ(CloseServiceConnection(), 0);
 }
 
 TEST_F(ConnectionTest, RolesWithoutAProgramAreNotStarted) {

@@ -125,6 +125,10 @@ TEST_F(KilledServiceTest, TheNextStartTakesUpTheReporterThatOutlivedItsService) 
   EXPECT_EQ(QueueOwnerRealPid("\\QUEUES\\OLMREP"), reporter);
   EXPECT_TRUE(PollUntil([&] { return CountLogEntries(Log("OLMPost.LOG"), "Service started again, PID: %d") == 1; }));
 
+  // The kill left the note file marked as being changed: the new keeper
+  // had the builder repair it before it answered.
+  EXPECT_TRUE(HasLogEntry(Log("OLMBuild.LOG"), "Data File is corrupt (flag = %d).\n", 255)) << LogText();
+
   // This process's own connection still names the old service: its first
   // request takes up the new one.
   int found = 0;

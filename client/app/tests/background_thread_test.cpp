@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "foundation/note_record.h"
 #include "foundation/service_buffer.h"
 #include "foundation/service_buffer_header.h"
+#include "platform/system/result_codes.h"
 #include "platform/system/shared_buffer.h"
 #include "platform/system/tests/scratch_directory.h"
 #include "tests/support/log_entries.h"
@@ -242,6 +244,33 @@ TEST_F(BackgroundThreadTest, AResumeBeforeTheWaitIsNotLost) {
   const std::vector<ULONG> posted = PostedMessages();
   EXPECT_EQ(std::count(posted.begin(), posted.end(), UM_REMINDERPOST), 2);
   EXPECT_EQ(std::count(posted.begin(), posted.end(), UM_REPORTERSTATE), 1);
+}
+
+// Reads wait in slices; a slice that ends without a request is no error,
+// however many come in a row. After each, the thread looks after the
+// service: once the connection has taken up a new service, the client
+// window is told once to register its view again; the reporter is not.
+TEST_F(BackgroundThreadTest, SlicesWithoutRequestsLookAfterTheServiceAndAreNoErrors) {
+  for (int role : {5, 4}) {
+    SCOPED_TRACE("role " + std::to_string(role));
+    int looks = 0;
+    ports_.checkService = [&] {
+      ++looks;
+      return looks > 30 ? 1u : 0u;  // a new service taken up after 30 slices
+    };
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      posted_.clear();
+    }
+    RunScript(role, std::vector<Script>(70, Script{0, sys::kErrorTimeout, false}));
+    EXPECT_EQ(looks, 70);
+    const std::vector<ULONG> posted = PostedMessages();
+    EXPECT_EQ(std::count(posted.begin(), posted.end(), UM_SERVICERETURNED), role == 5 ? 1 : 0);
+    EXPECT_EQ(std::count(posted.begin(), posted.end(), WM_CLOSE), 0);
+    EXPECT_FALSE(AnyLogHas("Error waiting for request: %d", sys::kErrorTimeout));
+    EXPECT_FALSE(AnyLogHas("Too many request errors -- exiting!", 0));
+  }
+  ports_.checkService = nullptr;
 }
 
 TEST_F(BackgroundThreadTest, SixtyTwoErrorsInARowEndTheThreadAndCloseTheWindow) {
