@@ -40,6 +40,45 @@ std::vector<HWND> OwnedTopLevelsLocked(HWND owner_top) {
   return out;
 }
 
+// Moves a top-level window so that its title bar can be reached: the bar's
+// top stays on the screen (a maximised frame's border still stands beyond
+// the edge) and at least a grip's width of it lies across the screen. A
+// window without a visible, laid-out title bar, or minimised, is left where
+// it is. True when the window was moved.
+bool KeepTitleBarOnScreen(HWND hwnd, SIZEL screen) {
+  if (screen.cx <= 0 || screen.cy <= 0) return false;
+  TreeGuard g;
+  WindowPtr w = FindWindowLocked(hwnd);
+  if (!w || (w->style & WS_MINIMIZED) || w->cx <= 0 || w->cy <= 0) return false;
+  WindowPtr bar;
+  for (HWND c : w->children) {
+    WindowPtr cw = FindWindowLocked(c);
+    if (cw && cw->id == FID_TITLEBAR) {
+      bar = cw;
+      break;
+    }
+  }
+  if (!bar || !(bar->style & WS_VISIBLE) || bar->cx <= 0 || bar->cy <= 0) return false;
+  constexpr LONG kGrip = 32;
+  const LONG grip = std::min(kGrip, bar->cx);
+  const LONG left = w->x + bar->x, bottom = w->y + bar->y;
+  LONG dx = 0, dy = 0;
+  if (bottom + bar->cy > screen.cy) {
+    dy = screen.cy - (bottom + bar->cy);
+  } else if (bottom < 0) {
+    dy = -bottom;
+  }
+  if (left + bar->cx < grip) {
+    dx = grip - (left + bar->cx);
+  } else if (left > screen.cx - grip) {
+    dx = screen.cx - grip - left;
+  }
+  if (!dx && !dy) return false;
+  w->x += dx;
+  w->y += dy;
+  return true;
+}
+
 }  // namespace
 
 BOOL SetWindowPosNow(SWP swp, bool from_backend) {
@@ -119,6 +158,11 @@ BOOL SetWindowPosNow(SWP swp, bool from_backend) {
                MPFROM2SHORT(static_cast<USHORT>(swp.fl & SWP_SIZE ? std::max<LONG>(0, swp.cx) : old_cx),
                             static_cast<USHORT>(swp.fl & SWP_SIZE ? std::max<LONG>(0, swp.cy) : old_cy)));
   }
+  if (top_level && KeepTitleBarOnScreen(hwnd, GetBackend().ScreenSize())) {
+    TreeGuard g;
+    WindowPtr w = FindWindowLocked(hwnd);
+    moved = w && (w->x != old_x || w->y != old_y);
+  }
   if (moved) {
     // A window asking to hear of moves hears of its own and of those of any
     // window it sits in: its place on the screen changed either way.
@@ -148,7 +192,12 @@ BOOL SetWindowPosNow(SWP swp, bool from_backend) {
   if (top_level) {
     // Owned windows follow their owner: they move with it (unless they
     // refuse with FS_NOMOVEWITHOWNER) and hide while it is minimised or
-    // hidden.
+    // hidden. An owner that had no size had no place on the screen yet:
+    // its first placement is no move, and windows it already owns (made
+    // while it was being created) keep the places they were given.
+    const bool placed_before = old_cx > 0 && old_cy > 0;
+    SWP now{};
+    WinQueryWindowPos(hwnd, &now);
     std::vector<HWND> owned;
     {
       TreeGuard g;
@@ -163,7 +212,7 @@ BOOL SetWindowPosNow(SWP swp, bool from_backend) {
         WindowPtr ow = FindWindowLocked(o);
         if (!ow) continue;
         const bool no_move = ow->cls && ow->cls->name == "#1" && (ow->style & FS_NOMOVEWITHOWNER);
-        move_it = moved && !no_move && !(ow->style & WS_MINIMIZED);
+        move_it = moved && placed_before && !no_move && !(ow->style & WS_MINIMIZED);
         if (hide_owned && (ow->style & WS_VISIBLE)) {
           hide_it = true;
           SetOwnerHiddenLocked(*ow, true);
@@ -175,7 +224,7 @@ BOOL SetWindowPosNow(SWP swp, bool from_backend) {
       if (move_it) {
         SWP pos;
         WinQueryWindowPos(o, &pos);
-        WinSetWindowPos(o, 0, pos.x + (swp.x - old_x), pos.y + (swp.y - old_y), 0, 0, SWP_MOVE | SWP_NOADJUST);
+        WinSetWindowPos(o, 0, pos.x + (now.x - old_x), pos.y + (now.y - old_y), 0, 0, SWP_MOVE | SWP_NOADJUST);
       }
       if (hide_it) WinSetWindowPos(o, 0, 0, 0, 0, 0, SWP_HIDE);
       if (show_it) WinSetWindowPos(o, 0, 0, 0, 0, 0, SWP_SHOW);

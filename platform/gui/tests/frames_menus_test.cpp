@@ -119,6 +119,74 @@ TEST_F(FramesMenusTest, MinimiseAndRestoreKeepTheRestorePositionAndOwnedWindows)
   WinDestroyWindow(clock);
 }
 
+// A program that makes a window owned by its main frame while the frame is
+// still being created: the frame's first placement (from no size to its
+// shell position) must not carry the owned window along with it.
+TEST_F(FramesMenusTest, AnOwnersFirstPlacementLeavesItsOwnedWindowsWhereTheyWere) {
+  ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER;
+  HWND owner = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, nullptr, "Main", 0, 0, 1, nullptr);
+  ULONG editor_fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_SHELLPOSITION;
+  HWND editor = WinCreateStdWindow(HWND_DESKTOP, 0, &editor_fcf, nullptr, "Editor", 0, 0, 2, nullptr);
+  ASSERT_TRUE(owner && editor);
+  WinSetOwner(editor, owner);
+  const SWP given = Pos(editor);
+  ASSERT_GT(given.cy, 0);
+  ASSERT_TRUE(WinSetWindowPos(owner, 0, 120, 216, 640, 480, SWP_MOVE | SWP_SIZE));
+  EXPECT_EQ(Pos(editor).x, given.x);
+  EXPECT_EQ(Pos(editor).y, given.y);
+  // Once placed, the owner carries it along.
+  ASSERT_TRUE(WinSetWindowPos(owner, 0, 100, 200, 0, 0, SWP_MOVE));
+  EXPECT_EQ(Pos(editor).x, given.x - 20);
+  EXPECT_EQ(Pos(editor).y, given.y - 16);
+  WinDestroyWindow(editor);
+  WinDestroyWindow(owner);
+}
+
+// However a frame with a title bar is placed, moved with its owner or
+// shown, its title bar stays where the pointer can reach it.
+TEST_F(FramesMenusTest, AFramesTitleBarIsNeverPlacedOffTheScreen) {
+  const LONG b = WinQuerySysValue(HWND_DESKTOP, SV_CXSIZEBORDER);
+  const LONG screen_cx = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN);
+  const LONG screen_cy = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+  struct Case {
+    const char* what;
+    LONG x, y;            // asked for, 400x300
+    LONG want_x, want_y;  // where the frame ends up
+  } cases[] = {
+      {"on the screen", 100, 200, 100, 200},
+      {"top above the screen", 216, 600, 216, screen_cy + b - 300},
+      {"title bar below the bottom", 50, -290, 50, -300 + b + WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR)},
+      {"beyond the right edge", screen_cx + 10, 100, screen_cx - 32 - b - WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR), 100},
+      {"beyond the left edge", -1000, 100, 32 - 400 + b + 2 * WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR), 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINMAX;
+    HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, nullptr, "Placed", 0, 0, 1, nullptr);
+    ASSERT_NE(frame, 0u);
+    ASSERT_TRUE(WinSetWindowPos(frame, 0, c.x, c.y, 400, 300, SWP_MOVE | SWP_SIZE | SWP_SHOW));
+    EXPECT_EQ(Pos(frame).x, c.want_x);
+    EXPECT_EQ(Pos(frame).y, c.want_y);
+    WinDestroyWindow(frame);
+  }
+  // A window without a title bar goes where it is told.
+  HWND plain = WinCreateWindow(HWND_DESKTOP, "Test.Rec", "", WS_VISIBLE, -50, 900, 100, 100, 0, HWND_TOP, 9,
+                               nullptr, nullptr);
+  EXPECT_EQ(Pos(plain).y, 900);
+  WinDestroyWindow(plain);
+  // An owned frame moved with its owner is held on the screen too.
+  ULONG fcf = FCF_TITLEBAR | FCF_SIZEBORDER;
+  HWND owner = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, nullptr, "Owner", 0, 0, 1, nullptr);
+  HWND owned = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, nullptr, "Owned", 0, 0, 2, nullptr);
+  WinSetOwner(owned, owner);
+  WinSetWindowPos(owner, 0, 10, 10, 200, 100, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+  WinSetWindowPos(owned, 0, 10, screen_cy - 200, 200, 200, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+  WinSetWindowPos(owner, 0, 10, 200, 0, 0, SWP_MOVE);
+  EXPECT_EQ(Pos(owned).y + 200 - b, screen_cy);
+  WinDestroyWindow(owned);
+  WinDestroyWindow(owner);
+}
+
 TEST_F(FramesMenusTest, MenuAttributesAreSetAndReadThroughSubmenus) {
   HWND menu = WinLoadMenu(HWND_OBJECT, 0, IDM_CORE_MAIN);
   ASSERT_NE(menu, 0u);
