@@ -341,6 +341,18 @@ MRESULT FrameWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       FormatFrame(hwnd);
       WinInvalidateRect(hwnd, nullptr, TRUE);
       return MRFROMSHORT(TRUE);
+    case WM_CHAR: {
+      // Alt and a character that no window below took (and no accelerator
+      // claimed before it was dispatched) chooses the action bar item with
+      // that mnemonic.
+      const USHORT fs = SHORT1FROMMP(mp1);
+      const UCHAR ch = static_cast<UCHAR>(SHORT1FROMMP(mp2));
+      if ((fs & (KC_CHAR | KC_ALT)) == (KC_CHAR | KC_ALT) && !(fs & (KC_KEYUP | KC_CTRL)) && ch > ' ' &&
+          !(Style(hwnd) & WS_MINIMIZED) && ChooseActionBarMnemonic(WinWindowFromID(hwnd, FID_MENU), ch)) {
+        return MRFROMSHORT(TRUE);
+      }
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
     case WM_QUERYFRAMECTLCOUNT: {
       LONG n = 0;
       for (ULONG id : {FID_SYSMENU, FID_TITLEBAR, FID_MINMAX, FID_MENU, FID_VERTSCROLL, FID_HORZSCROLL}) {

@@ -716,6 +716,19 @@ void StartMenuMode(HWND menu, bool show_submenu) {
   if (show_submenu && s->selected >= 0) ShowSubmenu(menu, s->selected);
 }
 
+bool ChooseActionBarMnemonic(HWND bar, UCHAR ch) {
+  if (!(StyleOf(bar) & MS_ACTIONBAR) || !WinIsWindowVisible(bar)) return false;
+  auto s = StateOf(bar);
+  if (!s) return false;
+  for (size_t i = 0; i < s->items.size(); ++i) {
+    if (!Selectable(s->items[i]) || !MnemonicMatches(s->items[i].text, ch)) continue;
+    StartMenuMode(bar, false);
+    Execute(bar, static_cast<int>(i), false);
+    return true;
+  }
+  return false;
+}
+
 void EndMenuMode(HWND menu) {
   auto s = StateOf(menu);
   if (!s) return;

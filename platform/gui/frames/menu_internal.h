@@ -26,6 +26,11 @@ LONG ActionBarHeight(HWND menu);
 // SC_SYSMENU): the first item is selected, its pull-down shown when asked.
 void StartMenuMode(HWND menu, bool show_submenu);
 void EndMenuMode(HWND menu);
+// Alt and a character on a frame: the action bar item whose mnemonic is
+// `ch` is chosen as from the keyboard in menu mode (its pull-down opens
+// with its first item selected; an item without one is carried out). False
+// when `bar` is no shown action bar or no usable item has that mnemonic.
+bool ChooseActionBarMnemonic(HWND bar, UCHAR ch);
 
 }  // namespace gui
 

@@ -15,6 +15,7 @@
 #include "platform/gui/frames/help.h"
 #include "platform/gui/core/input.h"
 #include "platform/gui/frames/menu.h"
+#include "platform/gui/frames/menu_internal.h"
 #include "platform/gui/frames/message_box.h"
 #include "platform/gui/services/shell.h"
 #include "platform/gui/tests/gui_core_test_ids.h"
@@ -86,6 +87,48 @@ TEST_F(AcceleratorsDialogsTest, AcceleratorsReachTheFrameBeforeTheFocusedControl
   gui::InjectVirtualKey(VK_F2, false, true);
   gui::PumpUntilIdle();
   EXPECT_EQ(g_events, (std::vector<std::string>{"command 77"}));
+  WinSetAccelTable(hab_, 0, 0);
+  WinDestroyAccelTable(qt);
+  WinDestroyWindow(frame);
+}
+
+// Alt and a letter opens the action bar item with that mnemonic, as F10
+// and the arrows do; accelerators keep their keys.
+TEST_F(AcceleratorsDialogsTest, AltAndAMnemonicChoosesAnActionBarItemAfterTheAccelerators) {
+  ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_ACCELTABLE | FCF_SIZEBORDER;
+  HWND client = 0;
+  HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "Test.Client", "Keys", 0, 0, IDM_CORE_MAIN, &client);
+  ASSERT_NE(frame, 0u);
+  ASSERT_TRUE(WinSetWindowPos(frame, HWND_TOP, 0, 0, 300, 200, SWP_SIZE | SWP_SHOW | SWP_ACTIVATE));
+  ASSERT_TRUE(WinSetFocus(HWND_DESKTOP, client));
+  const HWND bar = WinWindowFromID(frame, FID_MENU);
+  // Alt+E: Edit's pull-down opens with Undo selected; Enter chooses it.
+  gui::InjectChar('e', false, /*alt=*/true);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(gui::MenuModeWindow(), bar);
+  gui::InjectVirtualKey(VK_NEWLINE);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(gui::MenuModeWindow(), 0u);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"command " + std::to_string(IDM_UNDO)}));
+  // Upper case too; a letter that no item has leaves the keys alone.
+  g_events.clear();
+  for (UCHAR ch : {'Z', 'F'}) {
+    gui::InjectChar(ch, false, true);
+    gui::PumpUntilIdle();
+    EXPECT_EQ(gui::MenuModeWindow(), ch == 'F' ? bar : 0u) << ch;
+  }
+  gui::InjectVirtualKey(VK_ESC);
+  gui::InjectVirtualKey(VK_ESC);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(gui::MenuModeWindow(), 0u);
+  // An accelerator on Alt+F wins over File's mnemonic.
+  ACCELTABLE table{1, 437, {{AF_CHAR | AF_ALT, 'f', 78}}};
+  HACCEL qt = WinCreateAccelTable(hab_, &table);
+  ASSERT_TRUE(WinSetAccelTable(hab_, qt, 0));
+  gui::InjectChar('f', false, true);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(gui::MenuModeWindow(), 0u);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"command 78"}));
   WinSetAccelTable(hab_, 0, 0);
   WinDestroyAccelTable(qt);
   WinDestroyWindow(frame);
