@@ -16,23 +16,6 @@ constexpr int32_t kWhiteRgb = 0xFFFFFF;
 
 bool IsRgb(int32_t value) { return value > kHighestIndex; }
 
-// True when the space takes RGB values instead of indexes (its table's
-// highest index then reads 0xFFFFFF).
-bool InRgbMode(HPS hps) {
-  LONG data[3] = {};
-  return GpiQueryColorData(hps, 3, data) && (data[QCD_LCT_FORMAT] == LCOLF_RGB || data[QCD_LCT_HIINDEX] == 0xFFFFFF);
-}
-
-// The RGB value of a colour index (or a system colour) by the default
-// table; an RGB value stays.
-LONG IndexToRgb(LONG value) {
-  if (IsRgb(value)) return value;
-  const HPS desktop = WinGetPS(HWND_DESKTOP);
-  const LONG rgb = GpiQueryRGBColor(desktop, 0, value);
-  WinReleasePS(desktop);
-  return rgb;
-}
-
 bool LoadRgb(HPS hps, LONG start, const LONG* values, LONG count) {
   return GpiCreateLogColorTable(hps, 0, LCOLF_CONSECRGB, start, count, values);
 }
@@ -61,13 +44,6 @@ void LogTableFailure(HPS hps, const LONG* values, LONG count) {
 // Turns the RGB values among *color and *background (when `background` is
 // given) into indexes of the space's table, colour first.
 void PlaceColors(HPS hps, LONG* color, LONG* background, bool logFailure) {
-  // A space in RGB mode (the window layer paints controls in one and hands
-  // it to their owners) takes RGB values only: an index becomes its colour.
-  if (InRgbMode(hps)) {
-    *color = IndexToRgb(*color);
-    if (background) *background = IndexToRgb(*background);
-    return;
-  }
   LONG values[2];
   LONG count = 0;
   const bool colorRgb = IsRgb(*color);
@@ -115,10 +91,6 @@ BOOL FillColorRect(HPS hps, const RECTL& rect, int32_t color) {
 BOOL SetPsColor(HPS hps, int32_t color, int which) {
   const bool back = which == 1;
   LONG value = color;
-  if (InRgbMode(hps)) {
-    value = IndexToRgb(color);
-    return back ? GpiSetBackColor(hps, value) : GpiSetColor(hps, value);
-  }
   if (IsRgb(color)) {
     const LONG rgb = color;
     if (LoadRgb(hps, 16 + which, &rgb, 1)) {

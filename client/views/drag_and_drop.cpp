@@ -654,7 +654,6 @@ void PaintDragEmphasis(HWND button, bool pressed, int area, ULONG style) {
   if (windowStyle & BS_DEFAULT) paint.fsState |= BDS_DEFAULT;
   if (WinSendMsg(button, BM_QUERYHILITE, nullptr, nullptr)) paint.fsState |= BDS_HILITED;
   if (!WinIsWindowEnabled(button)) paint.fsState |= BDS_DISABLED;
-  GpiCreateLogColorTable(hps, LCOL_RESET, LCOLF_INDRGB, 0, 0, nullptr);
   PaintOwnerDrawnButton(paint, area, style);
   DrgReleasePS(hps);
 }

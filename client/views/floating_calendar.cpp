@@ -329,9 +329,6 @@ MRESULT CalendarWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (SHORT2FROMMP(mp1) == BN_PAINT && mp2 && ((id >= kFirstCellId && id <= kFirstCellId + 49) ||
                                                    (id >= 71 && id <= 92))) {
         const auto& button = *static_cast<const USERBUTTON*>(PVOIDFROMMP(mp2));
-        // The layer hands the owner a space in RGB mode; the scheme's
-        // colours are indexes (or RGB placed in the logical table).
-        GpiCreateLogColorTable(button.hps, LCOL_RESET, LCOLF_INDRGB, 0, 0, nullptr);
         PaintOwnerDrawnButton(button, kCalendarArea, GetCalendarCellStyle(button.hwnd, id));
         return MRFROMLONG(TRUE);
       }

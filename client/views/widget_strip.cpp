@@ -100,9 +100,6 @@ MRESULT WidgetWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       const USHORT id = SHORT1FROMMP(mp1);
       if (SHORT2FROMMP(mp1) == BN_PAINT && id >= 81 && id <= 92 && mp2) {
         const auto& button = *static_cast<const USERBUTTON*>(PVOIDFROMMP(mp2));
-        // The layer hands the owner a space in RGB mode; the scheme's
-        // colours are indexes (or RGB placed in the logical table).
-        GpiCreateLogColorTable(button.hps, LCOL_RESET, LCOLF_INDRGB, 0, 0, nullptr);
         PaintOwnerDrawnButton(button, kWidgetArea, 0x540);
         return MRFROMLONG(TRUE);
       }

@@ -120,7 +120,9 @@ void Paint(HWND hwnd) {
   RECTL rc;
   HPS hps = BeginControlPaint(hwnd, &rc);
   if (kind == BS_USERBUTTON) {
-    // The owner paints it.
+    // The owner paints it, in a space as the platform gives one: colour
+    // indexes by the default table (the button's own painting is in RGB).
+    if (hps) GpiCreateLogColorTable(hps, LCOL_RESET, LCOLF_INDRGB, 0, 0, nullptr);
     USERBUTTON ub{hwnd, hps, UserState(hwnd, *s), s->old_state};
     if (hps) NotifyOwner(hwnd, BN_PAINT, &ub);
     s->old_state = ub.fsState;

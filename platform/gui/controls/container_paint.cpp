@@ -215,6 +215,8 @@ void PaintContainer(HWND hwnd, ContainerState& s) {
   // the owner's procedure may call back into the container.
   bool painted = false;
   if (s.attrs & CA_OWNERPAINTBACKGROUND) {
+    // The owner gets the space in index mode, as the platform gives one.
+    GpiCreateLogColorTable(hps, LCOL_RESET, LCOLF_INDRGB, 0, 0, nullptr);
     OWNERBACKGROUND ob{hwnd, hps, rc, static_cast<LONG>(WinQueryWindowUShort(hwnd, QWS_ID))};
     painted = WinSendMsg(hwnd, CM_PAINTBACKGROUND, &ob, nullptr) != nullptr;
     GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);

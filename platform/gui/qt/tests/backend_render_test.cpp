@@ -32,7 +32,6 @@
 namespace {
 
 constexpr ULONG kClientRed = 0xC00000;
-constexpr ULONG kUserButtonGreen = 0x00A000;
 
 MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (msg == WM_PAINT) {
@@ -71,8 +70,9 @@ MRESULT EveryControlProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     g_user_states.emplace_back(ub->fsState, ub->fsStateOld);
     RECTL r;
     WinQueryWindowRect(ub->hwnd, &r);
-    GpiCreateLogColorTable(ub->hps, 0, LCOLF_RGB, 0, 0, nullptr);
-    WinFillRect(ub->hps, &r, static_cast<LONG>(kUserButtonGreen));
+    // A colour index, as the platform's owners paint: the space comes in
+    // index mode with the default table.
+    WinFillRect(ub->hps, &r, CLR_DARKGREEN);
     return MRFROMSHORT(TRUE);
   }
   return WinDefDlgProc(hwnd, msg, mp1, mp2);
@@ -249,7 +249,9 @@ TEST_F(BackendRenderTest, DialogWithEveryControlRenders) {
   EXPECT_TRUE(highlighted);
   // The owner-drawn button was painted by the dialog.
   const HWND user = WinWindowFromID(dlg, ID_USER_BUTTON);
-  EXPECT_EQ(Pixel(img, dlg, user, 5, 5), kUserButtonGreen);
+  const HPS fresh = WinGetPS(HWND_DESKTOP);
+  EXPECT_EQ(Pixel(img, dlg, user, 5, 5), static_cast<ULONG>(GpiQueryRGBColor(fresh, 0, CLR_DARKGREEN)));
+  WinReleasePS(fresh);
   // Push buttons: the default one framed, both with their face colour.
   const HWND ok = WinWindowFromID(dlg, DID_OK);
   EXPECT_EQ(Pixel(img, dlg, ok, 0, 5), gui::SystemColorRgb(SYSCLR_BUTTONDEFAULT));

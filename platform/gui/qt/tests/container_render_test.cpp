@@ -36,11 +36,16 @@ struct Row {
 };
 
 PFNWP g_cnr_proc = nullptr;
+LONG g_background_format = -1;
 
 // The program's container subclass paints the background itself.
 MRESULT PaintingSubclass(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (msg == CM_PAINTBACKGROUND) {
     auto* ob = static_cast<POWNERBACKGROUND>(mp1);
+    // The space comes in index mode, as the platform gives one.
+    LONG data[3] = {};
+    GpiQueryColorData(ob->hps, 3, data);
+    g_background_format = data[QCD_LCT_FORMAT];
     GpiCreateLogColorTable(ob->hps, 0, LCOLF_RGB, 0, 0, nullptr);
     WinFillRect(ob->hps, &ob->rclBackground, static_cast<LONG>(kOwnerBackground));
     return MRFROMSHORT(TRUE);
@@ -179,6 +184,7 @@ TEST_F(ContainerRenderTest, DetailsViewPaintsTitlesCellsSelectionAndOwnerBackgro
   const ULONG hilite = gui::SystemColorRgb(SYSCLR_HILITEBACKGROUND);
   // Below the last row the owner painted the background.
   EXPECT_EQ(Pixel(img, cnr, view.xRight - 10, view.yBottom + 5), kOwnerBackground);
+  EXPECT_NE(g_background_format, LCOLF_RGB);
   // The selected row is highlighted across its columns, the next one not;
   // right of the columns lies the background.
   auto count = [&](const RECTL& r, ULONG colour) {
