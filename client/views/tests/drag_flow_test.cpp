@@ -217,6 +217,13 @@ class DragFlowTest : public testing::BackEndRig {
     WinMapWindowPoints(list_, HWND_DESKTOP, &p, 1);
     return p;
   }
+  // The client and the calendar side by side on the screen, where a person
+  // can reach both: a press raises the client over anything it overlaps.
+  void PlaceCalendarBesideClient() {
+    WinSetWindowPos(client_, 0, 0, 0, 480, 520, SWP_SIZE);
+    SetSummaryGeometry(client_, 0, 0, 480, 520);
+    WinSetWindowPos(CalendarFrame(), HWND_TOP, 490, 100, 300, 260, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ZORDER);
+  }
   POINTL Centre(HWND w) {
     SWP s{};
     WinQueryWindowPos(w, &s);
@@ -285,10 +292,6 @@ class DragFlowTest : public testing::BackEndRig {
 };
 
 TEST_F(DragFlowTest, ANoteDraggedOntoACalendarDayMovesThereAndThePaneFollows) {
-  // The client and the calendar side by side on the screen: a press raises
-  // the client over anything it overlaps.
-  WinSetWindowPos(client_, 0, 0, 0, 480, 520, SWP_SIZE);
-  SetSummaryGeometry(client_, 0, 0, 480, 520);
   const uint32_t monday10 = StepTimeForward(kUnitDay, week_, week_) + 10 * 3600;
   StoreNote(monday10, "Dentist");
   ShowView(kUnitWeek, week_);
@@ -301,7 +304,7 @@ TEST_F(DragFlowTest, ANoteDraggedOntoACalendarDayMovesThereAndThePaneFollows) {
   SetCalendarState(TruncateToUnit(kUnitMonth, wednesday), 0x42);
   ShowCalendarMonth(wednesday);
   ShowCalendarWindow(true);
-  WinSetWindowPos(CalendarFrame(), HWND_TOP, 490, 100, 300, 260, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ZORDER);
+  PlaceCalendarBesideClient();
   gui::PumpUntilIdle();
   const HWND cell = CalendarCellOf(wednesday);
   ASSERT_NE(cell, 0u);
@@ -402,7 +405,7 @@ TEST_F(DragFlowTest, TheTimeLineDroppedOnADayOpensANewNoteThereAtTheTimeOfDay) {
   SetCalendarState(TruncateToUnit(kUnitMonth, wednesday), 0x42);
   ShowCalendarMonth(wednesday);
   ShowCalendarWindow(true);
-  WinSetWindowPos(CalendarFrame(), HWND_TOP, 920, 100, 300, 260, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ZORDER);
+  PlaceCalendarBesideClient();
   gui::PumpUntilIdle();
   const HWND cell = CalendarCellOf(wednesday);
   ASSERT_NE(cell, 0u);
