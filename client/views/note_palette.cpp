@@ -230,6 +230,12 @@ MRESULT NotePaletteWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (SHORT1FROMMP(mp2)) WinPostMsg(hwnd, UM_SETFOCUS, nullptr, nullptr);
       break;
     case WM_COMMAND:
+      // The cell menu's Help item is the help of the cell's note type, as
+      // F1 on the cell; Add and Lookup are the client's commands.
+      if (SHORT1FROMMP(mp1) == IDM_KEY_HELP) {
+        PostToClient(UM_HELPFORID, MPFROMLONG(NoteTypeCommandId(GetPaletteCellNoteType(SelectedIndex()))), nullptr);
+        return nullptr;
+      }
       PostToClient(WM_COMMAND, mp1, mp2);
       return nullptr;
     case WM_HELP:

@@ -28,24 +28,26 @@ void ClientWindowRig::TearDown() {
   CloseLog();
 }
 
-void ClientWindowRig::MakeMainWindow(int role) {
+void MakeClientMainWindow(HAB hab, int role, ClientState* state, HWND* frame, HWND* client) {
   SetProcessRole(role);
   OpenLog(role);
-  ResetClientState(&state_, static_cast<uint8_t>(role));
-  ASSERT_EQ(RegisterClientClass(hab_), 0);
-  ASSERT_EQ(RegisterAnalysisClass(hab_), 0);
+  ResetClientState(state, static_cast<uint8_t>(role));
+  ASSERT_EQ(RegisterClientClass(hab), 0);
+  ASSERT_EQ(RegisterAnalysisClass(hab), 0);
   ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINMAX | FCF_ICON | FCF_ACCELTABLE;
-  frame_ = WinCreateStdWindow(role == 5 ? HWND_DESKTOP : HWND_OBJECT, role == 5 ? WS_VISIBLE : 0, &flags,
-                              kClientClass, "Zorvel", 0, 0, ID_MAINFRAME, &client_);
-  ASSERT_NE(frame_, 0u);
-  ASSERT_NE(client_, 0u);
-  state_.anchorBlock = hab_;
-  state_.mainFrame = frame_;
-  if (role == 5) SubclassClientFrame(frame_);
-  WinPostMsg(client_, UM_INITCLIENT, MPFROMP(&state_), nullptr);
-  WinSendMsg(client_, UM_STARTUPDONE, nullptr, nullptr);
+  *frame = WinCreateStdWindow(role == 5 ? HWND_DESKTOP : HWND_OBJECT, role == 5 ? WS_VISIBLE : 0, &flags,
+                              kClientClass, "Zorvel", 0, 0, ID_MAINFRAME, client);
+  ASSERT_NE(*frame, 0u);
+  ASSERT_NE(*client, 0u);
+  state->anchorBlock = hab;
+  state->mainFrame = *frame;
+  if (role == 5) SubclassClientFrame(*frame);
+  WinPostMsg(*client, UM_INITCLIENT, MPFROMP(state), nullptr);
+  WinSendMsg(*client, UM_STARTUPDONE, nullptr, nullptr);
   gui::PumpUntilIdle();
 }
+
+void ClientWindowRig::MakeMainWindow(int role) { MakeClientMainWindow(hab_, role, &state_, &frame_, &client_); }
 
 void ClientWindowRig::SizeClient(LONG cx, LONG cy) {
   RECTL rc{0, 0, cx, cy};

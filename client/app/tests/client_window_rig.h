@@ -15,6 +15,11 @@
 
 namespace olm::testing {
 
+// Makes the main window for `role` the way start-up makes it (4 keeps it
+// hidden under the object window) on the thread's anchor block, its client
+// started on `state`.
+void MakeClientMainWindow(HAB hab, int role, ClientState* state, HWND* frame, HWND* client);
+
 class ClientWindowRig : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -51,10 +51,15 @@ TEST(NotePaletteCells, TheFrameSizeGivesTheShape) {
 }
 
 std::vector<std::pair<ULONG, ULONG>> g_added;
+std::vector<std::pair<ULONG, ULONG>> g_told;  // help requests and commands
 
 MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (msg == UM_ADDNOTE) {
     g_added.emplace_back(LONGFROMMP(mp1), LONGFROMMP(mp2));
+    return nullptr;
+  }
+  if (msg == UM_HELPFORID || msg == WM_COMMAND) {
+    g_told.emplace_back(msg, msg == WM_COMMAND ? SHORT1FROMMP(mp1) : LONGFROMMP(mp1));
     return nullptr;
   }
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -65,6 +70,7 @@ class NotePaletteTest : public DesktopWindowTest {
   void SetUp() override {
     DesktopWindowTest::SetUp();
     g_added.clear();
+    g_told.clear();
     SetWindowOptions(0);
     ASSERT_TRUE(WinRegisterClass(hab_, "Test.PalClient", &ClientProc, CS_CLIPCHILDREN, 0));
     ULONG flags = FCF_TITLEBAR | FCF_SIZEBORDER;
@@ -164,6 +170,23 @@ TEST_F(NotePaletteTest, AContextMenuOpensTheCellsMenuAlsoOnTheSelectedCell) {
     gui::PumpUntilIdle();
     EXPECT_FALSE(WinIsWindowVisible(menu)) << round;
   }
+}
+
+// The cell menu's Help is the help of the cell's note type (as F1 on the
+// cell), never a command the client does not know; Add and Lookup are the
+// client's commands for the type.
+TEST_F(NotePaletteTest, TheCellMenuAsksForTheCellsHelpAndPassesItsCommands) {
+  const HWND vs = WinWindowFromID(window_, kNotePaletteValueSetId);
+  WinSendMsg(vs, VM_SELECTITEM, MPFROM2SHORT(1, 2), nullptr);  // a meeting
+  gui::PumpUntilIdle();
+  g_told.clear();
+  for (USHORT command : {USHORT(IDM_KEY_HELP), USHORT(133), USHORT(143)}) {
+    WinSendMsg(window_, WM_COMMAND, MPFROMSHORT(command), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+  }
+  gui::PumpUntilIdle();
+  const std::vector<std::pair<ULONG, ULONG>> want = {
+      {UM_HELPFORID, NoteTypeCommandId(3)}, {WM_COMMAND, 133}, {WM_COMMAND, 143}};
+  EXPECT_EQ(g_told, want);
 }
 
 TEST_F(NotePaletteTest, AnAnchoredPaletteFollowsTheAnchor) {
