@@ -154,11 +154,14 @@ void InitClient(HWND client, ClientState* state) {
 }
 
 void InitMenu(ULONG menuId, HWND menu) {
-  // Every list line's popup acts on its own line, the phone book entry's too.
-  if (menuId == IDM_EDIT_MENU || menuId == FID_MENU || menuId == ID_LISTPOPUP || menuId == ID_LISTPOPUP_PHONECALL ||
-      menuId == ID_LISTPOPUP_PHONEBOOK) {
+  // Every list line's popup acts on its own line, the phone book entry's
+  // too. The action bar and its Edit menu act on the cursored line: a
+  // popup dismissed earlier must not leave its line as the target of a
+  // later Edit Delete or of the Del key.
+  const bool popup = menuId == ID_LISTPOPUP || menuId == ID_LISTPOPUP_PHONECALL || menuId == ID_LISTPOPUP_PHONEBOOK;
+  if (popup || menuId == IDM_EDIT_MENU || menuId == FID_MENU) {
+    g_data.popupTarget = popup;
     UpdateEditMenuState(GetAnchorBlock(), GetClientWindow(), menu);
-    if (menuId != IDM_EDIT_MENU) g_data.popupTarget = true;
   }
   const SummaryKind kind = GetSummaryKind();
   if (menuId == IDM_VIEW_MENU || menuId == IDM_LOOKUP_MENU) {

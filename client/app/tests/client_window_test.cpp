@@ -404,3 +404,27 @@ TEST(AnalysisWindow, ACleanRecordSaysNoErrors) {
 
 }  // namespace
 }  // namespace olm
+
+namespace olm {
+namespace {
+
+// The list lines' popups act on their own line; the action bar and its
+// Edit menu (opened with the mouse, or by a key of the Edit menu) act on
+// the cursored line, also after a popup was dismissed.
+TEST_F(ClientWindowTest, OnlyAListPopupMakesItsLineTheTargetOfTheEditCommands) {
+  MakeMainWindow(5);
+  const struct {
+    ULONG menu;
+    bool popupTarget;
+  } opened[] = {{ID_LISTPOPUP, true},   {FID_MENU, false},      {ID_LISTPOPUP_PHONECALL, true},
+                {IDM_EDIT_MENU, false}, {ID_LISTPOPUP_PHONEBOOK, true}, {IDM_VIEW_MENU, true},
+                {FID_MENU, false}};
+  for (const auto& o : opened) {
+    SCOPED_TRACE(o.menu);
+    WinSendMsg(client_, WM_INITMENU, MPFROMSHORT(o.menu), MPFROMHWND(WinWindowFromID(frame_, FID_MENU)));
+    EXPECT_EQ(ClientData().popupTarget, o.popupTarget);
+  }
+}
+
+}  // namespace
+}  // namespace olm

@@ -174,6 +174,10 @@ class MenuCommandTableTest : public testing::BackEndRig {
     ASSERT_EQ(ConnectAsClient(), 0);
     ASSERT_EQ(RequestContextRecord(), 0);
     SetServerPresent(static_cast<int16_t>(ClientContext().serviceLevel) > 201);
+    // Paste finds nothing to paste.
+    ASSERT_TRUE(WinOpenClipbrd(hab_));
+    WinEmptyClipbrd(hab_);
+    WinCloseClipbrd(hab_);
     testing::MakeClientMainWindow(hab_, 5, &state_, &frame_, &client_);
     ASSERT_EQ(StartBackgroundThread(5), 0);
     gui::SetMessageBoxHook([this](const gui::MessageBoxRequest& r) {
