@@ -285,3 +285,36 @@ TEST_F(MenuCommandTableTest, EveryCommandOfTheMenuAndTheKeysReachesItsAction) {
 }  // namespace
 }  // namespace olm
 
+
+namespace olm {
+namespace {
+
+// The icon bar's popup menu on a button without a command: each item
+// reaches the bar's operation through the client window.
+TEST_F(MenuCommandTableTest, TheIconBarsPopupMenuReachesItsOperations) {
+  const HWND bar = IconBarWindow();
+  ASSERT_NE(bar, 0u);
+  const struct {
+    ULONG command;
+    ULONG dialog;
+    const char* box;
+  } rows[] = {
+      {IDM_ICON_PERFORM, 0, "Sorry, no action is assigned to this icon."},
+      {IDM_ICON_CHANGE, 2751, nullptr},
+      {IDM_ICON_INSERT, 2751, nullptr},
+      {IDM_SETUP_ICONBAR, 2750, nullptr},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.command);
+    boxes_.clear();
+    shown_.clear();
+    WinSendMsg(bar, WM_COMMAND, MPFROMSHORT(row.command), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+    gui::PumpUntilIdle();
+    EXPECT_EQ(LastClientCommand(), row.command);
+    EXPECT_EQ(shown_, row.dialog ? std::vector<ULONG>{row.dialog} : std::vector<ULONG>{});
+    EXPECT_EQ(boxes_, row.box ? std::vector<std::string>{row.box} : std::vector<std::string>{});
+  }
+}
+
+}  // namespace
+}  // namespace olm
