@@ -1,7 +1,7 @@
 // Every command of the main window's action bar and of its accelerator
 // table, sent to a real client window of the test process: each opens its
-// dialog (answered with Cancel), shows the box it documents, steps the view
-// or sets up its print job; none answers that the function is not there,
+// dialog (answered with Cancel), shows the box it documents or steps the
+// view; none answers that the function is not there,
 // and the action bar and the key table hold no command the table lacks.
 #include <gtest/gtest.h>
 
@@ -30,13 +30,12 @@ namespace {
 constexpr const char* kNotYet = "Sorry, function is not yet available.";
 
 enum class Effect {
-  kDialog,     // its dialog opens (the hook cancels it)
+  kDialog,     // its dialog opens (the hook cancels it); the print commands' print dialog
   kBox,        // a message box with the text
   kNothing,    // nothing to act on: no dialog, no box (no note chosen, nothing to undo)
   kEarlier,    // the schedule steps back one period
   kLater,      // ... forward one period
   kNow,        // ... to the period of now
-  kPrintKind,  // the print job's kind is set and the job is started
   kStartsClient,  // another client on its view option (not sent: the end-to-end tests start one)
   kCloses,        // the program's message loop is told to end (sent last)
 };
@@ -44,7 +43,7 @@ enum class Effect {
 struct Row {
   ULONG command;
   Effect effect;
-  ULONG dialog = 0;         // kDialog: the dialog's id; kPrintKind: the kind
+  ULONG dialog = 0;  // kDialog: the dialog's id
   const char* box = nullptr;
 };
 
@@ -105,16 +104,16 @@ const Row kRows[] = {
     {IDM_LOOKUP_PHONEINFO, Effect::kDialog, 2990},
     {IDM_CHOOSENOTE, Effect::kDialog, 2200},
     {IDM_CHOOSE_MONTH, Effect::kDialog, 2602},
-    {IDM_PRINT_TODAY, Effect::kPrintKind, 1},
-    {IDM_PRINT_DAY, Effect::kPrintKind, 1},
-    {IDM_PRINT_WEEK, Effect::kPrintKind, 2},
-    {IDM_PRINT_MONTH, Effect::kPrintKind, 3},
-    {IDM_PRINT_PERIOD, Effect::kPrintKind, 4},
-    {IDM_PRINT_TODO, Effect::kPrintKind, 7},
-    {IDM_PRINT_OVERDUE, Effect::kPrintKind, 9},
-    {IDM_PRINT_VIEW, Effect::kNothing},   // the notes in view: none shown here
-    {IDM_PRINT_ENTRY, Effect::kNothing},  // no note chosen
-    {IDM_PRINT_CALENDAR, Effect::kPrintKind, 3},
+    {IDM_PRINT_TODAY, Effect::kDialog, 2500},
+    {IDM_PRINT_DAY, Effect::kDialog, 2500},
+    {IDM_PRINT_WEEK, Effect::kDialog, 2500},
+    {IDM_PRINT_MONTH, Effect::kDialog, 2500},
+    {IDM_PRINT_PERIOD, Effect::kDialog, 2501},
+    {IDM_PRINT_TODO, Effect::kDialog, 2501},
+    {IDM_PRINT_OVERDUE, Effect::kDialog, 2500},
+    {IDM_PRINT_VIEW, Effect::kDialog, 2500},
+    {IDM_PRINT_ENTRY, Effect::kDialog, 2500},  // no note chosen: the notes in view
+    {IDM_PRINT_CALENDAR, Effect::kDialog, 2504},
     {IDM_SETUP_FORMAT, Effect::kDialog, 2600},
     {IDM_NOTEOPTIONS, Effect::kDialog, 2603},
     {IDM_SETUP_CHIMES, Effect::kDialog, 2701},
@@ -232,7 +231,6 @@ TEST_F(MenuCommandTableTest, EveryCommandOfTheMenuAndTheKeysReachesItsAction) {
     }
     boxes_.clear();
     shown_.clear();
-    state_.printKind = 0xFF;
     SummaryRequest before;
     SummaryKind kind = 0;
     GetSummaryRequest(&before, &kind);
@@ -268,9 +266,6 @@ TEST_F(MenuCommandTableTest, EveryCommandOfTheMenuAndTheKeysReachesItsAction) {
         EXPECT_TRUE(shown_.empty());
         break;
       }
-      case Effect::kPrintKind:
-        EXPECT_EQ(state_.printKind, row.dialog);
-        break;
       case Effect::kStartsClient:
         break;
       case Effect::kCloses: {
