@@ -9,6 +9,7 @@
 #include "platform/gui/core/frame_ids.h"
 #include "platform/gui/core/message_queue.h"
 #include "platform/gui/core/window.h"
+#include "platform/gui/core/window_position_internal.h"
 #include "platform/gui/core/window_record.h"
 
 namespace gui {
@@ -121,7 +122,11 @@ bool ChangeFocus(HWND new_focus, ULONG fl, bool from_backend) {
         WindowPtr w = FindWindowLocked(c.new_top);
         surface = w && w->has_surface;
       }
-      if (surface) GetBackend().ActivateSurface(c.new_top);
+      if (surface) {
+        GetBackend().ActivateSurface(c.new_top);
+        // Activating raised the window over the ones it owns.
+        RaiseOwnedWindows(c.new_top);
+      }
     }
   }
   return true;

@@ -81,6 +81,18 @@ bool KeepTitleBarOnScreen(HWND hwnd, SIZEL screen) {
 
 }  // namespace
 
+void RaiseOwnedWindows(HWND owner) {
+  std::vector<HWND> owned;
+  {
+    TreeGuard g;
+    owned = OwnedTopLevelsLocked(owner);
+  }
+  // Each raise brings the window's own owned windows up after it.
+  for (HWND o : owned) {
+    if (WinIsWindowVisible(o)) WinSetWindowPos(o, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
+  }
+}
+
 BOOL SetWindowPosNow(SWP swp, bool from_backend) {
   const ULONG fl = swp.fl;
   bool adjust = !(fl & SWP_NOADJUST) && (fl & (SWP_MOVE | SWP_SIZE | SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE));
@@ -186,6 +198,7 @@ BOOL SetWindowPosNow(SWP swp, bool from_backend) {
     SyncSurface(hwnd);
     if ((swp.fl & SWP_ZORDER) && ResolveHandle(swp.hwndInsertBehind) == HWND_TOP && !from_backend) {
       GetBackend().RaiseSurface(hwnd);
+      RaiseOwnedWindows(hwnd);
     }
   }
 

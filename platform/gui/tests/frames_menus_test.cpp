@@ -187,6 +187,38 @@ TEST_F(FramesMenusTest, AFramesTitleBarIsNeverPlacedOffTheScreen) {
   WinDestroyWindow(owner);
 }
 
+// A window the owner owns stays above it: a dialog that closes activates
+// its owner again, which must not bury the owner's tool windows under it.
+TEST_F(FramesMenusTest, OwnedWindowsStayAboveTheirOwnerWhenItComesToTheTop) {
+  ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU;
+  HWND client = 0;
+  HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "Test.Rec", "Main", 0, 0, 1, &client);
+  ASSERT_TRUE(WinSetWindowPos(frame, HWND_TOP, 50, 60, 300, 200, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ACTIVATE));
+  ULONG tool_fcf = FCF_TITLEBAR;
+  HWND tool = WinCreateStdWindow(HWND_DESKTOP, 0, &tool_fcf, nullptr, "Tool", 0, 0, 2, nullptr);
+  WinSetOwner(tool, client);
+  WinSetWindowPos(tool, HWND_TOP, 100, 100, 50, 50, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ZORDER);
+  HWND other = WinCreateStdWindow(HWND_DESKTOP, 0, &tool_fcf, nullptr, "Other", 0, 0, 3, nullptr);
+  ASSERT_TRUE(WinSetWindowPos(other, HWND_TOP, 0, 0, 80, 80, SWP_SIZE | SWP_SHOW | SWP_ZORDER | SWP_ACTIVATE));
+  ASSERT_EQ(WinQueryWindow(HWND_DESKTOP, QW_TOP), other);
+
+  // Brought to the top by activation, and by a plain raise.
+  ASSERT_TRUE(WinSetActiveWindow(HWND_DESKTOP, frame));
+  EXPECT_EQ(WinQueryWindow(HWND_DESKTOP, QW_TOP), tool);
+  EXPECT_EQ(WinQueryWindow(tool, QW_NEXT), frame);
+  ASSERT_TRUE(WinSetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER));
+  ASSERT_TRUE(WinSetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER));
+  EXPECT_EQ(WinQueryWindow(HWND_DESKTOP, QW_TOP), tool);
+  EXPECT_EQ(WinQueryWindow(tool, QW_NEXT), frame);
+  // A hidden owned window stays where it is.
+  WinShowWindow(tool, FALSE);
+  ASSERT_TRUE(WinSetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER));
+  ASSERT_TRUE(WinSetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER));
+  EXPECT_EQ(WinQueryWindow(HWND_DESKTOP, QW_TOP), frame);
+  WinDestroyWindow(other);
+  WinDestroyWindow(frame);
+}
+
 TEST_F(FramesMenusTest, MenuAttributesAreSetAndReadThroughSubmenus) {
   HWND menu = WinLoadMenu(HWND_OBJECT, 0, IDM_CORE_MAIN);
   ASSERT_NE(menu, 0u);
