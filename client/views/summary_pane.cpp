@@ -168,7 +168,7 @@ void Refill() {
   g.refilled = true;
   LockSummaryList(-1);
   FillNoteList(g.list, g.currentNote);
-  RecordShownView();
+  RecordShownView(g.list);
   UnlockSummaryList();
   const LONG scroll = g.scroll;
   if (g.keepScroll && scroll != 0) {

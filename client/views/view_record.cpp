@@ -1,5 +1,6 @@
 #include "client/views/view_record.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,7 +10,26 @@
 
 namespace olm {
 
-void RecordShownView() {
+namespace {
+
+// The middle of the first line's text (at most 100 pixels into it), in the
+// screen's pixels from its top left corner.
+std::string FirstLinePoint(HWND list) {
+  const PRECORDCORE first = static_cast<PRECORDCORE>(
+      PVOIDFROMMR(WinSendMsg(list, CM_QUERYRECORD, nullptr, MPFROM2SHORT(CMA_FIRST, CMA_ITEMORDER))));
+  if (!first) return "0,0";
+  RECTL r{};
+  QUERYRECORDRECT query{sizeof query, first, FALSE, CMA_TEXT};
+  if (!WinSendMsg(list, CM_QUERYRECORDRECT, MPFROMP(&r), MPFROMP(&query))) return "0,0";
+  POINTL p{std::min<LONG>((r.xLeft + r.xRight) / 2, r.xLeft + 100), (r.yBottom + r.yTop) / 2};
+  WinMapWindowPoints(list, HWND_DESKTOP, &p, 1);
+  const LONG screenHeight = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+  return std::to_string(p.x) + "," + std::to_string(screenHeight - 1 - p.y);
+}
+
+}  // namespace
+
+void RecordShownView(HWND list) {
   const char* path = std::getenv("ZORVEL_VIEW_RECORD");
   if (!path || !*path) return;
   const SummaryRequestView view = SnapshotSummaryRequest();
@@ -25,7 +45,7 @@ void RecordShownView() {
     line += std::to_string(id);
     first = false;
   }
-  line += '\n';
+  line += " first=" + FirstLinePoint(list) + '\n';
   // One write of the whole line in append mode, so a reader never sees
   // half a line from this writer.
   if (FILE* out = std::fopen(path, "a")) {

@@ -4,20 +4,24 @@
 // variable ZORVEL_VIEW_RECORD names a file, every refill of the pane
 // appends one line to it:
 //
-//   view kind=K unit=U start=S end=E count=N notes=ID,ID,...
+//   view kind=K unit=U start=S end=E count=N notes=ID,ID,... first=X,Y
 //
 // K is the summary kind, U the schedule unit, S and E the period in the
 // records' seconds, N the number of lines and the IDs the control numbers
-// of the notes in list order (lines without a note left out). Without the
-// variable nothing is written and nothing is read.
+// of the notes in list order (lines without a note left out); X,Y is where
+// a person points at the first line's text, in the screen's pixels from
+// its top left corner (as the X server counts them), 0,0 when the list is
+// empty. Without the variable nothing is written and nothing is read.
 #ifndef CLIENT_VIEWS_VIEW_RECORD_H_
 #define CLIENT_VIEWS_VIEW_RECORD_H_
 
+#include "platform/gui/pm.h"
+
 namespace olm {
 
-// Appends the line for the current summary; the caller holds the summary
-// list's lock.
-void RecordShownView();
+// Appends the line for the current summary as the container `list` shows
+// it; the caller holds the summary list's lock.
+void RecordShownView(HWND list);
 
 }  // namespace olm
 

@@ -24,11 +24,12 @@ TEST_F(OrganizerScenarioTest, ADayWithTheOrganizer) {
   InstallFromBuild();
   StartOrganizer();
   Shot("01-started");
-  ASSERT_EQ(ConnectAsClient(), 0);
 
   // Add > Appointment: the note entry dialog.
   ASSERT_TRUE(AddAppointment("Dentist", "tomorrow 9am", "8:58am"));
 
+  Shot("02a-before-connect");
+  ASSERT_EQ(ConnectAsClient(), 0);
   // Stored in the keeper, tomorrow at 9 with its memo and its reminder two
   // minutes before.
   const uint32_t tomorrow9 = TomorrowAt(9);
@@ -39,13 +40,39 @@ TEST_F(OrganizerScenarioTest, ADayWithTheOrganizer) {
   EXPECT_EQ(dentist.backoff, 120u);
   Shot("02-stored");
 
+  // Tomorrow, picked in the floating calendar, shows the appointment.
+  int x = 0, y = 0;
+  ASSERT_TRUE(CalendarCell(1, &x, &y));
+  ASSERT_TRUE(x_.ClickAt(x, y));
+  Shot("03-clicked");
+  ASSERT_TRUE(x_.ClickAt(x, y));
+  Shot("03-clicked-again");
+  ASSERT_TRUE(PaneShows([&](const testing::ShownView& v) {
+    return v.start <= tomorrow9 && tomorrow9 <= v.end && v.notes.size() == 1 && v.notes[0] == dentist.controlNumber;
+  })) << ViewRecordText();
+  Shot("03-tomorrow");
+
+  // Dragged from the pane onto the day after tomorrow in the calendar: it
+  // moves there, still at 9.
+  const testing::ShownView shown = LastView();
+  ASSERT_TRUE(CalendarCell(2, &x, &y));
+  ASSERT_TRUE(x_.Drag(shown.firstX, shown.firstY, x, y));
+  const uint32_t dayAfter9 = DaysAheadAt(2, 9);
+  NoteRecord moved;
+  EXPECT_TRUE(PollUntil([&] {
+    int found = 0;
+    moved = Fetch(dentist.controlNumber, &found);
+    return found == 1 && moved.startTime == dayAfter9;
+  })) << "the appointment did not move to the day after tomorrow";
+  Shot("04-dragged");
+
   // A note due in a few seconds, stored by another client (the test): its
   // reminder pops up with its chime; OK closes it.
   const NoteRecord due = DueAlarm(62, "Call the garage");
   ASSERT_EQ(SendNotes(kScheduleNote, 1, &due), 0);
   ASSERT_NE(x_.WaitForWindow("Alarm", 60), 0u) << "no reminder";
   EXPECT_TRUE(PollUntil([&] { return Sounds().find("tone ") != std::string::npos; })) << Sounds();
-  Shot("03-reminder");
+  Shot("05-reminder");
   ASSERT_TRUE(x_.KeysTo("Alarm", {"Return"}));
   ASSERT_TRUE(x_.WaitForNoWindow("Alarm"));
 
@@ -59,9 +86,9 @@ TEST_F(OrganizerScenarioTest, ADayWithTheOrganizer) {
   StartOrganizer();
   ASSERT_EQ(ConnectAsClient(), 0);
   NoteRecord again;
-  ASSERT_TRUE(StoredNamed("Dentist", tomorrow9 - 3600, tomorrow9 + 3600, &again));
-  EXPECT_EQ(again.startTime, tomorrow9);
-  Shot("04-restarted");
+  ASSERT_TRUE(StoredNamed("Dentist", dayAfter9 - 3600, dayAfter9 + 3600, &again));
+  EXPECT_EQ(again.startTime, dayAfter9);
+  Shot("06-restarted");
 }
 
 }  // namespace

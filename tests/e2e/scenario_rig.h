@@ -43,6 +43,7 @@ struct ShownView {
   uint32_t end = 0;
   int count = 0;
   std::vector<uint32_t> notes;
+  int firstX = 0, firstY = 0;  // where a person points at the first line
 };
 
 inline ShownView ParseShownView(const std::string& line) {
@@ -57,6 +58,11 @@ inline ShownView ParseShownView(const std::string& line) {
     if (key == "start") v.start = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
     if (key == "end") v.end = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
     if (key == "count") v.count = std::atoi(value.c_str());
+    if (key == "first") {
+      v.firstX = std::atoi(value.c_str());
+      const size_t comma = value.find(',');
+      if (comma != std::string::npos) v.firstY = std::atoi(value.c_str() + comma + 1);
+    }
     if (key == "notes") {
       std::istringstream ids(value);
       for (std::string id; std::getline(ids, id, ',');) {
@@ -87,6 +93,7 @@ class ScenarioRig : public BackEndRig {
     shots_ = shots && *shots ? std::string(shots) + "/scenario"
                              : std::string(OLM_PROGRAM_BINARY_DIR) + "/../tests/scenario-screenshots";
     shots_ += "/" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(shots_);
     std::filesystem::create_directories(shots_);
   }
 
@@ -163,6 +170,7 @@ class ScenarioRig : public BackEndRig {
   // when the dialog took it and closed.
   bool AddAppointment(const std::string& who, const std::string& start, const std::string& alarm = "") {
     if (!MenuItem(2, 2) || x_.WaitForWindow("^Add Appointment$") == 0) return false;
+    Shot("debug-entry-open");
     if (!x_.TypeTo("^Add Appointment$", who)) return false;
     if (!x_.Xdo({"key", "--delay", "100", "Tab", "Tab", "Tab"}) || !x_.Xdo({"type", "--delay", "50", start})) {
       return false;
@@ -171,7 +179,33 @@ class ScenarioRig : public BackEndRig {
       if (!x_.Xdo({"key", "--delay", "100", "Tab", "Tab"}) || !x_.Xdo({"type", "--delay", "50", alarm})) return false;
     }
     if (!x_.Xdo({"key", "Tab"})) return false;
+    Shot("debug-entry-filled");
     return x_.KeysTo("^Add Appointment$", {"Return"}) && x_.WaitForNoWindow("^Add Appointment$");
+  }
+
+  // The middle of the floating calendar's cell for the day `days` from
+  // today, in screen pixels; false when the calendar is not open. The
+  // calendar shows today's month in six weeks of seven days from Sunday,
+  // below its banner and its row of weekday names, above its arrows.
+  bool CalendarCell(int days, int* x, int* y) {
+    const unsigned long calendar = x_.WaitForWindow(
+        "^(January|February|March|April|May|June|July|August|September|October|November|December) [0-9]{4}$", 10);
+    int cx = 0, cy = 0, width = 0, height = 0;
+    if (calendar == 0 || !x_.WindowGeometry(calendar, &cx, &cy, &width, &height)) return false;
+    BrokenDownTime today;
+    BreakDownTime(Now(), &today);
+    BrokenDownTime first = today;
+    first.day = 1;
+    MakeTime(&first);  // fills in the weekday of the first
+    const int index = first.weekday + today.day - 1 + days;
+    if (index < 0 || index >= 42) return false;
+    // Seven rows of one text line each (the weekday names, then six weeks)
+    // below the banner (21 pixels with its borders), 10 pixels of borders
+    // and margin across and 31 down in all.
+    const double row = (height - 31) / 7.0, column = (width - 10) / 7.0;
+    *x = cx + 9 + static_cast<int>(column * (index % 7) + column / 2);
+    *y = cy + 21 + static_cast<int>(row * (1 + index / 7) + row / 2);
+    return true;
   }
 
   NoteRecord Fetch(uint32_t controlNumber, int* found) {
@@ -232,10 +266,12 @@ class ScenarioRig : public BackEndRig {
   }
 
   // Tomorrow at `hour`:00 in the records' seconds.
-  static uint32_t TomorrowAt(int hour) {
+  static uint32_t TomorrowAt(int hour) { return DaysAheadAt(1, hour); }
+  // `days` days from today at `hour`:00.
+  static uint32_t DaysAheadAt(int days, int hour) {
     BrokenDownTime bt;
     BreakDownTime(Now(), &bt);
-    bt.day += 1;
+    bt.day += days;
     bt.hour = hour;
     bt.minute = 0;
     bt.second = 0;

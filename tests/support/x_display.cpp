@@ -164,32 +164,39 @@ bool XDisplay::ClickIn(const std::string& title, int x, int y) const {
               std::to_string(x), std::to_string(y), "sleep", "0.3", "click", "1"});
 }
 
-bool XDisplay::DragBetween(const std::string& title, int x0, int y0, const std::string& target, int x1,
-                           int y1) const {
-  const unsigned long to = WaitForWindow(target);
-  if (to == 0) return false;
-  if (!Xdo({"search", "--sync", "--onlyvisible", "--name", title, "mousemove", "--window", "%1", "--sync",
-            std::to_string(x0), std::to_string(y0), "sleep", "0.3", "mousedown", "1", "sleep", "0.3"})) {
+bool XDisplay::WindowGeometry(unsigned long id, int* x, int* y, int* width, int* height) const {
+  std::string geometry;
+  if (!Xdo({"getwindowgeometry", "--shell", std::to_string(id)}, 10, &geometry)) return false;
+  std::istringstream lines(geometry);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq);
+    const int value = std::atoi(line.c_str() + eq + 1);
+    if (key == "X") *x = value;
+    if (key == "Y") *y = value;
+    if (key == "WIDTH") *width = value;
+    if (key == "HEIGHT") *height = value;
+  }
+  return true;
+}
+
+bool XDisplay::Drag(int x0, int y0, int x1, int y1) const {
+  if (!Xdo({"mousemove", "--sync", std::to_string(x0), std::to_string(y0), "sleep", "0.3", "mousedown", "1", "sleep",
+            "0.3"})) {
     return false;
   }
   // A few steps on the way, so that the drag engine sees the pointer move
   // over the target rather than jump onto it.
-  std::string geometry;
-  if (!Xdo({"getwindowgeometry", "--shell", std::to_string(to)}, 10, &geometry)) return false;
-  int tx = 0, ty = 0;
-  std::istringstream lines(geometry);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("X=", 0) == 0) tx = std::atoi(line.c_str() + 2);
-    if (line.rfind("Y=", 0) == 0) ty = std::atoi(line.c_str() + 2);
+  for (int step = 1; step <= 5; ++step) {
+    const int x = x0 + (x1 - x0) * step / 5, y = y0 + (y1 - y0) * step / 5;
+    if (!Xdo({"mousemove", "--sync", std::to_string(x), std::to_string(y), "sleep", "0.15"})) return false;
   }
-  for (int step = 1; step <= 4; ++step) {
-    if (!Xdo({"mousemove", "--sync", std::to_string(tx + x1 - (4 - step) * 10), std::to_string(ty + y1), "sleep",
-              "0.15"})) {
-      return false;
-    }
-  }
-  return Xdo({"mousemove", "--sync", std::to_string(tx + x1), std::to_string(ty + y1), "sleep", "0.3", "mouseup",
-              "1"});
+  return Xdo({"sleep", "0.3", "mouseup", "1", "sleep", "0.3"});
+}
+
+bool XDisplay::ClickAt(int x, int y) const {
+  return Xdo({"mousemove", "--sync", std::to_string(x), std::to_string(y), "sleep", "0.3", "click", "1"});
 }
 
 bool XDisplay::Screenshot(const std::string& path) const {

@@ -56,9 +56,13 @@ class XDisplay {
   bool TypeTo(const std::string& title, const std::string& text) const;
   // Clicks button 1 at (x, y) relative to the window titled `title`.
   bool ClickIn(const std::string& title, int x, int y) const;
-  // Presses button 1 at (x0, y0) of the window titled `title`, moves the
-  // pointer in steps to (x1, y1) of the window titled `target` and lets go.
-  bool DragBetween(const std::string& title, int x0, int y0, const std::string& target, int x1, int y1) const;
+  // Where the window `id` lies on the screen; false when it is not there.
+  bool WindowGeometry(unsigned long id, int* x, int* y, int* width, int* height) const;
+  // Presses button 1 at (x0, y0) of the screen, moves the pointer in steps
+  // to (x1, y1) and lets go there, as a person drags.
+  bool Drag(int x0, int y0, int x1, int y1) const;
+  // Clicks button 1 at (x, y) of the screen.
+  bool ClickAt(int x, int y) const;
 
   // Saves the whole screen as a PNG at `path` (through the project's own
   // xshot program, built beside the tests). False when it could not.
