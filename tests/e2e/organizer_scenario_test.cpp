@@ -28,7 +28,6 @@ TEST_F(OrganizerScenarioTest, ADayWithTheOrganizer) {
   // Add > Appointment: the note entry dialog.
   ASSERT_TRUE(AddAppointment("Dentist", "tomorrow 9am", "8:58am"));
 
-  Shot("02a-before-connect");
   ASSERT_EQ(ConnectAsClient(), 0);
   // Stored in the keeper, tomorrow at 9 with its memo and its reminder two
   // minutes before.
@@ -44,13 +43,14 @@ TEST_F(OrganizerScenarioTest, ADayWithTheOrganizer) {
   int x = 0, y = 0;
   ASSERT_TRUE(CalendarCell(1, &x, &y));
   ASSERT_TRUE(x_.ClickAt(x, y));
-  Shot("03-clicked");
-  ASSERT_TRUE(x_.ClickAt(x, y));
-  Shot("03-clicked-again");
   ASSERT_TRUE(PaneShows([&](const testing::ShownView& v) {
     return v.start <= tomorrow9 && tomorrow9 <= v.end && v.notes.size() == 1 && v.notes[0] == dentist.controlNumber;
   })) << ViewRecordText();
+  // With the default settings Choose Note comes up over a new view: OK.
+  ASSERT_NE(x_.WaitForWindow("^Daily Schedule$"), 0u);
   Shot("03-tomorrow");
+  ASSERT_TRUE(x_.ClickIn("^Daily Schedule$", 60, 371));  // its OK button
+  ASSERT_TRUE(x_.WaitForNoWindow("^Daily Schedule$"));
 
   // Dragged from the pane onto the day after tomorrow in the calendar: it
   // moves there, still at 9.

@@ -170,7 +170,6 @@ class ScenarioRig : public BackEndRig {
   // when the dialog took it and closed.
   bool AddAppointment(const std::string& who, const std::string& start, const std::string& alarm = "") {
     if (!MenuItem(2, 2) || x_.WaitForWindow("^Add Appointment$") == 0) return false;
-    Shot("debug-entry-open");
     if (!x_.TypeTo("^Add Appointment$", who)) return false;
     if (!x_.Xdo({"key", "--delay", "100", "Tab", "Tab", "Tab"}) || !x_.Xdo({"type", "--delay", "50", start})) {
       return false;
@@ -179,7 +178,6 @@ class ScenarioRig : public BackEndRig {
       if (!x_.Xdo({"key", "--delay", "100", "Tab", "Tab"}) || !x_.Xdo({"type", "--delay", "50", alarm})) return false;
     }
     if (!x_.Xdo({"key", "Tab"})) return false;
-    Shot("debug-entry-filled");
     return x_.KeysTo("^Add Appointment$", {"Return"}) && x_.WaitForNoWindow("^Add Appointment$");
   }
 

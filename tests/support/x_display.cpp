@@ -182,7 +182,7 @@ bool XDisplay::WindowGeometry(unsigned long id, int* x, int* y, int* width, int*
 }
 
 bool XDisplay::Drag(int x0, int y0, int x1, int y1) const {
-  if (!Xdo({"mousemove", "--sync", std::to_string(x0), std::to_string(y0), "sleep", "0.3", "mousedown", "1", "sleep",
+  if (!Xdo({"mousemove", "--sync", std::to_string(x0), std::to_string(y0), "sleep", "0.3", "mousedown", "3", "sleep",
             "0.3"})) {
     return false;
   }
@@ -192,7 +192,7 @@ bool XDisplay::Drag(int x0, int y0, int x1, int y1) const {
     const int x = x0 + (x1 - x0) * step / 5, y = y0 + (y1 - y0) * step / 5;
     if (!Xdo({"mousemove", "--sync", std::to_string(x), std::to_string(y), "sleep", "0.15"})) return false;
   }
-  return Xdo({"sleep", "0.3", "mouseup", "1", "sleep", "0.3"});
+  return Xdo({"sleep", "0.3", "mouseup", "3", "sleep", "0.3"});
 }
 
 bool XDisplay::ClickAt(int x, int y) const {

@@ -58,8 +58,9 @@ class XDisplay {
   bool ClickIn(const std::string& title, int x, int y) const;
   // Where the window `id` lies on the screen; false when it is not there.
   bool WindowGeometry(unsigned long id, int* x, int* y, int* width, int* height) const;
-  // Presses button 1 at (x0, y0) of the screen, moves the pointer in steps
-  // to (x1, y1) and lets go there, as a person drags.
+  // Presses the drag button (the organizer drags with mouse button 2, the
+  // right button: X's button 3) at (x0, y0) of the screen, moves the
+  // pointer in steps to (x1, y1) and lets go there, as a person drags.
   bool Drag(int x0, int y0, int x1, int y1) const;
   // Clicks button 1 at (x, y) of the screen.
   bool ClickAt(int x, int y) const;
