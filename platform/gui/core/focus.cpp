@@ -9,7 +9,6 @@
 #include "platform/gui/core/frame_ids.h"
 #include "platform/gui/core/message_queue.h"
 #include "platform/gui/core/window.h"
-#include "platform/gui/core/window_position_internal.h"
 #include "platform/gui/core/window_record.h"
 
 namespace gui {
@@ -113,8 +112,9 @@ bool ChangeFocus(HWND new_focus, ULONG fl, bool from_backend) {
   }
   t_changes.pop_back();
   if (c.new_top && c.new_top != c.old_top) {
-    // Activation brings the window (and the windows it owns) to the top.
-    WinSetWindowPos(c.new_top, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
+    // Activation brings the window (and the windows it owns) to the top:
+    // the surface is activated first, since that raises it over the
+    // windows it owns, and the raise then puts them back above it.
     if (!from_backend) {
       bool surface = false;
       {
@@ -122,12 +122,9 @@ bool ChangeFocus(HWND new_focus, ULONG fl, bool from_backend) {
         WindowPtr w = FindWindowLocked(c.new_top);
         surface = w && w->has_surface;
       }
-      if (surface) {
-        GetBackend().ActivateSurface(c.new_top);
-        // Activating raised the window over the ones it owns.
-        RaiseOwnedWindows(c.new_top);
-      }
+      if (surface) GetBackend().ActivateSurface(c.new_top);
     }
+    WinSetWindowPos(c.new_top, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
   }
   return true;
 }

@@ -79,8 +79,8 @@ bool KeepTitleBarOnScreen(HWND hwnd, SIZEL screen) {
   return true;
 }
 
-}  // namespace
-
+// Brings the visible top-level windows owned by `owner` (and by any window
+// of its tree) to the top, each above `owner`.
 void RaiseOwnedWindows(HWND owner) {
   std::vector<HWND> owned;
   {
@@ -92,6 +92,8 @@ void RaiseOwnedWindows(HWND owner) {
     if (WinIsWindowVisible(o)) WinSetWindowPos(o, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
   }
 }
+
+}  // namespace
 
 BOOL SetWindowPosNow(SWP swp, bool from_backend) {
   const ULONG fl = swp.fl;

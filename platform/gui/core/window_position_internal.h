@@ -14,10 +14,6 @@ namespace gui {
 
 BOOL SetWindowPosNow(SWP swp, bool from_backend);
 
-// Brings the visible top-level windows owned by `owner` (and by any window
-// of its tree) to the top, each above `owner`.
-void RaiseOwnedWindows(HWND owner);
-
 }  // namespace gui
 
 #endif  // PLATFORM_GUI_CORE_WINDOW_POSITION_INTERNAL_H_
