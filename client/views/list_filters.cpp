@@ -60,7 +60,7 @@ MRESULT FilterDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2, ULONG d
   return DefDialogFrameProc(dialog, msg, mp1, mp2);
 }
 
-// Steps 1 and 2 of both openers: the spec on editNote with the kept filter
+// Steps 1 and 2 of both openers: the view request on editNote with the kept filter
 // and the option word, and the dialog unless it asks nothing. False when
 // the dialog was cancelled; *changed when the filter changed.
 bool AskListFilter(HWND owner, ClientState* state, int options, ULONG dialogId, int16_t kept, bool* changed) {

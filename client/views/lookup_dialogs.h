@@ -26,11 +26,11 @@ constexpr ULONG kLookupNoteDialogId = 2400;
 constexpr ULONG kLookupPhoneBookDialogId = 2401;
 constexpr ULONG kChooseMonthDialogId = 2602;
 
-// Title, field labels of the spec's note type, and text limits.
+// Title, field labels of the view request's note type, and text limits.
 int FillLookupDialog(HWND dialog, const NoteRecord& spec, ClientState* state);
-// The spec's period and texts into the fields.
+// The view request's period and texts into the fields.
 int FillLookupDialogDates(HWND dialog, const NoteRecord& spec);
-// The fields into the spec, the date fields checked at `level` (1 reports
+// The fields into the view request, the date fields checked at `level` (1 reports
 // a bad field, 3 only checks); *error is the first field's error, 0 when
 // none. Fields the dialog lacks are skipped. 0.
 int ReadLookupDialog(HWND dialog, int level, NoteRecord* spec, int* error);

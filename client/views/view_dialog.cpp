@@ -20,7 +20,7 @@ namespace {
 
 // The start field keeps the one id the field checks know for a view's
 // start (with its end 524 as partner); the unit that selects its date rules
-// travels in the spec's granularity instead.
+// travels in the view request's granularity instead.
 constexpr ULONG kStartField = 523, kStartLabel = 521;
 constexpr ULONG kEndField = 524, kEndLabel = 522;
 constexpr ULONG kConfirm = 529;

@@ -4,8 +4,8 @@
 // and "Preferences for Day, Week, Month" (2309, the preferences alone).
 //
 // The dialog edits a spec (a note-shaped view request): its start and end
-// fields fill the spec's times, and its check box and radio buttons the
-// window option word that travels in the spec's generalFlags (bit 0x0001
+// fields fill the view request's times, and its check box and radio buttons the
+// window option word that travels in the view request's generalFlags (bit 0x0001
 // asks no date next time, 0x0400 and 0x0800 include uncompleted floating
 // notes in the current or every period). The unit comes from the record's
 // viewUnit: 6, 7 and 8 ask for one date, truncated to its day, week or
@@ -31,11 +31,11 @@ inline constexpr ULONG kPreferencesDialogId = 2309;
 ULONG RunViewDialog(HWND owner, ClientState* state, ULONG dialogId, NoteRecord* spec);
 
 // Title, labels, the start field's limits and which of the end field and
-// the time ruler show, by the spec's granularity.
+// the time ruler show, by the view request's granularity.
 void FillViewDialog(HWND dialog, const NoteRecord& spec);
-// The fields from the spec, the preferences from the option word.
+// The fields from the view request, the preferences from the option word.
 void FillViewDialogDates(HWND dialog, const NoteRecord& spec, uint16_t options, bool withEnd);
-// Reads the fields into the spec at `level` (1: a bad field shows its error
+// Reads the fields into the view request at `level` (1: a bad field shows its error
 // box and takes the focus back; 3: checked only) and the
 // preferences into *options; *error is the first field's error (0: none),
 // which stops the reading. A dialog without a start field (2309) leaves the
