@@ -39,7 +39,7 @@ void FillViewDialogDates(HWND dialog, const NoteRecord& spec, uint16_t options, 
 // box and takes the focus back; 3: checked only) and the
 // preferences into *options; *error is the first field's error (0: none),
 // which stops the reading. A dialog without a start field (2309) leaves the
-// spec's times alone. 0.
+// view request's times alone. 0.
 int ReadViewDialog(HWND dialog, int level, NoteRecord* spec, uint16_t* options, int* error, bool withEnd);
 MRESULT ViewDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2);
 

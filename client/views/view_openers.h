@@ -54,7 +54,7 @@ bool SummarySpecDiffers(const SummaryRequest& spec, SummaryKind kind, const Summ
 
 // The period and kind that OpenSchedule makes of the command's unit and
 // times (steps 1 to 5 of the opener, without the filters): `current` is the
-// request shown, `now` the clock. The spec has start, end, duration and
+// request shown, `now` the clock. The view request has start, end, duration and
 // granularity set; *kind is 2 (schedule), 1 (a free period) or 10
 // (floating notes).
 struct SchedulePeriod {
@@ -69,7 +69,7 @@ SchedulePeriod ComputeSchedulePeriod(int unit, uint32_t start, uint32_t end, con
 // Whether uncompleted floating notes go with a view of `kind` whose period
 // of `unit` starts at `start`, by the window option word.
 bool IncludesFloatingNotes(uint16_t windowOptions, SummaryKind kind, int unit, uint32_t start, uint32_t now);
-// Sets or clears spareA, spareB and instance (0, 86400, 9) on the spec.
+// Sets or clears spareA, spareB and instance (0, 86400, 9) on the view request.
 void SetFloatingNotesRequest(SummaryRequest* spec, bool included);
 
 // The to-do list of type `type` (0: 7) with the completed/uncompleted
