@@ -1,7 +1,6 @@
 #include "client/dialogs/list_chooser.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -65,20 +64,6 @@ constexpr struct {
                  {0x0800, kBookSortRemarks},
                  {0x1000, kBookSortAddress}};
 
-struct Row {
-  uint32_t id = 0;
-  std::string text;  // the whole text: an optional sort key, a tab, the shown text
-};
-
-std::string ShownText(const std::string& text) {
-  const size_t tab = text.find('\t');
-  return tab == std::string::npos ? text : text.substr(tab + 1);
-}
-std::string SortKey(const std::string& text) {
-  const size_t tab = text.find('\t');
-  return tab == std::string::npos ? text : text.substr(0, tab);
-}
-
 // One open chooser. Choosers nest (a note added from a free slot may look
 // up the phone book), so each dialog keeps its own.
 struct Chooser {
@@ -91,7 +76,6 @@ struct Chooser {
   std::vector<uint8_t>* slots = nullptr;  // free time: the slot list
   uint32_t dayStart = 0, dayEnd = 0, minLength = 0;
   std::string findText;
-  std::vector<Row> rows;  // in the list's order
 };
 std::map<HWND, Chooser> g_choosers;
 
@@ -106,19 +90,13 @@ HAB AnchorOf(HWND dialog, const ClientState* state) {
 
 HWND ListOf(HWND dialog, const Chooser& c) { return WinWindowFromID(dialog, c.listId); }
 
-// The picked row's index, -1 when none.
-LONG SelectedIndex(HWND dialog, const Chooser& c) {
-  const LONG index = LONGFROMMR(WinSendMsg(ListOf(dialog, c), LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), nullptr));
-  return index >= 0 && static_cast<size_t>(index) < c.rows.size() ? index : -1;
-}
-
 uint32_t FindTextFlags() {
   const ViewOptionService& option = GetStateServices().viewOptions[kFindTextFlagsSlot];
   return option.get ? option.get() : 0;
 }
 
 // The phone book entries that match the template as rows.
-void CollectPhoneBookRows(Chooser* c) {
+void AddPhoneBookRows(HWND list, Chooser* c) {
   NoteRecord request = *c->entryTemplate;
   int count = 0;
   void* buffer = nullptr;
@@ -143,82 +121,33 @@ void CollectPhoneBookRows(Chooser* c) {
       text += GetNoteDetailsText(note, limit, kLineAllDetails, 0);
     }
     if (text.size() == keyLength) text += FieldText(note.who);
-    c->rows.push_back(Row{note.controlNumber, text});
+    AddTextListRecord(list, note.controlNumber, text.c_str(), note.controlNumber == c->selectedId);
   }
   if (buffer) ReturnServiceBuffer(buffer, length);
-}
-
-void CollectSlotRows(Chooser* c) {
-  const std::vector<uint8_t>* list = c->slots;
-  if (!list) return;
-  const int n = ValueListCount(list->data(), list->size());
-  for (int i = 0; i < n; ++i) {
-    const auto entry = GetValueListEntryAt(i, list->data(), list->size());
-    if (entry) c->rows.push_back(Row{entry->id, entry->name});
-  }
 }
 
 // Clears the list and adds the rows, sorted unless the request keeps the
 // list order; the selected row (or the first) is scrolled into view.
 void FillChooserList(HWND dialog, Chooser* c) {
   const HWND list = ListOf(dialog, *c);
-  WinSendMsg(list, LM_DELETEALL, nullptr, nullptr);
-  c->rows.clear();
+  ClearTextList(list);
+  if (!(c->state->chooserFlags & kChooserKeepOrder)) SetListSortOrder(list, SortFlagsToDisplayFlags(c->rowOptions));
   if (c->freeTime) {
-    CollectSlotRows(c);
-  } else {
-    CollectPhoneBookRows(c);
+    const std::vector<uint8_t>* slots = c->slots;
+    FillTextList(list, slots ? slots->data() : nullptr, slots ? slots->size() : 0, c->selectedId);
+    return;
   }
-  if (!(c->state->chooserFlags & kChooserKeepOrder)) {
-    const uint16_t word = SortFlagsToDisplayFlags(c->rowOptions);
-    std::stable_sort(c->rows.begin(), c->rows.end(), [word](const Row& a, const Row& b) {
-      return CompareSummaryKeys(SortKey(a.text), SortKey(b.text), word) < 0;
-    });
-  }
-  LONG selected = -1;
-  for (size_t i = 0; i < c->rows.size(); ++i) {
-    const std::string shown = ShownText(c->rows[i].text);
-    const LONG index = LONGFROMMR(WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(shown.c_str())));
-    WinSendMsg(list, LM_SETITEMHANDLE, MPFROMSHORT(index), MPFROMLONG(c->rows[i].id));
-    if (selected < 0 && c->selectedId != 0 && c->rows[i].id == c->selectedId) selected = index;
-  }
-  if (selected >= 0) WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(selected), MPFROMSHORT(TRUE));
-  WinSendMsg(list, LM_SETTOPINDEX, MPFROMSHORT(selected >= 0 ? selected : 0), nullptr);
-  LogMessage("TextList count: %d", static_cast<int32_t>(c->rows.size()));
+  AddPhoneBookRows(list, c);
+  FillTextList(list, nullptr, 0, c->selectedId);
 }
 
-// Searches the rows' shown texts, from after the picked row (or from it)
-// with one wrap to the first row; the found row is picked. -1 when none.
-LONG FindInRows(HWND dialog, Chooser* c, ULONG flags, const std::string& text) {
-  if (text.empty() || c->rows.empty()) return -1;
-  const bool caseCounts = (flags & kFindCase) != 0;
-  auto norm = [caseCounts](std::string s) {
-    if (!caseCounts) {
-      for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    }
-    return s;
-  };
-  const std::string wanted = norm(text);
-  const LONG picked = SelectedIndex(dialog, *c);
-  const size_t n = c->rows.size();
-  size_t first = picked < 0 ? 0 : static_cast<size_t>(picked) + ((flags & kFindFromSelected) ? 0 : 1);
-  for (size_t step = 0; step < n; ++step) {
-    const size_t i = (first + step) % n;
-    const std::string shown = norm(ShownText(c->rows[i].text));
-    const size_t at = shown.find(wanted);
-    if (at == std::string::npos || ((flags & kFindBeginsWith) && at != 0)) continue;
-    if (static_cast<LONG>(i) != picked) {
-      WinSendMsg(ListOf(dialog, *c), LM_SELECTITEM, MPFROMSHORT(i), MPFROMSHORT(TRUE));
-      WinSendMsg(ListOf(dialog, *c), LM_SETTOPINDEX, MPFROMSHORT(i), nullptr);
-    }
-    c->selectedId = c->rows[i].id;
-    return static_cast<LONG>(i);
-  }
-  return -1;
-}
-
+// Searches the rows' shown texts (from the row after the picked one, or
+// from it; once round) and tells the owner what was found.
 void Find(HWND dialog, Chooser* c, ULONG flags, const std::string& text) {
-  const bool found = FindInRows(dialog, c, flags, text) >= 0;
+  int found = 0;
+  FindTextInList(ListOf(dialog, *c), (flags & kFindFromSelected) ? 1 : 0, (flags & kFindBeginsWith) ? 1 : 0,
+                 (flags & kFindCase) ? 1 : 0, text.c_str(), &found);
+  if (found) c->selectedId = QueryCursoredListId(ListOf(dialog, *c));
   UpdateChooserButtons(dialog);
   const HWND owner = WinQueryWindow(dialog, QW_OWNER);
   if (owner) WinPostMsg(owner, UM_FINDRESULT, MPFROMLONG(found ? 1 : 0), MPFROMP(c->findText.c_str()));
@@ -229,17 +158,13 @@ void Finish(HWND dialog, Chooser* c) {
   if (state->chooserFlags & kCopyBits) {
     state->chooserFlags = (state->chooserFlags & ~kCopyBits) | ReadChooserCopyFields(dialog);
   }
-  const LONG index = SelectedIndex(dialog, *c);
-  state->chosenId = index >= 0 ? c->rows[static_cast<size_t>(index)].id : 0;
+  state->chosenId = QueryCursoredListId(ListOf(dialog, *c));
   if (c->freeTime) UnlinkSummaryFromChooser();
   WinDismissDlg(dialog, 1);
 }
 
 // Add... and Enter in the free-time mode: a note from the picked slot.
-void AddFromRow(HWND dialog, Chooser* c) {
-  const LONG index = SelectedIndex(dialog, *c);
-  const std::string text = index >= 0 ? c->rows[static_cast<size_t>(index)].text : std::string();
-  const uint32_t id = index >= 0 ? c->rows[static_cast<size_t>(index)].id : 0;
+void AddFromRow(HWND dialog, Chooser* c, const std::string& text, uint32_t id) {
   AddNoteFromText(dialog, c->state, text, c->rowOptions, id);
   RegisterDialog(dialog, c->state);
 }
@@ -275,6 +200,7 @@ void OnInit(HWND dialog, ClientState* state) {
   }
   if (state->dialogTitle[0] != '\0') WinSetWindowText(dialog, std::string(FieldText(state->dialogTitle)).c_str());
   c.selectedId = state->chosenId;
+  SetTextListDetails(ListOf(dialog, c));
   FillListChooser(dialog);
   UpdateChooserButtons(dialog);
   DialogFrameOptions options;
@@ -323,7 +249,9 @@ int FillListChooser(HWND dialog) {
 int UpdateChooserButtons(HWND dialog) {
   Chooser* c = ChooserOf(dialog);
   if (!c) return -1;
-  if (WinWindowFromID(dialog, kDialButton)) WinEnableControl(dialog, kDialButton, SelectedIndex(dialog, *c) >= 0);
+  if (WinWindowFromID(dialog, kDialButton)) {
+    WinEnableControl(dialog, kDialButton, QueryCursoredListId(ListOf(dialog, *c)) != 0);
+  }
   return 0;
 }
 
@@ -349,15 +277,23 @@ MRESULT ListChooserDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CONTROL: {
       Chooser* c = ChooserOf(dialog);
       const USHORT id = SHORT1FROMMP(mp1), code = SHORT2FROMMP(mp1);
-      if (c && id == c->listId && (code == LN_SELECT || code == LN_ENTER)) {
-        const LONG index = SelectedIndex(dialog, *c);
-        if (index >= 0) c->selectedId = c->rows[static_cast<size_t>(index)].id;
+      if (!c || id != c->listId) break;
+      if (code == CN_EMPHASIS) {
+        const auto* n = static_cast<const NOTIFYRECORDEMPHASIS*>(PVOIDFROMMP(mp2));
+        if (n && n->pRecord && (n->fEmphasisMask & CRA_SELECTED) && (n->pRecord->flRecordAttr & CRA_SELECTED)) {
+          c->selectedId = GetTextRecordId(n->pRecord);
+          UpdateChooserButtons(dialog);
+        }
+      } else if (code == CN_ENTER) {
+        const auto* n = static_cast<const NOTIFYRECORDENTER*>(PVOIDFROMMP(mp2));
         UpdateChooserButtons(dialog);
-        if (code == LN_ENTER && index >= 0) {
+        if (n && n->pRecord) {
+          c->selectedId = GetTextRecordId(n->pRecord);
+          const std::string text = GetTextRecordText(n->pRecord);
           if (WinWindowFromID(dialog, DID_OK) || WinWindowFromID(dialog, 11)) {
             Finish(dialog, c);
           } else {
-            AddFromRow(dialog, c);
+            AddFromRow(dialog, c, text, c->selectedId);
           }
         }
       }
@@ -377,14 +313,17 @@ MRESULT ListChooserDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
           WinDismissDlg(dialog, 0);
           return nullptr;
         case kAddButton:
-          if (c->freeTime) AddFromRow(dialog, c);
+          if (c->freeTime) {
+            const HWND list = ListOf(dialog, *c);
+            AddFromRow(dialog, c, QueryCursoredListText(list), QueryCursoredListId(list));
+          }
           return nullptr;
         case kDialButton: {
-          const LONG index = SelectedIndex(dialog, *c);
-          if (index < 0) {
+          const uint32_t entry = QueryCursoredListId(ListOf(dialog, *c));
+          if (entry == 0) {
             ShowErrorMessage(AnchorOf(dialog, c->state), dialog, 0, -531, nullptr);
           } else {
-            DialBookEntry(dialog, c->state, c->rows[static_cast<size_t>(index)].id);
+            DialBookEntry(dialog, c->state, entry);
             RegisterDialog(dialog, c->state);
           }
           return nullptr;

@@ -66,6 +66,24 @@ void UnlinkSummaryFromChooser();
 // comparison of two keys (reversed for descending options).
 std::string FormatPersonName(const NoteRecord& note, uint16_t options);
 int CompareSummaryKeys(const std::string& a, const std::string& b, uint16_t options);
+
+// --- the text list (a container of rows with ids; client/views/text_list.h) ---
+
+// A row's text may begin with a hidden sort key ending at the first tab.
+int SetTextListDetails(HWND container);
+int ClearTextList(HWND container);
+// Sorted case-blind by the whole texts from now on (descending with 0x4000).
+int SetListSortOrder(HWND container, uint32_t flags);
+int AddTextListRecord(HWND container, uint32_t id, const char* text, int select);
+// Rows of a value list (none: only the redraw), then the remembered or the
+// first row scrolled into view.
+int FillTextList(HWND container, const uint8_t* list, size_t size, uint32_t selectId);
+uint32_t QueryCursoredListId(HWND container);
+std::string QueryCursoredListText(HWND container);
+int FindTextInList(HWND container, int fromSelected, int beginsWith, int caseSensitive, const char* text,
+                   int* found);
+uint32_t GetTextRecordId(PRECORDCORE row);
+const char* GetTextRecordText(PRECORDCORE row);
 SummaryKind GetSummaryKind();
 // A ValueList of kind 0 with the note id of every line of the published
 // summary list.

@@ -143,17 +143,22 @@ class FreeTimeTest : public testing::ToolkitBackEndTest {
   static void SetText(HWND dialog, ULONG id, const std::string& text) {
     WinSetWindowText(WinWindowFromID(dialog, id), text.c_str());
   }
+  static std::vector<PRECORDCORE> Records(HWND dialog) {
+    const HWND list = WinWindowFromID(dialog, 10430);
+    std::vector<PRECORDCORE> rows;
+    PRECORDCORE r = nullptr;
+    for (USHORT how = CMA_FIRST;; how = CMA_NEXT) {
+      r = static_cast<PRECORDCORE>(
+          PVOIDFROMMR(WinSendMsg(list, CM_QUERYRECORD, MPFROMP(r), MPFROM2SHORT(how, CMA_ITEMORDER))));
+      if (!r || r == CnrMarker(CMA_FIRST) || r == CnrMarker(CMA_END)) break;
+      rows.push_back(r);
+    }
+    return rows;
+  }
   // The chooser's rows: their ids (the periods' starts) and texts.
   static std::vector<std::pair<uint32_t, std::string>> Periods(HWND dialog) {
-    const HWND list = WinWindowFromID(dialog, 10430);
-    const LONG n = LONGFROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, nullptr, nullptr));
     std::vector<std::pair<uint32_t, std::string>> rows;
-    for (LONG i = 0; i < n; ++i) {
-      char text[200] = {};
-      WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(i, sizeof text), MPFROMP(text));
-      const auto id = static_cast<uint32_t>(LONGFROMMR(WinSendMsg(list, LM_QUERYITEMHANDLE, MPFROMSHORT(i), nullptr)));
-      rows.emplace_back(id, text);
-    }
+    for (PRECORDCORE r : Records(dialog)) rows.emplace_back(GetTextRecordId(r), GetTextRecordText(r));
     return rows;
   }
   static std::string Shown(uint32_t t) {
@@ -193,10 +198,10 @@ TEST_F(FreeTimeTest, ADayWithMeetingsHasThreeFreePeriodsOfAnHourInOfficeHours) {
     Press(d, DID_OK);
   };
   std::vector<std::pair<uint32_t, std::string>> periods;
-  LONG selected = -2;
+  uint32_t selected = 0;
   script_[kChooseFreeTimeDialogId] = [&](HWND d) {
     periods = Periods(d);
-    selected = LONGFROMMR(WinSendMsg(WinWindowFromID(d, 10430), LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), nullptr));
+    selected = QueryCursoredListId(WinWindowFromID(d, 10430));
     RenderPng(d, "free_time_choose");
   };
   EXPECT_EQ(LookUpFreeTime(HWND_DESKTOP, &state_), 0);
@@ -205,7 +210,7 @@ TEST_F(FreeTimeTest, ADayWithMeetingsHasThreeFreePeriodsOfAnHourInOfficeHours) {
   EXPECT_EQ(periods[1].first, day_ + 10 * kHour);
   EXPECT_EQ(periods[2].first, day_ + 13 * kHour + 1800);
   EXPECT_EQ(periods[1].second.rfind(Shown(day_ + 10 * kHour) + " to " + Shown(day_ + 12 * kHour), 0), 0u);
-  EXPECT_EQ(selected, 0);
+  EXPECT_EQ(selected, day_ + 8 * kHour);
   EXPECT_TRUE(boxes_.empty());
   // The caller's notes are its own again.
   EXPECT_EQ(state_.editNote, &state_.note);
@@ -313,10 +318,11 @@ TEST_F(FreeTimeTest, EnterOnASlotAddsANoteThereAndTheSlotGoesWhenTheSummaryChang
   script_[kChooseFreeTimeDialogId] = [&](HWND d) {
     before = Periods(d);
     const HWND list = WinWindowFromID(d, 10430);
-    WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(1), MPFROMSHORT(TRUE));
-    gui::PumpUntilIdle();
-    // Enter on the row, as the list reports it.
-    WinSendMsg(d, WM_CONTROL, MPFROM2SHORT(10430, LN_ENTER), MPFROMHWND(list));
+    const std::vector<PRECORDCORE> rows = Records(d);
+    ASSERT_EQ(rows.size(), 3u);
+    // Enter on the second row, as the list reports it.
+    NOTIFYRECORDENTER enter{list, TRUE, rows[1]};
+    WinSendMsg(d, WM_CONTROL, MPFROM2SHORT(10430, CN_ENTER), MPFROMP(&enter));
     gui::PumpUntilIdle();
     // The stored note reaches the summary; the pane passes the change on.
     ASSERT_TRUE(testing::PollUntil([] { return GetSummaryEntryCount() == 3; }, 10));

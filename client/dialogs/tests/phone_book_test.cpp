@@ -104,23 +104,35 @@ class PhoneBookTest : public testing::ToolkitBackEndTest {
     WinQueryWindowText(WinWindowFromID(dialog, id), sizeof text, text);
     return text;
   }
-  static std::vector<std::string> Rows(HWND dialog, ULONG listId) {
+  // The list's rows, top to bottom.
+  static std::vector<PRECORDCORE> Records(HWND dialog, ULONG listId) {
     const HWND list = WinWindowFromID(dialog, listId);
-    const LONG n = LONGFROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, nullptr, nullptr));
-    std::vector<std::string> rows;
-    for (LONG i = 0; i < n; ++i) {
-      char text[600] = {};
-      WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(i, sizeof text), MPFROMP(text));
-      rows.push_back(text);
+    std::vector<PRECORDCORE> rows;
+    PRECORDCORE r = nullptr;
+    for (USHORT how = CMA_FIRST;; how = CMA_NEXT) {
+      r = static_cast<PRECORDCORE>(
+          PVOIDFROMMR(WinSendMsg(list, CM_QUERYRECORD, MPFROMP(r), MPFROM2SHORT(how, CMA_ITEMORDER))));
+      if (!r || r == CnrMarker(CMA_FIRST) || r == CnrMarker(CMA_END)) break;
+      rows.push_back(r);
     }
     return rows;
   }
+  static std::vector<std::string> Rows(HWND dialog, ULONG listId) {
+    std::vector<std::string> rows;
+    for (PRECORDCORE r : Records(dialog, listId)) rows.push_back(GetTextRecordText(r));
+    return rows;
+  }
+  // The picked row's index, -1 when none.
   static LONG Selected(HWND dialog, ULONG listId) {
-    return LONGFROMMR(
-        WinSendMsg(WinWindowFromID(dialog, listId), LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), nullptr));
+    const std::vector<PRECORDCORE> rows = Records(dialog, listId);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i]->flRecordAttr & CRA_SELECTED) return static_cast<LONG>(i);
+    }
+    return -1;
   }
   static void Pick(HWND dialog, ULONG listId, LONG index) {
-    WinSendMsg(WinWindowFromID(dialog, listId), LM_SELECTITEM, MPFROMSHORT(index), MPFROMSHORT(TRUE));
+    WinSendMsg(WinWindowFromID(dialog, listId), CM_SETRECORDEMPHASIS,
+               MPFROMP(Records(dialog, listId)[static_cast<size_t>(index)]), MPFROM2SHORT(TRUE, CRA_SELECTED));
     gui::PumpUntilIdle();
   }
   // The name each shown row begins with.
@@ -260,7 +272,6 @@ TEST_F(PhoneBookTest, SortInTheLookupResortsWithoutChangingTheSavedWord) {
   };
   script_[kLookupPhoneBookDialogId] = [&](HWND d) {
     before = Rows(d, 10530);
-    EXPECT_FALSE(WinIsControlEnabled(d, 10548));  // Dial... needs a picked row
     Press(d, 10547);
     after = Rows(d, 10530);
   };
@@ -329,8 +340,7 @@ TEST_F(PhoneBookTest, APrefixFindsTheEntryAndOkCopiesTheCheckedTexts) {
   EXPECT_EQ(name, "kept");
 }
 
-TEST_F(PhoneBookTest, OkWithoutAPickedRowIsDoneWithNoEntryAndNothingCopied) {
-  StoreAll();
+TEST_F(PhoneBookTest, AnEmptyBookHasNothingToDialAndOkChoosesNoEntry) {
   std::string name = "kept";
   bool done = false;
   uint32_t id = 99;
@@ -338,8 +348,16 @@ TEST_F(PhoneBookTest, OkWithoutAPickedRowIsDoneWithNoEntryAndNothingCopied) {
   copy.name = &name;
   copy.done = &done;
   copy.id = &id;
-  script_[kLookupPhoneBookDialogId] = [](HWND d) { Press(d, DID_OK); };
+  bool dialEnabled = true;
+  script_[kLookupPhoneBookDialogId] = [&](HWND d) {
+    dialEnabled = WinIsControlEnabled(d, 10548);
+    Press(d, 10548);  // as a key would, past the disabled button
+    Press(d, DID_OK);
+  };
   LookUpPhoneBookInfo(HWND_DESKTOP, &state_, &copy);
+  EXPECT_FALSE(dialEnabled);
+  EXPECT_EQ(boxes_, std::vector<std::string>{"Sorry, no such entry exists."});
+  EXPECT_TRUE(opened_.size() == 1 && opened_[0] == kLookupPhoneBookDialogId);
   EXPECT_TRUE(done);
   EXPECT_EQ(id, 0u);
   EXPECT_EQ(name, "kept");
