@@ -28,20 +28,29 @@ struct CupsLibrary {
   void (*freeDests)(int count, CupsDest* dests) = nullptr;
 };
 
-const CupsLibrary& Cups() {
-  static CupsLibrary library;
-  static std::once_flag once;
-  std::call_once(once, [] {
+std::mutex g_mutex;
+CupsLibrary g_library;
+bool g_loaded = false;
+std::string g_file;  // empty: the system's library
+
+// The library, loaded on first use; the caller holds g_mutex.
+const CupsLibrary& CupsLocked() {
+  if (g_loaded) return g_library;
+  g_loaded = true;
+  g_library = CupsLibrary{};
+  if (g_file.empty()) {
     for (const char* file : {"libcups.so.2", "libcups.so"}) {
-      library.handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-      if (library.handle) break;
+      g_library.handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+      if (g_library.handle) break;
     }
-    if (!library.handle) return;
-    library.getDests = reinterpret_cast<int (*)(CupsDest**)>(dlsym(library.handle, "cupsGetDests"));
-    library.freeDests = reinterpret_cast<void (*)(int, CupsDest*)>(dlsym(library.handle, "cupsFreeDests"));
-    if (!library.getDests || !library.freeDests) library.getDests = nullptr;
-  });
-  return library;
+  } else {
+    g_library.handle = dlopen(g_file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  }
+  if (!g_library.handle) return g_library;
+  g_library.getDests = reinterpret_cast<int (*)(CupsDest**)>(dlsym(g_library.handle, "cupsGetDests"));
+  g_library.freeDests = reinterpret_cast<void (*)(int, CupsDest*)>(dlsym(g_library.handle, "cupsFreeDests"));
+  if (!g_library.getDests || !g_library.freeDests) g_library.getDests = nullptr;
+  return g_library;
 }
 
 std::string Option(const CupsDest& dest, const char* name) {
@@ -55,8 +64,17 @@ std::string Option(const CupsDest& dest, const char* name) {
 
 }  // namespace
 
+void UsePrintQueueLibrary(const std::string& file) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  // A library once loaded stays mapped: a query may not outlive it, and
+  // the few libraries a process ever names cost nothing to keep.
+  g_file = file;
+  g_loaded = false;
+}
+
 int QueryPrintQueue(const std::string& name, PrintQueueInfo* info) {
-  const CupsLibrary& cups = Cups();
+  std::lock_guard<std::mutex> lock(g_mutex);
+  const CupsLibrary& cups = CupsLocked();
   if (!cups.getDests) return kPrintSpoolerNotAvailable;
   CupsDest* dests = nullptr;
   const int count = cups.getDests(&dests);

@@ -26,6 +26,11 @@ struct PrintQueueInfo {
 // kPrintSpoolerNotAvailable.
 int QueryPrintQueue(const std::string& name, PrintQueueInfo* info);
 
+// Loads the spooler's library from `file` instead of the system's (tests
+// use a stand-in); empty goes back to the system's. Takes effect at the
+// next query.
+void UsePrintQueueLibrary(const std::string& file);
+
 }  // namespace sys
 
 #endif  // PLATFORM_SYSTEM_PRINT_QUEUES_H_

@@ -26,6 +26,7 @@
 #include "foundation/time_arithmetic.h"
 #include "platform/gui/core/surface.h"
 #include "platform/gui/qt/canvas_qimage.h"
+#include "platform/system/print_queues.h"
 #include "platform/system/tests/scratch_directory.h"
 
 namespace olm {
@@ -561,6 +562,48 @@ TEST_F(PrintDialogsTest, AQueueThatCannotBeDescribedGivesAClearAnswer) {
   const int rc = DescribePrintQueue("no-such-queue-olm-test", &text, 460);
   EXPECT_TRUE(rc == 2150 || rc == 2161) << rc;
   EXPECT_TRUE(text.empty());
+}
+
+TEST_F(PrintDialogsTest, AQueueIsDescribedByItsCommentOnOneLine) {
+  sys::UsePrintQueueLibrary(OLM_FAKE_CUPS_PATH);
+  struct Case {
+    const char* queue;
+    size_t length;
+    int rc;
+    const char* text;
+  } cases[] = {
+      {"Office", 460, 0, "Laser second floor  by the stairs"},
+      {"Office", 6, 0, "Laser"},
+      {"Plain", 460, 0, "Plain"},
+      {"Basement", 460, sys::kPrintQueueNotFound, ""},
+  };
+  for (const Case& c : cases) {
+    std::string text = "stale";
+    EXPECT_EQ(DescribePrintQueue(c.queue, &text, c.length), c.rc) << c.queue;
+    EXPECT_EQ(text, c.text) << c.queue;
+  }
+  // A view dropped on that printer: the dialog's printer line describes
+  // it, and nothing but the printer is offered.
+  char printer[] = "Office";
+  PRINTDEST dest{};
+  dest.cb = sizeof dest;
+  dest.pszPrinter = printer;
+  std::string line;
+  bool fileOffered = true;
+  script_[kPrintDialogId] = [&](HWND dialog) {
+    dialog_ = dialog;
+    line = Text(kPrintPrinterLine);
+    fileOffered = Enabled(kPrintFileRadio);
+    WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
+  };
+  state_.printKind = 1;
+  state_.printValue = Local(2026, 5, 6);
+  EXPECT_EQ(PrintView(HWND_DESKTOP, &state_, 0, &dest), 0);
+  dialog_ = 0;
+  EXPECT_EQ(line, "Laser second floor  by the stairs");
+  EXPECT_FALSE(fileOffered);
+  EXPECT_TRUE(state_.memoItem.empty());
+  sys::UsePrintQueueLibrary("");
 }
 
 TEST_F(PrintDialogsTest, AJobForAPrinterObjectShowsItsQueueAndKeepsItsHeader) {
