@@ -6,19 +6,14 @@
 // answers and records what the drag layer posts to it).
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 #include "client/toolkit/client_vocabulary.h"
-#include "client/toolkit/colour_scheme.h"
-#include "client/toolkit/font_table.h"
 #include "client/toolkit/main_window.h"
 #include "client/toolkit/message_boxes.h"
 #include "client/toolkit/note_undo.h"
-#include "client/toolkit/string_loading.h"
 #include "client/views/client_views.h"
 #include "client/views/drag_and_drop.h"
 #include "client/views/note_list.h"
@@ -28,23 +23,21 @@
 #include "client/views/summary_month.h"
 #include "client/views/summary_pane.h"
 #include "client/views/summary_request.h"
+#include "client/views/tests/views_back_end_fixture.h"
 #include "foundation/context_file.h"
 #include "foundation/field_text.h"
 #include "foundation/item_record.h"
 #include "foundation/note_requests.h"
 #include "foundation/server_info.h"
-#include "foundation/service_buffer.h"
 #include "foundation/time_arithmetic.h"
 #include "platform/gui/core/backend_events.h"
 #include "platform/gui/core/message_queue.h"
 #include "platform/gui/core/surface.h"
 #include "platform/gui/frames/message_box.h"
-#include "platform/gui/qt/canvas_qimage.h"
 #include "platform/gui/services/drag_desktop_objects.h"
 #include "platform/gui/services/drag_external.h"
 #include "platform/system/clock.h"
 #include "platform/system/file.h"
-#include "service/tests/back_end_rig.h"
 
 namespace olm {
 namespace {
@@ -113,108 +106,52 @@ void DragWithMouse(POINTL from, POINTL to) {
   Mouse(gui::MouseAction::kRelease, to, 2);
 }
 
-class DragFlowTest : public testing::BackEndRig {
+class DragFlowTest : public testing::SummaryPaneRig {
  protected:
-  void SetUp() override {
-    BackEndRig::SetUp();
-    for (const char* program : {"olmserve", "olmkeep", "olmbuild", "zorvel"}) Install(program, program);
-    SetEnv("QT_QPA_PLATFORM", "offscreen");
-    ASSERT_EQ(SetFixedTimeZone(), 0);
-    g_client = ClientLog{};
-    hab_ = WinInitialize(0);
-    hmq_ = WinCreateMsgQueue(hab_, 100);
-    LoadStringById(hab_, 0);
+  const char* ClientWindowClass() const override { return "Test.DragClient"; }
+  PFNWP ClientWindowProc() const override { return &ClientProc; }
+  void SetUpClient() override {
     DefaultContextRecord();
-    InitColorScheme();
-    InitFontTable();
-    RegisterSummaryServices();
     SetWindowOptions(0);
     g_client.state.anchorBlock = hab_;
     gui::SetMessageBoxHook([this](const gui::MessageBoxRequest&) {
       ++questions_;
       return MBID_NO;
     });
-    ASSERT_TRUE(WinRegisterClass(hab_, "Test.DragClient", &ClientProc, CS_CLIPCHILDREN, 0));
-    client_ = WinCreateWindow(HWND_DESKTOP, "Test.DragClient", "", WS_VISIBLE, 0, 0, 900, 520, 0, HWND_TOP, 1,
-                              nullptr, nullptr);
-    ASSERT_NE(client_, 0u);
-    SetClientWindow(client_);
-    ASSERT_EQ(CreateSummaryPane(hab_, client_), 0);
-    SetSummaryGeometry(client_, 0, 0, 900, 520);
-    pane_ = SummaryPaneWindow();
-    list_ = WinWindowFromID(pane_, kSummaryListId);
-    ASSERT_EQ(ConnectAsClient(), 0);
-    SetRequestWait(1);
     SetServerPresent(true);  // new control numbers come from the service, as in the client
-    reader_ = std::thread([this] {
-      while (!stop_) {
-        ReceivedElement element;
-        if (ReadRequestQueue(&element) != 0) continue;
-        if (element.id == kMonitorNotes || element.id == kMonitorNotesMore) {
-          ReceiveSummaryList(element.buffer, element.length, element.id == kMonitorNotesMore ? 1 : 0);
-        }
-        if (element.buffer) ReturnServiceBuffer(element.buffer, element.length);
-      }
-    });
-    week_ = TruncateToUnit(kUnitWeek, static_cast<uint32_t>(sys::Now()) + 14 * 86400);
+  }
+  void SetUp() override {
+    g_client = ClientLog{};
+    SummaryPaneRig::SetUp();
     infos_ = gui::LiveDragInfoCount();
     transfers_ = gui::LiveDragTransferCount();
   }
   void TearDown() override {
-    stop_ = true;
-    if (reader_.joinable()) reader_.join();
     SetServerPresent(false);
     if (CalendarFrame()) WinDestroyWindow(CalendarFrame());
     for (HWND w : extra_) WinDestroyWindow(w);
-    if (client_) WinDestroyWindow(client_);
-    SetClientWindow(0);
-    gui::SetMessageBoxHook(nullptr);
-    gui::PumpUntilIdle(500);
-    WinDestroyMsgQueue(hmq_);
-    BackEndRig::TearDown();
+    SummaryPaneRig::TearDown();
   }
 
-  bool PumpUntil(const std::function<bool()>& condition) {
-    return PollUntil([&] {
-      gui::PumpUntilIdle(100);
-      return condition();
-    });
-  }
-  // Stores a note (the service gives it its id).
+  // Stores an hour's appointment (the service gives it its number).
   void StoreNote(uint32_t start, const std::string& what) {
-    NoteRecord note;
-    InitNoteRecord(&note);
+    NoteRecord note = ScheduledNote(kNoteAppointment, start, 3600, "", what);
     note.controlNumber = NextNoteControlNumber(true, false);
-    note.type = kNoteAppointment;
     note.status = kStatusScheduled;
-    note.startTime = start;
-    note.endTime = start + 3600;
-    note.duration = 3600;
-    note.granularity = kUnitMinute;
-    note.postType = kPostNever;
-    SetFieldText(note.what, what);
-    EXPECT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
-  }
-  void ShowView(int unit, uint32_t start) {
-    NoteRecord spec;
-    InitNoteRecord(&spec);
-    spec.granularity = static_cast<int16_t>(unit);
-    spec.startTime = start;
-    spec.endTime = 0;
-    ASSERT_EQ(RequestSummary(spec, kSummarySchedule), 0);
+    Store(note);
   }
   PRECORDCORE FirstRow() {
     return static_cast<PRECORDCORE>(
-        PVOIDFROMMR(WinSendMsg(list_, CM_QUERYRECORD, nullptr, MPFROM2SHORT(CMA_FIRST, CMA_ITEMORDER))));
+        PVOIDFROMMR(WinSendMsg(paneList_, CM_QUERYRECORD, nullptr, MPFROM2SHORT(CMA_FIRST, CMA_ITEMORDER))));
   }
   // The middle of a row's text, on the desktop.
   POINTL RowPoint(PRECORDCORE row) {
     RECTL r{};
     QUERYRECORDRECT q{sizeof q, row, FALSE, CMA_TEXT};
-    WinSendMsg(list_, CM_QUERYRECORDRECT, MPFROMP(&r), MPFROMP(&q));
+    WinSendMsg(paneList_, CM_QUERYRECORDRECT, MPFROMP(&r), MPFROMP(&q));
     POINTL p{(r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2};
     if (r.xRight - r.xLeft > 200) p.x = r.xLeft + 100;
-    WinMapWindowPoints(list_, HWND_DESKTOP, &p, 1);
+    WinMapWindowPoints(paneList_, HWND_DESKTOP, &p, 1);
     return p;
   }
   // The client and the calendar side by side on the screen, where a person
@@ -253,14 +190,6 @@ class DragFlowTest : public testing::BackEndRig {
     for (; x < day; ++d) x = StepTimeForward(kUnitDay, x, x);
     return d;
   }
-  NoteRecord Fetch(uint32_t id) {
-    NoteRecord note;
-    InitNoteRecord(&note);
-    note.controlNumber = id;
-    int found = 0;
-    if (RequestNote(kFetchNote, &found, &note) != 0 || !found) note.controlNumber = 0;
-    return note;
-  }
   void ExpectNothingLeft() {
     EXPECT_TRUE(PumpUntil([&] { return gui::LiveDragInfoCount() == infos_; }));
     EXPECT_EQ(gui::LiveDragTransferCount(), transfers_);
@@ -269,23 +198,7 @@ class DragFlowTest : public testing::BackEndRig {
     EXPECT_EQ(s.pendingDrops, 0);
     EXPECT_FALSE(gui::DragInProgress());
   }
-  std::string RenderPng(HWND topLevel, const std::string& name) {
-    const char* dir = getenv("ZORVEL_TEST_PNG_DIR");
-    const std::string path = (dir && *dir ? std::string(dir) : ProgramDir()) + "/" + name + ".png";
-    bool ok = false;
-    gui::WithWindowCanvas(topLevel, [&](gui::Canvas* c) {
-      if (c) ok = gui::qt::SaveCanvasPng(c, QString::fromStdString(path));
-    });
-    return ok ? path : std::string();
-  }
-
-  HAB hab_ = 0;
-  HMQ hmq_ = 0;
-  HWND client_ = 0, pane_ = 0, list_ = 0;
   std::vector<HWND> extra_;
-  std::thread reader_;
-  std::atomic<bool> stop_{false};
-  uint32_t week_ = 0;
   int questions_ = 0;
   std::string lastQuestion_;
   size_t infos_ = 0, transfers_ = 0;
@@ -294,7 +207,7 @@ class DragFlowTest : public testing::BackEndRig {
 TEST_F(DragFlowTest, ANoteDraggedOntoACalendarDayMovesThereAndThePaneFollows) {
   const uint32_t monday10 = StepTimeForward(kUnitDay, week_, week_) + 10 * 3600;
   StoreNote(monday10, "Dentist");
-  ShowView(kUnitWeek, week_);
+  Request(kUnitWeek, week_);
   ASSERT_TRUE(PumpUntil([&] { return GetListRecordNoteId(FirstRow()) != 0; }));
   const uint32_t id = GetListRecordNoteId(FirstRow());
 
@@ -327,7 +240,7 @@ TEST_F(DragFlowTest, ANoteDraggedOntoACalendarDayMovesThereAndThePaneFollows) {
 
   // F1 over a day during a drag asks for the help of a note dropped on a
   // day, and drops nothing.
-  WinSetFocus(HWND_DESKTOP, list_);
+  WinSetFocus(HWND_DESKTOP, paneList_);
   const POINTL from = RowPoint(FirstRow()), to = Centre(cell);
   Mouse(gui::MouseAction::kMove, from);
   Mouse(gui::MouseAction::kPress, from, 2);
@@ -347,7 +260,7 @@ TEST_F(DragFlowTest, ANoteDraggedOntoADayOfTheMonthGridMovesThere) {
   for (int d = 1; d < 12; ++d) day12 = StepTimeForward(kUnitDay, day12, day12);
   for (int d = 1; d < 18; ++d) day18 = StepTimeForward(kUnitDay, day18, day18);
   StoreNote(day12 + 10 * 3600, "Car service");
-  ShowView(kUnitMonth, month);
+  Request(kUnitMonth, month);
   ASSERT_TRUE(PumpUntil([&] { return GetListRecordNoteId(FirstRow()) != 0; }));
   const uint32_t id = GetListRecordNoteId(FirstRow());
   const HWND grid = WinWindowFromID(pane_, ID_SUMMARYMONTH);
@@ -369,7 +282,7 @@ TEST_F(DragFlowTest, ANoteDraggedOntoADayOfTheMonthGridMovesThere) {
 
 TEST_F(DragFlowTest, ANoteTypeDraggedFromThePaletteOntoALineChangesThatNotesType) {
   StoreNote(StepTimeForward(kUnitDay, week_, week_) + 10 * 3600, "Report");
-  ShowView(kUnitWeek, week_);
+  Request(kUnitWeek, week_);
   ASSERT_TRUE(PumpUntil([&] { return GetListRecordNoteId(FirstRow()) != 0; }));
   const uint32_t id = GetListRecordNoteId(FirstRow());
   ASSERT_EQ(CreateNotePalette(hab_, client_), 0);
@@ -423,7 +336,7 @@ TEST_F(DragFlowTest, TheTimeLineDroppedOnADayOpensANewNoteThereAtTheTimeOfDay) {
 TEST_F(DragFlowTest, TheShredderAndThePrinterAskTheSourceWhichLeavesTheNoteToTheClient) {
   const uint32_t monday10 = StepTimeForward(kUnitDay, week_, week_) + 10 * 3600;
   StoreNote(monday10, "Old memo");
-  ShowView(kUnitWeek, week_);
+  Request(kUnitWeek, week_);
   ASSERT_TRUE(PumpUntil([&] { return GetListRecordNoteId(FirstRow()) != 0; }));
   const uint32_t id = GetListRecordNoteId(FirstRow());
   ASSERT_TRUE(gui::RegisterDesktopObjectClasses(hab_));
@@ -474,18 +387,18 @@ TEST_F(DragFlowTest, ATextFileDroppedFromAnotherProgramBecomesANote) {
     std::ofstream out(path);
     out << "\n  Call the plumber\nThe kitchen tap drips.\nBring the spare washers.\n";
   }
-  ShowView(kUnitDay, TruncateToUnit(kUnitDay, static_cast<uint32_t>(sys::Now())));
+  Request(kUnitDay, TruncateToUnit(kUnitDay, static_cast<uint32_t>(sys::Now())));
   // The list laid out and the topmost window at its middle.
   ASSERT_TRUE(PumpUntil([&] {
-    POINTL p = Centre(list_);
-    return WinWindowFromPoint(HWND_DESKTOP, &p, TRUE) == list_;
+    POINTL p = Centre(paneList_);
+    return WinWindowFromPoint(HWND_DESKTOP, &p, TRUE) == paneList_;
   }));
-  const POINTL over = Centre(list_);
+  const POINTL over = Centre(paneList_);
   const std::vector<gui::ExternalDragFile> files = {{path, true}};
   const ULONG answer = gui::ExternalDragOver(files, DO_COPYABLE | DO_MOVEABLE, over, DO_DEFAULT);
   EXPECT_EQ(SHORT1FROMMP(MPFROMLONG(answer)), DOR_DROP);
   EXPECT_EQ(SHORT2FROMMP(MPFROMLONG(answer)), DO_COPY);
-  EXPECT_EQ(gui::ExternalDrop(over, DO_DEFAULT), list_);  // the list tells the pane
+  EXPECT_EQ(gui::ExternalDrop(over, DO_DEFAULT), paneList_);  // the list tells the pane
   ASSERT_TRUE(PumpUntil([&] { return !g_client.droppedFiles.empty(); }));
   EXPECT_EQ(g_client.droppedFiles, std::vector<std::string>{path});
 
@@ -524,7 +437,7 @@ TEST_F(DragFlowTest, ADayCaptionDroppedOnTheGraphOpensANewNoteOnThatDayAtTheGrap
   const uint32_t monday = StepTimeForward(kUnitDay, week_, week_);
   const uint32_t wednesday = StepTimeForward(kUnitDay, StepTimeForward(kUnitDay, monday, monday), monday);
   StoreNote(monday + 10 * 3600, "Dentist");
-  ShowView(kUnitWeek, week_);
+  Request(kUnitWeek, week_);
   ASSERT_TRUE(PumpUntil([&] { return GetListRecordNoteId(FirstRow()) != 0; }));
   const HWND graph = WinWindowFromID(pane_, ID_SUMMARYGRAPH);
   const HWND mondayCaption = WinWindowFromID(pane_, 1113);
@@ -567,7 +480,7 @@ TEST_F(DragFlowTest, ADayCaptionDroppedOnTheGraphOpensANewNoteOnThatDayAtTheGrap
   EXPECT_EQ(SHORT1FROMMR(answer), DOR_DROP);
   const std::vector<uint32_t> marked = pixels();
   EXPECT_NE(marked, before);
-  EXPECT_FALSE(RenderPng(client_, "drag_graph_marker").empty());
+  EXPECT_FALSE(RenderPng(client_, "drag_graph_marker", false).empty());
   WinSendMsg(graph, DM_DRAGLEAVE, MPFROMP(info), nullptr);
   EXPECT_EQ(pixels(), before);
   // A bare time of day is refused there, and no marker is drawn.
@@ -626,7 +539,7 @@ TEST_F(DragFlowTest, MovesAcrossNowAskAboutTheDoneMarkAndACopyKeepsItsMemoUnderA
   note.memoNumber = memo;
   SetFieldText(note.what, "Dentist");
   ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
-  ShowView(kUnitWeek, week_);
+  Request(kUnitWeek, week_);
   ASSERT_TRUE(PumpUntil([&] { return GetListRecordNoteId(FirstRow()) != 0; }));
   const uint32_t id = GetListRecordNoteId(FirstRow());
 
@@ -637,14 +550,14 @@ TEST_F(DragFlowTest, MovesAcrossNowAskAboutTheDoneMarkAndACopyKeepsItsMemoUnderA
   uint32_t copy = 0;
   ASSERT_TRUE(PumpUntil([&] {
     for (PRECORDCORE r = FirstRow(); r; r = static_cast<PRECORDCORE>(PVOIDFROMMR(
-                                            WinSendMsg(list_, CM_QUERYRECORD, MPFROMP(r), MPFROM2SHORT(CMA_NEXT, CMA_ITEMORDER))))) {
+                                            WinSendMsg(paneList_, CM_QUERYRECORD, MPFROMP(r), MPFROM2SHORT(CMA_NEXT, CMA_ITEMORDER))))) {
       if (GetListRecordNoteId(r) && GetListRecordNoteId(r) != id) copy = GetListRecordNoteId(r);
     }
     return copy != 0;
   })) << [&] {
     std::string rows;
     for (PRECORDCORE r = FirstRow(); r; r = static_cast<PRECORDCORE>(PVOIDFROMMR(
-                                            WinSendMsg(list_, CM_QUERYRECORD, MPFROMP(r), MPFROM2SHORT(CMA_NEXT, CMA_ITEMORDER))))) {
+                                            WinSendMsg(paneList_, CM_QUERYRECORD, MPFROMP(r), MPFROM2SHORT(CMA_NEXT, CMA_ITEMORDER))))) {
       rows += std::to_string(GetListRecordNoteId(r)) + " " + GetListRecordText(r) + "\n";
     }
     return rows;
@@ -734,7 +647,7 @@ std::string FileText(const std::string& path) {
 
 TEST_F(DragFlowTest, ANoteLineAndTheViewRenderThemselvesIntoAnotherProgramsFolder) {
   StoreNote(StepTimeForward(kUnitDay, week_, week_) + 10 * 3600, "Dentist");
-  ShowView(kUnitWeek, week_);
+  Request(kUnitWeek, week_);
   ASSERT_TRUE(PumpUntil([&] { return GetListRecordNoteId(FirstRow()) != 0; }));
   const std::string line = GetListRecordText(FirstRow());
   ASSERT_TRUE(WinRegisterClass(hab_, "Test.Folder", &FolderProc, 0, 0));

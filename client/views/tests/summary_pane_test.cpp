@@ -7,14 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <fstream>
-#include <thread>
 
 #include "client/toolkit/client_vocabulary.h"
 #include "client/toolkit/colour_scheme.h"
-#include "client/toolkit/font_table.h"
-#include "client/toolkit/string_loading.h"
 #include "client/views/busy_histogram.h"
 #include "client/views/client_views.h"
 #include "client/views/note_list.h"
@@ -22,122 +18,22 @@
 #include "client/views/summary_list.h"
 #include "client/views/summary_month.h"
 #include "client/views/summary_request.h"
-#include "foundation/field_text.h"
-#include "foundation/note_requests.h"
-#include "foundation/service_buffer.h"
+#include "client/views/tests/views_back_end_fixture.h"
 #include "foundation/time_arithmetic.h"
 #include "platform/gui/core/message_queue.h"
-#include "platform/gui/core/surface.h"
-#include "platform/gui/qt/canvas_qimage.h"
-#include "platform/system/clock.h"
-#include "service/tests/back_end_rig.h"
 
 namespace olm {
 namespace {
 
-using testing::PollUntil;
-
-MRESULT ParentProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return WinDefWindowProc(hwnd, msg, mp1, mp2); }
-
-class SummaryPaneTest : public testing::BackEndRig {
+class SummaryPaneTest : public testing::SummaryPaneRig {
  protected:
-  void SetUp() override {
-    BackEndRig::SetUp();
-    for (const char* program : {"olmserve", "olmkeep", "olmbuild", "zorvel"}) Install(program, program);
-    SetEnv("QT_QPA_PLATFORM", "offscreen");
-    ASSERT_EQ(SetFixedTimeZone(), 0);
-    hab_ = WinInitialize(0);
-    hmq_ = WinCreateMsgQueue(hab_, 100);
-    LoadStringById(hab_, 0);
-    InitColorScheme();
-    InitFontTable();
-    RegisterSummaryServices();
-    ASSERT_TRUE(WinRegisterClass(hab_, "Test.PaneParent", &ParentProc, CS_CLIPCHILDREN, 0));
-    parent_ = WinCreateWindow(HWND_DESKTOP, "Test.PaneParent", "", WS_VISIBLE, 0, 0, 900, 520, 0, HWND_TOP, 1,
-                              nullptr, nullptr);
-    ASSERT_NE(parent_, 0u);
-    ASSERT_EQ(CreateSummaryPane(hab_, parent_), 0);
-    SetSummaryGeometry(parent_, 0, 0, 900, 520);
-    pane_ = SummaryPaneWindow();
-    list_ = WinWindowFromID(pane_, kSummaryListId);
-    ASSERT_EQ(ConnectAsClient(), 0);
-    SetRequestWait(1);
-    reader_ = std::thread([this] {
-      while (!stop_) {
-        ReceivedElement element;
-        if (ReadRequestQueue(&element) != 0) continue;
-        if (element.id == kMonitorNotes || element.id == kMonitorNotesMore) {
-          ReceiveSummaryList(element.buffer, element.length, element.id == kMonitorNotesMore ? 1 : 0);
-        }
-        if (element.buffer) ReturnServiceBuffer(element.buffer, element.length);
-      }
-    });
-    week_ = TruncateToUnit(kUnitWeek, static_cast<uint32_t>(sys::Now()) + 14 * 86400);
-  }
-  void TearDown() override {
-    stop_ = true;
-    if (reader_.joinable()) reader_.join();
-    if (parent_) WinDestroyWindow(parent_);
-    gui::PumpUntilIdle(500);
-    WinDestroyMsgQueue(hmq_);
-    BackEndRig::TearDown();
-  }
+  const char* ClientWindowClass() const override { return "Test.PaneParent"; }
+  PFNWP ClientWindowProc() const override { return &WinDefWindowProc; }
 
-  NoteRecord Note(int type, uint32_t start, uint32_t length, const std::string& who, const std::string& what) {
-    NoteRecord note;
-    InitNoteRecord(&note);
-    note.controlNumber = ++nextId_;
-    note.type = static_cast<int16_t>(type);
-    note.startTime = start;
-    note.endTime = start + length;
-    note.duration = length;
-    note.granularity = kUnitMinute;
-    note.postType = 6;
-    SetFieldText(note.who, who);
-    SetFieldText(note.what, what);
-    return note;
-  }
-  void Store(const NoteRecord& note) { ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0); }
-  void Request(int unit, uint32_t start) {
-    NoteRecord spec;
-    InitNoteRecord(&spec);
-    spec.granularity = static_cast<int16_t>(unit);
-    spec.startTime = start;
-    spec.endTime = 0;
-    ASSERT_EQ(RequestSummary(spec, kSummarySchedule), 0);
-  }
-  ULONG Rows() {
-    CNRINFO info{};
-    info.cb = sizeof info;
-    WinSendMsg(list_, CM_QUERYCNRINFO, MPFROMP(&info), MPFROMLONG(sizeof info));
-    return info.cRecords;
-  }
-  bool PumpUntil(const std::function<bool()>& condition) {
-    return PollUntil([&] {
-      gui::PumpUntilIdle(100);
-      return condition();
-    });
-  }
-  std::vector<std::string> RowTexts() {
-    std::vector<std::string> texts;
-    for (PRECORDCORE r = static_cast<PRECORDCORE>(PVOIDFROMMR(WinSendMsg(
-             list_, CM_QUERYRECORD, nullptr, MPFROM2SHORT(CMA_FIRST, CMA_ITEMORDER))));
-         r && GetListRecordNoteId(r);
-         r = static_cast<PRECORDCORE>(
-             PVOIDFROMMR(WinSendMsg(list_, CM_QUERYRECORD, MPFROMP(r), MPFROM2SHORT(CMA_NEXT, CMA_ITEMORDER))))) {
-      texts.push_back(GetListRecordText(r));
-    }
-    return texts;
-  }
-  std::string CaptionText(ULONG id) {
-    char text[200] = {};
-    WinQueryWindowText(WinWindowFromID(pane_, id), sizeof text, text);
-    return text;
-  }
   bool Visible(HWND window) { return WinIsWindowVisible(window); }
   bool ColumnShown(int id) {
     for (PFIELDINFO f = static_cast<PFIELDINFO>(
-             PVOIDFROMMR(WinSendMsg(list_, CM_QUERYDETAILFIELDINFO, nullptr, MPFROMSHORT(CMA_FIRST))));
+             PVOIDFROMMR(WinSendMsg(paneList_, CM_QUERYDETAILFIELDINFO, nullptr, MPFROMSHORT(CMA_FIRST))));
          f; f = f->pNextFieldInfo) {
       if (reinterpret_cast<uintptr_t>(f->pUserData) == static_cast<uintptr_t>(id)) return !(f->flData & CFA_INVISIBLE);
     }
@@ -159,34 +55,17 @@ class SummaryPaneTest : public testing::BackEndRig {
     WinReleasePS(hps);
     return rgb;
   }
-  std::string RenderPng(const std::string& name) {
-    const char* dir = getenv("ZORVEL_TEST_PNG_DIR");
-    const std::string path = (dir && *dir ? std::string(dir) : Logs().path()) + "/" + name + ".png";
-    bool ok = false;
-    gui::WithWindowCanvas(parent_, [&](gui::Canvas* c) {
-      if (c) ok = gui::qt::SaveCanvasPng(c, QString::fromStdString(path));
-    });
-    return ok ? path : std::string();
-  }
-
-  HAB hab_ = 0;
-  HMQ hmq_ = 0;
-  HWND parent_ = 0, pane_ = 0, list_ = 0;
-  std::thread reader_;
-  std::atomic<bool> stop_{false};
-  uint32_t week_ = 0;
-  uint32_t nextId_ = static_cast<uint32_t>(sys::Now()) + 2000000;
 };
 
 TEST_F(SummaryPaneTest, AWeekViewShowsItsNotesAndFollowsTheKeepersPushes) {
   const uint32_t tuesday = week_ + 2 * 86400;
-  Store(Note(2, tuesday + 9 * 3600, 3600, "Dr Gray", "Dentist"));
-  Store(Note(3, tuesday + 9 * 3600 + 1800, 3600, "Board", "Budget review"));
-  Store(Note(4, week_ + 4 * 86400 + 14 * 3600, 900, "Ann Smith", "Call about the roof"));
+  Store(ScheduledNote(2, tuesday + 9 * 3600, 3600, "Dr Gray", "Dentist"));
+  Store(ScheduledNote(3, tuesday + 9 * 3600 + 1800, 3600, "Board", "Budget review"));
+  Store(ScheduledNote(4, week_ + 4 * 86400 + 14 * 3600, 900, "Ann Smith", "Call about the roof"));
   Request(kUnitWeek, week_);
   ASSERT_TRUE(PumpUntil([&] { return Rows() == 3; }));
   EXPECT_TRUE(Visible(pane_));
-  const std::vector<std::string> rows = RowTexts();
+  const std::vector<std::string> rows = RowTexts(paneList_);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_NE(rows[0].find("Dentist"), std::string::npos);
   EXPECT_EQ(rows[0].rfind("*", 0), 0u);  // overlapping lines carry the mark
@@ -194,8 +73,8 @@ TEST_F(SummaryPaneTest, AWeekViewShowsItsNotesAndFollowsTheKeepersPushes) {
   EXPECT_TRUE(ColumnShown(2));    // overlap
   EXPECT_TRUE(ColumnShown(10));   // start time
   EXPECT_FALSE(ColumnShown(20));  // no address in a schedule
-  EXPECT_EQ(CaptionText(1110), "Weekly Schedule");
-  EXPECT_EQ(CaptionText(1111), "3 Notes");
+  EXPECT_EQ(Text(pane_, 1110), "Weekly Schedule");
+  EXPECT_EQ(Text(pane_, 1111), "3 Notes");
   EXPECT_TRUE(Visible(WinWindowFromID(pane_, 1118)));
   EXPECT_FALSE(Visible(WinWindowFromID(pane_, 1132)));
   EXPECT_TRUE(Visible(SummaryGraphWindow()));
@@ -207,15 +86,15 @@ TEST_F(SummaryPaneTest, AWeekViewShowsItsNotesAndFollowsTheKeepersPushes) {
   // Captions in the pane's colours, the list on its own background.
   const HWND title = WinWindowFromID(pane_, 1110);
   EXPECT_EQ(PelRgb(title, 1, 1), SchemeRgb(title, 8, 0));
-  EXPECT_EQ(PelRgb(list_, 400, 20), SchemeRgb(list_, 2, 0));
-  const std::string png = RenderPng("summary_pane_week");
+  EXPECT_EQ(PelRgb(paneList_, 400, 20), SchemeRgb(paneList_, 2, 0));
+  const std::string png = RenderPng(client_, "summary_pane_week");
   EXPECT_FALSE(png.empty());
 
   // Another client stores a note: the pane refills with nobody asking.
-  Store(Note(1, week_ + 5 * 86400 + 8 * 3600, 0, "", "Pay the rent"));
+  Store(ScheduledNote(1, week_ + 5 * 86400 + 8 * 3600, 0, "", "Pay the rent"));
   ASSERT_TRUE(PumpUntil([&] { return Rows() == 4; }));
-  EXPECT_EQ(CaptionText(1111), "4 Notes");
-  EXPECT_NE(RowTexts()[3].find("Pay the rent"), std::string::npos);
+  EXPECT_EQ(Text(pane_, 1111), "4 Notes");
+  EXPECT_NE(RowTexts(paneList_)[3].find("Pay the rent"), std::string::npos);
 
   // The list goes to a file as text, one line a row.
   const std::string file = Logs().path() + "/rows.txt";
@@ -233,15 +112,15 @@ TEST_F(SummaryPaneTest, AWeekViewShowsItsNotesAndFollowsTheKeepersPushes) {
 TEST_F(SummaryPaneTest, AMonthViewShowsTheGridWithDayCounts) {
   const uint32_t month = TruncateToUnit(kUnitMonth, week_ + 40 * 86400);
   const uint32_t third = month + 2 * 86400;
-  Store(Note(2, third + 9 * 3600, 1800, "", "One"));
-  Store(Note(2, third + 11 * 3600, 1800, "", "Two"));
+  Store(ScheduledNote(2, third + 9 * 3600, 1800, "", "One"));
+  Store(ScheduledNote(2, third + 11 * 3600, 1800, "", "Two"));
   Request(kUnitMonth, month);
   ASSERT_TRUE(PumpUntil([&] { return Rows() == 2; }));
   EXPECT_TRUE(Visible(SummaryMonthWindow()));
   EXPECT_FALSE(Visible(SummaryGraphWindow()));
   EXPECT_FALSE(Visible(WinWindowFromID(pane_, 1110)));
-  EXPECT_EQ(CaptionText(1127), "Monthly Schedule");
-  EXPECT_EQ(CaptionText(1128), "2 Notes");
+  EXPECT_EQ(Text(pane_, 1127), "Monthly Schedule");
+  EXPECT_EQ(Text(pane_, 1128), "2 Notes");
   // The 3rd carries its two notes; the other days their bare numbers.
   int found = 0, days = 0;
   for (int i = 0; i < 49; ++i) {
@@ -259,28 +138,28 @@ TEST_F(SummaryPaneTest, AMonthViewShowsTheGridWithDayCounts) {
   EXPECT_GE(days, 28);
   EXPECT_EQ(found, 1);
   gui::PumpUntilIdle(500);
-  EXPECT_FALSE(RenderPng("summary_pane_month").empty());
+  EXPECT_FALSE(RenderPng(client_, "summary_pane_month").empty());
 }
 
 TEST_F(SummaryPaneTest, EnterOnALineAsksToReviseItAndFindWrapsAround) {
-  Store(Note(2, week_ + 86400 + 9 * 3600, 600, "", "Alpha"));
-  Store(Note(2, week_ + 86400 + 10 * 3600, 600, "", "Beta"));
+  Store(ScheduledNote(2, week_ + 86400 + 9 * 3600, 600, "", "Alpha"));
+  Store(ScheduledNote(2, week_ + 86400 + 10 * 3600, 600, "", "Beta"));
   Request(kUnitWeek, week_);
   ASSERT_TRUE(PumpUntil([&] { return Rows() == 2; }));
   int found = 0;
-  EXPECT_EQ(FindTextInNoteList(list_, 0, 0, 0, "Beta", &found), 0);
+  EXPECT_EQ(FindTextInNoteList(paneList_, 0, 0, 0, "Beta", &found), 0);
   EXPECT_EQ(found, 1);
-  const uint32_t beta = QueryCursoredListNote(list_);
+  const uint32_t beta = QueryCursoredListNote(paneList_);
   EXPECT_NE(beta, 0u);
-  EXPECT_EQ(FindTextInNoteList(list_, 0, 0, 0, "Alpha", &found), 0);  // wraps to the top
+  EXPECT_EQ(FindTextInNoteList(paneList_, 0, 0, 0, "Alpha", &found), 0);  // wraps to the top
   EXPECT_EQ(found, 1);
-  EXPECT_NE(QueryCursoredListNote(list_), beta);
-  EXPECT_EQ(FindTextInNoteList(list_, 0, 0, 0, "Gamma", &found), 0);
+  EXPECT_NE(QueryCursoredListNote(paneList_), beta);
+  EXPECT_EQ(FindTextInNoteList(paneList_, 0, 0, 0, "Gamma", &found), 0);
   EXPECT_EQ(found, 0);
   gui::PumpUntilIdle(200);
   uint32_t cursor = 0;
   QuerySummaryCursorNote(&cursor);
-  EXPECT_EQ(cursor, QueryCursoredListNote(list_));
+  EXPECT_EQ(cursor, QueryCursoredListNote(paneList_));
 }
 
 }  // namespace

@@ -11,19 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <set>
-#include <thread>
 
 #include "client/core/date_time_text.h"
 #include "client/core/view_filters.h"
 #include "client/toolkit/client_vocabulary.h"
-#include "client/toolkit/colour_scheme.h"
 #include "client/toolkit/context_copy.h"
-#include "client/toolkit/font_table.h"
-#include "client/toolkit/string_loading.h"
 #include "client/views/find_text.h"
 #include "client/views/list_filters.h"
 #include "client/views/note_list.h"
@@ -31,17 +26,15 @@
 #include "client/views/summary_pane.h"
 #include "client/views/summary_request.h"
 #include "client/views/summary_types.h"
+#include "client/views/tests/views_back_end_fixture.h"
 #include "client/views/view_dialog.h"
 #include "foundation/field_text.h"
 #include "foundation/note_requests.h"
 #include "foundation/time_arithmetic.h"
 #include "platform/gui/core/message_queue.h"
-#include "platform/gui/core/surface.h"
 #include "platform/gui/frames/dialog.h"
 #include "platform/gui/frames/message_box.h"
-#include "platform/gui/qt/canvas_qimage.h"
 #include "platform/system/clock.h"
-#include "service/tests/back_end_rig.h"
 
 namespace olm {
 namespace {
@@ -228,32 +221,11 @@ MRESULT ParentProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-class ViewOpenersTest : public testing::BackEndRig {
+class ViewOpenersTest : public testing::SummaryPaneRig {
  protected:
-  void SetUp() override {
-    BackEndRig::SetUp();
-    for (const char* program : {"olmserve", "olmkeep", "olmbuild", "zorvel"}) Install(program, program);
-    SetEnv("QT_QPA_PLATFORM", "offscreen");
-    ASSERT_EQ(SetFixedTimeZone(), 0);
-    hab_ = WinInitialize(0);
-    hmq_ = WinCreateMsgQueue(hab_, 100);
-    LoadStringById(hab_, 0);
-    InitColorScheme();
-    InitFontTable();
-    RegisterSummaryServices();
-    RegisterTimeRuleClass();
-    if (!registered_) {
-      ASSERT_TRUE(WinRegisterClass(hab_, "Test.OpenersParent", &ParentProc, CS_CLIPCHILDREN, 0));
-      registered_ = true;
-    }
-    parent_ = WinCreateWindow(HWND_DESKTOP, "Test.OpenersParent", "", WS_VISIBLE, 0, 0, 900, 520, 0, HWND_TOP, 1,
-                              nullptr, nullptr);
-    ASSERT_NE(parent_, 0u);
-    ASSERT_EQ(CreateSummaryPane(hab_, parent_), 0);
-    SetSummaryGeometry(parent_, 0, 0, 900, 520);
-    list_ = WinWindowFromID(SummaryPaneWindow(), kSummaryListId);
-    ResetClientState(&state_, 5);
-    state_.anchorBlock = hab_;
+  const char* ClientWindowClass() const override { return "Test.OpenersParent"; }
+  PFNWP ClientWindowProc() const override { return &ParentProc; }
+  void SetUpClient() override {
     // The Choose Note dialog does not follow the view changes here.
     ContextRecord context = ClientContext();
     context.flags2 |= 0x0008;
@@ -264,54 +236,16 @@ class ViewOpenersTest : public testing::BackEndRig {
     SetFindTextFlags(0);
     SetViewedNoteType(0);
     ResetSummaryRequest();
-    ASSERT_EQ(ConnectAsClient(), 0);
-    SetRequestWait(1);
-    reader_ = std::thread([this] {
-      while (!stop_) {
-        ReceivedElement element;
-        if (ReadRequestQueue(&element) != 0) continue;
-        if (element.id == kMonitorNotes || element.id == kMonitorNotesMore) {
-          ReceiveSummaryList(element.buffer, element.length, element.id == kMonitorNotesMore ? 1 : 0);
-        }
-        if (element.buffer) ReturnServiceBuffer(element.buffer, element.length);
-      }
-    });
-  }
-  void TearDown() override {
-    gui::SetModalHook({});
-    gui::SetMessageBoxHook({});
-    stop_ = true;
-    if (reader_.joinable()) reader_.join();
-    if (parent_) WinDestroyWindow(parent_);
-    gui::PumpUntilIdle(500);
-    WinDestroyMsgQueue(hmq_);
-    BackEndRig::TearDown();
   }
 
+  // A half-hour note at `start`; a floating one when `start` is 0.
   NoteRecord Note(int type, uint32_t start, const std::string& what) {
-    NoteRecord note;
-    InitNoteRecord(&note);
-    note.controlNumber = ++nextId_;
-    note.type = static_cast<int16_t>(type);
-    note.startTime = start;
-    note.endTime = start ? start + 1800 : 0;
-    note.duration = start ? 1800 : 0;
-    note.granularity = kUnitMinute;
-    note.postType = 6;
-    SetFieldText(note.what, what);
-    return note;
-  }
-  uint32_t Store(const NoteRecord& note) {
-    EXPECT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
-    return note.controlNumber;
+    return ScheduledNote(type, start, start ? 1800 : 0, "", what);
   }
   // Waits until the keeper has stored everything sent so far.
   void Settle() {
     NoteRecord last;
-    InitNoteRecord(&last);
-    last.controlNumber = nextId_;
-    int found = 0;
-    ASSERT_TRUE(PollUntil([&] { return RequestNote(kFetchNote, &found, &last) == 0 && found; }));
+    ASSERT_TRUE(PollUntil([&] { return Fetch(nextId_, &last); }));
   }
   // Runs an opener and waits for the list of the view it made current.
   void Open(const std::function<void()>& opener) {
@@ -323,19 +257,13 @@ class ViewOpenersTest : public testing::BackEndRig {
       return GetSummaryStamp() != stamp && GetSummaryListStats().publishes > publishes && !IsSummaryUpdatePending();
     })) << "no list for the new view";
   }
-  ULONG Rows() {
-    CNRINFO info{};
-    info.cb = sizeof info;
-    WinSendMsg(list_, CM_QUERYCNRINFO, MPFROMP(&info), MPFROMLONG(sizeof info));
-    return info.cRecords;
-  }
   // The text of the container's row `n` (from 0).
   std::string RowText(uint32_t n) {
     PRECORDCORE row = static_cast<PRECORDCORE>(
-        PVOIDFROMMR(WinSendMsg(list_, CM_QUERYRECORD, nullptr, MPFROM2SHORT(CMA_FIRST, CMA_ITEMORDER))));
+        PVOIDFROMMR(WinSendMsg(paneList_, CM_QUERYRECORD, nullptr, MPFROM2SHORT(CMA_FIRST, CMA_ITEMORDER))));
     for (uint32_t i = 0; row && i < n; ++i) {
       row = static_cast<PRECORDCORE>(
-          PVOIDFROMMR(WinSendMsg(list_, CM_QUERYRECORD, MPFROMP(row), MPFROM2SHORT(CMA_NEXT, CMA_ITEMORDER))));
+          PVOIDFROMMR(WinSendMsg(paneList_, CM_QUERYRECORD, MPFROMP(row), MPFROM2SHORT(CMA_NEXT, CMA_ITEMORDER))));
     }
     return row ? GetListRecordText(row) : "";
   }
@@ -349,26 +277,6 @@ class ViewOpenersTest : public testing::BackEndRig {
     GetSummaryRequest(&request, kind);
     return request;
   }
-  std::string RenderPng(HWND window, const std::string& name) {
-    const char* dir = getenv("ZORVEL_TEST_PNG_DIR");
-    const std::string path = (dir && *dir ? std::string(dir) : Logs().path()) + "/" + name + ".png";
-    bool ok = false;
-    WinInvalidateRect(window, nullptr, TRUE);
-    gui::PumpUntilIdle(200);
-    gui::WithWindowCanvas(window, [&](gui::Canvas* c) {
-      if (c) ok = gui::qt::SaveCanvasPng(c, QString::fromStdString(path));
-    });
-    return ok ? path : std::string();
-  }
-
-  static inline bool registered_ = false;
-  HAB hab_ = 0;
-  HMQ hmq_ = 0;
-  HWND parent_ = 0, list_ = 0;
-  ClientState state_;
-  uint32_t nextId_ = Now() + 2000000;
-  std::thread reader_;
-  std::atomic<bool> stop_{false};
 };
 
 TEST_F(ViewOpenersTest, SchedulesOpenAndStepAcrossAMonthEndAndADaylightChange) {
@@ -380,35 +288,35 @@ TEST_F(ViewOpenersTest, SchedulesOpenAndStepAcrossAMonthEndAndADaylightChange) {
   Settle();
 
   state_.viewUnit = kUnitDay;
-  Open([&] { EXPECT_EQ(OpenSchedule(parent_, &state_, kOpenNoDialog, lastDay + 5000, 0), 0); });
+  Open([&] { EXPECT_EQ(OpenSchedule(client_, &state_, kOpenNoDialog, lastDay + 5000, 0), 0); });
   SummaryKind kind = 0;
   EXPECT_EQ(Current(&kind).startTime, lastDay);
   EXPECT_EQ(kind, kSummarySchedule);
   EXPECT_EQ(Listed(), std::set<uint32_t>{onLast});
-  Open([&] { EXPECT_EQ(StepSchedulePeriod(parent_, 1, &state_), 0); });
+  Open([&] { EXPECT_EQ(StepSchedulePeriod(client_, 1, &state_), 0); });
   EXPECT_EQ(Current(&kind).startTime, next);
   EXPECT_EQ(Listed(), std::set<uint32_t>{onFirst});
-  Open([&] { StepSchedulePeriod(parent_, -1, &state_); });
+  Open([&] { StepSchedulePeriod(client_, -1, &state_); });
   EXPECT_EQ(Current(&kind).startTime, lastDay);
   EXPECT_EQ(Listed(), std::set<uint32_t>{onLast});
 
   // The month of the last day, then the next month, and back to now.
   state_.viewUnit = kUnitMonth;
-  Open([&] { OpenSchedule(parent_, &state_, kOpenNoDialog, lastDay, 0); });
+  Open([&] { OpenSchedule(client_, &state_, kOpenNoDialog, lastDay, 0); });
   EXPECT_EQ(Current(&kind).granularity, kUnitMonth);
   EXPECT_EQ(Listed().count(onLast), 1u);
   EXPECT_EQ(Listed().count(onFirst), 0u);
-  Open([&] { StepSchedulePeriod(parent_, 1, &state_); });
+  Open([&] { StepSchedulePeriod(client_, 1, &state_); });
   EXPECT_EQ(Current(&kind).startTime, next);
   EXPECT_EQ(Listed().count(onFirst), 1u);
   EXPECT_EQ(Listed().count(onLast), 0u);
-  Open([&] { StepSchedulePeriod(parent_, 0, &state_); });
+  Open([&] { StepSchedulePeriod(client_, 0, &state_); });
   EXPECT_EQ(Current(&kind).startTime, TruncateToUnit(kUnitMonth, Now()));
 
   // The same schedule again is no new request.
   const uint32_t stamp = GetSummaryStamp();
   state_.viewUnit = kUnitMonth;
-  EXPECT_EQ(OpenSchedule(parent_, &state_, kOpenNoDialog, Now(), 0), 0);
+  EXPECT_EQ(OpenSchedule(client_, &state_, kOpenNoDialog, Now(), 0), 0);
   EXPECT_EQ(GetSummaryStamp(), stamp);
 
   // A week and a day over the next daylight change.
@@ -422,28 +330,28 @@ TEST_F(ViewOpenersTest, SchedulesOpenAndStepAcrossAMonthEndAndADaylightChange) {
   const uint32_t after = Store(Note(3, dayAfter + 12 * 3600, "after the change"));
   Settle();
   state_.viewUnit = kUnitDay;
-  Open([&] { OpenSchedule(parent_, &state_, kOpenNoDialog, dayBefore + 60, 0); });
+  Open([&] { OpenSchedule(client_, &state_, kOpenNoDialog, dayBefore + 60, 0); });
   EXPECT_EQ(Listed(), std::set<uint32_t>{before});
-  Open([&] { StepSchedulePeriod(parent_, 1, &state_); });
+  Open([&] { StepSchedulePeriod(client_, 1, &state_); });
   EXPECT_EQ(Current(&kind).startTime, changeDay);
   EXPECT_EQ(Listed(), std::set<uint32_t>{on});
-  Open([&] { StepSchedulePeriod(parent_, 1, &state_); });
+  Open([&] { StepSchedulePeriod(client_, 1, &state_); });
   EXPECT_EQ(Current(&kind).startTime, dayAfter);
   EXPECT_EQ(HourOf(dayAfter), 0);
   EXPECT_EQ(Listed(), std::set<uint32_t>{after});
-  Open([&] { StepSchedulePeriod(parent_, -2, &state_); });
+  Open([&] { StepSchedulePeriod(client_, -2, &state_); });
   EXPECT_EQ(Current(&kind).startTime, dayBefore);
 
   state_.viewUnit = kUnitWeek;
   const uint32_t week = TruncateToUnit(kUnitWeek, changeDay);
-  Open([&] { OpenSchedule(parent_, &state_, kOpenNoDialog, changeDay, 0); });
+  Open([&] { OpenSchedule(client_, &state_, kOpenNoDialog, changeDay, 0); });
   EXPECT_EQ(Current(&kind).startTime, week);
   EXPECT_EQ(Listed().count(on), 1u);
-  Open([&] { StepSchedulePeriod(parent_, 1, &state_); });
+  Open([&] { StepSchedulePeriod(client_, 1, &state_); });
   const uint32_t nextWeek = Current(&kind).startTime;
   EXPECT_EQ(nextWeek, StepTimeForward(kUnitWeek, week, week));
   EXPECT_EQ(HourOf(nextWeek), 0);
-  Open([&] { StepSchedulePeriod(parent_, -1, &state_); });
+  Open([&] { StepSchedulePeriod(client_, -1, &state_); });
   EXPECT_EQ(Current(&kind).startTime, week);
 }
 
@@ -464,7 +372,7 @@ TEST_F(ViewOpenersTest, EveryListKindOpensWithItsFilter) {
   Settle();
 
   // To-do list, all notes.
-  Open([&] { EXPECT_EQ(OpenToDoListView(parent_, &state_, kOpenNoDialog), 0); });
+  Open([&] { EXPECT_EQ(OpenToDoListView(client_, &state_, kOpenNoDialog), 0); });
   SummaryKind kind = 0;
   Current(&kind);
   EXPECT_EQ(kind, kSummaryToDo);
@@ -483,25 +391,25 @@ TEST_F(ViewOpenersTest, EveryListKindOpensWithItsFilter) {
     WinCheckButton(dialog, 10529, 0);
     WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
   });
-  Open([&] { OpenToDoListView(parent_, &state_, 0); });
+  Open([&] { OpenToDoListView(client_, &state_, 0); });
   gui::SetModalHook({});
   EXPECT_EQ(GetToDoListFilter(), kOnlyCompleted);
   EXPECT_TRUE(GetWindowOptions() & kToDoAsksNothing);
   EXPECT_EQ(Listed(), std::set<uint32_t>{done});
   // Preferences only, while another view shows: settings change, the view stays.
   state_.viewUnit = kUnitDay;
-  Open([&] { OpenSchedule(parent_, &state_, kOpenNoDialog, day, 0); });
+  Open([&] { OpenSchedule(client_, &state_, kOpenNoDialog, day, 0); });
   EXPECT_EQ(Listed(), (std::set<uint32_t>{meeting, open, done}));
   gui::SetModalHook([](HWND dialog) {
     Choose(dialog, 10522);
     WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
   });
   const uint32_t stamp = GetSummaryStamp();
-  OpenToDoListView(parent_, &state_, kOpenPreferencesOnly);
+  OpenToDoListView(client_, &state_, kOpenPreferencesOnly);
   gui::SetModalHook({});
   EXPECT_EQ(GetToDoListFilter(), kOnlyUncompleted);
   EXPECT_EQ(GetSummaryStamp(), stamp);
-  Open([&] { OpenToDoListView(parent_, &state_, kOpenNoDialog); });
+  Open([&] { OpenToDoListView(client_, &state_, kOpenNoDialog); });
   listed = Listed();
   EXPECT_EQ(listed.count(open), 1u);
   EXPECT_EQ(listed.count(done), 0u);
@@ -515,25 +423,25 @@ TEST_F(ViewOpenersTest, EveryListKindOpensWithItsFilter) {
     Choose(dialog, 11522);
     WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
   });
-  Open([&] { EXPECT_EQ(OpenFloatingNotes(parent_, &state_, 0), 0); });
+  Open([&] { EXPECT_EQ(OpenFloatingNotes(client_, &state_, 0), 0); });
   gui::SetModalHook({});
   EXPECT_EQ(GetFloatingNotesFilter(), kOnlyUncompleted);
   EXPECT_EQ(Listed(), std::set<uint32_t>{floating});
-  Open([&] { EXPECT_EQ(OpenFloatingNotes(parent_, &state_, kOpenNoDialog), 0); });
+  Open([&] { EXPECT_EQ(OpenFloatingNotes(client_, &state_, kOpenNoDialog), 0); });
   Current(&kind);
   EXPECT_EQ(kind, kSummaryFloating);
   EXPECT_EQ(Listed(), std::set<uint32_t>{floating});
-  Open([&] { OpenFloatingNotes(parent_, &state_, kOpenNoDialog); });
+  Open([&] { OpenFloatingNotes(client_, &state_, kOpenNoDialog); });
 
   // Overdue: kind 6, status 7.
-  Open([&] { EXPECT_EQ(OpenOverdueList(parent_, &state_, 7, 6), 0); });
+  Open([&] { EXPECT_EQ(OpenOverdueList(client_, &state_, 7, 6), 0); });
   const SummaryRequest overdue = Current(&kind);
   EXPECT_EQ(kind, kSummaryOverdue);
   EXPECT_EQ(overdue.status, 7);
 
   // Today, from the command's times.
   state_.viewUnit = kUnitDay;
-  Open([&] { OpenSchedule(parent_, &state_, kOpenNoDialog, Now(), Now()); });
+  Open([&] { OpenSchedule(client_, &state_, kOpenNoDialog, Now(), Now()); });
   EXPECT_EQ(Current(&kind).startTime, TruncateToUnit(kUnitDay, Now()));
   EXPECT_EQ(kind, kSummarySchedule);
 }
@@ -544,7 +452,7 @@ TEST_F(ViewOpenersTest, TheViewedNoteTypeFiltersTheViewShown) {
   const uint32_t meeting = Store(Note(3, day + 10 * 3600, "meeting"));
   Settle();
   state_.viewUnit = kUnitDay;
-  Open([&] { OpenSchedule(parent_, &state_, kOpenNoDialog, day, 0); });
+  Open([&] { OpenSchedule(client_, &state_, kOpenNoDialog, day, 0); });
   EXPECT_EQ(Listed(), (std::set<uint32_t>{appointment, meeting}));
   // "Types of Notes" starts with every type; appointments alone are kept.
   gui::SetModalHook([](HWND dialog) {
@@ -555,17 +463,17 @@ TEST_F(ViewOpenersTest, TheViewedNoteTypeFiltersTheViewShown) {
     }
     WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
   });
-  Open([&] { EXPECT_EQ(ChooseViewedNoteType(parent_, &state_, 1), 0); });
+  Open([&] { EXPECT_EQ(ChooseViewedNoteType(client_, &state_, 1), 0); });
   SummaryKind kind = 0;
   EXPECT_EQ(Current(&kind).type, 2);
   EXPECT_EQ(GetViewedNoteType(), 2);
   EXPECT_EQ(Listed(), std::set<uint32_t>{appointment});
   // The next day keeps the type; Cancel keeps everything.
-  Open([&] { StepSchedulePeriod(parent_, 1, &state_); });
+  Open([&] { StepSchedulePeriod(client_, 1, &state_); });
   EXPECT_EQ(Current(&kind).type, 2);
   gui::SetModalHook([](HWND dialog) { WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr); });
   const uint32_t stamp = GetSummaryStamp();
-  ChooseViewedNoteType(parent_, &state_, 1);
+  ChooseViewedNoteType(client_, &state_, 1);
   EXPECT_EQ(GetSummaryStamp(), stamp);
   EXPECT_EQ(GetViewedNoteType(), 2);
   SetViewedNoteType(0);
@@ -596,7 +504,7 @@ TEST_F(ViewOpenersTest, TheViewDialogsConfirmThePeriodAndThePreferences) {
     WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
   });
   state_.viewUnit = kUnitWeek;
-  Open([&] { EXPECT_EQ(OpenSchedule(parent_, &state_, 0, 0, 0), 0); });
+  Open([&] { EXPECT_EQ(OpenSchedule(client_, &state_, 0, 0, 0), 0); });
   SummaryKind kind = 0;
   SummaryRequest shown = Current(&kind);
   EXPECT_EQ(shown.startTime, TruncateToUnit(kUnitWeek, day + 2 * kDay));
@@ -628,7 +536,7 @@ TEST_F(ViewOpenersTest, TheViewDialogsConfirmThePeriodAndThePreferences) {
     WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
   });
   state_.viewUnit = 0;
-  Open([&] { EXPECT_EQ(OpenSchedule(parent_, &state_, 0, day, day + kDay), 0); });
+  Open([&] { EXPECT_EQ(OpenSchedule(client_, &state_, 0, day, day + kDay), 0); });
   gui::SetMessageBoxHook({});
   shown = Current(&kind);
   EXPECT_EQ(kind, kSummaryFreePeriod);
@@ -640,7 +548,7 @@ TEST_F(ViewOpenersTest, TheViewDialogsConfirmThePeriodAndThePreferences) {
   // 2309, preferences only, while a week is shown: the changed preference
   // applies to that week at once; Cancel changes nothing.
   state_.viewUnit = kUnitWeek;
-  Open([&] { OpenSchedule(parent_, &state_, kOpenNoDialog, day, 0); });
+  Open([&] { OpenSchedule(client_, &state_, kOpenNoDialog, day, 0); });
   gui::SetModalHook([&](HWND dialog) {
     EXPECT_EQ(WinQueryWindowUShort(dialog, QWS_ID), kPreferencesDialogId);
     EXPECT_TRUE(WinQueryButtonCheckstate(dialog, 11530));
@@ -649,7 +557,7 @@ TEST_F(ViewOpenersTest, TheViewDialogsConfirmThePeriodAndThePreferences) {
     WinCheckButton(dialog, 529, 0);
     WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
   });
-  Open([&] { OpenSchedule(parent_, &state_, kOpenPreferencesOnly, 0, 0); });
+  Open([&] { OpenSchedule(client_, &state_, kOpenPreferencesOnly, 0, 0); });
   EXPECT_EQ(GetWindowOptions() & (kFloatingInEvery | kViewsAskNoDate), kViewsAskNoDate);
   EXPECT_EQ(Current(&kind).spareB, 0u);
   gui::SetModalHook([](HWND dialog) {
@@ -657,7 +565,7 @@ TEST_F(ViewOpenersTest, TheViewDialogsConfirmThePeriodAndThePreferences) {
     WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
   });
   const uint32_t stamp = GetSummaryStamp();
-  OpenSchedule(parent_, &state_, kOpenPreferencesOnly, 0, 0);
+  OpenSchedule(client_, &state_, kOpenPreferencesOnly, 0, 0);
   EXPECT_EQ(GetWindowOptions() & kFloatingInCurrent, 0);
   EXPECT_EQ(GetSummaryStamp(), stamp);
 }
@@ -669,19 +577,19 @@ TEST_F(ViewOpenersTest, FindWrapsRoundTheListAndKeepsItsOptions) {
   Store(Note(2, day + 12 * 3600, "Garden"));
   Settle();
   state_.viewUnit = kUnitDay;
-  Open([&] { OpenSchedule(parent_, &state_, kOpenNoDialog, day, 0); });
+  Open([&] { OpenSchedule(client_, &state_, kOpenNoDialog, day, 0); });
   ASSERT_TRUE(PollUntil([&] {
     gui::PumpUntilIdle(50);
     return Rows() == 3;
   }));
   auto find = [&](std::string* text, uint32_t flags) {
     g_findResult = FindResult{};
-    EXPECT_EQ(FindNoteText(parent_, &state_, text, flags), 0);
+    EXPECT_EQ(FindNoteText(client_, &state_, text, flags), 0);
     EXPECT_TRUE(PollUntil([&] {
       gui::PumpUntilIdle(50);
       return g_findResult.found >= 0;
     }));
-    return QueryCursoredListNote(list_);
+    return QueryCursoredListNote(paneList_);
   };
   // Find Text with "Begins with": only the row whose text begins with it.
   gui::SetModalHook([this](HWND dialog) {
@@ -713,7 +621,7 @@ TEST_F(ViewOpenersTest, FindWrapsRoundTheListAndKeepsItsOptions) {
   EXPECT_EQ(g_findResult.found, 0);
   gui::SetModalHook([](HWND dialog) { WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr); });
   g_findResult = FindResult{};
-  EXPECT_EQ(FindNoteText(parent_, &state_, &text, kFindAsk), 0);
+  EXPECT_EQ(FindNoteText(client_, &state_, &text, kFindAsk), 0);
   gui::PumpUntilIdle(200);
   EXPECT_EQ(g_findResult.found, -1);
   EXPECT_EQ(text, "dentist");
@@ -729,7 +637,7 @@ TEST_F(ViewOpenersTest, ListsPushedWhileTheWindowIsBusyAreShownByOneRefill) {
   for (const NoteRecord& n : notes) Store(n);
   Settle();
   state_.viewUnit = kUnitDay;
-  Open([&] { OpenSchedule(parent_, &state_, kOpenNoDialog, day, 0); });
+  Open([&] { OpenSchedule(client_, &state_, kOpenNoDialog, day, 0); });
   gui::PumpUntilIdle(200);
   const uint64_t refills = GetSummaryPaneRefillCount();
   const uint64_t publishes = GetSummaryListStats().publishes;
