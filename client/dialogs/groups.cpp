@@ -289,6 +289,10 @@ MRESULT GroupDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
       const bool offerAll = !(g_chooser.flags & (kGroupNameRequired | kGroupNoAllNotes));
       std::string allNotes = offerAll ? LoadStringById(AnchorOf(dialog, state), kAllNotesString) : "";
       FillGroupDialog(dialog, state->chosenText, state->chosenId, allNotes.c_str());
+      // The name field answers the assist keys, hints and help as the
+      // caller's field (201 the views' group, 202 a note's, 204 a new
+      // name), through its logical id.
+      WinSetWindowUShort(WinWindowFromID(dialog, kNameField), QWS_USER, static_cast<USHORT>(state->assistFieldId));
       OpenDialogFrame(dialog, state);
       // The chooser edits no note: a note dialog below it keeps its own.
       if (g_chooser.editNote) state->editNote = g_chooser.editNote;

@@ -14,7 +14,10 @@
 
 #include "client/core/view_filters.h"
 #include "client/dialogs/client_dialogs.h"
+#include "client/dialogs/note_options.h"
 #include "client/toolkit/client_state.h"
+#include "client/toolkit/client_vocabulary.h"
+#include "client/toolkit/control_states.h"
 #include "client/toolkit/state_services.h"
 #include "client/toolkit/string_loading.h"
 #include "client/toolkit/tests/back_end_fixture.h"
@@ -308,6 +311,41 @@ TEST_F(GroupsTest, SetupAddsRenamesAndEliminatesGroups) {
   EXPECT_EQ(NameOf(home), "Home");
   EXPECT_EQ(GetCurrentGroupId(), 0u);
   EXPECT_EQ(GetCurrentGroupName(), "");
+}
+
+// The chooser's name field answers the assist keys as the caller's field:
+// Default offers "New Group" when renaming (204) and nothing for the
+// group of a note (202).
+TEST_F(GroupsTest, TheNameFieldTakesTheAssistIdOfItsCaller) {
+  const uint32_t work = Add("Work");
+  std::map<uint32_t, std::pair<ULONG, std::string>> seen;  // assist id: logical id, Default's text
+  auto pressDefault = [&](HWND dialog) {
+    const HWND field = WinWindowFromID(dialog, 201);
+    WinSetFocus(HWND_DESKTOP, field);
+    WinSetWindowText(field, "Something");
+    gui::PumpUntilIdle();
+    Press(dialog, IDM_KEY_DEFAULT);
+    seen[state_.assistFieldId] = {GetLogicalControlId(field), Text(dialog, 201)};
+    Press(dialog, DID_CANCEL);
+  };
+  script_[kGroupChooserDialogId] = pressDefault;
+  script_[kGroupRenameDialogId] = pressDefault;
+  script_[kGroupOptionsDialogId] = [](HWND dialog) {
+    Type(dialog, 203, "Work");
+    Press(dialog, 213);
+    Press(dialog, DID_OK);
+  };
+  ChooseGroupOfNotes(HWND_DESKTOP, &state_);
+  NoteRecord note;
+  InitNoteRecord(&note);
+  note.groupId = work;
+  state_.editNote = &note;
+  ChooseGroupForNote(HWND_DESKTOP, &state_);
+  EXPECT_EQ(note.groupId, work);  // Cancel keeps the note's group
+  RunClientDialog(HWND_DESKTOP, kGroupOptionsDialogId, &state_);
+  EXPECT_EQ(seen, (std::map<uint32_t, std::pair<ULONG, std::string>>{
+                      {201, {201, ""}}, {202, {202, ""}}, {204, {204, "New Group"}}}));
+  EXPECT_EQ(NameOf(work), "Work");  // the rename was cancelled
 }
 
 TEST_F(GroupsTest, RenamingTheCurrentGroupRenamesTheViewsGroup) {
