@@ -56,8 +56,8 @@ int AddNoteOfType(HWND client, ClientState* state, int type);
 // calls it at start-up.
 void RegisterNoteEntryDialogs();
 // Keeps each non-empty one of the note's who, what, where and comment texts
-// as the default of the next note; the kept text by index 0 to 3 (who,
-// what, where, comment), empty when none.
+// and its chime tone as the default of the next note; the kept text by
+// index 0 to 4 (who, what, where, comment, chime tone), empty when none.
 int RememberNoteTexts(const NoteRecord& note);
 std::string RememberedNoteText(int index);
 // The note entry dialog (2100, or 2970 for a phone book entry) in the

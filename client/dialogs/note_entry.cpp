@@ -20,7 +20,9 @@
 #include "client/toolkit/client_vocabulary.h"
 #include "client/toolkit/context_copy.h"
 #include "client/toolkit/field_checks.h"
+#include "client/toolkit/main_window.h"
 #include "client/toolkit/message_boxes.h"
+#include "client/toolkit/note_returns.h"
 #include "client/toolkit/note_review.h"
 #include "client/toolkit/note_undo.h"
 #include "client/toolkit/string_loading.h"
@@ -32,6 +34,7 @@
 #include "foundation/server_info.h"
 #include "foundation/note_requests.h"
 #include "foundation/request_ids.h"
+#include "foundation/roles.h"
 #include "foundation/time_arithmetic.h"
 #include "platform/system/clock.h"
 
@@ -480,6 +483,8 @@ void MemoTextBack(HWND dialog, char* text) {
     state->memoStoreCode = code;
   }
   WinSetWindowPos(dialog, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER | SWP_ACTIVATE);
+  // The hint line shows the dialog's prompt again, not the editor's.
+  PostToClient(UM_SHOWPROMPT, nullptr, nullptr);
   if (g_entry.finishAfterMemo) WinPostMsg(dialog, UM_NOTEENTRY_FINISH, nullptr, nullptr);
   g_entry.finishAfterMemo = false;
 }
@@ -780,6 +785,12 @@ MRESULT NoteEntryDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case UM_NOTEENTRY_FINISH:
       Finish(dialog);
       return nullptr;
+    case UM_SHOWPROMPT:
+    case UM_HELPFORID:
+      // The memo editor's focus and help requests, for the client's hint
+      // line and help.
+      PostToClient(msg, mp1, mp2);
+      return nullptr;
     case WM_DESTROY:
       if (IsMemoLinkOpen()) CloseMemoLink(dialog);
       SetNoteDialogOpen(false);
@@ -818,7 +829,18 @@ int RunNoteEntryDialog(HWND owner, ClientState* state, ULONG dialogId, ULONG typ
   WinDlgBox(HWND_DESKTOP, owner, &NoteEntryDialogProc, 0, dialogId ? dialogId : kAddNoteDialogId, state);
   state->editNote = note;
   if (state->storeCode == kNothing) return 0;
-  if (SendNotes(state->storeCode, 1, note) != 0) {
+  int stored;
+  if (note->ownerId == kOwnerWithItems) {
+    // The note's items go with it in one buffer; they are the caller's
+    // only once, whatever the store gives.
+    const std::vector<uint8_t> items = std::move(state->forwardItems);
+    state->forwardItems.clear();
+    stored = ForwardNoteAndItems(static_cast<RequestId>(state->storeCode), 1, *note,
+                                 items.empty() ? nullptr : items.data(), items.size(), nullptr, 0, 0, kRoleNone, 0, 0);
+  } else {
+    stored = SendNotes(state->storeCode, 1, note);
+  }
+  if (stored != 0) {
     // The sender has logged it; the user is told, since the note the
     // dialog took is not stored.
     ShowErrorMessage(hab, owner, 0, -504, nullptr);

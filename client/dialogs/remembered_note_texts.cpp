@@ -9,18 +9,22 @@
 namespace olm {
 
 namespace {
-std::string g_texts[4];
+// who, what, where, comment (80 characters each) and the chime tone (40).
+constexpr int kRememberedCount = 5;
+std::string g_texts[kRememberedCount];
 }  // namespace
 
 int RememberNoteTexts(const NoteRecord& note) {
-  const std::string_view texts[4] = {FieldText(note.who), FieldText(note.what), FieldText(note.where),
-                                     FieldText(note.comment)};
-  for (int i = 0; i < 4; ++i) {
+  const std::string_view texts[kRememberedCount] = {FieldText(note.who), FieldText(note.what), FieldText(note.where),
+                                                    FieldText(note.comment), FieldText(note.chimeTone)};
+  for (int i = 0; i < kRememberedCount; ++i) {
     if (!texts[i].empty()) g_texts[i] = std::string(texts[i]);
   }
   return 0;
 }
 
-std::string RememberedNoteText(int index) { return index >= 0 && index < 4 ? g_texts[index] : std::string(); }
+std::string RememberedNoteText(int index) {
+  return index >= 0 && index < kRememberedCount ? g_texts[index] : std::string();
+}
 
 }  // namespace olm

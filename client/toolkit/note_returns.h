@@ -14,6 +14,11 @@
 
 namespace olm {
 
+// The ownerId of a note that travels with its items (an imported or
+// dropped note whose memo goes with it): such a note is stored with
+// ForwardNoteAndItems, never on its own.
+inline constexpr uint32_t kOwnerWithItems = static_cast<uint32_t>(-3);
+
 // Sends `count` notes (none: initialised notes) with request `id`, the
 // header naming the returnee. 0 or the failure.
 int ReturnNotesToRequester(RequestId id, int count, const NoteRecord* notes, int returneePid, int returneeRole,

@@ -28,7 +28,6 @@ PFNWP g_noteEntryProc = nullptr;
 PFNWP g_phoneBookEntryProc = nullptr;
 NoteEntryCalls g_noteEntryCalls;
 
-constexpr uint32_t kOwnerWithItems = static_cast<uint32_t>(-3);  // travels with its items
 constexpr int32_t kContinueImportQuestion = -673;
 constexpr int16_t kChimeOwnTune = 2;
 constexpr int16_t kChimeByStatus = 1;

@@ -34,7 +34,6 @@ constexpr int32_t kModeMarkDone = 9;
 constexpr uint8_t kCancelled = 'C';
 constexpr int16_t kNoteToDoType = 7;
 constexpr int kAnyType = 9;
-constexpr uint32_t kOwnerWithItems = static_cast<uint32_t>(-3);
 constexpr uint16_t kAllRepetitions = 0x8000;
 constexpr uint16_t kSeriesMember = 0x0008;
 

@@ -16,12 +16,16 @@
 #include <vector>
 
 #include "client/core/date_time_text.h"
+#include "client/core/view_filters.h"
 #include "client/dialogs/client_dialogs.h"
 #include "client/dialogs/note_options.h"
 #include "client/toolkit/client_state.h"
 #include "client/toolkit/client_vocabulary.h"
 #include "client/toolkit/context_copy.h"
 #include "client/toolkit/field_checks.h"
+#include "client/toolkit/main_window.h"
+#include "client/toolkit/note_returns.h"
+#include "client/toolkit/note_undo.h"
 #include "client/toolkit/string_loading.h"
 #include "client/toolkit/tests/back_end_fixture.h"
 #include "foundation/field_text.h"
@@ -54,6 +58,35 @@ std::string Shown(int unit, uint32_t t) {
 
 // The start of the current minute, so that typed minutes read back exactly.
 uint32_t ThisMinute() { return TruncateToUnit(kUnitMinute, static_cast<uint32_t>(sys::Now())); }
+
+// A fixed wall-clock time in 2030 (June 4th is a Tuesday; June to
+// September lie in daylight time).
+uint32_t In2030(int month, int day, int h, int m) {
+  BrokenDownTime bt{};
+  bt.year = 130;
+  bt.month = month - 1;
+  bt.day = day;
+  bt.hour = h;
+  bt.minute = m;
+  return MakeTime(&bt);
+}
+
+// What the stand-in client window was posted: message, mp1, mp2.
+struct ClientMessage {
+  ULONG msg;
+  ULONG mp1;
+  ULONG mp2;
+  bool operator==(const ClientMessage&) const = default;
+};
+std::vector<ClientMessage> g_clientMessages;
+
+MRESULT RecordingClientProc(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == UM_SHOWPROMPT || msg == UM_HELPFORID) {
+    g_clientMessages.push_back({msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
+    return nullptr;
+  }
+  return WinDefWindowProc(window, msg, mp1, mp2);
+}
 
 class NoteEntryTest : public testing::ToolkitBackEndTest {
  protected:
@@ -103,6 +136,10 @@ class NoteEntryTest : public testing::ToolkitBackEndTest {
   }
   static void Press(HWND dialog, USHORT command) {
     WinSendMsg(dialog, WM_COMMAND, MPFROMSHORT(command), nullptr);
+    gui::PumpUntilIdle();
+  }
+  static void Click(HWND dialog, ULONG id) {
+    WinSendMsg(WinWindowFromID(dialog, id), BM_CLICK, MPFROMSHORT(FALSE), nullptr);
     gui::PumpUntilIdle();
   }
   static std::string Text(HWND dialog, ULONG id) {
@@ -328,6 +365,161 @@ TEST_F(NoteEntryTest, ThePhoneBookAddressRunsAcrossCommentAndChimeTone) {
   EXPECT_EQ(FieldText(entry.comment).size(), 79u);
   EXPECT_EQ(FieldText(entry.chimeTone).size(), 21u);
   EXPECT_EQ(entry.chimeKind, 2);
+  // The entry's texts are the next note's defaults, the tone with them.
+  EXPECT_EQ(RememberedNoteText(0), "Ann Example");
+  EXPECT_EQ(RememberedNoteText(4), std::string(21, 'a'));
+}
+
+// Every kind of note the Add menu offers, typed into the dialog the way a
+// user types it, reaches the keeper with its type, texts and times.
+TEST_F(NoteEntryTest, ANoteOfEveryTypeIsStoredAsTyped) {
+  const uint32_t start = ThisMinute() + 3 * 86400;
+  struct Case {
+    int type;
+    const char* who;
+    const char* what;
+    const char* where;
+    bool hasEnd;
+    const char* priority;
+  } cases[] = {
+      {kNoteNotation, "Self", "Buy stamps", "Post office", true, nullptr},
+      {kNoteAppointment, "Dr. Smith", "Dentist", "Main Street 5", true, nullptr},
+      {kNoteMeeting, "Board", "Budget review", "Room 4", true, nullptr},
+      {kNotePhoneCall, "Ann Example", "About the roof", "555-0134", true, nullptr},
+      {kNoteRunProgram, "Backup", "Nightly copy", "backup.cmd", false, nullptr},
+      {kNoteToDo, "Me", "Taxes", "Desk", true, "3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes_.clear();
+    bool endShown = false, priorityShown = false;
+    Add(c.type, [&](HWND d) {
+      endShown = WinIsWindowVisible(WinWindowFromID(d, 302));
+      priorityShown = WinIsWindowVisible(WinWindowFromID(d, 316));
+      Type(d, 311, c.who);
+      Type(d, 312, c.what);
+      Type(d, 314, c.where);
+      TypeDate(d, 301, Shown(kUnitMinute, start));
+      if (c.hasEnd) TypeDate(d, 302, Shown(kUnitMinute, start + 1800));
+      TypeDate(d, 303, Shown(kUnitMinute, start - 600));
+      if (c.priority) Type(d, 316, c.priority);
+      Press(d, DID_OK);
+    });
+    EXPECT_TRUE(boxes_.empty()) << boxes_[0];
+    EXPECT_EQ(endShown, c.hasEnd);
+    EXPECT_EQ(priorityShown, c.priority != nullptr);
+    ASSERT_EQ(state_.storeCode, kScheduleNote);
+    NoteRecord stored;
+    ASSERT_TRUE(Stored(state_.note.controlNumber, &stored,
+                       [&](const NoteRecord& n) { return FieldText(n.what) == c.what; }));
+    EXPECT_EQ(stored.type, c.type);
+    EXPECT_EQ(FieldText(stored.who), c.who);
+    EXPECT_EQ(FieldText(stored.where), c.where);
+    EXPECT_EQ(stored.startTime, start);
+    EXPECT_EQ(stored.endTime, c.hasEnd ? start + 1800 : start);
+    EXPECT_EQ(stored.backoff, 600u);
+    // Only a to-do note has a priority; the others keep a new note's.
+    NoteRecord fresh;
+    InitNewNote(&fresh);
+    EXPECT_EQ(stored.priority, c.priority ? std::atoi(c.priority) : fresh.priority);
+  }
+}
+
+// A repeat rule chosen in the dialog makes the keeper build the chain of
+// the next occurrences: each instance names the base and the next one, at
+// the times the rule gives.
+TEST_F(NoteEntryTest, RepeatRulesChosenInTheDialogBuildTheKeepersChain) {
+  const uint32_t start = In2030(6, 4, 9, 0);  // a Tuesday
+  struct Case {
+    const char* what;
+    std::function<void(HWND)> rule;
+    std::vector<uint32_t> next;  // the instances' starts
+  } cases[] = {
+      {"daily", [](HWND d) { Click(d, 961); },
+       {In2030(6, 5, 9, 0), In2030(6, 6, 9, 0), In2030(6, 7, 9, 0)}},
+      {"every second week",
+       [](HWND d) {
+         Click(d, 962);
+         Type(d, 968, "2");
+       },
+       {In2030(6, 18, 9, 0), In2030(7, 2, 9, 0), In2030(7, 16, 9, 0)}},
+      {"monthly on the first Tuesday",
+       [](HWND d) {
+         Click(d, 953);
+         Click(d, 981);
+         Click(d, 973);
+       },
+       {In2030(7, 2, 9, 0), In2030(8, 6, 9, 0), In2030(9, 3, 9, 0)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes_.clear();
+    script_[kNoteFeaturesDialogId] = [](HWND d) { Press(d, kCommandRepeat); };
+    script_[kRepeatNoteDialogId] = [&](HWND d) {
+      Click(d, 958);
+      c.rule(d);
+      Type(d, 319, "3");
+      Press(d, DID_OK);
+    };
+    Add(kNoteMeeting, [&](HWND d) {
+      Type(d, 312, c.what);
+      TypeDate(d, 301, Shown(kUnitMinute, start));
+      TypeDate(d, 302, Shown(kUnitMinute, start + 3600));
+      Press(d, 220);
+      Press(d, DID_OK);
+    });
+    EXPECT_TRUE(boxes_.empty()) << boxes_[0];
+    ASSERT_EQ(state_.storeCode, kScheduleNote);
+    NoteRecord base;
+    ASSERT_TRUE(Stored(state_.note.controlNumber, &base, [&](const NoteRecord& n) {
+      return FieldText(n.what) == c.what && n.spareB == 0 && n.spareA != 0;
+    }));
+    EXPECT_EQ(base.startTime, start);
+    EXPECT_EQ(base.instance, 3);
+    std::vector<uint32_t> starts;
+    for (uint32_t next = base.spareA; next != 0 && starts.size() < 10;) {
+      NoteRecord instance;
+      InitNoteRecord(&instance);
+      instance.controlNumber = next;
+      int found = 0;
+      ASSERT_EQ(RequestNote(kFetchNote, &found, &instance), 0);
+      ASSERT_EQ(found, 1) << "instance " << next;
+      EXPECT_EQ(instance.spareB, base.controlNumber);
+      EXPECT_EQ(FieldText(instance.what), c.what);
+      EXPECT_EQ(instance.endTime - instance.startTime, 3600u);
+      starts.push_back(instance.startTime);
+      next = instance.spareA;
+    }
+    EXPECT_EQ(starts, c.next);
+  }
+}
+
+// A note that travels with its items (ownerId -3) is stored with them in
+// one buffer; the items are taken, and there is nothing to undo.
+TEST_F(NoteEntryTest, ANoteThatTravelsWithItsItemsIsForwardedWithThem) {
+  const uint32_t start = ThisMinute() + 86400;
+  InitNewNote(&state_.note);
+  state_.note.type = kNoteAppointment;
+  state_.note.granularity = kUnitMinute;
+  state_.note.ownerId = kOwnerWithItems;
+  state_.forwardItems.assign(kItemPlainMaxLength, 0);
+  InitItemRecord(state_.forwardItems.data(), state_.forwardItems.size());
+  state_.editNote = &state_.note;
+  SetUndoKind(5716);
+  script_[kAddNoteDialogId] = [&](HWND d) {
+    Type(d, 312, "Forwarded");
+    TypeDate(d, 301, Shown(kUnitMinute, start));
+    Press(d, DID_OK);
+  };
+  RunNoteEntryDialog(HWND_DESKTOP, &state_, 0, 0, false);
+  EXPECT_TRUE(boxes_.empty()) << boxes_[0];
+  ASSERT_EQ(state_.storeCode, kScheduleNote);
+  EXPECT_TRUE(state_.forwardItems.empty());
+  EXPECT_EQ(GetUndoKind(), 5719);
+  NoteRecord stored;
+  ASSERT_TRUE(Stored(state_.note.controlNumber, &stored,
+                     [](const NoteRecord& n) { return FieldText(n.what) == "Forwarded"; }));
+  EXPECT_EQ(stored.startTime, start);
 }
 
 // The memo text as the memo link hands it back: in a block of its own.
@@ -380,6 +572,39 @@ TEST_F(NoteEntryTest, ANewMemoIsStoredAndEmptyingItDeletesIt) {
   EXPECT_EQ(WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, &NoteEntryDialogProc, 0, kAddNoteDialogId, &state_), 1u);
   EXPECT_EQ(stored.memoNumber, 0u);
   EXPECT_TRUE(testing::PollUntil([&] { return memoText(memoNumber) == "(none)"; }, 10));
+}
+
+// While the memo is out, the editor's focus and help requests reach the
+// client window unchanged; once the text is back the hint line is told to
+// show the dialog's own prompt again.
+TEST_F(NoteEntryTest, TheEditorsPromptsReachTheClientAndTheTextsReturnResetsThem) {
+  ASSERT_TRUE(WinRegisterClass(hab_, "Test.NoteEntryClient", &RecordingClientProc, 0, 0));
+  const HWND client = WinCreateWindow(HWND_DESKTOP, "Test.NoteEntryClient", "", 0, 0, 0, 10, 10, 0, HWND_TOP, 1,
+                                      nullptr, nullptr);
+  ASSERT_NE(client, 0u);
+  SetClientWindow(client);
+  g_clientMessages.clear();
+  std::vector<ClientMessage> whileOut, afterText;
+  Add(kNoteNotation, [&](HWND d) {
+    Type(d, 312, "Prompted");
+    gui::PumpUntilIdle();
+    g_clientMessages.clear();
+    // The memo link hands the editor's reports to the dialog.
+    WinPostMsg(d, UM_SHOWPROMPT, MPFROMLONG(2801), nullptr);
+    WinPostMsg(d, UM_HELPFORID, MPFROMLONG(2802), MPFROMLONG(77));
+    gui::PumpUntilIdle();
+    whileOut = g_clientMessages;
+    g_clientMessages.clear();
+    SendMemoText(d, "Remember the keys");
+    afterText = g_clientMessages;
+    Press(d, DID_OK);
+  });
+  SetClientWindow(0);
+  WinDestroyWindow(client);
+  EXPECT_EQ(whileOut, (std::vector<ClientMessage>{{UM_SHOWPROMPT, 2801, 0}, {UM_HELPFORID, 2802, 77}}));
+  EXPECT_EQ(afterText, (std::vector<ClientMessage>{{UM_SHOWPROMPT, 0, 0}}));
+  EXPECT_EQ(state_.storeCode, kScheduleNote);
+  EXPECT_NE(state_.note.memoNumber, 0u);
 }
 
 TEST_F(NoteEntryTest, ChangingARepeatingNoteAsksWhetherAllRepetitionsChange) {
