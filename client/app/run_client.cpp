@@ -115,6 +115,10 @@ void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
   RegisterToolkitStateServices();
   RegisterSummaryServices();
   RegisterPrintStateServices();
+  // The print options start from the printing side's defaults, which it
+  // has only just registered; saved options replace them when the saved
+  // state is read below.
+  InitPrintOptionsRecord(&ProcessPrintOptions());
   RegisterGroupServices();
   RegisterNoteEntryDialogs();
   RegisterPhoneBookServices();
@@ -235,7 +239,6 @@ void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
 void ClientMain(int argc, char** argv) {
   std::signal(SIGINT, SIG_IGN);
   for (NoteRecord& n : g_processNotes) InitNoteRecord(&n);
-  InitPrintOptionsRecord(&ProcessPrintOptions());
   SetFixedTimeZone();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   const ClientArguments args = ParseClientArguments(arguments);
