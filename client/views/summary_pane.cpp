@@ -459,6 +459,7 @@ MRESULT ClientSummaryWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       int found = 0;
       FindTextInNoteList(g.list, (flags & 0x02) ? 1 : 0, (flags & 0x40) ? 1 : 0, (flags & 0x80) ? 1 : 0,
                          text ? text : "", &found);
+      RecordFoundNote(g.list, found);
       WinPostMsg(g.owner, UM_FINDRESULT, MPFROMLONG(found), mp2);
       return nullptr;
     }

@@ -5,12 +5,22 @@
 #include <cstdlib>
 #include <string>
 
+#include "client/views/note_list.h"
 #include "client/views/summary_list.h"
 #include "client/views/summary_request.h"
 
 namespace olm {
 
 namespace {
+
+// One write of the whole line in append mode, so a reader never sees half
+// a line from this writer.
+void AppendLine(const char* path, const std::string& line) {
+  if (FILE* out = std::fopen(path, "a")) {
+    std::fwrite(line.data(), 1, line.size(), out);
+    std::fclose(out);
+  }
+}
 
 // The middle of the first line's text (at most 100 pixels into it), in the
 // screen's pixels from its top left corner.
@@ -46,12 +56,13 @@ void RecordShownView(HWND list) {
     first = false;
   }
   line += " first=" + FirstLinePoint(list) + '\n';
-  // One write of the whole line in append mode, so a reader never sees
-  // half a line from this writer.
-  if (FILE* out = std::fopen(path, "a")) {
-    std::fwrite(line.data(), 1, line.size(), out);
-    std::fclose(out);
-  }
+  AppendLine(path, line);
+}
+
+void RecordFoundNote(HWND list, int found) {
+  const char* path = std::getenv("ZORVEL_VIEW_RECORD");
+  if (!path || !*path) return;
+  AppendLine(path, "find found=" + std::to_string(found) + " note=" + std::to_string(QueryCursoredListNote(list)) + '\n');
 }
 
 }  // namespace olm

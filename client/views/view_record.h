@@ -11,7 +11,14 @@
 // of the notes in list order (lines without a note left out); X,Y is where
 // a person points at the first line's text, in the screen's pixels from
 // its top left corner (as the X server counts them), 0,0 when the list is
-// empty. Without the variable nothing is written and nothing is read.
+// empty. Every search in the list (Find, Find next, a text typed into the
+// list) appends
+//
+//   find found=F note=ID
+//
+// F is 1 when a line matched, else 0, and ID the control number of the note
+// on the selected line after the search (0 when none). Without the
+// variable nothing is written and nothing is read.
 #ifndef CLIENT_VIEWS_VIEW_RECORD_H_
 #define CLIENT_VIEWS_VIEW_RECORD_H_
 
@@ -22,6 +29,10 @@ namespace olm {
 // Appends the line for the current summary as the container `list` shows
 // it; the caller holds the summary list's lock.
 void RecordShownView(HWND list);
+
+// Appends the line for a search that ended with `found` in the container
+// `list`.
+void RecordFoundNote(HWND list, int found);
 
 }  // namespace olm
 
