@@ -138,6 +138,20 @@ class ScenarioRig : public BackEndRig {
     std::ifstream in(viewRecord_);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
+  // The notes on the selected line after each search in the list, in
+  // order (0 for a search that found nothing).
+  std::vector<uint32_t> FoundNotes() const {
+    std::vector<uint32_t> notes;
+    std::ifstream in(viewRecord_);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("find ", 0) != 0) continue;
+      const size_t found = line.find("found="), note = line.find("note=");
+      if (found == std::string::npos || note == std::string::npos) continue;
+      notes.push_back(line[found + 6] == '1' ? static_cast<uint32_t>(std::strtoul(line.c_str() + note + 5, nullptr, 10))
+                                             : 0u);
+    }
+    return notes;
+  }
   ShownView LastView() const {
     const std::vector<ShownView> views = ShownViews();
     return views.empty() ? ShownView{} : views.back();
@@ -150,8 +164,10 @@ class ScenarioRig : public BackEndRig {
 
   // Opens a menu item with the keyboard: F10 to the menu bar, then
   // `rights` steps right to the submenu and `downs` steps down to the item.
-  bool MenuItem(int rights, int downs) {
-    if (!x_.ClickIn(kMainTitle, 400, 360)) return false;
+  bool MenuItem(int rights, int downs) { return x_.ClickIn(kMainTitle, 400, 360) && MenuKeys(rights, downs); }
+  // The same keys alone, for when the pointer already lies over the main
+  // window (a click there would move the pane's cursor).
+  bool MenuKeys(int rights, int downs) {
     std::vector<std::string> keys = {"F10"};
     for (int i = 0; i < rights; ++i) keys.push_back("Right");
     keys.push_back("Down");
