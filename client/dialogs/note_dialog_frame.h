@@ -1,5 +1,6 @@
 // The common dialog frame for the dialogs that edit a note other than the
-// record's own scratch note: the note entry dialog and its sub-dialogs.
+// record's own scratch note: the note entry dialog and its sub-dialogs, and
+// the time ruler they share.
 #ifndef CLIENT_DIALOGS_NOTE_DIALOG_FRAME_H_
 #define CLIENT_DIALOGS_NOTE_DIALOG_FRAME_H_
 
@@ -20,6 +21,20 @@ inline void OpenNoteDialogFrame(HWND dialog, ClientState* state, NoteRecord* not
   state->editNote = note;
   state->rulerNote = note;
 }
+
+// The dialog's time ruler (control 55) for `note`: with `markFlags` (which
+// of the note's times it marks and picks), then hidden and disabled when
+// the context's desktop flags want no ruler; else put behind the other
+// controls, laid over the office hours of the context in 5-minute steps
+// and marked from the note. A ruler hidden in the template stays hidden.
+void SetUpNoteTimeRuler(HWND dialog, const NoteRecord* note, uint16_t markFlags);
+// The ruler's mark flags of the dialogs: start and end (a drag picks a
+// span), the end alone, the defer time alone (one time each).
+inline constexpr uint16_t kRulerMarksStartEnd = 0x03;
+inline constexpr uint16_t kRulerMarksEnd = 0x02;
+inline constexpr uint16_t kRulerMarksDefer = 0x08;
+// Whether the context lets the dialogs show their time ruler.
+bool TimeRulerWanted();
 
 // The field check mode of a dialog's reading level: level 1 (OK and the
 // like) reports a bad field with the error box and the focus back on it;

@@ -24,6 +24,7 @@
 #include "client/toolkit/message_boxes.h"
 #include "client/toolkit/note_returns.h"
 #include "client/toolkit/note_review.h"
+#include "client/toolkit/owner_drawn_button.h"
 #include "client/toolkit/note_undo.h"
 #include "client/toolkit/string_loading.h"
 #include "client/views/client_views.h"
@@ -54,7 +55,8 @@ constexpr ULONG kPriorityField = 316;
 constexpr ULONG kPriorityLabel = 366;
 constexpr ULONG kDoneBox = 230;
 constexpr ULONG kUpdatedLine = 309;
-constexpr ULONG kMemoButton = 252;
+constexpr ULONG kMemoButton = 252;  // owner-drawn: painted in the dialog colours
+constexpr ULONG kMemoButtonTextFlags = 0x0400;  // text centred vertically
 constexpr ULONG kLookupButton = 10550;
 constexpr USHORT kFeaturesButton = 220;
 constexpr USHORT kOkFromKeys = 235;
@@ -743,6 +745,7 @@ MRESULT NoteEntryDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
       DialogFrameOptions options;
       options.checkFields = &CheckAllFields;
       OpenNoteDialogFrame(dialog, state, note, options);
+      SetUpNoteTimeRuler(dialog, note, kRulerMarksStartEnd);
       FillNoteEntryDialog(dialog, *note, state->entryMode);
       if (note->memoNumber == 0 && state->memoItem.empty()) Show(dialog, kMemoButton, false);
       ShowNoteInDialog(dialog, note);
@@ -779,6 +782,14 @@ MRESULT NoteEntryDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
       }
       break;
     }
+    case WM_CONTROL:
+      if (SHORT1FROMMP(mp1) == kMemoButton && SHORT2FROMMP(mp1) == BN_PAINT) {
+        if (const auto* button = static_cast<const USERBUTTON*>(PVOIDFROMMP(mp2))) {
+          PaintOwnerDrawnButton(*button, -1, kMemoButtonTextFlags);
+        }
+        return nullptr;
+      }
+      break;
     case UM_MEMOTEXT:
       MemoTextBack(dialog, static_cast<char*>(PVOIDFROMMP(mp1)));
       return nullptr;

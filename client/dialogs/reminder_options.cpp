@@ -1,5 +1,6 @@
 // "Reminder Options" (2112): the reminder style, a special chime tone and
-// the time the reminders are deferred until.
+// the time the reminders are deferred until, which the time ruler marks and
+// picks.
 #include <cstdint>
 
 #include "client/core/date_time_text.h"
@@ -60,6 +61,7 @@ MRESULT ReminderOptionsDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2
       g_reminderNote = state->editNote ? state->editNote : &state->note;
       FillReminderOptions(dialog, *g_reminderNote);
       OpenNoteDialogFrame(dialog, state, g_reminderNote);
+      SetUpNoteTimeRuler(dialog, g_reminderNote, kRulerMarksDefer);
       return MRFROMSHORT(FALSE);
     }
     case WM_COMMAND:

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "client/dialogs/note_dialog_frame.h"
 #include "client/toolkit/context_copy.h"
 #include "client/toolkit/field_checks.h"
-#include "client/views/client_views.h"
 #include "platform/system/clock.h"
 
 namespace olm {
@@ -12,9 +12,6 @@ namespace {
 
 constexpr size_t kUntilTextChars = 81;
 constexpr uint16_t kShowSeconds = 0x0002;
-constexpr uint16_t kRulerHidden = 0x0040;  // of the context's second flag word
-constexpr uint16_t kMarkDefer = 0x08;
-constexpr uint16_t kRulerStepSeconds = 300;
 
 }  // namespace
 
@@ -39,17 +36,6 @@ void StepUntilField(HWND dialog, ULONG id, NoteRecord* note, const TimePreset& p
   note->deferTime = StepPresetTime(preset, read.deferTime, static_cast<uint32_t>(sys::Now()));
 }
 
-void SetUpDeferRuler(HWND dialog, const NoteRecord* note) {
-  SetTimeRuleMode(dialog, kTimeRuleId, kMarkDefer);
-  const ContextRecord context = ClientContext();
-  if (context.flags2 & kRulerHidden) {
-    ShowTimeRule(dialog, kTimeRuleId, false);
-    return;
-  }
-  if (HWND ruler = WinWindowFromID(dialog, kTimeRuleId)) WinSetWindowPos(ruler, HWND_BOTTOM, 0, 0, 0, 0, SWP_ZORDER);
-  SetupTimeRule(dialog, kTimeRuleId, context.workdayStart, context.workdayEnd, context.dateFormat, 0,
-                kRulerStepSeconds);
-  SetTimeRuleMarksFromNote(dialog, kTimeRuleId, note);
-}
+void SetUpDeferRuler(HWND dialog, const NoteRecord* note) { SetUpNoteTimeRuler(dialog, note, kRulerMarksDefer); }
 
 }  // namespace olm

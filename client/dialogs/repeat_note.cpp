@@ -1,7 +1,8 @@
 // "Repeat Note" (2113): how long a note repeats, how often, on which
 // weekdays, and how many repetitions are shown ahead. The dialog edits a
 // scratch copy of the note, whose endTime holds the next time of a
-// "periodically" repeat; OK writes the repeat fields back to the note.
+// "periodically" repeat; OK writes the repeat fields back to the note. The
+// time ruler picks the next time or the quit date.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -28,6 +29,7 @@ constexpr ULONG kQuitLabel = 356;
 constexpr ULONG kShowField = 319;
 constexpr ULONG kCountField = 968;
 constexpr ULONG kZapBox = 960;
+constexpr ULONG kTimeRuler = 55;
 
 constexpr ULONG kPeriodically = 951;
 constexpr ULONG kMonthlyWeekdays = 953;
@@ -162,6 +164,11 @@ int EnableRepeatRules(HWND dialog) {
   const bool until = repeats && IsChecked(dialog, kUntilDate);
   Enable(dialog, kQuitField, until);
   Enable(dialog, kQuitLabel, until);
+  // The ruler picks the next time or the quit date, so it stands only while
+  // one of them can be typed.
+  if (TimeRulerWanted()) {
+    if (const HWND ruler = WinWindowFromID(dialog, kTimeRuler)) WinShowWindow(ruler, (next || until) ? TRUE : FALSE);
+  }
   for (ULONG id : {319, 369, 949, 968, 969, 948, 960}) Enable(dialog, id, repeats);
   if (Has(dialog, kForever)) {
     for (ULONG id : {961, 962, 963, 964, 953, 954, 951}) Enable(dialog, id, repeats);
@@ -292,6 +299,7 @@ MRESULT RepeatNoteDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
       options.checkFields = &CheckRepeatFields;
       // The assist keys work on the copy while the dialog runs.
       OpenNoteDialogFrame(dialog, state, &g_copy, options);
+      SetUpNoteTimeRuler(dialog, &g_copy, kRulerMarksEnd);
       return MRFROMSHORT(FALSE);
     }
     case WM_CONTROL: {
