@@ -69,6 +69,9 @@ ULONG RunNoteEntryDialog(HWND owner, ClientState* state);
 int ChooseNoteTypes(HWND owner, ClientState* state, ULONG dialogId, bool several, bool* ok);
 // Add Phone Book Entry: a new entry through the "Phone Book Entry" form.
 int AddPhoneBookEntry(HWND client, ClientState* state, int flag);
+// The phone book sort word in force: the shown phone book summary's own
+// when it has one, else the saved word when set, else 1 (by name).
+uint16_t GetPhoneBookSort();
 // View Phone Book (mode 0: asks for the sort first; 2: shows at once) and
 // its Preferences (mode 1: asks, and re-sorts only a phone book shown).
 int ViewPhoneBook(HWND client, ClientState* state, int mode);

@@ -16,7 +16,6 @@
 #include "client/toolkit/context_copy.h"
 #include "client/toolkit/dialog_frame.h"
 #include "client/toolkit/message_boxes.h"
-#include "client/toolkit/state_services.h"
 #include "client/views/client_views.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/field_text.h"
@@ -35,18 +34,12 @@ constexpr ULONG kDialButton = 10548;
 constexpr ULONG kSortButton = 10547;
 constexpr ULONG kFreeTimeList = 10430;
 constexpr ULONG kPhoneBookList = 10530;
+constexpr ULONG kFreeTimeFrame = 10436;  // the empty frame statics the lists sit in
+constexpr ULONG kPhoneBookFrame = 10536;
 constexpr ULONG kFindNextCommand = 10142;
 constexpr ULONG kChooserAccel = 1014;
 constexpr int kMaxSlots = 50;
 constexpr size_t kRowTextLimit = 511;
-constexpr int kFindTextFlagsSlot = 10;
-
-// Find flags: 0x0001 a new text (Find, not Find next), 0x0002 from the
-// picked row on, 0x0040 the row begins with the text, 0x0080 case counts.
-constexpr ULONG kFindNew = 0x0001;
-constexpr ULONG kFindFromSelected = 0x0002;
-constexpr ULONG kFindBeginsWith = 0x0040;
-constexpr ULONG kFindCase = 0x0080;
 
 constexpr struct {
   ULONG id;
@@ -70,6 +63,7 @@ struct Chooser {
   ClientState* state = nullptr;
   bool freeTime = false;
   ULONG listId = 0;
+  ULONG frameId = 0;
   uint16_t rowOptions = 0;
   uint32_t selectedId = 0;
   NoteRecord* entryTemplate = nullptr;  // phone book: what the rows match
@@ -90,9 +84,23 @@ HAB AnchorOf(HWND dialog, const ClientState* state) {
 
 HWND ListOf(HWND dialog, const Chooser& c) { return WinWindowFromID(dialog, c.listId); }
 
-uint32_t FindTextFlags() {
-  const ViewOptionService& option = GetStateServices().viewOptions[kFindTextFlagsSlot];
-  return option.get ? option.get() : 0;
+// The list fills its frame static, one border inside it.
+void PlaceList(HWND dialog, const Chooser& c) {
+  SWP frame{};
+  if (!WinQueryWindowPos(WinWindowFromID(dialog, c.frameId), &frame)) return;
+  const LONG bx = WinQuerySysValue(HWND_DESKTOP, SV_CXBORDER);
+  const LONG by = WinQuerySysValue(HWND_DESKTOP, SV_CYBORDER);
+  WinSetWindowPos(ListOf(dialog, c), 0, frame.x + bx, frame.y + by, frame.cx - 2 * bx, frame.cy - 2 * by,
+                  SWP_MOVE | SWP_SIZE);
+}
+
+// Shows the selected row (or the first) and lifts the list above its frame.
+void RevealList(HWND dialog, const Chooser& c) {
+  const HWND list = ListOf(dialog, c);
+  auto* selected = static_cast<PRECORDCORE>(
+      PVOIDFROMMR(WinSendMsg(list, CM_QUERYRECORDEMPHASIS, MPFROMP(CnrMarker(CMA_FIRST)), MPFROMSHORT(CRA_SELECTED))));
+  if (selected) ScrollTextRecordIntoView(list, selected);
+  WinSetWindowPos(list, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
 }
 
 // The phone book entries that match the template as rows.
@@ -146,7 +154,7 @@ void FillChooserList(HWND dialog, Chooser* c) {
 void Find(HWND dialog, Chooser* c, ULONG flags, const std::string& text) {
   int found = 0;
   FindTextInList(ListOf(dialog, *c), (flags & kFindFromSelected) ? 1 : 0, (flags & kFindBeginsWith) ? 1 : 0,
-                 (flags & kFindCase) ? 1 : 0, text.c_str(), &found);
+                 (flags & kFindCaseSensitive) ? 1 : 0, text.c_str(), &found);
   if (found) c->selectedId = QueryCursoredListId(ListOf(dialog, *c));
   UpdateChooserButtons(dialog);
   const HWND owner = WinQueryWindow(dialog, QW_OWNER);
@@ -187,6 +195,7 @@ void OnInit(HWND dialog, ClientState* state) {
   c.state = state;
   c.freeTime = WinWindowFromID(dialog, kAddButton) != 0;
   c.listId = c.freeTime ? kFreeTimeList : kPhoneBookList;
+  c.frameId = c.freeTime ? kFreeTimeFrame : kPhoneBookFrame;
   c.entryTemplate = state->editNote;
   c.rowOptions = c.freeTime ? kRowDateRange : static_cast<uint16_t>(kRowDetails | ChooserSortFlags(GetPhoneBookSort()));
   if (c.freeTime) {
@@ -200,6 +209,7 @@ void OnInit(HWND dialog, ClientState* state) {
   }
   if (state->dialogTitle[0] != '\0') WinSetWindowText(dialog, std::string(FieldText(state->dialogTitle)).c_str());
   c.selectedId = state->chosenId;
+  PlaceList(dialog, c);
   SetTextListDetails(ListOf(dialog, c));
   FillListChooser(dialog);
   UpdateChooserButtons(dialog);
@@ -208,7 +218,12 @@ void OnInit(HWND dialog, ClientState* state) {
   OpenDialogFrame(dialog, state, options);
   state->editNote = c.entryTemplate;
   state->rulerNote = c.entryTemplate;
-  WinSetFocus(HWND_DESKTOP, ListOf(dialog, c));
+  // Behind its frame until the dialog is up; then the selected row is
+  // scrolled into view and the list comes to the top.
+  const HWND list = ListOf(dialog, c);
+  WinSetWindowPos(list, WinWindowFromID(dialog, c.frameId), 0, 0, 0, 0, SWP_ZORDER);
+  WinPostMsg(dialog, UM_CHOOSERREVEAL, nullptr, nullptr);
+  WinSetFocus(HWND_DESKTOP, list);
 }
 
 }  // namespace
@@ -333,7 +348,7 @@ MRESULT ListChooserDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
           return nullptr;
         case kFindNextCommand:
           if (!c->findText.empty()) {
-            const ULONG flags = (FindTextFlags() & ~kFindNew) | (c->freeTime ? kFindBeginsWith : 0);
+            const ULONG flags = (GetFindTextFlags() & ~kFindAsk) | (c->freeTime ? kFindBeginsWith : 0);
             WinSendMsg(dialog, UM_SUMMARYFIND, MPFROMLONG(flags), MPFROMP(c->findText.c_str()));
           }
           return nullptr;
@@ -346,10 +361,13 @@ MRESULT ListChooserDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
       Chooser* c = ChooserOf(dialog);
       if (!c) return nullptr;
       if (mp2) c->findText = static_cast<const char*>(PVOIDFROMMP(mp2));
-      const ULONG flags = FindTextFlags() | kFindFromSelected | (c->freeTime ? kFindBeginsWith : 0);
+      const ULONG flags = GetFindTextFlags() | kFindFromSelected | (c->freeTime ? kFindBeginsWith : 0);
       Find(dialog, c, flags, c->findText);
       return nullptr;
     }
+    case UM_CHOOSERREVEAL:
+      if (Chooser* c = ChooserOf(dialog)) RevealList(dialog, *c);
+      return nullptr;
     case UM_SUMMARYFIND: {
       Chooser* c = ChooserOf(dialog);
       if (!c) return nullptr;

@@ -50,21 +50,6 @@ HAB AnchorOf(HWND window, const ClientState* state) {
   return state && state->anchorBlock ? state->anchorBlock : WinQueryAnchorBlock(window);
 }
 
-// Makes the phone book the current summary unless it is shown already in
-// that order (the type filter and the texts do not count as a change).
-int ShowPhoneBookSummary(const NoteRecord& spec) {
-  SummaryRequest current;
-  SummaryKind kind = 0;
-  GetSummaryRequest(&current, &kind);
-  if (kind == kPhoneBookKind && current.granularity == spec.granularity && current.status == spec.status &&
-      current.specialFlags == spec.specialFlags && current.startTime == spec.startTime) {
-    return 0;
-  }
-  const int rc = RequestSummary(spec, kPhoneBookKind);
-  if (rc != 0) LogMessage("Summary setup error: %d", rc);
-  return rc;
-}
-
 MRESULT SortDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2, bool withPreferences) {
   switch (msg) {
     case WM_INITDLG: {
@@ -210,9 +195,9 @@ int ViewPhoneBook(HWND client, ClientState* state, int flags) {
   spec->specialFlags = word;
   SetDefaultGroup(spec);
   spec->ownerId = 0;
-  if (!(flags & 0x0001)) return ShowPhoneBookSummary(*spec);
-  if (changed && GetSummaryKind() == kPhoneBookKind) return ShowPhoneBookSummary(*spec);
-  return 0;
+  // The preferences command re-sorts only a phone book on show.
+  if ((flags & 0x0001) && !(changed && GetSummaryKind() == kPhoneBookKind)) return 0;
+  return ApplySummarySpec(client, *spec, kPhoneBookKind, true, false, state, nullptr);
 }
 
 int AddPhoneBookEntry(HWND client, ClientState* state, int) {

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <string>
 
+#include "client/dialogs/client_dialogs.h"
 #include "client/toolkit/client_state.h"
 #include "foundation/note_record.h"
 #include "platform/gui/pm.h"
@@ -41,9 +42,8 @@ inline constexpr uint16_t kBookSortDescending = 0x4000;
 // Window option bit: View Phone Book shows the book without asking.
 inline constexpr uint16_t kPhoneBookAsksNothing = 0x0004;
 
-// The sort word of the shown phone book summary when it has one, else the
-// saved word when set, else 1.
-uint16_t GetPhoneBookSort();
+// GetPhoneBookSort (the word in force) is declared in client_dialogs.h:
+// the views' phone book lookup asks for it too.
 void SetPhoneBookSort(uint16_t word);
 
 // The template that finds every phone book entry of every group.

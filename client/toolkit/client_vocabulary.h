@@ -188,6 +188,9 @@ inline constexpr ULONG UM_TR_RESCALE = 4300;
 inline constexpr ULONG UM_HIDEDIALOGMENU = 4135;  // hide the dialog's Keys menu (mp1 the menu)
 inline constexpr ULONG UM_DIALRESULT = 4186;
 inline constexpr ULONG UM_MEMOTEXT = 4187;
+// The list chooser, posted to itself once it is filled: scroll the selected
+// row into view and bring the list above its frame static.
+inline constexpr ULONG UM_CHOOSERREVEAL = 4189;
 //   UM_TIMERULEPICK 4195 (above)
 
 // Other programs' windows.

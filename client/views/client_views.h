@@ -82,6 +82,8 @@ uint32_t QueryCursoredListId(HWND container);
 std::string QueryCursoredListText(HWND container);
 int FindTextInList(HWND container, int fromSelected, int beginsWith, int caseSensitive, const char* text,
                    int* found);
+// Selects the row and scrolls it into view.
+int ScrollTextRecordIntoView(HWND container, PRECORDCORE row);
 uint32_t GetTextRecordId(PRECORDCORE row);
 const char* GetTextRecordText(PRECORDCORE row);
 SummaryKind GetSummaryKind();
@@ -324,6 +326,18 @@ int TransferTextFile(HAB hab, HWND window, int mode, const std::string& fileName
 
 // --- the view openers --------------------------------------------------------------
 
+// Makes `spec` of `kind` the current summary when it differs from it (or
+// when forced): a change is another kind, granularity, status, specialFlags
+// or start, or another end for a free period (kind 1); the type filter and
+// the texts are no change. With `openChooser` the Choose Note dialog then
+// runs over the owner on the view that was current before (unless it is
+// open already, or the desktop options want no summary dialog while the
+// main window is not minimised); its Cancel puts that view back and reports
+// no change. *changed (may be null): 1 when a new view was requested and
+// kept. 0, or the error of RequestSummary (logged, the view stays).
+int ApplySummarySpec(HWND owner, const SummaryRequest& spec, SummaryKind kind, bool openChooser, bool force,
+                     ClientState* state, int* changed);
+
 // Choose Note (2200) on the current summary, unless it is open already.
 int OpenChooseNote(HWND client, ClientState* state);
 bool IsChooseNoteOpen();
@@ -360,6 +374,17 @@ int OpenFloatingNotes(HWND client, ClientState* state, int mode);
 // text) and Find next in the list in view; `text` is the client's search
 // text, which the dialog's text replaces.
 int FindNoteText(HWND client, ClientState* state, std::string* text, uint32_t flags);
+// Search option bits (the flags of UM_FINDTEXT, FindNoteText and
+// UM_SUMMARYFIND): ask with the Find Text dialog, start at the selected row
+// (a search typed into a list), the row begins with the text, case counts.
+inline constexpr uint32_t kFindAsk = 0x0001;
+inline constexpr uint32_t kFindFromSelected = 0x0002;
+inline constexpr uint32_t kFindBeginsWith = 0x0040;
+inline constexpr uint32_t kFindCaseSensitive = 0x0080;
+// The kept find options (begins with, case sensitive) that Find next, the
+// next Find Text dialog and the list chooser's finds start from.
+void SetFindTextFlags(uint16_t flags);
+uint16_t GetFindTextFlags();
 // Runs the Lookup Note (2400) or Lookup Phone Book (2401) dialog, the Choose
 // Month dialog (2602) and the workspace dialog (2605) on the record. A
 // lookup confirmed with OK becomes the current summary (kind 4).

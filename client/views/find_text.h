@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "client/toolkit/client_state.h"
+#include "client/views/client_views.h"
 #include "foundation/note_record.h"
 #include "platform/gui/pm.h"
 
@@ -22,15 +23,10 @@ namespace olm {
 
 inline constexpr ULONG kFindTextDialogId = 2951;
 
-// Search option bits (the flags of UM_FINDTEXT and UM_SUMMARYFIND).
-inline constexpr uint32_t kFindAsk = 0x0001;
-inline constexpr uint32_t kFindFromSelected = 0x0002;
-inline constexpr uint32_t kFindBeginsWith = 0x0040;
-inline constexpr uint32_t kFindCaseSensitive = 0x0080;
+// The search option bits and the kept options (SetFindTextFlags,
+// GetFindTextFlags) are declared in client_views.h: the list chooser of the
+// dialogs searches with them too.
 inline constexpr uint32_t kFindKeptOptions = kFindBeginsWith | kFindCaseSensitive;
-
-void SetFindTextFlags(uint16_t flags);
-uint16_t GetFindTextFlags();
 
 void FillFindTextDialog(HWND dialog, const NoteRecord& note);
 void ReadFindTextDialog(HWND dialog, NoteRecord* note);

@@ -7,6 +7,7 @@
 #include "client/core/note_labels.h"
 #include "client/core/period_normalize.h"
 #include "client/core/view_filters.h"
+#include "client/dialogs/client_dialogs.h"
 #include "client/toolkit/context_copy.h"
 #include "client/toolkit/control_states.h"
 #include "client/toolkit/dialog_frame.h"
@@ -65,16 +66,6 @@ std::string FormatTime(int unit, uint32_t time, uint16_t format) {
   return text;
 }
 
-// The phone book's sort word for a phone book lookup: the shown phone
-// book's own, else by name.
-uint16_t PhoneBookSortWord() {
-  SummaryRequest request;
-  SummaryKind kind = 0;
-  GetSummaryRequest(&request, &kind);
-  if (kind == kSummaryPhoneBook && request.specialFlags != 0) return request.specialFlags;
-  return 1;
-}
-
 int CheckLookupFields(HWND dialog, ClientState*) {
   int error = 0;
   NoteRecord probe = g_spec;
@@ -124,7 +115,7 @@ void InitLookup(HWND dialog, ClientState* state) {
     g_spec.endTime = kPhoneBookStartTime + 1;
     g_spec.duration = 1;
     g_spec.type = 4;
-    g_spec.specialFlags = PhoneBookSortWord();
+    g_spec.specialFlags = GetPhoneBookSort();
   }
 
   FillLookupDialog(dialog, g_spec, state);

@@ -36,17 +36,8 @@ inline constexpr int kOpenNoChooser = 0x0100;  // do not run the Choose Note dia
 // The status filter bit that a list's generalFlags carries with a filter.
 inline constexpr uint16_t kStatusFilterFlag = 0x8000;
 
-// Makes `spec` of `kind` the current summary when it differs from it (or
-// when forced): a change is another kind, granularity, status, specialFlags
-// or start, or another end for a free period (kind 1); the type filter and
-// the texts are no change. With `openChooser` the Choose Note dialog then
-// runs over the owner on the view that was current before (unless it is
-// open already, or the desktop options want no summary dialog while the
-// main window is not minimised); its Cancel puts that view back and reports
-// no change. *changed (may be null): 1 when a new view was requested and
-// kept. 0, or the error of RequestSummary (logged, the view stays).
-int ApplySummarySpec(HWND owner, const SummaryRequest& spec, SummaryKind kind, bool openChooser, bool force,
-                     ClientState* state, int* changed);
+// ApplySummarySpec is declared in client_views.h (the phone book view of
+// the dialogs goes through it too).
 
 // True when ApplySummarySpec would request `spec` over `current`.
 bool SummarySpecDiffers(const SummaryRequest& spec, SummaryKind kind, const SummaryRequest& current,

@@ -199,9 +199,18 @@ TEST_F(FreeTimeTest, ADayWithMeetingsHasThreeFreePeriodsOfAnHourInOfficeHours) {
   };
   std::vector<std::pair<uint32_t, std::string>> periods;
   uint32_t selected = 0;
+  SWP frame{}, list{};
+  bool listAboveFrame = false;
   script_[kChooseFreeTimeDialogId] = [&](HWND d) {
+    gui::PumpUntilIdle(50);
     periods = Periods(d);
     selected = QueryCursoredListId(WinWindowFromID(d, 10430));
+    // The list sits in its frame static, one border inside it, on top.
+    WinQueryWindowPos(WinWindowFromID(d, 10436), &frame);
+    WinQueryWindowPos(WinWindowFromID(d, 10430), &list);
+    for (HWND w = WinQueryWindow(WinWindowFromID(d, 10430), QW_NEXT); w; w = WinQueryWindow(w, QW_NEXT)) {
+      if (w == WinWindowFromID(d, 10436)) listAboveFrame = true;
+    }
     RenderPng(d, "free_time_choose");
   };
   EXPECT_EQ(LookUpFreeTime(HWND_DESKTOP, &state_), 0);
@@ -211,6 +220,12 @@ TEST_F(FreeTimeTest, ADayWithMeetingsHasThreeFreePeriodsOfAnHourInOfficeHours) {
   EXPECT_EQ(periods[2].first, day_ + 13 * kHour + 1800);
   EXPECT_EQ(periods[1].second.rfind(Shown(day_ + 10 * kHour) + " to " + Shown(day_ + 12 * kHour), 0), 0u);
   EXPECT_EQ(selected, day_ + 8 * kHour);
+  const LONG bx = WinQuerySysValue(HWND_DESKTOP, SV_CXBORDER), by = WinQuerySysValue(HWND_DESKTOP, SV_CYBORDER);
+  EXPECT_EQ(list.x, frame.x + bx);
+  EXPECT_EQ(list.y, frame.y + by);
+  EXPECT_EQ(list.cx, frame.cx - 2 * bx);
+  EXPECT_EQ(list.cy, frame.cy - 2 * by);
+  EXPECT_TRUE(listAboveFrame);
   EXPECT_TRUE(boxes_.empty());
   // The caller's notes are its own again.
   EXPECT_EQ(state_.editNote, &state_.note);

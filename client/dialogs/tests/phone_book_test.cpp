@@ -313,6 +313,13 @@ TEST_F(PhoneBookTest, APrefixFindsTheEntryAndOkCopiesTheCheckedTexts) {
     EXPECT_EQ(Selected(d, 10530), 0);
     Press(d, IDM_FINDNEXT);
     EXPECT_EQ(Selected(d, 10530), 1);
+    // The kept Find Text options count: with case sensitive on, "eri" is
+    // in no row and the selection stays.
+    SetFindTextFlags(static_cast<uint16_t>(kFindCaseSensitive));
+    WinSendMsg(d, UM_FINDTEXT, MPFROMLONG(1), MPFROMP("eri"));
+    gui::PumpUntilIdle();
+    EXPECT_EQ(Selected(d, 10530), 1);
+    SetFindTextFlags(0);
     WinSendMsg(d, UM_FINDTEXT, MPFROMLONG(1), MPFROMP("eri"));
     gui::PumpUntilIdle();
     const LONG found = Selected(d, 10530);
@@ -485,10 +492,12 @@ TEST_F(PhoneBookTest, PreferencesSaveTheSortAndViewShowsTheBookInIt) {
   EXPECT_EQ(GetSummaryKind(), kindBefore);
   EXPECT_EQ(GetWindowOptions(), options | kPhoneBookAsksNothing);
 
-  // View without asking shows the phone book in that order.
+  // View without asking shows the phone book in that order, then Choose
+  // Note on it (kept with OK).
   opened_.clear();
+  script_[2200] = [](HWND d) { Press(d, DID_OK); };
   EXPECT_EQ(ViewPhoneBook(HWND_DESKTOP, &state_, 2), 0);
-  EXPECT_TRUE(opened_.empty());
+  EXPECT_EQ(opened_, std::vector<ULONG>{2200});
   SummaryRequest request;
   SummaryKind kind = 0;
   GetSummaryRequest(&request, &kind);

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "client/core/date_time_text.h"
+#include "client/dialogs/client_dialogs.h"
+#include "client/dialogs/phone_book.h"
 #include "client/toolkit/client_vocabulary.h"
 #include "client/toolkit/context_copy.h"
+#include "client/toolkit/popup_menu.h"
 #include "client/views/choose_note.h"
 #include "client/views/client_views.h"
 #include "client/views/lookup_dialogs.h"
@@ -31,6 +34,7 @@ class LookupDialogsTest : public ViewsBackEndTest {
  protected:
   void TearDown() override {
     SetChooseNoteOpen(0);
+    SetPhoneBookSort(0);
     ViewsBackEndTest::TearDown();
   }
   // Runs a lookup with `fill` on its dialog, and records the rows Choose
@@ -138,6 +142,8 @@ TEST_F(LookupDialogsTest, PhoneBookEntriesAreLookedUpByName) {
   Store(4, week_ + 86400 + 9 * 3600, 900, "Smith, Ann", "Call back");  // a phone call, not an entry
   Request(kUnitWeek, week_);
   ASSERT_TRUE(PumpUntil([&] { return RowTexts(paneList_).size() == 1; }));
+  // The phone book's saved sort (no phone book is shown): names descending.
+  SetPhoneBookSort(0x4001);
   std::string title, nameLabel;
   bool hasDates = true;
   Lookup(kLookupPhoneBookDialogId, 4, [&](HWND d) {
@@ -150,8 +156,8 @@ TEST_F(LookupDialogsTest, PhoneBookEntriesAreLookedUpByName) {
   EXPECT_EQ(title, "Lookup Phone Book");
   EXPECT_EQ(nameLabel, "~Name:");
   EXPECT_FALSE(hasDates);
-  EXPECT_EQ(chooserRows_.size(), 2u);
-  EXPECT_TRUE(Has(chooserRows_, "Smithers"));
+  ASSERT_EQ(chooserRows_.size(), 2u);
+  EXPECT_NE(chooserRows_[0].find("Smithers"), std::string::npos);  // descending
   EXPECT_FALSE(Has(chooserRows_, "Jones"));
   EXPECT_FALSE(Has(chooserRows_, "Call back"));
   SummaryRequest request;
@@ -160,7 +166,7 @@ TEST_F(LookupDialogsTest, PhoneBookEntriesAreLookedUpByName) {
   EXPECT_EQ(kind, kSummaryLookup);
   EXPECT_EQ(request.startTime, kPhoneBookStartTime);
   EXPECT_EQ(request.type, 4);
-  EXPECT_NE(request.specialFlags, 0);  // the phone book's sort
+  EXPECT_EQ(request.specialFlags, 0x4001);  // the phone book's sort
 
   // A note lookup opened over the phone book lookup proposes a real
   // period (the phone book's is none), from today.
@@ -173,6 +179,59 @@ TEST_F(LookupDialogsTest, PhoneBookEntriesAreLookedUpByName) {
   state_.addStart = 0;
   RunLookupDialog(client_, &state_, kLookupNoteDialogId);
   EXPECT_EQ(start, Shown(kUnitDay, static_cast<uint32_t>(sys::Now())));
+}
+
+// View Phone Book shows the book in its sort and then Choose Note on it:
+// its rows are the entries only, a row's context menu is the phone book
+// entry's, Cancel goes back to the view shown before, OK keeps the book.
+TEST_F(LookupDialogsTest, ViewPhoneBookShowsTheBookThenChooseNoteOnIt) {
+  // Choose Note follows a view change here, as the desktop options allow.
+  ContextRecord context = ClientContext();
+  context.flags2 &= static_cast<uint16_t>(~0x0008);
+  SetClientContext(context);
+  StorePhoneBookEntry("Adams, Carol", "555-0200");
+  StorePhoneBookEntry("Baker, Dan", "555-0300");
+  Store(4, week_ + 86400 + 9 * 3600, 900, "Adams, Carol", "Call back");  // a phone call, not an entry
+  Request(kUnitWeek, week_);
+  ASSERT_TRUE(PumpUntil([&] { return RowTexts(paneList_).size() == 1; }));
+  SetPhoneBookSort(0x4001);
+  MakeMainFrameForPopups();
+
+  std::vector<std::string> rows;
+  ULONG menu = 0;
+  USHORT leave = DID_CANCEL;
+  script_[kChooseNoteDialogId] = [&](HWND d) {
+    const HWND list = WinWindowFromID(d, 605);
+    EXPECT_TRUE(PumpUntil([&] { return RowTexts(list).size() == 2; }));
+    rows = RowTexts(list);
+    WinSendMsg(list, CM_SETRECORDEMPHASIS, MPFROMP(RowWith(list, "Baker")),
+               MPFROM2SHORT(TRUE, CRA_SELECTED | CRA_CURSORED));
+    WinSendMsg(list, WM_CONTEXTMENU, MPFROM2SHORT(0, 0), MPFROM2SHORT(0, FALSE));
+    gui::PumpUntilIdle(100);
+    if (HWND popup = GetLoadedPopupMenu()) {
+      menu = WinQueryWindowUShort(popup, QWS_ID);
+      WinSendMsg(popup, MM_ENDMENUMODE, MPFROMSHORT(TRUE), nullptr);
+    }
+    WinSendMsg(d, UM_POPUPENDED, nullptr, nullptr);
+    WinPostMsg(d, WM_COMMAND, MPFROMSHORT(leave), nullptr);
+  };
+  EXPECT_EQ(ViewPhoneBook(client_, &state_, 2), 0);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_NE(rows[0].find("Baker"), std::string::npos);  // names descending
+  EXPECT_NE(rows[1].find("Adams"), std::string::npos);
+  EXPECT_EQ(menu, 1072u);  // a phone book entry's menu
+  ASSERT_TRUE(PumpUntil([&] { return GetSummaryKind() == kSummarySchedule && !IsSummaryUpdatePending(); }));
+
+  leave = DID_OK;
+  rows.clear();
+  EXPECT_EQ(ViewPhoneBook(client_, &state_, 2), 0);
+  EXPECT_EQ(rows.size(), 2u);
+  SummaryRequest request;
+  SummaryKind kind = 0;
+  GetSummaryRequest(&request, &kind);
+  EXPECT_EQ(kind, kSummaryPhoneBook);
+  EXPECT_EQ(request.specialFlags, 0x4001);
+  EXPECT_EQ(request.startTime, kPhoneBookStartTime);
 }
 
 TEST_F(LookupDialogsTest, ABadDateKeepsTheDialogOpenAndChangesNothing) {

@@ -72,6 +72,7 @@ void SummaryPaneRig::TearDown() {
   stop_ = true;
   if (reader_.joinable()) reader_.join();
   SetClientWindow(0);
+  if (mainFrame_) WinDestroyWindow(mainFrame_);
   if (client_) WinDestroyWindow(client_);
   gui::PumpUntilIdle(500);
   WinDestroyMsgQueue(hmq_);
@@ -234,6 +235,16 @@ void ViewsBackEndTest::SetUpClient() {
 void ViewsBackEndTest::Store(int type, uint32_t start, uint32_t length, const std::string& who,
                              const std::string& what) {
   Store(ScheduledNote(type, start, length, who, what));
+}
+
+void ViewsBackEndTest::MakeMainFrameForPopups() {
+  if (mainFrame_) return;
+  mainFrame_ = WinCreateWindow(HWND_DESKTOP, ClientWindowClass(), "", 0, 0, 0, 10, 10, 0, HWND_TOP, ID_MAINFRAME,
+                               nullptr, nullptr);
+  ASSERT_NE(mainFrame_, 0u);
+  ASSERT_NE(WinCreateWindow(mainFrame_, ClientWindowClass(), "", 0, 0, 0, 10, 10, mainFrame_, HWND_TOP, FID_CLIENT,
+                            nullptr, nullptr),
+            0u);
 }
 
 void ViewsBackEndTest::StorePhoneBookEntry(const std::string& name, const std::string& number) {

@@ -76,6 +76,7 @@ class SummaryPaneRig : public BackEndRig {
   ClientState state_;
   uint32_t week_ = 0;   // a week two weeks ahead
   uint32_t nextId_ = 0;  // the number of the last note made by ScheduledNote
+  HWND mainFrame_ = 0;   // MakeMainFrameForPopups
 
  private:
   std::thread reader_;
@@ -103,6 +104,9 @@ class ViewsBackEndTest : public SummaryPaneRig {
   // What the client window was told: UM_FINDRESULT with its found flag,
   // WM_COMMAND with the command.
   static std::vector<std::pair<ULONG, LONG>>& ClientMessages();
+  // A main frame (ID_MAINFRAME with its FID_CLIENT) as the program has one:
+  // the toolkit's popup menus load under its client window.
+  void MakeMainFrameForPopups();
 };
 
 }  // namespace olm::testing
