@@ -223,9 +223,9 @@ void ListNotification(HWND dialog, USHORT code, MPARAM mp2) {
       g.popupEmphasis = true;
       const ULONG menu =
           GetListRecordNoteType(r) == 4 ? (GetListRecordStart(r) == kPhoneBookStartTime ? 1072 : 1071) : 1070;
-      POINTL p{};
-      WinQueryPointerPos(HWND_DESKTOP, &p);
-      ShowPopupMenu(dialog, p.x, p.y, id, menu, 0);
+      // At the pointer (0, 0): the menu's place is in the dialog's own
+      // coordinates, not the screen's.
+      ShowPopupMenu(dialog, 0, 0, id, menu, 0);
       return;
     }
     default:

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdlib>
+#include <map>
+
 #include "client/toolkit/client_vocabulary.h"
 #include "client/toolkit/note_undo.h"
+#include "client/toolkit/popup_menu.h"
 #include "client/views/choose_note.h"
 #include "client/views/client_views.h"
 #include "client/views/note_list.h"
@@ -314,6 +318,148 @@ TEST_F(ChooseNoteTest, EnterOnARowRevisesItsNoteAndCancelStoresNothing) {
   NoteRecord note;
   ASSERT_TRUE(Fetch(id, &note));
   EXPECT_EQ(std::string(FieldText(note.what)), "Water the plants");
+}
+
+// The keeper stops answering while the dialog opens: the view's request is
+// still on its way, so the dialog shows only its title and waits no longer
+// than its half second; the list comes with the pane's next refill.
+TEST_F(ChooseNoteTest, OpenedWhileARequestIsOnItsWayItFillsAtTheNextRefill) {
+  Store(2, week_ + 86400 + 10 * 3600, 1800, "", "Haircut");
+  Store(2, week_ + 8 * 86400 + 10 * 3600, 1800, "", "Next week's haircut");
+  Request(kUnitWeek, week_);
+  ASSERT_TRUE(PumpUntil([&] { return RowTexts(paneList_).size() == 1; }));
+  const int keeper = QueueOwnerRealPid("\\QUEUES\\OLMKEEP");
+  ASSERT_GT(keeper, 0);
+  ASSERT_EQ(::kill(keeper, SIGSTOP), 0);
+  struct Resume {
+    int pid;
+    ~Resume() { ::kill(pid, SIGCONT); }
+  } resume{keeper};
+  Request(kUnitWeek, week_ + 7 * 86400);
+  ASSERT_TRUE(IsSummaryUpdatePending());
+
+  std::string title, period, count;
+  size_t rowsAtOpening = 99;
+  std::vector<std::string> rowsAfter;
+  script_[kChooseNoteDialogId] = [&](HWND d) {
+    const HWND list = WinWindowFromID(d, 605);
+    title = Text(d, 0);
+    period = Text(d, 602);
+    count = Text(d, 604);
+    rowsAtOpening = RowTexts(list).size();
+    ::kill(keeper, SIGCONT);
+    EXPECT_TRUE(PumpUntil([&] { return RowTexts(list).size() == 1; }));
+    rowsAfter = RowTexts(list);
+    EXPECT_NE(Text(d, 602), "Searching...");
+    EXPECT_NE(Text(d, 604), "");
+    WinPostMsg(d, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
+  };
+  OpenChooseNote(client_, &state_);
+  EXPECT_EQ(title, "Weekly Schedule");
+  EXPECT_EQ(period, "Searching...");
+  EXPECT_EQ(count, "");
+  EXPECT_EQ(rowsAtOpening, 0u);
+  ASSERT_EQ(rowsAfter.size(), 1u);
+  EXPECT_NE(rowsAfter[0].find("Next week's haircut"), std::string::npos);
+}
+
+// The context menu of a row: the menu of its kind of note, opened at the
+// pointer; the row is marked while it is open and the client can ask which
+// note it is for.
+TEST_F(ChooseNoteTest, ARowsContextMenuIsTheMenuOfItsNoteAtThePointer) {
+  Store(2, week_ + 86400 + 10 * 3600, 1800, "", "Dentist");
+  Store(4, week_ + 2 * 86400 + 10 * 3600, 900, "Ann", "Call about the roof");
+  Request(kUnitWeek, week_);
+  ASSERT_TRUE(PumpUntil([&] { return RowTexts(paneList_).size() == 2; }));
+  struct Seen {
+    ULONG menu = 0;
+    bool visible = false;
+    uint32_t queried = 0;
+    bool marked = false, markedAfter = true;
+    RECTL menuRect{};
+  };
+  std::map<std::string, Seen> seen;
+  POINTL pointer{};
+  MakeMainFrameForPopups();
+  script_[kChooseNoteDialogId] = [&](HWND d) {
+    const HWND list = WinWindowFromID(d, 605);
+    ASSERT_TRUE(PumpUntil([&] { return RowTexts(list).size() == 2; }));
+    // Away from the screen's corner, so that a menu placed by the dialog's
+    // own offset shows off the pointer.
+    WinSetWindowPos(d, 0, 160, 120, 0, 0, SWP_MOVE);
+    gui::PumpUntilIdle(50);
+    SWP dialog{};
+    WinQueryWindowPos(d, &dialog);
+    pointer = {dialog.x + dialog.cx / 2, dialog.y + dialog.cy / 2};
+    for (const char* text : {"Dentist", "roof"}) {
+      Seen& s = seen[text];
+      PRECORDCORE row = RowWith(list, text);
+      Select(list, row);
+      WinSetPointerPos(HWND_DESKTOP, pointer.x, pointer.y);
+      WinSendMsg(list, WM_CONTEXTMENU, MPFROM2SHORT(0, 0), MPFROM2SHORT(0, FALSE));
+      gui::PumpUntilIdle(100);
+      const HWND menu = GetLoadedPopupMenu();
+      ASSERT_NE(menu, 0u) << text;
+      s.menu = WinQueryWindowUShort(menu, QWS_ID);
+      s.visible = WinIsWindowVisible(menu);
+      WinQueryWindowRect(menu, &s.menuRect);
+      WinMapWindowPoints(menu, HWND_DESKTOP, reinterpret_cast<PPOINTL>(&s.menuRect), 2);
+      s.queried = LONGFROMMR(WinSendMsg(d, UM_SUMMARYQUERYPOPUPITEM, nullptr, nullptr));
+      s.marked = (row->flRecordAttr & CRA_SOURCE) != 0;
+      WinSendMsg(menu, MM_ENDMENUMODE, MPFROMSHORT(TRUE), nullptr);
+      WinSendMsg(d, UM_POPUPENDED, nullptr, nullptr);  // what the client passes on when a menu ends
+      gui::PumpUntilIdle(100);
+      s.markedAfter = (row->flRecordAttr & CRA_SOURCE) != 0;
+      EXPECT_EQ(s.queried, GetListRecordNoteId(row)) << text;
+    }
+    WinPostMsg(d, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
+  };
+  OpenChooseNote(client_, &state_);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen["Dentist"].menu, 1070u);
+  EXPECT_EQ(seen["roof"].menu, 1071u);  // a phone call
+  for (const auto& [text, s] : seen) {
+    EXPECT_TRUE(s.visible) << text;
+    EXPECT_NE(s.queried, 0u) << text;
+    EXPECT_TRUE(s.marked) << text;
+    EXPECT_FALSE(s.markedAfter) << text;
+    // Opened where the pointer is, not somewhere off the dialog.
+    EXPECT_LE(std::abs(s.menuRect.xLeft - pointer.x), 40) << text << " " << s.menuRect.xLeft << " " << pointer.x;
+    EXPECT_TRUE(s.menuRect.yBottom - 40 <= pointer.y && pointer.y <= s.menuRect.yTop + 40)
+        << text << " " << s.menuRect.yBottom << ".." << s.menuRect.yTop << " " << pointer.y;
+  }
+}
+
+// Marking a closed note done again reopens it: with its deferral still
+// ahead it is deferred again (DeferNote), otherwise it is scheduled
+// (ResetNote).
+TEST_F(ChooseNoteTest, MarkingAClosedNoteDoneAgainDefersItWhenItsDeferralLiesAhead) {
+  const struct {
+    const char* what;
+    uint32_t deferAfterStart;  // 0: none
+  } cases[] = {{"Deferred taxes", 2 * 86400}, {"Plain taxes", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    NoteRecord note = ScheduledNote(7, week_ + 86400 + 9 * 3600, 0, "", c.what);
+    if (c.deferAfterStart) note.deferTime = note.startTime + c.deferAfterStart;
+    const uint32_t id = Store(note);
+    NoteRecord stored;
+    ASSERT_TRUE(PollUntil([&] { return Fetch(id, &stored); }));
+    int found = 0;
+    state_.entryMode = 9;
+    ASSERT_EQ(LookUpNote(client_, id, &found, &state_), 0);
+    EXPECT_EQ(state_.storeCode, 13);  // CloseNote
+    ASSERT_TRUE(PollUntil([&] { return Fetch(id, &stored) && stored.status == kStatusClosed; }));
+    state_.entryMode = 9;
+    ASSERT_EQ(LookUpNote(client_, id, &found, &state_), 0);
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(state_.storeCode, c.deferAfterStart ? 14 : 15);  // DeferNote, ResetNote
+    EXPECT_TRUE(PollUntil([&] { return Fetch(id, &stored) && stored.status != kStatusClosed; })) << stored.status;
+    // Deferred again, or waiting for its start.
+    EXPECT_EQ(stored.status, c.deferAfterStart ? kStatusDeferred : kStatusStartPending);
+    if (c.deferAfterStart) EXPECT_EQ(stored.deferTime, note.startTime + c.deferAfterStart);
+  }
+  EXPECT_TRUE(boxes_.empty());
 }
 
 }  // namespace
