@@ -570,6 +570,52 @@ TEST_F(ViewOpenersTest, TheViewDialogsConfirmThePeriodAndThePreferences) {
   EXPECT_EQ(GetSummaryStamp(), stamp);
 }
 
+// A bad end typed in the View dialog of a period is reported at the end
+// field and stays there for the user to mend, even when the new start lies
+// past the old end (the start's check moves an end it was not given along
+// with the start); nothing is requested until both are good.
+TEST_F(ViewOpenersTest, ABadEndIsToldAndKeptWhenTheStartMovesPastTheOldEnd) {
+  const uint32_t day = TruncateToUnit(kUnitDay, Now() + 30 * kDay);
+  auto shown = [](uint32_t t) {
+    char text[kTimeTextSize] = {};
+    FormatTimeText(kUnitDay, t, ClientContext().dateFormat, text);
+    return std::string(text);
+  };
+  std::vector<std::string> boxes;
+  gui::SetMessageBoxHook([&](const gui::MessageBoxRequest& box) {
+    boxes.push_back(box.text);
+    return static_cast<ULONG>(MBID_OK);
+  });
+  const uint32_t stamp = GetSummaryStamp();
+  std::string endAfterOk;
+  bool openAfterOk = false;
+  gui::SetModalHook([&](HWND dialog) {
+    WinSetDlgItemText(dialog, 523, shown(day + 5 * kDay).c_str());
+    WinSetDlgItemText(dialog, 524, "flurbday");
+    WinSendMsg(dialog, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
+    gui::PumpUntilIdle(100);
+    openAfterOk = WinIsWindow(hab_, dialog) && WinIsWindowVisible(dialog);
+    char text[80] = {};
+    WinQueryDlgItemText(dialog, 524, sizeof text, text);
+    endAfterOk = text;
+    EXPECT_EQ(GetSummaryStamp(), stamp);  // nothing requested yet
+    WinSetDlgItemText(dialog, 524, shown(day + 7 * kDay).c_str());
+    WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
+  });
+  state_.viewUnit = 0;
+  Open([&] { EXPECT_EQ(OpenSchedule(client_, &state_, 0, day, day + kDay), 0); });
+  gui::SetMessageBoxHook({});
+  EXPECT_TRUE(openAfterOk);
+  EXPECT_EQ(endAfterOk, "flurbday");
+  EXPECT_EQ(boxes.size(), 1u);  // the end field's error
+  SummaryKind kind = 0;
+  const SummaryRequest request = Current(&kind);
+  EXPECT_EQ(kind, kSummaryFreePeriod);
+  EXPECT_EQ(request.startTime, day + 5 * kDay);
+  EXPECT_GE(request.endTime, day + 7 * kDay - 1);
+  EXPECT_LE(request.endTime, day + 8 * kDay);
+}
+
 TEST_F(ViewOpenersTest, FindWrapsRoundTheListAndKeepsItsOptions) {
   const uint32_t day = TruncateToUnit(kUnitDay, Now() + 40 * kDay);
   Store(Note(2, day + 8 * 3600, "Dentist"));
