@@ -9,8 +9,12 @@
 
 #include "client/app/tests/client_window_rig.h"
 #include "client/dialogs/client_dialogs.h"
+#include "client/dialogs/list_chooser.h"
 #include "client/dialogs/note_entry.h"
 #include "client/toolkit/client_vocabulary.h"
+#include "client/views/client_views.h"
+#include "foundation/value_list.h"
+#include "platform/gui/core/message_queue.h"
 
 namespace olm {
 namespace {
@@ -60,6 +64,59 @@ TEST_F(PhoneBookMenuTest, DialWithoutTheServiceSaysItIsNotResponding) {
   EXPECT_TRUE(shown.empty());
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0], "OLM Service Process is not responding!");
+}
+
+// What the client window was asked for help on.
+std::vector<ULONG> g_helpIds;
+PFNWP g_clientProc = nullptr;
+MRESULT RecordHelp(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == UM_HELPFORID) g_helpIds.push_back(LONGFROMMP(mp1));
+  return g_clientProc(hwnd, msg, mp1, mp2);
+}
+
+// The lists of the phone book lookup and of Choose Free Time: with the
+// focus on the list the prompt line shows the list's hint, and Help asks
+// the client for the help of the list's id.
+TEST_F(PhoneBookMenuTest, TheChoosersListsShowTheirHintsAndHelp) {
+  g_helpIds.clear();
+  g_clientProc = WinSubclassWindow(client_, &RecordHelp);
+  std::vector<uint8_t> slots(ValueListSize(1, 1));
+  InitValueList(slots.data(), slots.size(), 1);
+  AddValueListEntry(315561600 + 9 * 3600, "9:00 to 10:00 Mon", slots.data(), slots.size());
+  const struct {
+    ULONG dialog;
+    ULONG list;
+    const char* hint;
+  } cases[] = {{2990, 10530, "  Use \x18\x19 to select phone book entry."},
+               {2940, 10430, "  Use \x18\x19 to select block of free time."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    g_helpIds.clear();
+    std::string prompt;
+    ULONG focused = 0;
+    gui::SetModalHook([&](HWND d) {
+      gui::PumpUntilIdle(100);
+      focused = WinQueryWindowUShort(WinQueryFocus(HWND_DESKTOP), QWS_ID);
+      prompt = QueryPromptText();
+      WinSendMsg(d, WM_COMMAND, MPFROMSHORT(81), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+      gui::PumpUntilIdle(100);
+      WinPostMsg(d, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
+    });
+    if (c.dialog == 2940) {
+      state_.chooserList = &slots;
+      state_.chooserFlags = 0x008D;
+      state_.chosenId = 0;
+      WinDlgBox(HWND_DESKTOP, client_, &ListChooserDialogProc, 0, c.dialog, &state_);
+      state_.chooserList = nullptr;
+    } else {
+      WinSendMsg(client_, WM_COMMAND, MPFROMSHORT(IDM_LOOKUP_PHONEINFO), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+    }
+    gui::PumpUntilIdle();
+    EXPECT_EQ(focused, c.list);
+    EXPECT_EQ(prompt, c.hint);
+    EXPECT_EQ(g_helpIds, std::vector<ULONG>{c.list});
+  }
+  WinSubclassWindow(client_, g_clientProc);
 }
 
 }  // namespace
