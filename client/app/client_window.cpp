@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "client/app/background_thread.h"
@@ -25,6 +26,7 @@
 #include "client/toolkit/saved_view.h"
 #include "client/views/client_views.h"
 #include "client/views/drag_and_drop.h"
+#include "client/views/dropped_printer.h"
 #include "client/toolkit/help_instance.h"
 #include "client/toolkit/menu_style.h"
 #include "client/toolkit/note_undo.h"
@@ -441,24 +443,32 @@ MRESULT ClientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case UM_RELOADMENU:
       if (ProcessRole() == 5) ReloadMenu(hwnd);
       return nullptr;
-    case UM_PRINTCALENDAR:
+    // A drop on a printer object names its printer in mp2 (a copy this
+    // window now owns); the Print commands and the service leave it null.
+    case UM_PRINTCALENDAR: {
+      const std::unique_ptr<DroppedPrinter> printer = TakeDroppedPrinter(mp2);
       if (g_data.state) {
         const uint32_t start = LONGFROMMP(mp1);
         g_data.state->printKind = 3;
         g_data.state->printValue = IsValidTime(start) ? start : 0;
-        PrintCalendar(hwnd, g_data.state, static_cast<const PRINTDEST*>(PVOIDFROMMP(mp2)));
+        PrintCalendar(hwnd, g_data.state, printer ? printer->Destination() : nullptr);
       }
       return nullptr;
-    case UM_PRINTDAY:
+    }
+    case UM_PRINTDAY: {
+      const std::unique_ptr<DroppedPrinter> printer = TakeDroppedPrinter(mp2);
       if (g_data.state) {
         g_data.state->printKind = 1;
         g_data.state->printValue = LONGFROMMP(mp1);
-        PrintView(hwnd, g_data.state, 0, static_cast<const PRINTDEST*>(PVOIDFROMMP(mp2)));
+        PrintView(hwnd, g_data.state, 0, printer ? printer->Destination() : nullptr);
       }
       return nullptr;
-    case UM_PRINTVIEW:
-      if (g_data.state) PrintView(hwnd, g_data.state, LONGFROMMP(mp1), static_cast<const PRINTDEST*>(PVOIDFROMMP(mp2)));
+    }
+    case UM_PRINTVIEW: {
+      const std::unique_ptr<DroppedPrinter> printer = TakeDroppedPrinter(mp2);
+      if (g_data.state) PrintView(hwnd, g_data.state, LONGFROMMP(mp1), printer ? printer->Destination() : nullptr);
       return nullptr;
+    }
     case UM_ERASENOTE: {
       const uint32_t note = LONGFROMMP(mp1);
       if (!note || !g_data.state) return nullptr;

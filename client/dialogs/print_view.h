@@ -42,8 +42,7 @@ int SendPrintJob(HWND owner, ClientState* state, bool showDialog, const NoteReco
 // A drop without device data names its queue by the printer's name.
 std::string PrinterHeaderText(const PRINTDEST& dest);
 // The printer's driver data (empty when the drop has none), at most
-// kMaxDriverData bytes.
-inline constexpr size_t kMaxDriverData = 65000;
+// kMaxDriverData bytes (the views' dropped printer, client_views.h).
 std::vector<uint8_t> PrinterDriverData(const PRINTDEST& dest);
 
 // The queue's comment, or its name when it has none, cut to `length` - 1

@@ -2,7 +2,9 @@
 // desktop windows: the summary pane and its request, the floating calendar,
 // the note palette, the panes of the main window (prompt line, push-button
 // strip, icon bar, time line), the desktop clock, the time display thread,
-// the time ruler, the clipboard transfers and the view openers.
+// the time ruler, the clipboard transfers and the view openers; and the
+// printer that the print message of a drop on a printer object carries
+// (dropped_printer.h).
 //
 // The views own this interface. Until each view is built, its routine here
 // has a minimal body (client_views_pending.cpp) that does nothing visible:
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "client/toolkit/client_state.h"
+#include "client/views/dropped_printer.h"
 #include "foundation/note_record.h"
 #include "platform/gui/pm.h"
 

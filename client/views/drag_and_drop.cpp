@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "client/core/text_file.h"
@@ -13,6 +15,7 @@
 #include "client/toolkit/pointer_cache.h"
 #include "client/views/client_views.h"
 #include "client/views/drop_actions.h"
+#include "client/views/dropped_printer.h"
 #include "client/views/note_list.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/note_record.h"
@@ -304,23 +307,29 @@ const DRAGITEM* FirstItemOf(MPARAM mp1) {
   return DrgQueryDragitemPtr(info, 0);
 }
 
-// A printer object asks the source to print the dropped item. Only the
-// drag information block is accepted, and only for the client's own drag.
-MRESULT PrintDroppedItem(MPARAM mp1) {
+// A printer object asks the source to print the dropped item on the
+// printer it names. Only the drag information block is taken as the item,
+// and only for the client's own drag; the destination lives only during
+// this message, so the client's print message carries a copy of it.
+MRESULT PrintDroppedItem(MPARAM mp1, MPARAM mp2) {
   const DRAGITEM* item = FirstItemOf(mp1);
   if (!item || item->ulItemID == 0 || !g_source.active || item->ulItemID != g_source.itemId) {
     return MRFROMLONG(DRR_ABORT);
   }
+  std::unique_ptr<DroppedPrinter> printer = CopyDroppedPrinter(static_cast<const PRINTDEST*>(PVOIDFROMMP(mp2)));
+  if (!printer) return MRFROMLONG(DRR_ABORT);
   const uint32_t id = item->ulItemID;
   const DragKind kinds = DraggedKindsOfType(TrueTypeOf(item).c_str());
-  // The print destination lives only during this message: the client
-  // prints on the printer of its print options.
+  ULONG msg = UM_PRINTVIEW;
   if (kinds & kDragDate) {
-    PostToClient(UM_PRINTDAY, MPFROMLONG(id), nullptr);
+    msg = UM_PRINTDAY;
   } else if ((kinds & kDragView) && id != static_cast<uint32_t>(-1)) {
-    PostToClient(UM_PRINTCALENDAR, MPFROMLONG(id), nullptr);
-  } else {
-    PostToClient(UM_PRINTVIEW, MPFROMLONG(id), nullptr);
+    msg = UM_PRINTCALENDAR;
+  }
+  const MPARAM dest = ReleaseDroppedPrinter(std::move(printer));
+  if (!PostToClient(msg, MPFROMLONG(id), dest)) {
+    TakeDroppedPrinter(dest);  // nobody received it
+    return MRFROMLONG(DRR_ABORT);
   }
   return MRFROMLONG(DRR_SOURCE);
 }
@@ -604,7 +613,7 @@ MRESULT HandleDragMessage(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case DM_DISCARDOBJECT:
       return DiscardDroppedItem(mp1);
     case DM_PRINTOBJECT:
-      return PrintDroppedItem(mp1);
+      return PrintDroppedItem(mp1, mp2);
     case DM_RENDER:
       return PrepareDragRender(window, mp1);
     case DM_RENDERCOMPLETE:
