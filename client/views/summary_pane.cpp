@@ -236,22 +236,17 @@ void AnnounceCaption(HWND caption) {
   d.kinds = 0;
   d.value = 0;
   if (!caption) return;
-  // The titles are the view even where their words read as a date to the
-  // date language ("Weekly Schedule").
-  const ULONG id = WinQueryWindowUShort(caption, QWS_ID);
-  if (id == 1110 || id == 1127) {
-    d.kinds = kDragView;
-    d.value = static_cast<uint32_t>(-1);
-    return;
-  }
   uint32_t date = 0;
   GetDateFromWindow(caption, &date);
-  char text[83] = {};
-  WinQueryWindowText(caption, sizeof text, text);
   if (date) {
     d.kinds = kDragDate;
     d.value = date;
-  } else if (std::strstr(text, " Note")) {
+    return;
+  }
+  const ULONG id = WinQueryWindowUShort(caption, QWS_ID);
+  char text[83] = {};
+  WinQueryWindowText(caption, sizeof text, text);
+  if (id == 1110 || id == 1127 || std::strstr(text, " Note")) {
     d.kinds = kDragView;
     d.value = static_cast<uint32_t>(-1);
   }
@@ -681,11 +676,14 @@ int GetDateFromWindow(HWND window, uint32_t* time) {
   DateParseStatus status{};
   uint8_t unit = 0;
   uint32_t result = 0;
-  const int rc = ParseDateTime(&status, GetSummaryStart(), kUnitDay,
-                               static_cast<uint16_t>(Context().dateFormat | 0x0002), text, &result, &unit);
-  if (rc != 0) {
+  ParseDateTime(&status, GetSummaryStart(), kUnitDay, static_cast<uint16_t>(Context().dateFormat | 0x0002), text,
+                &result, &unit);
+  // The parser always answers 0 and sets its results even for words it
+  // cannot use ("Weekly Schedule"); only its status says whether the text
+  // was a date.
+  if (status.code != 0) {
     LogMessage("... failed bad converison!\n");
-    return rc;
+    return status.code;
   }
   *time = result;
   LogMessage("... result is %ld", static_cast<int32_t>(result));

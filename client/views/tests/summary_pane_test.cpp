@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "client/core/date_time_text.h"
 #include "client/toolkit/client_vocabulary.h"
 #include "client/toolkit/colour_scheme.h"
 #include "client/views/busy_histogram.h"
@@ -19,7 +23,9 @@
 #include "client/views/summary_month.h"
 #include "client/views/summary_request.h"
 #include "client/views/tests/views_back_end_fixture.h"
+#include "foundation/context_file.h"
 #include "foundation/time_arithmetic.h"
+#include "platform/gui/core/backend_events.h"
 #include "platform/gui/core/message_queue.h"
 
 namespace olm {
@@ -160,6 +166,93 @@ TEST_F(SummaryPaneTest, EnterOnALineAsksToReviseItAndFindWrapsAround) {
   uint32_t cursor = 0;
   QuerySummaryCursorNote(&cursor);
   EXPECT_EQ(cursor, QueryCursoredListNote(paneList_));
+}
+
+// What a click on a caption told the client window: the unit and start of
+// each schedule it asked to show.
+std::vector<std::pair<ULONG, ULONG>> g_shown;
+
+MRESULT CaptionClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == UM_SHOWSCHEDULE) {
+    g_shown.emplace_back(LONGFROMMP(mp1), LONGFROMMP(mp2));
+    return nullptr;
+  }
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+class CaptionDateTest : public SummaryPaneTest {
+ protected:
+  const char* ClientWindowClass() const override { return "Test.CaptionParent"; }
+  PFNWP ClientWindowProc() const override { return &CaptionClientProc; }
+  void SetUpClient() override { g_shown.clear(); }
+  // The date a caption showing `text` reads as (0: none).
+  uint32_t DateOf(HWND caption, const std::string& text) {
+    WinSetWindowText(caption, text.c_str());
+    uint32_t date = 12345;
+    GetDateFromWindow(caption, &date);
+    return date;
+  }
+  static uint32_t Local(int year, int month, int day) {
+    BrokenDownTime bt{};
+    bt.year = year - 1900;
+    bt.month = month - 1;
+    bt.day = day;
+    bt.isDst = -1;
+    return MakeTime(&bt);
+  }
+};
+
+TEST_F(CaptionDateTest, OnlyARealDateInACaptionIsReadAsOne) {
+  Request(kUnitWeek, week_);
+  ASSERT_TRUE(PumpUntil([&] { return Text(pane_, 1110) == "Weekly Schedule"; }));
+  const uint32_t tuesday = StepTimeForward(kUnitDay, week_ + 86400, week_);
+  // The day captions the pane made read as their days.
+  for (ULONG id = 1112; id <= 1118; ++id) {
+    uint32_t day = week_;
+    for (ULONG i = 1112; i < id; ++i) day = StepTimeForward(kUnitDay, day, day);
+    const std::string shown = Text(pane_, id);
+    uint32_t date = 0;
+    EXPECT_EQ(GetDateFromWindow(WinWindowFromID(pane_, id), &date), 0) << shown;
+    EXPECT_EQ(date, day) << shown;
+  }
+  char dayText[kTimeTextSize] = {};
+  FormatTimeText(kUnitDay, tuesday, static_cast<uint16_t>(ProcessContext().dateFormat | 0x60), dayText);
+  const struct {
+    const char* text;
+    uint32_t date;
+  } cases[] = {
+      // Titles and count texts of every view: none is a date.
+      {"Weekly Schedule", 0}, {"Daily Schedule", 0}, {"Monthly Schedule", 0}, {"Schedule", 0},
+      {"Weekly Calendar", 0}, {"To Do List", 0}, {"Completed To Do List", 0}, {"Overdue List", 0},
+      {"Inbox", 0}, {"Phone Book", 0}, {"Floating Notes", 0}, {"Uncompleted Floating Notes", 0},
+      {"Lookup Appointments", 0}, {"3 Notes", 0}, {"No Notes", 0}, {"1 Note", 0}, {"", 0},
+      // Real dates, in words and in numbers.
+      {dayText, tuesday}, {"December 16, 2026", Local(2026, 12, 16)}, {"Wednesday, December 16, 2026", Local(2026, 12, 16)},
+      {"Dec 16 2026", Local(2026, 12, 16)}, {"12/16/2026", Local(2026, 12, 16)},
+  };
+  const HWND caption = WinWindowFromID(pane_, 1113);
+  for (const auto& c : cases) EXPECT_EQ(DateOf(caption, c.text), c.date) << '"' << c.text << '"';
+}
+
+TEST_F(CaptionDateTest, AClickOnTheTitleOpensNothingAndOnADayOpensThatDay) {
+  Request(kUnitWeek, week_);
+  ASSERT_TRUE(PumpUntil([&] { return Text(pane_, 1110) == "Weekly Schedule"; }));
+  gui::PumpUntilIdle(200);
+  auto click = [&](ULONG id) {
+    SWP swp{};
+    const HWND caption = WinWindowFromID(pane_, id);
+    WinQueryWindowPos(caption, &swp);
+    POINTL p{swp.cx / 2, swp.cy / 2};
+    WinMapWindowPoints(caption, HWND_DESKTOP, &p, 1);
+    gui::InjectClick(p);
+    gui::PumpUntilIdle(200);
+  };
+  click(1110);
+  click(1111);  // the count
+  EXPECT_TRUE(g_shown.empty());
+  click(1114);  // the third day of the week
+  const uint32_t third = StepTimeForward(kUnitDay, StepTimeForward(kUnitDay, week_, week_), week_);
+  EXPECT_EQ(g_shown, (std::vector<std::pair<ULONG, ULONG>>{{kUnitDay, third}}));
 }
 
 }  // namespace
