@@ -85,6 +85,19 @@ uint32_t SourceRowCommand(HWND list) {
   return r == CnrMarker(CMA_FIRST) ? 0 : GetIconRecordId(r);
 }
 
+// The client's top-level window: its frame in the program (a window whose
+// parent is the desktop).
+HWND ClientTopWindow(HAB hab) {
+  const HWND desktop = WinQueryDesktopWindow(hab, 0);
+  HWND w = GetClientWindow();
+  while (w) {
+    const HWND parent = WinQueryWindow(w, QW_PARENT);
+    if (!parent || parent == desktop || parent == HWND_DESKTOP) break;
+    w = parent;
+  }
+  return w;
+}
+
 // A search of the catalogue's names; the result goes to the client as a
 // find of the list does.
 void FindInIconList(HWND dialog, ULONG options, MPARAM text) {
@@ -147,7 +160,17 @@ MRESULT ChooseIconDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
           if (init && init->pRecord) {
             const uint32_t value = (Checked(dialog, kSpacerBox) ? 0x10000u : 0u) | GetIconRecordId(init->pRecord);
             LogWithValue("Dragging command: %d\n", static_cast<int32_t>(value));
-            StartDrag(WinQueryAnchorBlock(dialog), dialog, kDragCommand, value, std::string());
+            const HWND list = WinWindowFromID(dialog, kIconList);
+            SetIconListEmphasis(list, init->pRecord, 1);
+            // The modal dialog keeps the client's window disabled, and a
+            // disabled window takes no drop: the icon bar on it must, for
+            // the length of the drag.
+            const HWND frame = ClientTopWindow(WinQueryAnchorBlock(dialog));
+            const bool reenable = frame && !WinIsWindowEnabled(frame);
+            if (reenable) WinEnableWindow(frame, TRUE);
+            StartDrag(WinQueryAnchorBlock(dialog), dialog, kDragCommand, value, GetIconRecordText(init->pRecord));
+            if (reenable && WinIsWindow(0, frame)) WinEnableWindow(frame, FALSE);
+            if (WinIsWindow(0, list)) SetIconListEmphasis(list, nullptr, 0);
           }
         } else if (code == CN_HELP) {
           PostToClient(UM_HELPFORID, MPFROMLONG(kIconList), nullptr);

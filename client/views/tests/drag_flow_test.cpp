@@ -1,6 +1,6 @@
 // Drags through the real windows against the real service and keeper: a
-// note line dragged with the mouse onto a day of the floating calendar, to
-// the shredder and to a printer; a text file dropped from another program;
+// note line dragged with the mouse onto a day of the floating calendar, out
+// of Choose Note, to the shredder and to a printer; a text file dropped from another program;
 // a source that asks the client to retry its rendering. The test's window
 // stands in for the client window (it answers what the client window
 // answers and records what the drag layer posts to it).
@@ -9,16 +9,19 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "client/toolkit/client_vocabulary.h"
 #include "client/toolkit/main_window.h"
 #include "client/toolkit/message_boxes.h"
 #include "client/toolkit/note_undo.h"
+#include "client/views/choose_note.h"
 #include "client/views/client_views.h"
 #include "client/views/drag_and_drop.h"
 #include "client/views/note_list.h"
 #include "client/views/note_palette.h"
 #include "client/views/drop_actions.h"
+#include "client/views/dropped_printer.h"
 #include "client/views/summary_graph.h"
 #include "client/views/summary_month.h"
 #include "client/views/summary_pane.h"
@@ -48,6 +51,7 @@ using testing::PollUntil;
 struct ClientLog {
   std::vector<std::pair<ULONG, ULONG>> erase;  // note id, ask flag
   std::vector<ULONG> printView;
+  std::vector<std::string> printers;  // the printer each print message names
   std::vector<std::pair<ULONG, ULONG>> added;  // start, type << 16 | day flag
   std::vector<ULONG> help;
   std::vector<std::string> droppedFiles;
@@ -70,9 +74,15 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case UM_ADDNOTE:
       g_client.added.emplace_back(LONGFROMMP(mp1), LONGFROMMP(mp2));
       return nullptr;
-    case UM_PRINTVIEW:
+    case UM_PRINTVIEW: {
+      // The printer object's destination is gone by now: the message
+      // carries a copy that this window owns.
+      const std::unique_ptr<DroppedPrinter> printer = TakeDroppedPrinter(mp2);
       g_client.printView.push_back(LONGFROMMP(mp1));
+      g_client.printers.push_back(printer && printer->Destination()->pszPrinter ? printer->Destination()->pszPrinter
+                                                                                 : "(none)");
       return nullptr;
+    }
     case UM_QUERYACTIVEDIALOG:
       return MRFROMP(&g_client.state);
     case UM_REPORTERRESUME:
@@ -144,14 +154,16 @@ class DragFlowTest : public testing::SummaryPaneRig {
     return static_cast<PRECORDCORE>(
         PVOIDFROMMR(WinSendMsg(paneList_, CM_QUERYRECORD, nullptr, MPFROM2SHORT(CMA_FIRST, CMA_ITEMORDER))));
   }
-  // The middle of a row's text, on the desktop.
-  POINTL RowPoint(PRECORDCORE row) {
+  // The middle of a row's text (of the pane's list or another), on the
+  // desktop.
+  POINTL RowPoint(PRECORDCORE row, HWND list = 0) {
+    if (!list) list = paneList_;
     RECTL r{};
     QUERYRECORDRECT q{sizeof q, row, FALSE, CMA_TEXT};
-    WinSendMsg(paneList_, CM_QUERYRECORDRECT, MPFROMP(&r), MPFROMP(&q));
+    WinSendMsg(list, CM_QUERYRECORDRECT, MPFROMP(&r), MPFROMP(&q));
     POINTL p{(r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2};
     if (r.xRight - r.xLeft > 200) p.x = r.xLeft + 100;
-    WinMapWindowPoints(paneList_, HWND_DESKTOP, &p, 1);
+    WinMapWindowPoints(list, HWND_DESKTOP, &p, 1);
     return p;
   }
   // The client and the calendar side by side on the screen, where a person
@@ -305,6 +317,89 @@ TEST_F(DragFlowTest, ANoteTypeDraggedFromThePaletteOntoALineChangesThatNotesType
   WinDestroyWindow(NotePaletteFrame());
 }
 
+TEST_F(DragFlowTest, ANoteDraggedOutOfChooseNoteFollowsTheRulesAndTheDialogAndThePaneFollow) {
+  const uint32_t monday = StepTimeForward(kUnitDay, week_, week_);
+  const uint32_t tuesday = StepTimeForward(kUnitDay, monday, monday);
+  const uint32_t wednesday = StepTimeForward(kUnitDay, tuesday, tuesday);
+  StoreNote(monday + 10 * 3600, "Dentist");
+  StoreNote(tuesday + 14 * 3600, "Budget");
+  Request(kUnitWeek, week_);
+  ASSERT_TRUE(PumpUntil([&] { return RowTexts(paneList_).size() == 2; }));
+  const uint32_t dentist = GetListRecordNoteId(RowWith(paneList_, "Dentist"));
+  const uint32_t budget = GetListRecordNoteId(RowWith(paneList_, "Budget"));
+  ASSERT_NE(dentist, 0u);
+  ASSERT_NE(budget, 0u);
+  ASSERT_EQ(CreateCalendarWindow(hab_, client_), 0);
+  SetCalendarState(TruncateToUnit(kUnitMonth, wednesday), 0x42);
+  ShowCalendarMonth(wednesday);
+  ShowCalendarWindow(true);
+  PlaceCalendarBesideClient();
+  gui::PumpUntilIdle();
+  const HWND cell = CalendarCellOf(wednesday);
+  ASSERT_NE(cell, 0u);
+
+  bool ran = false;
+  uint32_t ownLineStart = 0, dentistInDialog = 0, budgetInDialog = 0;
+  std::string shot;
+  // The steps in the dialog; it is closed with OK whatever they find.
+  auto steps = [&](HWND d) {
+    WinSetWindowPos(d, HWND_TOP, 0, 0, 0, 0, SWP_MOVE);
+    const HWND list = WinWindowFromID(d, 605);
+    ASSERT_TRUE(PumpUntil([&] { return RowTexts(list).size() == 2; }));
+    // Onto its own line: refused, nothing changes.
+    const POINTL own = RowPoint(RowWith(list, "Dentist"), list);
+    DragWithMouse(own, POINTL{own.x + 20, own.y});
+    gui::PumpUntilIdle();
+    ownLineStart = Fetch(dentist).startTime;
+    ExpectNothingLeft();
+    // Onto the other note's line: it takes that note's start.
+    DragWithMouse(RowPoint(RowWith(list, "Dentist"), list), RowPoint(RowWith(list, "Budget"), list));
+    EXPECT_TRUE(PumpUntil([&] { return Fetch(dentist).startTime == tuesday + 14 * 3600; }));
+    ExpectNothingLeft();
+    // Out of the dialog onto a day of the calendar: it moves to that day at
+    // its time, and the dialog's list follows the keeper's push.
+    SWP dialog{};
+    WinQueryWindowPos(d, &dialog);
+    WinSetWindowPos(CalendarFrame(), HWND_TOP, dialog.x + dialog.cx + 10, 100, 300, 260,
+                    SWP_MOVE | SWP_SIZE | SWP_ZORDER);
+    gui::PumpUntilIdle();
+    POINTL day = Centre(cell);
+    ASSERT_EQ(WinWindowFromPoint(HWND_DESKTOP, &day, TRUE), cell);
+    DragWithMouse(RowPoint(RowWith(list, "Budget"), list), Centre(cell));
+    EXPECT_TRUE(PumpUntil([&] { return Fetch(budget).startTime == wednesday + 14 * 3600; }));
+    EXPECT_TRUE(PumpUntil([&] {
+      PRECORDCORE b = RowWith(list, "Budget"), t = RowWith(list, "Dentist");
+      return b && t && GetListRecordStart(b) == wednesday + 14 * 3600 && GetListRecordStart(t) == tuesday + 14 * 3600;
+    }));
+    dentistInDialog = GetListRecordStart(RowWith(list, "Dentist"));
+    budgetInDialog = GetListRecordStart(RowWith(list, "Budget"));
+    ExpectNothingLeft();
+    shot = RenderPng(d, "choose_note_after_drags");
+  };
+  gui::SetModalHook([&](HWND d) {
+    if (WinQueryWindowUShort(d, QWS_ID) != kChooseNoteDialogId) return;
+    ran = true;
+    steps(d);
+    WinPostMsg(d, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
+  });
+  OpenChooseNote(client_, &g_client.state);
+  gui::SetModalHook({});
+  ASSERT_TRUE(ran);
+  EXPECT_EQ(ownLineStart, monday + 10 * 3600);
+  EXPECT_EQ(dentistInDialog, tuesday + 14 * 3600);
+  EXPECT_EQ(budgetInDialog, wednesday + 14 * 3600);
+  EXPECT_FALSE(shot.empty());
+  EXPECT_EQ(Fetch(budget).endTime, wednesday + 15 * 3600);
+  EXPECT_EQ(GetUndoKind(), kUndoMove);
+  EXPECT_EQ(questions_, 0);
+  // The pane shows the same.
+  EXPECT_TRUE(PumpUntil([&] {
+    PRECORDCORE b = RowWith(paneList_, "Budget"), t = RowWith(paneList_, "Dentist");
+    return b && t && GetListRecordStart(b) == wednesday + 14 * 3600 && GetListRecordStart(t) == tuesday + 14 * 3600;
+  }));
+  ExpectNothingLeft();
+}
+
 TEST_F(DragFlowTest, TheTimeLineDroppedOnADayOpensANewNoteThereAtTheTimeOfDay) {
   const uint32_t wednesday = StepTimeForward(kUnitDay, StepTimeForward(kUnitDay, week_ + 86400, week_), week_);
   const uint32_t now = week_ + 10 * 3600 + 37 * 60 + 12;  // Sunday 10:37:12 of that week
@@ -370,6 +465,7 @@ TEST_F(DragFlowTest, TheShredderAndThePrinterAskTheSourceWhichLeavesTheNoteToThe
   gui::PumpUntilIdle();
   ASSERT_TRUE(PumpUntil([&] { return !g_client.printView.empty(); }));
   EXPECT_EQ(g_client.printView[0], id);
+  EXPECT_EQ(g_client.printers, std::vector<std::string>{"Laser 1"});
   ExpectNothingLeft();
 
   // Dropped on the shredder again, and the user says Yes: the note is gone.

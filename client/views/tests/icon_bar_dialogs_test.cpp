@@ -1,7 +1,8 @@
 // The icon bar's options dialogs run modally on the dialog frame, driven
 // through the modal hook: the edge and availability reach the option word
 // and the client's layout only on a real change; "Choose Icon" inserts,
-// changes and leaves slots as the Parts say.
+// changes and leaves slots as the Parts say, and its commands can be
+// dragged onto the bar while the dialogs are up.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,14 +16,30 @@
 #include "client/views/icon_bar_table.h"
 #include "client/views/icon_list.h"
 #include "client/views/tests/desktop_window_fixture.h"
+#include "platform/gui/core/backend_events.h"
+#include "platform/gui/core/message_queue.h"
 
 namespace olm::testing {
 namespace {
 
 std::vector<ULONG> g_layouts;
 std::vector<LONG> g_findResults;
+// The rest of a drag with the mouse, played once the drag runs: the
+// client's window is disabled under the dialogs, and pointer input over a
+// disabled window before the drag captures the pointer would be lost.
+constexpr ULONG kDragTimer = 77;
+std::function<void()> g_restOfDrag;
 
 MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_TIMER && SHORT1FROMMP(mp1) == kDragTimer) {
+    if (gui::DragInProgress() && g_restOfDrag) {
+      WinStopTimer(WinQueryAnchorBlock(hwnd), hwnd, kDragTimer);
+      auto rest = std::move(g_restOfDrag);
+      g_restOfDrag = nullptr;
+      rest();
+    }
+    return nullptr;
+  }
   if (msg == UM_LAYOUTCLIENT) {
     g_layouts.push_back(msg);
     return nullptr;
@@ -180,6 +197,98 @@ TEST_F(IconBarDialogsTest, ChooseIconFindsInItsCatalogueAndTellsTheClient) {
   EXPECT_EQ(afterMiss, IDM_SNOOZE);
   EXPECT_EQ(g_findResults, (std::vector<LONG>{1, 1, 0}));
   EXPECT_EQ(command, IDM_VIEW_TODAY);  // cancelled
+}
+
+TEST_F(IconBarDialogsTest, ACommandDraggedFromChooseIconLandsOnTheBarWhileTheOptionsAreOpen) {
+  const HWND bar = CreateIconBar(hab_, client_);
+  ASSERT_NE(bar, 0u);
+  LONG cx = 0, cy = 0;
+  GetIconCellSize(bar, &cx, &cy);
+  PostIconBarGeometry(client_, 0, -1, -1, cy);
+  PostIconBarVisible(true);
+  gui::PumpUntilIdle();
+  int findSlot = -1;
+  for (int s = 0; s < 30 && findSlot < 0; ++s) {
+    if (CommandAt(s) == IDM_FIND) findSlot = s;
+  }
+  ASSERT_GE(findSlot, 0);
+  const HWND find = WinWindowFromID(bar, IDM_FIND);
+  ASSERT_NE(find, 0u);
+
+  HWND options = 0;
+  bool chooseRan = false, clientDisabledAfter = false, landedWhileOpen = false;
+  std::string shot;
+  // The steps in "Choose Icon"; both dialogs are cancelled whatever they
+  // find.
+  auto steps = [&](HWND dialog) {
+    // The dialog below the bar, so that the bar's buttons can be reached.
+    WinSetWindowPos(dialog, HWND_TOP, 40, 0, 0, 0, SWP_MOVE);
+    gui::PumpUntilIdle();
+    const HWND list = WinWindowFromID(dialog, 11505);
+    PRECORDCORE snooze = static_cast<PRECORDCORE>(
+        PVOIDFROMMR(WinSendMsg(list, CM_QUERYRECORD, nullptr, MPFROM2SHORT(CMA_FIRST, CMA_ITEMORDER))));
+    while (snooze && GetIconRecordId(snooze) != IDM_SNOOZE) {
+      snooze = static_cast<PRECORDCORE>(
+          PVOIDFROMMR(WinSendMsg(list, CM_QUERYRECORD, MPFROMP(snooze), MPFROM2SHORT(CMA_NEXT, CMA_ITEMORDER))));
+    }
+    ASSERT_NE(snooze, nullptr);
+    Check(dialog, 11507, true);  // with a spacer before it
+    RECTL r{};
+    QUERYRECORDRECT q{sizeof q, snooze, FALSE, CMA_ICON};
+    WinSendMsg(list, CM_QUERYRECORDRECT, MPFROMP(&r), MPFROMP(&q));
+    POINTL from{(r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2};
+    WinMapWindowPoints(list, HWND_DESKTOP, &from, 1);
+    POINTL to = ToDesktop(find, 5, 5);
+    ASSERT_EQ(WinWindowFromPoint(HWND_DESKTOP, &to, TRUE), find);
+    ASSERT_FALSE(WinIsWindowEnabled(client_));  // the dialogs keep the client disabled
+    auto mouse = [](gui::MouseAction action, POINTL p, int button) {
+      gui::MouseEvent e;
+      e.action = action;
+      e.pos = p;
+      e.button = button;
+      gui::InjectMouse(e);
+    };
+    g_restOfDrag = [&] {
+      mouse(gui::MouseAction::kMove, to, 0);
+      mouse(gui::MouseAction::kMove, POINTL{to.x + 1, to.y}, 0);
+      mouse(gui::MouseAction::kRelease, to, 2);
+    };
+    WinStartTimer(hab_, client_, kDragTimer, 50);
+    mouse(gui::MouseAction::kMove, from, 0);
+    mouse(gui::MouseAction::kPress, from, 2);
+    mouse(gui::MouseAction::kMove, POINTL{from.x + 12, from.y + 12}, 0);
+    gui::PumpUntilIdle();
+    WinStopTimer(hab_, client_, kDragTimer);
+    EXPECT_EQ(g_restOfDrag, nullptr);  // the drag ran
+    g_restOfDrag = nullptr;
+    landedWhileOpen = CommandAt(findSlot) == IDM_SNOOZE;
+    clientDisabledAfter = !WinIsWindowEnabled(client_);
+    shot = RenderPng(client_, "choose_icon_drag_bar");
+  };
+  gui::SetModalHook([&](HWND dialog) {
+    const ULONG id = WinQueryWindowUShort(dialog, QWS_ID);
+    if (id == 2750) {
+      options = dialog;
+      Press(dialog, 11502);  // ~Icons...
+    } else if (id == 2751) {
+      chooseRan = true;
+      steps(dialog);
+      Press(dialog, DID_CANCEL);
+      Press(options, DID_CANCEL);
+    }
+  });
+  RunIconBarOptions(client_, &state_);
+  gui::PumpUntilIdle();
+  ASSERT_TRUE(chooseRan);
+  EXPECT_TRUE(landedWhileOpen);
+  EXPECT_TRUE(clientDisabledAfter);
+  EXPECT_FALSE(shot.empty());
+  EXPECT_TRUE(WinIsWindowEnabled(client_));
+  uint16_t flags = 0;
+  GetIconBarSlot(findSlot, &flags, nullptr, nullptr);
+  EXPECT_EQ(CommandAt(findSlot), IDM_SNOOZE);
+  EXPECT_EQ(flags, kIconBarGapFlag);
+  EXPECT_EQ(WinQueryWindowUShort(find, QWS_ID), IDM_SNOOZE);
 }
 
 }  // namespace
