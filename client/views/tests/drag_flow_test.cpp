@@ -494,7 +494,7 @@ TEST_F(DragFlowTest, ATextFileDroppedFromAnotherProgramBecomesANote) {
   const ULONG answer = gui::ExternalDragOver(files, DO_COPYABLE | DO_MOVEABLE, over, DO_DEFAULT);
   EXPECT_EQ(SHORT1FROMMP(MPFROMLONG(answer)), DOR_DROP);
   EXPECT_EQ(SHORT2FROMMP(MPFROMLONG(answer)), DO_COPY);
-  EXPECT_EQ(gui::ExternalDrop(over, DO_DEFAULT), paneList_);  // the list tells the pane
+  EXPECT_EQ(gui::IncomingDrop(over, DO_DEFAULT), paneList_);  // the list tells the pane
   ASSERT_TRUE(PumpUntil([&] { return !g_client.droppedFiles.empty(); }));
   EXPECT_EQ(g_client.droppedFiles, std::vector<std::string>{path});
 
@@ -526,7 +526,7 @@ TEST_F(DragFlowTest, ATextFileDroppedFromAnotherProgramBecomesANote) {
   { std::ofstream(binary) << "\x89PNG"; }
   const ULONG refused = gui::ExternalDragOver({{binary, false}}, DO_COPYABLE, over, DO_DEFAULT);
   EXPECT_EQ(SHORT1FROMMP(MPFROMLONG(refused)), DOR_NEVERDROP);
-  gui::ExternalDragLeave();
+  gui::IncomingDragLeave();
 }
 
 TEST_F(DragFlowTest, ADayCaptionDroppedOnTheGraphOpensANewNoteOnThatDayAtTheGraphsTime) {

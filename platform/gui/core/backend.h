@@ -35,6 +35,15 @@ struct SurfaceState {
   std::string title;  // code page 437
 };
 
+// A top-level surface of another process of the layer on the same screen:
+// that process (its 16-bit id and the kernel's pid) and the surface's
+// window there.
+struct SurfaceTag {
+  uint16_t pid = 0;
+  int32_t real_pid = 0;
+  uint32_t window = 0;
+};
+
 // Edges of a sizing drag (platform orientation: bottom is y = 0).
 inline constexpr unsigned kEdgeLeft = 1;
 inline constexpr unsigned kEdgeRight = 2;
@@ -76,6 +85,15 @@ class Backend {
   virtual bool StartSystemMove(HWND hwnd) = 0;
   virtual bool StartSystemResize(HWND hwnd, unsigned edges) = 0;
   virtual void SetCapture(HWND hwnd) = 0;  // 0 releases the pointer
+  // The surface of another process that is topmost at `pos` (desktop
+  // coordinates); false when the topmost window there is one of this
+  // process, no surface of the layer, or the backend cannot tell (a screen
+  // of this process alone).
+  virtual bool ForeignSurfaceAt(POINTL pos, SurfaceTag* tag) {
+    (void)pos;
+    (void)tag;
+    return false;
+  }
 
   // The text clipboard, in code page 437.
   virtual bool SetClipboardText(const std::string& text) = 0;

@@ -222,6 +222,25 @@ void MessageQueue::Wait(int64_t timeout_ms, bool backend_events) {
   }
 }
 
+bool WaitServingSends(const std::shared_ptr<MessageQueue>& q, int64_t timeout_ms, const std::function<bool()>& done) {
+  const int64_t deadline = sys::MonotonicMilliseconds() + timeout_ms;
+  for (;;) {
+    uint64_t seen;
+    {
+      std::lock_guard<std::mutex> lk(q->mu);
+      seen = q->wake_serial;
+    }
+    // What is sent before `done` turns true is served before it is seen.
+    const bool finished = done();
+    ServeSends(q);
+    if (finished) return true;
+    const int64_t left = deadline - sys::MonotonicMilliseconds();
+    if (left <= 0) return done();
+    std::unique_lock<std::mutex> lk(q->mu);
+    q->cv.wait_for(lk, std::chrono::milliseconds(left), [&] { return q->wake_serial != seen || !q->sends.empty(); });
+  }
+}
+
 bool ServeSends(const std::shared_ptr<MessageQueue>& q) {
   bool any = false;
   for (;;) {

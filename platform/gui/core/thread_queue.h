@@ -90,6 +90,11 @@ void WakeAllQueues();
 MRESULT CallWindowProcNow(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // Handles every send waiting for the queue; true when one was handled.
 bool ServeSends(const std::shared_ptr<MessageQueue>& q);
+// Waits on the owning thread of `q` until `done` is true, handling the
+// sends that reach it meanwhile (posted messages stay queued), for up to
+// timeout_ms of the monotonic clock. Whoever makes `done` true wakes `q`.
+// The last answer of `done`.
+bool WaitServingSends(const std::shared_ptr<MessageQueue>& q, int64_t timeout_ms, const std::function<bool()>& done);
 // Destroys the windows of a queue's thread and answers its sends (used by
 // WinDestroyMsgQueue and WinTerminate).
 void ShutDownQueue(const std::shared_ptr<MessageQueue>& q);

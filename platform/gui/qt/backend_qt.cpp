@@ -37,6 +37,7 @@
 #include "platform/gui/qt/colour_qt.h"
 #include "platform/gui/qt/pointer_qt.h"
 #include "platform/gui/qt/presparam_drop_qt.h"
+#include "platform/gui/qt/surface_tag_qt.h"
 #include "platform/gui/core/surface.h"
 #include "platform/gui/core/window.h"
 
@@ -290,6 +291,7 @@ class QtBackend : public gui::Backend {
     WinQueryClassName(hwnd, sizeof(cls), cls);
     auto* w = new SurfaceWidget(hwnd, std::strcmp(cls, "#4") == 0);
     surfaces_[hwnd] = w;
+    TagSurface(w, hwnd);
   }
 
   void DestroySurface(HWND hwnd) override {
@@ -378,6 +380,8 @@ class QtBackend : public gui::Backend {
       grabbed_ = w;
     }
   }
+
+  bool ForeignSurfaceAt(POINTL pos, gui::SurfaceTag* tag) override { return gui::qt::ForeignSurfaceAt(pos, tag); }
 
   bool SetClipboardText(const std::string& text) override {
     QClipboard* c = QGuiApplication::clipboard();

@@ -76,17 +76,17 @@ void HandleExternalDragMove(QDragMoveEvent* e, POINTL desktop) {
   Answer(e, answer);
 }
 
-void HandleExternalDragLeave() { gui::ExternalDragLeave(); }
+void HandleExternalDragLeave() { gui::IncomingDragLeave(); }
 
 void HandleExternalDrop(QDropEvent* e, POINTL desktop) {
   // The drop's own position and keys decide (the last move may be older).
   const ULONG answer = gui::ExternalDragOver(FilesOfDrag(e->mimeData()), SupportedOps(e->possibleActions()),
                                              desktop, Operation(e->modifiers()));
   if (!Answer(e, answer)) {
-    gui::ExternalDragLeave();
+    gui::IncomingDragLeave();
     return;
   }
-  if (!gui::ExternalDrop(desktop, Operation(e->modifiers()))) e->ignore();
+  if (!gui::IncomingDrop(desktop, Operation(e->modifiers()))) e->ignore();
 }
 
 }  // namespace gui::qt

@@ -3,7 +3,6 @@
 // processes).
 #include "platform/gui/services/dde.h"
 
-#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <mutex>
@@ -14,7 +13,6 @@
 #include "platform/gui/core/pm_error.h"
 #include "platform/gui/core/thread_queue.h"
 #include "platform/gui/core/window.h"
-#include "platform/system/clock.h"
 #include "platform/system/process_id.h"
 #include "platform/system/result_codes.h"
 #include "platform/system/shared_buffer.h"
@@ -57,25 +55,10 @@ bool IsPostableDdeMessage(ULONG wm) {
 
 // Waits on the calling thread for the answers of the other processes,
 // handling what is sent to it meanwhile (the acknowledgements among it).
+// Acknowledgements are queued before the process says done, so serving
+// after seeing everything done handles all of them.
 void WaitForInitiateAnswers(const std::shared_ptr<MessageQueue>& q, uint32_t serial) {
-  const int64_t deadline = sys::MonotonicMilliseconds() + kDdeInitiateWaitMs;
-  for (;;) {
-    uint64_t seen;
-    {
-      std::lock_guard<std::mutex> lk(q->mu);
-      seen = q->wake_serial;
-    }
-    // Acknowledgements are queued before the process says done, so serving
-    // after seeing everything done handles all of them.
-    const bool complete = InitiateComplete(serial);
-    ServeSends(q);
-    if (complete) return;
-    const int64_t left = deadline - sys::MonotonicMilliseconds();
-    if (left <= 0) return;
-    std::unique_lock<std::mutex> lk(q->mu);
-    q->cv.wait_for(lk, std::chrono::milliseconds(left),
-                   [&] { return q->wake_serial != seen || !q->sends.empty(); });
-  }
+  WaitServingSends(q, kDdeInitiateWaitMs, [serial] { return InitiateComplete(serial); });
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The process's DDE endpoint: a Unix datagram socket in the runtime
 // directory, the thread that reads it and watches partner processes for
-// their end, partner handles, conversations and initiates in flight.
+// their end, partner handles, conversations and initiates in flight. The
+// same socket carries the drag wire's datagrams (drag_wire.h), which go to
+// the registered handler.
 //
 // Invariants:
 // - Everything in `Endpoint` except the socket, the wake descriptor and the
@@ -21,6 +23,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -45,7 +48,8 @@
 namespace gui {
 namespace {
 
-constexpr size_t kMaxDatagram = kDdeWireHeaderSize + kDdeMaxBlockSize + 2 * (kDdeMaxNameLength + 2) + 64;
+constexpr size_t kMaxDatagram =
+    std::max(kDdeWireHeaderSize + kDdeMaxBlockSize + 2 * (kDdeMaxNameLength + 2) + 64, kDragWireMaxSize);
 constexpr int kSendTimeoutSeconds = 5;
 
 using ProcessKey = std::pair<uint16_t, int32_t>;  // process id, kernel pid
@@ -102,6 +106,7 @@ struct Endpoint {
   std::map<ProcessKey, sys::ProcessWatch> watches;
   std::map<uint32_t, PendingInitiate> initiates;
   uint32_t next_serial = 1;
+  DragDatagramHandler drag_handler = nullptr;
 
   // The reader stops before the tables it uses go.
   ~Endpoint() { socket.reset(); }
@@ -257,9 +262,23 @@ void ReadDatagrams(Endpoint& e, int fd, std::string& buffer) {
     sys::ReceivedDatagram d;
     const sys::DatagramStatus status = sys::ReceiveDatagram(fd, buffer.data(), buffer.size(), false, &d);
     if (status == sys::DatagramStatus::kNothing || status == sys::DatagramStatus::kShutDown) return;
+    std::string bytes(buffer.data(), status == sys::DatagramStatus::kAccepted ? d.size : 0);
+    if (status == sys::DatagramStatus::kAccepted && IsDragWire(bytes)) {
+      DragDatagramHandler handler;
+      {
+        std::lock_guard<std::mutex> lk(e.mu);
+        handler = e.drag_handler;
+      }
+      DragWireMessage message;
+      if (!handler || !DecodeDragWire(bytes, &message) || !BelievableSender(e, message.sender, d.writerRealPid)) {
+        CountDroppedDdeMessage();
+        continue;
+      }
+      handler(message, d.writerRealPid);
+      continue;
+    }
     DdeWireMessage m;
-    if (status != sys::DatagramStatus::kAccepted ||
-        !DecodeDdeWire(std::string(buffer.data(), d.size), &m)) {
+    if (status != sys::DatagramStatus::kAccepted || !DecodeDdeWire(bytes, &m)) {
       CountDroppedDdeMessage();
       continue;
     }
@@ -396,22 +415,29 @@ std::vector<DdeEndpointAddress> OtherDdeEndpoints() {
 }
 
 bool SendDdeDatagram(uint16_t pid, int32_t real_pid, const DdeWireMessage& message) {
+  DdeWireMessage m = message;
+  m.header.sender = DdeEndpointProcessId();
+  return SendEndpointBytes(pid, real_pid, EncodeDdeWire(m));
+}
+
+void SetDragDatagramHandler(DragDatagramHandler handler) {
+  Endpoint& e = TheEndpoint();
+  std::lock_guard<std::mutex> lk(e.mu);
+  e.drag_handler = handler;
+}
+
+bool SendEndpointBytes(uint16_t pid, int32_t real_pid, const std::string& bytes) {
   Endpoint& e = TheEndpoint();
   int fd;
-  uint16_t own;
   {
     std::lock_guard<std::mutex> lk(e.mu);
     fd = e.fd;
-    own = e.pid;
   }
   std::string path;
   sockaddr_un addr;
   if (fd < 0 || !SocketPath(pid, &path) || !FillAddress(path, &addr)) return false;
   if (real_pid != 0 && !IsLiveInstance(pid, real_pid)) return false;
-  DdeWireMessage m = message;
-  m.header.sender = own;
-  const std::string bytes = EncodeDdeWire(m);
-  if (bytes.size() > kMaxDatagram) return false;
+  if (bytes.empty() || bytes.size() > kMaxDatagram) return false;
   for (;;) {
     const ssize_t n = ::sendto(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&addr),
                                sizeof(addr));

@@ -14,6 +14,7 @@
 
 #include "platform/gui/services/dde.h"
 #include "platform/gui/services/dde_wire.h"
+#include "platform/gui/services/drag_wire.h"
 
 namespace gui {
 
@@ -43,6 +44,16 @@ std::vector<DdeEndpointAddress> OtherDdeEndpoints();
 // Sends a datagram to a process (to the instance real_pid when not 0);
 // false when it cannot be delivered to its socket.
 bool SendDdeDatagram(uint16_t pid, int32_t real_pid, const DdeWireMessage& message);
+// The same for bytes already encoded (the drag wire's, drag_wire.h), whose
+// sender field the caller filled with DdeEndpointProcessId().
+bool SendEndpointBytes(uint16_t pid, int32_t real_pid, const std::string& bytes);
+
+// The endpoint also carries the drag wire (drag_wire.h): its datagrams go
+// to this handler on the endpoint's reader thread, with the kernel's pid of
+// the sender, once the sender named in them is believable (the process
+// that holds that process id). The handler must not wait for a window.
+using DragDatagramHandler = void (*)(const DragWireMessage& message, int32_t sender_real_pid);
+void SetDragDatagramHandler(DragDatagramHandler handler);
 
 // Initiates waiting for their answers. BeginInitiate returns the serial;
 // the processes named are waited for until each said done (or died). A

@@ -1,4 +1,4 @@
-// Drags that come from other programs.
+// Drags that come from outside the process.
 #include "platform/gui/services/drag_external.h"
 
 #include <mutex>
@@ -12,9 +12,9 @@ namespace {
 
 // Invariant: `info` is pinned while it is set, so a target's free during
 // the drag takes effect only when the layer lets go of it.
-struct ExternalState {
-  std::vector<ExternalDragFile> files;
-  USHORT supported = 0;
+struct IncomingState {
+  std::string identity;
+  HWND source = 0;
   PDRAGINFO info = nullptr;
   HWND target = 0;
   USHORT answer_indicator = DOR_NEVERDROP;
@@ -23,17 +23,9 @@ struct ExternalState {
   POINTL asked_at{-1, -1};
 };
 
-ExternalState& State() {
-  static auto* s = new ExternalState;
+IncomingState& State() {
+  static auto* s = new IncomingState;
   return *s;
-}
-
-bool SameFiles(const std::vector<ExternalDragFile>& a, const std::vector<ExternalDragFile>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i].path != b[i].path || a[i].text != b[i].text) return false;
-  }
-  return true;
 }
 
 void SplitPath(const std::string& path, std::string* dir, std::string* name) {
@@ -47,7 +39,7 @@ void SplitPath(const std::string& path, std::string* dir, std::string* name) {
   }
 }
 
-PDRAGINFO MakeInfo(const std::vector<ExternalDragFile>& files, USHORT supported) {
+PDRAGINFO MakeFilesInfo(const std::vector<ExternalDragFile>& files, USHORT supported) {
   PDRAGINFO info = DrgAllocDraginfo(static_cast<ULONG>(files.size()));
   if (!info) return nullptr;
   for (size_t i = 0; i < files.size(); ++i) {
@@ -63,22 +55,34 @@ PDRAGINFO MakeInfo(const std::vector<ExternalDragFile>& files, USHORT supported)
     item.fsSupportedOps = supported;
     DrgSetDragitem(info, &item, sizeof(item), static_cast<ULONG>(i));
   }
-  PinDragInfo(info);
   return info;
 }
 
-// Lets go of the block: with `drop` the target has it, else it is freed.
-void Release(ExternalState& s, bool dropped) {
+// The files and operations of a drag as one text: the same text is the
+// same drag.
+std::string FilesIdentity(const std::vector<ExternalDragFile>& files, USHORT supported) {
+  std::string id = "files:" + std::to_string(supported);
+  for (const ExternalDragFile& f : files) {
+    id += '\0';
+    id += f.text ? 't' : 'u';
+    id += f.path;
+  }
+  return id;
+}
+
+// Lets go of the block: with `handed_over` the target has it, else it is
+// freed.
+void Release(IncomingState& s, bool handed_over) {
   if (!s.info) return;
-  if (!dropped) {
+  if (!handed_over) {
     DrgDeleteDraginfoStrHandles(s.info);
     DrgFreeDraginfo(s.info);
   }
   UnpinDragInfo(s.info);
-  s = ExternalState();
+  s = IncomingState();
 }
 
-void Leave(ExternalState& s) {
+void Leave(IncomingState& s) {
   if (s.target && s.info) {
     const HWND target = s.target;
     s.target = 0;
@@ -95,27 +99,32 @@ HWND EnabledWindowAt(POINTL pos) {
   return under;
 }
 
-void Position(PDRAGINFO info, POINTL pos, USHORT operation) {
-  info->xDrop = static_cast<SHORT>(pos.x);
-  info->yDrop = static_cast<SHORT>(pos.y);
-  info->usOperation = operation;
-  info->hwndSource = 0;
+void Position(const IncomingState& s, POINTL pos, USHORT operation) {
+  s.info->xDrop = static_cast<SHORT>(pos.x);
+  s.info->yDrop = static_cast<SHORT>(pos.y);
+  s.info->usOperation = operation;
+  s.info->hwndSource = s.source;
 }
 
 }  // namespace
 
-ULONG ExternalDragOver(const std::vector<ExternalDragFile>& files, USHORT supported, POINTL pos, USHORT operation) {
-  ExternalState& s = State();
-  if (s.info && (!SameFiles(s.files, files) || s.supported != supported)) {
+ULONG IncomingDragOver(const IncomingDrag& drag, POINTL pos, USHORT operation) {
+  IncomingState& s = State();
+  if (s.info && s.identity != drag.identity) {
     Leave(s);
     Release(s, false);
   }
-  if (files.empty()) return MAKELONG(DOR_NEVERDROP, 0);
   if (!s.info) {
-    s.info = MakeInfo(files, supported);
-    if (!s.info) return MAKELONG(DOR_NEVERDROP, 0);
-    s.files = files;
-    s.supported = supported;
+    PDRAGINFO info = drag.make ? drag.make() : nullptr;
+    if (!info) return MAKELONG(DOR_NEVERDROP, 0);
+    if (!PinDragInfo(info)) {
+      DrgDeleteDraginfoStrHandles(info);
+      DrgFreeDraginfo(info);
+      return MAKELONG(DOR_NEVERDROP, 0);
+    }
+    s.info = info;
+    s.identity = drag.identity;
+    s.source = drag.source;
   }
   const HWND under = EnabledWindowAt(pos);
   if (under != s.target) {
@@ -132,7 +141,7 @@ ULONG ExternalDragOver(const std::vector<ExternalDragFile>& files, USHORT suppor
   // A window that answered DOR_NEVERDROP is not asked again while the
   // pointer stays in it with the same operation.
   if (again && !(s.answer_indicator == DOR_NEVERDROP && s.asked_at.x != -1 && operation == s.asked_operation)) {
-    Position(s.info, pos, operation);
+    Position(s, pos, operation);
     const MRESULT answer = WinSendMsg(s.target, DM_DRAGOVER, MPFROMP(s.info),
                                       MPFROM2SHORT(static_cast<USHORT>(pos.x), static_cast<USHORT>(pos.y)));
     s.answer_indicator = SHORT1FROMMR(answer);
@@ -143,26 +152,54 @@ ULONG ExternalDragOver(const std::vector<ExternalDragFile>& files, USHORT suppor
   return MAKELONG(s.answer_indicator, s.answer_operation);
 }
 
-void ExternalDragLeave() {
-  ExternalState& s = State();
+void IncomingDragLeave() {
+  IncomingState& s = State();
   Leave(s);
   Release(s, false);
 }
 
-HWND ExternalDrop(POINTL pos, USHORT operation) {
-  ExternalState& s = State();
+HWND IncomingDrop(POINTL pos, USHORT operation) {
+  IncomingState& s = State();
   if (!s.info) return 0;
-  ExternalDragOver(s.files, s.supported, pos, operation);
+  IncomingDrag same;
+  same.identity = s.identity;
+  same.source = s.source;
+  IncomingDragOver(same, pos, operation);
   if (!s.target || s.answer_indicator != DOR_DROP) {
-    ExternalDragLeave();
+    IncomingDragLeave();
     return 0;
   }
   const HWND target = s.target;
-  Position(s.info, pos, operation);
+  Position(s, pos, operation);
   s.target = 0;
   WinSendMsg(target, DM_DROP, MPFROMP(s.info), MPVOID);
   Release(s, true);
   return target;
+}
+
+void IncomingDropHelp() {
+  IncomingState& s = State();
+  if (!s.info) return;
+  if (!s.target) {
+    IncomingDragLeave();
+    return;
+  }
+  const HWND target = s.target;
+  s.target = 0;
+  WinSendMsg(target, DM_DROPHELP, MPFROMP(s.info), MPVOID);
+  Release(s, true);
+}
+
+ULONG ExternalDragOver(const std::vector<ExternalDragFile>& files, USHORT supported, POINTL pos, USHORT operation) {
+  if (files.empty()) {
+    // Not a drag of files (any more): whatever was there has left.
+    IncomingDragLeave();
+    return MAKELONG(DOR_NEVERDROP, 0);
+  }
+  IncomingDrag drag;
+  drag.identity = FilesIdentity(files, supported);
+  drag.make = [&files, supported] { return MakeFilesInfo(files, supported); };
+  return IncomingDragOver(drag, pos, operation);
 }
 
 }  // namespace gui

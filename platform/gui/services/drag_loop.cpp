@@ -6,10 +6,15 @@
 // was queued); its position is mapped back to the desktop. Keys end or steer
 // the drag and reach no window; every other message is dispatched as usual,
 // so windows keep painting and timers keep running.
+//
+// Where the topmost surface under the pointer belongs to another process,
+// that process's windows take part through drag_remote.h instead of the
+// windows of this process.
 #include <mutex>
 
 #include "platform/gui/services/drag.h"
 #include "platform/gui/services/drag_internal.h"
+#include "platform/gui/services/drag_remote.h"
 #include "platform/gui/core/input.h"
 #include "platform/gui/core/message_queue.h"
 #include "platform/gui/core/pm_error.h"
@@ -111,7 +116,10 @@ class ModalDrag {
     static const ULONG kUp[] = {WM_BUTTON1UP, WM_BUTTON2UP, WM_BUTTON3UP};
     if (q.msg == kUp[end_button_ - 1]) {
       Over(pos, keys_changed);
-      if (target_ && indicator_ == DOR_DROP) {
+      if (remote_.active() && indicator_ == DOR_DROP) {
+        Position(pos);
+        *result = remote_.Drop(info_, pos, OperationFor(ctrl_, shift_));
+      } else if (target_ && indicator_ == DOR_DROP) {
         Position(pos);
         const HWND target = target_;
         target_ = 0;
@@ -148,7 +156,9 @@ class ModalDrag {
       return true;
     }
     if (vk == VK_F1) {
-      if (target_) {
+      if (remote_.active()) {
+        remote_.Help();
+      } else if (target_) {
         const HWND target = target_;
         target_ = 0;
         WinSendMsg(target, DM_DROPHELP, MPFROMP(info_), MPVOID);
@@ -171,6 +181,26 @@ class ModalDrag {
   void Over(POINTL pos, bool force) {
     const bool moved = pos.x != last_pos_.x || pos.y != last_pos_.y;
     last_pos_ = pos;
+    SurfaceTag foreign;
+    if (RemoteDragSource::SurfaceAt(pos, &foreign)) {
+      LeaveLocal();
+      if (!remote_.IsOver(foreign)) {
+        never_ = false;
+        force = true;
+      }
+      if (!never_ && (moved || force)) {
+        Position(pos);
+        indicator_ = LOUSHORT(remote_.Over(foreign, info_, pos, OperationFor(ctrl_, shift_)));
+        never_ = indicator_ == DOR_NEVERDROP;
+      }
+      ShowPointer();
+      return;
+    }
+    if (remote_.active()) {
+      remote_.Leave();
+      never_ = false;
+      force = true;
+    }
     POINTL probe = pos;
     HWND under = WinWindowFromPoint(HWND_DESKTOP, &probe, TRUE);
     if (under && !EnabledWithParents(under)) under = 0;
@@ -193,12 +223,19 @@ class ModalDrag {
   }
 
   void Leave() {
+    remote_.Leave();
+    LeaveLocal();
+    indicator_ = DOR_NODROP;
+  }
+
+  // Leaves the window of this process under the pointer, if any.
+  void LeaveLocal() {
     if (target_) {
       const HWND target = target_;
       target_ = 0;
       WinSendMsg(target, DM_DRAGLEAVE, MPFROMP(info_), MPVOID);
+      indicator_ = DOR_NODROP;
     }
-    indicator_ = DOR_NODROP;
   }
 
   void ShowPointer() {
@@ -226,6 +263,7 @@ class ModalDrag {
   bool ctrl_ = false;
   bool shift_ = false;
   POINTL last_pos_{-100000, -100000};
+  RemoteDragSource remote_;
 };
 
 }  // namespace

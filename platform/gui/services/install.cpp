@@ -2,6 +2,7 @@
 
 #include "platform/gui/core/hooks.h"
 #include "platform/gui/services/dde.h"
+#include "platform/gui/services/drag_remote.h"
 
 namespace gui {
 
@@ -11,6 +12,7 @@ void InstallServices() {
   dde.is_foreign = &IsDdePartnerHandle;
   dde.activate = &ActivateDdePartner;
   SetForeignWindowOwner(dde);
+  InstallRemoteDrags();
 }
 
 }  // namespace gui

@@ -82,7 +82,7 @@ TEST_F(ExternalDragTest, FilesDroppedFromAnotherProgram) {
   EXPECT_EQ(LOUSHORT(gui::ExternalDragOver(kFiles, DO_COPYABLE | DO_MOVEABLE, POINTL{150, 150}, DO_DEFAULT)), DOR_DROP);
   EXPECT_EQ(HIUSHORT(gui::ExternalDragOver(kFiles, DO_COPYABLE | DO_MOVEABLE, POINTL{160, 150}, DO_COPY)), DO_COPY);
   EXPECT_EQ(g_log.operation, DO_COPY);
-  EXPECT_EQ(gui::ExternalDrop(POINTL{160, 150}, DO_COPY), target_);
+  EXPECT_EQ(gui::IncomingDrop(POINTL{160, 150}, DO_COPY), target_);
   EXPECT_EQ((std::vector<std::string>{"dragover", "dragover", "drop"}), g_log.events);
   ASSERT_EQ(g_log.items.size(), 2u);
   EXPECT_EQ(g_log.items[0], "Plain Text|<DRM_OS2FILE,DRF_TEXT>|/home/u/notes/|todo.txt|todo.txt|3|0");
@@ -101,14 +101,14 @@ TEST_F(ExternalDragTest, LeavingOrARefusalDropsNothingAndFreesTheBlock) {
   gui::ExternalDragOver(kFiles, DO_COPYABLE, POINTL{150, 150}, DO_DEFAULT);
   gui::ExternalDragOver(kFiles, DO_COPYABLE, POINTL{500, 500}, DO_DEFAULT);  // off the window
   EXPECT_EQ((std::vector<std::string>{"dragover", "dragleave"}), g_log.events);
-  gui::ExternalDragLeave();
+  gui::IncomingDragLeave();
   EXPECT_EQ(gui::LiveDragInfoCount(), infos_);
   EXPECT_EQ(gui::LiveStringHandleCount(), strings_);
 
   g_log.events.clear();
   g_log.answer = DOR_NODROPOP;
   gui::ExternalDragOver(kFiles, DO_COPYABLE, POINTL{150, 150}, DO_MOVE);
-  EXPECT_EQ(gui::ExternalDrop(POINTL{150, 150}, DO_MOVE), 0u);
+  EXPECT_EQ(gui::IncomingDrop(POINTL{150, 150}, DO_MOVE), 0u);
   EXPECT_EQ((std::vector<std::string>{"dragover", "dragleave"}), g_log.events);
   EXPECT_EQ(gui::LiveDragInfoCount(), infos_);
 
@@ -118,13 +118,13 @@ TEST_F(ExternalDragTest, LeavingOrARefusalDropsNothingAndFreesTheBlock) {
   const std::vector<gui::ExternalDragFile> pictures = {{"/tmp/a.png", false}};
   EXPECT_EQ(LOUSHORT(gui::ExternalDragOver(pictures, DO_COPYABLE, POINTL{150, 150}, DO_DEFAULT)), DOR_NEVERDROP);
   EXPECT_EQ(LOUSHORT(gui::ExternalDragOver(pictures, DO_COPYABLE, POINTL{170, 150}, DO_DEFAULT)), DOR_NEVERDROP);
-  EXPECT_EQ(gui::ExternalDrop(POINTL{170, 150}, DO_DEFAULT), 0u);
+  EXPECT_EQ(gui::IncomingDrop(POINTL{170, 150}, DO_DEFAULT), 0u);
   EXPECT_EQ((std::vector<std::string>{"dragover", "dragleave"}), g_log.events);
   EXPECT_EQ(gui::LiveDragInfoCount(), infos_);
   EXPECT_EQ(gui::LiveStringHandleCount(), strings_);
   // Nothing is dragged: nothing is asked.
   EXPECT_EQ(LOUSHORT(gui::ExternalDragOver({}, DO_COPYABLE, POINTL{150, 150}, DO_DEFAULT)), DOR_NEVERDROP);
-  EXPECT_EQ(gui::ExternalDrop(POINTL{150, 150}, DO_DEFAULT), 0u);
+  EXPECT_EQ(gui::IncomingDrop(POINTL{150, 150}, DO_DEFAULT), 0u);
 }
 
 }  // namespace

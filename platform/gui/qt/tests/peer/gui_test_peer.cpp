@@ -15,6 +15,18 @@
 //       when the client activates it
 //   gui_test_peer dde-client STATUS_FILE
 //       a window that initiates "TESTSRV"/"TOPIC" and then waits
+//   gui_test_peer drag-source STATUS_FILE X Y
+//       a 200x200 window "Peer Source" at (X, Y) of the desktop that drags one item
+//       (type "Peer Item", "<DRM_OS2FILE,DRF_TEXT>", id 42, movable and
+//       copyable) with the drag button: "dragged taken" or "dragged none"
+//       when the drag ends, "ended <id> <flags>" on DM_ENDCONVERSATION
+//   gui_test_peer drag-target STATUS_FILE X Y ANSWER
+//       a 200x200 window "Peer Target" at (X, Y) that answers DM_DRAGOVER with DOR_DROP
+//       and DO_MOVE, or DOR_NEVERDROP when ANSWER is "refuse"; after a drop
+//       it writes "dropped <type> <id> <operation>" and ends the
+//       conversation with DMFL_TARGETSUCCESSFUL ("succeed") or
+//       DMFL_TARGETFAIL ("fail"); "over" on the first DM_DRAGOVER, "leave"
+//       on DM_DRAGLEAVE
 // Each step is appended to STATUS_FILE as a line; the peer runs until it
 // is killed (or, for the DDE server, until it is closed).
 #include <cctype>
@@ -27,7 +39,9 @@
 #include "platform/gui/services/atom.h"
 #include "platform/gui/services/clipboard.h"
 #include "platform/gui/services/dde.h"
+#include "platform/gui/services/drag.h"
 #include "platform/gui/frames/frame.h"
+#include "platform/gui/core/input.h"
 #include "platform/gui/core/message_queue.h"
 #include "platform/gui/core/window.h"
 #include "platform/system/result_codes.h"
@@ -152,6 +166,79 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
+std::string g_answer;
+bool g_seen_over = false;
+constexpr ULONG kProcessPeerDrop = WM_USER + 7;
+
+std::string QueryString(HSTR h) {
+  char buffer[256] = "";
+  DrgQueryStrName(h, sizeof(buffer), buffer);
+  return buffer;
+}
+
+MRESULT DragSourceProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_BEGINDRAG: {
+      PDRAGINFO info = DrgAllocDraginfo(1);
+      DRAGITEM item{};
+      item.hwndItem = hwnd;
+      item.ulItemID = 42;
+      item.hstrType = DrgAddStrHandle("Peer Item");
+      item.hstrRMF = DrgAddStrHandle("<DRM_OS2FILE,DRF_TEXT>");
+      item.hstrContainerName = DrgAddStrHandle("/tmp/");
+      item.hstrTargetName = DrgAddStrHandle("PEER.TXT");
+      item.fsSupportedOps = DO_MOVEABLE | DO_COPYABLE;
+      DrgSetDragitem(info, &item, sizeof(item), 0);
+      const HWND taken = DrgDrag(hwnd, info, nullptr, 0, VK_ENDDRAG, nullptr);
+      if (!taken) {
+        DrgDeleteDraginfoStrHandles(info);
+        DrgFreeDraginfo(info);
+      }
+      Status(taken ? "dragged taken" : "dragged none");
+      return MRFROMLONG(TRUE);
+    }
+    case DM_ENDCONVERSATION:
+      Status("ended " + std::to_string(LONGFROMMP(mp1)) + " " + std::to_string(SHORT1FROMMP(mp2)));
+      return 0;
+    default:
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+MRESULT DragTargetProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case DM_DRAGOVER:
+      if (!g_seen_over) Status("over");
+      g_seen_over = true;
+      return g_answer == "refuse" ? MRFROM2SHORT(DOR_NEVERDROP, 0) : MRFROM2SHORT(DOR_DROP, DO_MOVE);
+    case DM_DRAGLEAVE:
+      Status("leave");
+      return 0;
+    case DM_DROP:
+      // As targets do: the work comes after the source's drag has ended.
+      WinPostMsg(hwnd, kProcessPeerDrop, mp1, MPVOID);
+      return 0;
+    case kProcessPeerDrop: {
+      auto* info = static_cast<PDRAGINFO>(PVOIDFROMMP(mp1));
+      if (!DrgAccessDraginfo(info)) {
+        Status("dropped unusable");
+        return 0;
+      }
+      DRAGITEM item{};
+      DrgQueryDragitem(info, sizeof(item), &item, 0);
+      Status("dropped " + QueryString(item.hstrType) + " " + std::to_string(item.ulItemID) + " " +
+             std::to_string(info->usOperation));
+      DrgDeleteDraginfoStrHandles(info);
+      WinSendMsg(item.hwndItem, DM_ENDCONVERSATION, MPFROMLONG(item.ulItemID),
+                 MPFROMSHORT(g_answer == "succeed" ? DMFL_TARGETSUCCESSFUL : DMFL_TARGETFAIL));
+      DrgFreeDraginfo(info);
+      return 0;
+    }
+    default:
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  }
+}
+
 int Loop(HAB hab) {
   QMSG q;
   while (WinGetMsg(hab, &q, 0, 0, 0)) WinDispatchMsg(hab, &q);
@@ -219,6 +306,15 @@ int main(int argc, char** argv) {
     HWND client = WinCreateWindow(HWND_DESKTOP, "PeerClient", "", 0, 0, 0, 10, 10, 0, HWND_TOP, 1, 0, 0);
     WinDdeInitiate(client, "TESTSRV", "TOPIC", nullptr);
     Status(g_partner ? "initiated" : "no answer");
+    rc = Loop(hab);
+  } else if ((mode == "drag-source" && argc >= 5) || (mode == "drag-target" && argc >= 6)) {
+    g_status = argv[2];
+    const bool source = mode == "drag-source";
+    if (!source) g_answer = argv[5];
+    WinRegisterClass(hab, "PeerDrag", source ? DragSourceProc : DragTargetProc, 0, 0);
+    const HWND w = WinCreateWindow(HWND_DESKTOP, "PeerDrag", source ? "Peer Source" : "Peer Target", WS_VISIBLE, std::atoi(argv[3]), std::atoi(argv[4]),
+                                   200, 200, 0, HWND_TOP, 1, 0, 0);
+    Status(w ? "ready" : "no window");
     rc = Loop(hab);
   }
   WinDestroyMsgQueue(hmq);

@@ -1,0 +1,116 @@
+// The layer's surfaces on an X screen shared by several processes.
+#include "platform/gui/qt/surface_tag_qt.h"
+
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "platform/gui/services/drag_wire.h"
+#include "platform/system/process_id.h"
+
+namespace gui::qt {
+namespace {
+
+constexpr char kTagProperty[] = "_VEXMOOR_SURFACE";
+// A window manager puts a frame or two around a surface.
+constexpr int kMaxDepth = 4;
+
+xcb_connection_t* Connection() {
+  auto* app = qGuiApp;
+  if (!app) return nullptr;
+  auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t TagAtom(xcb_connection_t* c) {
+  static xcb_atom_t atom = XCB_ATOM_NONE;
+  if (atom != XCB_ATOM_NONE) return atom;
+  xcb_intern_atom_reply_t* r =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof(kTagProperty) - 1, kTagProperty), nullptr);
+  if (r) {
+    atom = r->atom;
+    std::free(r);
+  }
+  return atom;
+}
+
+bool ReadTag(xcb_connection_t* c, xcb_atom_t atom, xcb_window_t w, gui::SurfaceTag* tag) {
+  xcb_get_property_reply_t* r = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, w, atom, XCB_ATOM_CARDINAL, 0, (gui::kSurfaceTagSize + 3) / 4), nullptr);
+  if (!r) return false;
+  bool ok = false;
+  if (r->format == 8 && r->bytes_after == 0) {
+    const auto* data = static_cast<const char*>(xcb_get_property_value(r));
+    const int length = xcb_get_property_value_length(r);
+    ok = length > 0 && gui::DecodeSurfaceTag(std::string(data, static_cast<size_t>(length)), tag);
+  }
+  std::free(r);
+  return ok;
+}
+
+// The screen's pixels for desktop coordinates.
+bool ScreenPoint(POINTL pos, int16_t* x, int16_t* y) {
+  QScreen* s = QGuiApplication::primaryScreen();
+  if (!s) return false;
+  const double ratio = s->devicePixelRatio();
+  const double px = std::floor(pos.x * ratio);
+  const double py = std::floor((s->geometry().height() - 1 - pos.y) * ratio);
+  if (px < -32768 || px > 32767 || py < -32768 || py > 32767) return false;
+  *x = static_cast<int16_t>(px);
+  *y = static_cast<int16_t>(py);
+  return true;
+}
+
+}  // namespace
+
+void TagSurface(QWidget* surface, HWND hwnd) {
+  xcb_connection_t* c = Connection();
+  if (!c || !surface) return;
+  const xcb_atom_t atom = TagAtom(c);
+  if (atom == XCB_ATOM_NONE) return;
+  gui::SurfaceTag tag;
+  tag.pid = sys::OwnProcessId();
+  tag.real_pid = static_cast<int32_t>(::getpid());
+  tag.window = hwnd;
+  if (tag.pid == 0) return;
+  const std::string bytes = gui::EncodeSurfaceTag(tag);
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(surface->winId()), atom, XCB_ATOM_CARDINAL,
+                      8, static_cast<uint32_t>(bytes.size()), bytes.data());
+  xcb_flush(c);
+}
+
+bool ForeignSurfaceAt(POINTL pos, gui::SurfaceTag* tag) {
+  xcb_connection_t* c = Connection();
+  int16_t x = 0, y = 0;
+  if (!c || !ScreenPoint(pos, &x, &y)) return false;
+  const xcb_atom_t atom = TagAtom(c);
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  if (atom == XCB_ATOM_NONE || !screen) return false;
+  const xcb_window_t root = screen->root;
+  xcb_window_t window = root;
+  for (int depth = 0; depth < kMaxDepth; ++depth) {
+    // The topmost mapped child of `window` that holds the point.
+    xcb_translate_coordinates_reply_t* r =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, root, window, x, y), nullptr);
+    if (!r) return false;
+    const xcb_window_t child = r->child;
+    std::free(r);
+    if (child == XCB_WINDOW_NONE) return false;
+    gui::SurfaceTag found;
+    if (ReadTag(c, atom, child, &found)) {
+      if (found.pid == sys::OwnProcessId() && found.real_pid == static_cast<int32_t>(::getpid())) return false;
+      *tag = found;
+      return true;
+    }
+    window = child;
+  }
+  return false;
+}
+
+}  // namespace gui::qt

@@ -1,0 +1,115 @@
+// A drag from a window of one process onto a window of another, on an X
+// server of the test's own with the user's hands (xdotool): the target
+// gets the item as a drag of its own process, and the source learns what
+// became of it (taken or not, and the flags the target ended the
+// conversation with).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "platform/gui/qt/tests/peer_support.h"
+#include "platform/gui/services/drag.h"
+#include "tests/support/polling.h"
+#include "tests/support/x_display.h"
+
+namespace {
+
+using gui_peer_test::PeerTest;
+using olm::testing::XDisplay;
+
+// Both peers' windows on a 1024x768 screen, side by side: the source's at
+// (100, 300) of the desktop, the target's at (600, 300), 200 pixels square.
+// The drag starts near the source's left edge, so that the first step of
+// the pointer is still inside the window (the drag begins there).
+constexpr int kSourceX = 150, kTargetX = 700, kScreenY = 768 - 400;
+
+class DragProcessTest : public PeerTest {
+ protected:
+  void SetUp() override {
+    if (!XDisplay::Available()) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps)";
+    PeerTest::SetUp();
+    ASSERT_TRUE(x_.Start());
+  }
+
+  void TearDown() override {
+    if (!XDisplay::Available()) return;
+    PeerTest::TearDown();  // the peers end before their server
+    x_.Stop();
+  }
+
+  // Starts both peers on the X server (this process stays on its own
+  // headless screen).
+  void StartPeers(const std::string& answer) {
+    ++runs_;
+    source_ = dir_ + "/source" + std::to_string(runs_) + ".txt";
+    target_ = dir_ + "/target" + std::to_string(runs_) + ".txt";
+    setenv("DISPLAY", x_.name().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    StartPeer({"drag-source", source_, "100", "300"});
+    StartPeer({"drag-target", target_, "600", "300", answer});
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ASSERT_NE(x_.WaitForWindow("^Peer Source$"), 0u);
+    ASSERT_NE(x_.WaitForWindow("^Peer Target$"), 0u);
+  }
+
+  bool SourceSays(const std::string& line) {
+    return olm::testing::PollUntil([&] { return HasLine(source_, line); }, 10);
+  }
+  bool TargetSays(const std::string& line) {
+    return olm::testing::PollUntil([&] { return HasLine(target_, line); }, 10);
+  }
+
+  void StopPeers() {
+    for (sys::ChildProcess& p : peers_) {
+      p.Kill();
+      int code = 0;
+      p.Wait(&code, 10000);
+    }
+    peers_.clear();
+    ASSERT_TRUE(x_.WaitForNoWindow("^Peer (Source|Target)$"));
+  }
+
+  XDisplay x_;
+  int runs_ = 0;
+  std::string source_, target_;
+};
+
+// Moved onto the other process's window: the target has the item with its
+// type and id; the source's drag was taken and its item's conversation is
+// ended with the target's own flags.
+TEST_F(DragProcessTest, TheSourceLearnsTheTargetsResult) {
+  const struct {
+    const char* answer;
+    const char* ended;
+  } cases[] = {{"succeed", "ended 42 1"}, {"fail", "ended 42 2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    StartPeers(c.answer);
+    ASSERT_TRUE(x_.Drag(kSourceX, kScreenY, kTargetX, kScreenY));
+    EXPECT_TRUE(TargetSays("over"));
+    EXPECT_TRUE(TargetSays("dropped Peer Item 42 " + std::to_string(DO_DEFAULT))) << ReadFile(target_);
+    EXPECT_TRUE(SourceSays("dragged taken")) << ReadFile(source_);
+    EXPECT_TRUE(SourceSays(c.ended)) << ReadFile(source_);
+    StopPeers();
+  }
+}
+
+// A target that refuses the item takes no drop, and the source hears so;
+// the pointer passing over it and on to empty screen leaves it.
+TEST_F(DragProcessTest, ARefusedOrMissedDropIsNoDrop) {
+  StartPeers("refuse");
+  ASSERT_TRUE(x_.Drag(kSourceX, kScreenY, kTargetX, kScreenY));
+  EXPECT_TRUE(SourceSays("dragged none")) << ReadFile(source_);
+  EXPECT_TRUE(TargetSays("over"));
+  EXPECT_FALSE(HasLine(target_, "dropped Peer Item 42 " + std::to_string(DO_DEFAULT)));
+
+  StopPeers();
+  StartPeers("succeed");
+  ASSERT_TRUE(x_.Drag(kSourceX, kScreenY, kTargetX + 150, kScreenY));
+  EXPECT_TRUE(SourceSays("dragged none")) << ReadFile(source_);
+  EXPECT_TRUE(TargetSays("leave")) << ReadFile(target_);
+  EXPECT_EQ(ReadFile(source_).find("ended"), std::string::npos);
+}
+
+}  // namespace
