@@ -26,10 +26,18 @@ constexpr uint32_t kNetworkFlushInterval = 120;
 // Only the service speaks to the keeper: it checks who holds a buffer and
 // sets the returnee an answer goes to. What any other process writes to
 // the keeper's queue is dropped unseen (its buffer is not the keeper's to
-// give back: only this process's view of it goes).
+// give back: only this process's view of it goes). A service started again
+// after its predecessor died (startolm after a kill) takes another process
+// id: the keeper then follows the service's queue to its new owner, so the
+// one process that holds that queue is the one it serves.
 bool FromService(const olm::ReceivedElement& e) {
-  const int service = olm::GetRolePid(olm::ServiceRoleFor(Keeper().role));
+  const olm::Role serviceRole = olm::ServiceRoleFor(Keeper().role);
+  int service = olm::GetRolePid(serviceRole);
   if (service != 0 && e.sender_pid == service) return true;
+  if (olm::ReopenServiceQueue() == 0) {
+    service = olm::GetRolePid(serviceRole);
+    if (service != 0 && e.sender_pid == service) return true;
+  }
   olm::LogMessage("Request not from the service refused, PID: %d\n", e.sender_pid);
   olm::LogMessage("Refused request, code: %d\n", e.id);
   if (e.buffer != nullptr) sys::FreeSharedBuffer(e.buffer);

@@ -167,6 +167,47 @@ TEST_F(KilledServiceTest, TheNextStartTakesUpTheReporterThatOutlivedItsService) 
   EXPECT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
 }
 
+// Only the service killed: the keeper outlives it and the next startolm's
+// service takes it up (its queue is there), under another process id. The
+// keeper serves the service that holds the service's queue now; before, it
+// refused every request of the new one as not from its service, and no note
+// could be stored or read until the keeper was killed by hand.
+TEST_F(KilledServiceTest, TheKeeperThatOutlivedItsServiceServesTheNextOne) {
+  StartBackEnd();
+  ASSERT_EQ(ConnectAsClient(), 0);
+  const NoteRecord before = QuietNote(Now() + 7000000, "Stored before");
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &before), 0);
+  int stored = 0;
+  Fetch(before.controlNumber, &stored);
+  ASSERT_EQ(stored, 1);
+
+  const int keeper = QueueOwnerRealPid("\\QUEUES\\OLMKEEP");
+  const int service = QueueOwnerRealPid("\\QUEUES\\OLMSERVE");
+  ASSERT_GT(service, 0);
+  sys::ProcessWatch serviceWatch;
+  ASSERT_EQ(serviceWatch.WatchRealPid(service), 0);
+  ASSERT_EQ(::kill(service, SIGKILL), 0);
+  ASSERT_TRUE(PollUntil([&] { return serviceWatch.HasEnded(); }));
+
+  ASSERT_EQ(Run("startolm", {}), 0);
+  ASSERT_TRUE(QueueExists("\\QUEUES\\OLMSERVE"));
+  ASSERT_EQ(QueueOwnerRealPid("\\QUEUES\\OLMKEEP"), keeper) << "the keeper outlives the kill";
+
+  int found = 0;
+  const NoteRecord kept = Fetch(before.controlNumber, &found);
+  EXPECT_EQ(found, 1) << LogText();
+  EXPECT_EQ(FieldText(kept.what), "Stored before");
+  const NoteRecord after = QuietNote(Now() + 8000000, "Stored after");
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &after), 0);
+  found = 0;
+  EXPECT_EQ(FieldText(Fetch(after.controlNumber, &found).what), "Stored after");
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(CountLogEntries(Log("OLMKeep.LOG"), "Request not from the service refused, PID: %d\n"), 0) << LogText();
+
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+  EXPECT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
+}
+
 // The client window (role 5) lost its view at the keeper with the service;
 // once a service runs again it registers the view anew, and the pane shows
 // the notes the new keeper holds.
