@@ -177,7 +177,7 @@ int StartToolMain(const std::vector<std::string>& arguments, const ToolRuntime& 
     runtime.print(reason);
     LogMessage(problem);
     Finish(options, result, runtime);
-    return 0;
+    return kStartToolFailed;
   }
 
   if (options.stop) {
@@ -189,7 +189,7 @@ int StartToolMain(const std::vector<std::string>& arguments, const ToolRuntime& 
       PrintAndLog(runtime, running != 0 ? texts.stopped : texts.notRunning, 0);
     }
     Finish(options, result, runtime);
-    return 0;
+    return result != 0 ? kStartToolFailed : 0;
   }
 
   if (IsServiceRunning(serviceRole)) {
@@ -200,7 +200,7 @@ int StartToolMain(const std::vector<std::string>& arguments, const ToolRuntime& 
       Sleep(runtime, kFinalPauseMs);
       LogMessage("Shutdown!");
       CloseLog();
-      return 0;
+      return kStartToolFailed;
     }
     PrintAndLog(runtime, texts.starting, 0);
     result = OpenServiceConnection(ownRole);
@@ -219,7 +219,7 @@ int StartToolMain(const std::vector<std::string>& arguments, const ToolRuntime& 
 
   if (options.startClient && result == 0) result = StartClient(runtime);
   Finish(options, result, runtime);
-  return 0;
+  return result != 0 ? kStartToolFailed : 0;
 }
 
 }  // namespace olm

@@ -6,7 +6,9 @@
 // in its stop mode sends ShutServer instead.
 //
 // The outcome is told by the printed texts, the error code print (-e) and
-// the log "Start"; the program's exit code is always 0.
+// the log "Start"; the exit code says only whether the tool did what it was
+// asked (0) or not (kStartToolFailed), so that a script or an autostart
+// entry that runs it can tell a failed start from a good one.
 #ifndef TOOLS_START_TOOL_H_
 #define TOOLS_START_TOOL_H_
 
@@ -21,10 +23,16 @@ namespace olm {
 constexpr int kMostUnavailablePauses = 30;
 constexpr int64_t kUnavailablePauseMs = 60000;
 
+// The exit code of a run that failed: the service would not start or could
+// not be talked to, the client would not start, the system stayed
+// unavailable, or the runtime directory was refused. A service already
+// running, or none to stop, is no failure.
+constexpr int kStartToolFailed = 1;
+
 // Runs the tool with `arguments` (those after the program's name); the
 // program path in `runtime` says whether its name implies the network
-// mode. Returns the process's exit code, 0; the result of the run (0 or
-// the first error) is logged with "Shutdown!".
+// mode. Returns the process's exit code, 0 or kStartToolFailed; the result
+// of the run (0 or the first error) is logged with "Shutdown!".
 int StartToolMain(const std::vector<std::string>& arguments, const ToolRuntime& runtime);
 
 }  // namespace olm

@@ -190,7 +190,7 @@ TEST_F(StartToolTest, StopModeStopsARunningServiceAndReportsAMissingOne) {
 
 TEST_F(StartToolTest, ADelayWaitsBeforeAnything) {
   // Nothing installed: after the delay the start fails, and says so.
-  EXPECT_EQ(StartToolMain({"60"}, Runtime()), 0);
+  EXPECT_EQ(StartToolMain({"60"}, Runtime()), kStartToolFailed);
   EXPECT_EQ(sleeps_.front(), 60000);
   EXPECT_EQ(output_.find("Waiting to start OLM Service Process...\r\nStarting OLM Service Process..."), 0u) << output_;
   EXPECT_TRUE(HasLogEntry(Log("OLMStart.LOG"), "Waiting to start OLM Service Process...\r\n", 60));
@@ -200,7 +200,7 @@ TEST_F(StartToolTest, ADelayWaitsBeforeAnything) {
 
 TEST_F(StartToolTest, AServiceThatWillNotStartIsReportedWithItsErrorCode) {
   // An empty program directory: nothing to start.
-  EXPECT_EQ(StartToolMain({"-e", "-d"}, Runtime()), 0);
+  EXPECT_EQ(StartToolMain({"-e", "-d"}, Runtime()), kStartToolFailed);
   EXPECT_EQ(output_, "Starting OLM Service Process...\r\n\nOLM Service Process will not start!  Error code: 2.\r\n");
   EXPECT_EQ(beeps_, 1);
 }
@@ -221,7 +221,7 @@ TEST_F(StartToolTest, ThePauseWhileTheSystemIsUnavailable) {
   sleeps_.clear();
   beeps_ = 0;
   onSleep_ = nullptr;
-  EXPECT_EQ(StartToolMain({"-d"}, Runtime()), 0);
+  EXPECT_EQ(StartToolMain({"-d"}, Runtime()), kStartToolFailed);
   EXPECT_EQ(CountOf("Pausing while"), 30);
   const std::string last = "Pausing while Zorvel software is unavailable...\r\nZorvel software is unavailable!\r\n";
   EXPECT_EQ(output_.substr(output_.size() - last.size()), last);

@@ -90,10 +90,13 @@ TEST_F(ToolsEndToEndTest, StartolmStopModeAndTheErrorCodeOfAFailedStart) {
   EXPECT_EQ(RunTool("startolm", {"-STOP"}), "OLM Service Process stopped.\r\n");
   EXPECT_TRUE(PollUntil([&] { return LiveQueues().empty(); }));
 
-  // Without the service's program the start fails, and -e shows why.
+  // Without the service's program the start fails, -e shows why, and the
+  // exit code says it failed (a script or the autostart entry can tell).
   std::filesystem::remove(ProgramDir() + "/olmserve");
-  EXPECT_EQ(RunTool("startolm", {"-e", "-d"}),
+  int exitCode = -100;
+  EXPECT_EQ(RunTool("startolm", {"-e", "-d"}, &exitCode),
             "Starting OLM Service Process...\r\n\nOLM Service Process will not start!  Error code: 2.\r\n");
+  EXPECT_EQ(exitCode, 1);
   EXPECT_FALSE(ProbeRan("zorvel.5."));  // no client after a failed start
 }
 
@@ -196,7 +199,7 @@ TEST_F(ToolsEndToEndTest, StartolmSaysWhyARefusedRuntimeDirectoryStopsTheStart) 
       shell.insert(shell.end(), arguments.begin(), arguments.end());
       int code = -100;
       ASSERT_EQ(sys::RunProgram("/bin/sh", shell, &code), 0);
-      EXPECT_EQ(code, 0);
+      EXPECT_EQ(code, 1);
       const std::string printed = testing::ReadWholeFile(out);
       EXPECT_EQ(printed.find("already running"), std::string::npos) << printed;
       EXPECT_NE(printed.find(arguments.empty() ? "OLM Service Process will not start!"
