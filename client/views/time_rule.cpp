@@ -15,7 +15,6 @@
 #include "client/toolkit/colour_scheme.h"
 #include "client/toolkit/inverted_boxes.h"
 #include "client/views/client_views.h"
-#include "client/views/summary_graph.h"
 #include "client/views/time_rule_scale.h"
 
 namespace olm {
@@ -99,8 +98,7 @@ void Paint(HWND hwnd, TimeRuleState* s) {
     if (k != 0) continue;
     if (s->slotWidth > g_metrics.averageCharWidth / 2 || (labels % 2 == 0 && s->slotWidth > 1) ||
         (labels % 4 == 0 && s->slotWidth > 0)) {
-      // The labels read as the busy graph's: one hour format on the screen.
-      const std::string label = FormatGraphHour(i / kTimeRuleSlotsPerLabel * 2);
+      const std::string label = TimeRuleHourLabel(*s, i);
       const char* text = label.c_str();
       const LONG n = static_cast<LONG>(label.size());
       POINTL box[TXTBOX_COUNT]{};

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "client/toolkit/inverted_boxes.h"
+#include "client/views/summary_graph.h"
 #include "foundation/time_arithmetic.h"
 
 namespace olm {
@@ -168,6 +169,10 @@ void PickNoteMarkTimes(uint16_t f, const NoteRecord& r, uint32_t* start, uint32_
   if ((f & kMarkDefer) && valid(r.deferTime) && fineEnough(r.deferTime)) a = b = r.deferTime;
   *start = a;
   *end = b;
+}
+
+std::string TimeRuleHourLabel(const TimeRuleState& s, int32_t i) {
+  return FormatGraphHourIn(i / kTimeRuleSlotsPerLabel * 2, static_cast<uint16_t>(s.formatWord));
 }
 
 }  // namespace olm

@@ -12,6 +12,7 @@
 #define CLIENT_VIEWS_TIME_RULE_SCALE_H_
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/note_record.h"
 #include "platform/gui/pm.h"
@@ -70,7 +71,7 @@ struct TimeRuleState {
   POINTL trackAnchor{0, 0}, trackCurrent{0, 0};
   POINTL markFrom{0, 0}, markTo{0, 0};
   uint32_t rangeStart = 0, rangeEnd = 86400;
-  uint32_t formatWord = 24597;  // the owner's; kept, the labels follow the busy graph's format
+  uint32_t formatWord = 24597;  // the owner's (the context's date format word): the labels' hour format
   uint32_t step = 300;
   uint32_t colorArea = 5;
   int32_t firstSlot = 0, lastSlot = 95, slotCount = 96;
@@ -98,6 +99,13 @@ LONG TimeRuleXOfTime(const TimeRuleState& s, uint32_t t);
 uint32_t TimeRuleTimeOfX(const TimeRuleState& s, LONG x);
 // The pixel column of tick i (i from firstSlot to lastSlot + 1).
 LONG TimeRuleTickX(const TimeRuleState& s, int32_t i);
+
+// The hour label drawn at tick i (a multiple of the slots per label): the
+// hour in the ruler's own format word, as the busy graph writes hours. A
+// ruler of a dialog with no summary pane (the reporter's reminder dialogs)
+// thus shows the hours as the settings say, not as the graph's start-up
+// format would.
+std::string TimeRuleHourLabel(const TimeRuleState& s, int32_t i);
 
 // True when the mark flags hold a start kind and an end kind: a drag then
 // picks a span, else one time at the point where the button went down.

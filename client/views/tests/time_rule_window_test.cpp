@@ -156,6 +156,35 @@ TEST_F(TimeRuleWindowTest, MarksFromANoteAndTheLook) {
   EXPECT_EQ(SetTimeRuleMarks(dialog_, 77, 1, 2), 0);
 }
 
+// The hour labels follow the format word the dialog gives (the context's),
+// whatever the busy graph of the process was last told: a reminder dialog
+// of the reporter, which has no summary pane, showed 12-hour labels under
+// 24-hour settings.
+TEST_F(TimeRuleWindowTest, HourLabelsFollowTheFormatTheDialogGives) {
+  constexpr uint16_t kTwelveHour = 24597;                   // bit 0x0004 set
+  constexpr uint16_t kTwentyFourHour = 24597 & ~0x0004;     // bit 0x0004 clear
+  constexpr uint16_t kTwoDigits = kTwentyFourHour | 0x0080;  // leading zero
+  struct Case {
+    uint16_t format;
+    int32_t tick;  // slot number; a label every 8 slots, hour = tick / 8 * 2
+    const char* label;
+  };
+  const Case cases[] = {
+      {kTwentyFourHour, 56, "14"}, {kTwentyFourHour, 96, "24"}, {kTwentyFourHour, 0, "0"},
+      {kTwelveHour, 56, "2p"},     {kTwelveHour, 0, "12a"},     {kTwoDigits, 32, "08"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetupTimeRule(dialog_, -1, 8 * kHour, 17 * kHour, c.format, -1, 300);
+    gui::PumpUntilIdle();
+    EXPECT_EQ(State().formatWord, c.format);
+    EXPECT_EQ(TimeRuleHourLabel(State(), c.tick), c.label);
+  }
+  WinInvalidateRect(dialog_, nullptr, TRUE);
+  gui::PumpUntilIdle();
+  EXPECT_FALSE(RenderPng(dialog_, "time_rule_two_digit_hours").empty());
+}
+
 TEST_F(TimeRuleWindowTest, LayoutTakesTheRestOfTheParent) {
   SetTimeRuleGeometry(dialog_, -1, 10, 5, -1, 20);
   gui::PumpUntilIdle();
