@@ -79,12 +79,38 @@ HWND NotifyWindow(HWND instance) {
   return 0;
 }
 
+// The panel that HM_DISPLAY_HELP without a panel id shows: how to use
+// help. The layer reads no help library, so it says what the help windows
+// of this installation show.
+constexpr char kUsingHelpText[] =
+    "Using help\n"
+    "Press F1 for help on the window or field you are in.\n"
+    "Help's menu items ask for the general help, the index\n"
+    "and the keys help of the program.\n"
+    "No help library is installed: a help window names the\n"
+    "help panel that was asked for.";
+
+// Shows `text` in the instance's help window (made on first use).
+void ShowHelpText(HWND instance, ULONG panel, const std::string& text);
+
 void ShowPanel(HWND instance, ULONG panel) {
   const HWND notify = NotifyWindow(instance);
   if (panel == 0 || panel > 0xFFFF) {
     if (notify) WinSendMsg(notify, HM_ERROR, MPFROMLONG(HMERR_NO_HELP_ITEM), nullptr);
     return;
   }
+  std::string title;
+  {
+    HelpState& s = State();
+    std::lock_guard<std::mutex> lk(s.mu);
+    auto it = s.instances.find(instance);
+    if (it == s.instances.end()) return;
+    title = it->second.title;
+  }
+  ShowHelpText(instance, panel, "Help panel " + std::to_string(panel) + "\n" + title);
+}
+
+void ShowHelpText(HWND instance, ULONG panel, const std::string& text) {
   std::string title;
   HWND frame = 0;
   {
@@ -95,7 +121,6 @@ void ShowPanel(HWND instance, ULONG panel) {
     title = it->second.title;
     frame = it->second.help_frame;
   }
-  const std::string text = "Help panel " + std::to_string(panel) + "\n" + title;
   if (!frame || !WinIsWindow(0, frame)) {
     ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINMAX;
     HWND client = 0;
@@ -136,7 +161,12 @@ MRESULT InstanceProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (HWND n = NotifyWindow(hwnd)) WinSendMsg(n, HM_ERROR, MPFROMLONG(HMERR_NO_HELP_ITEM), nullptr);
         return nullptr;
       }
-      ShowPanel(hwnd, SHORT1FROMMP(mp1));
+      // No panel id asks for the panel on using help.
+      if (LONGFROMMP(mp1) == 0) {
+        ShowHelpText(hwnd, 0, kUsingHelpText);
+      } else {
+        ShowPanel(hwnd, SHORT1FROMMP(mp1));
+      }
       return nullptr;
     case HM_EXT_HELP:
     case HM_HELP_INDEX:

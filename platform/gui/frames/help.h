@@ -9,9 +9,9 @@
 // its own id and 0xFFFF) to its active window, and when that answers FALSE,
 // HM_EXT_HELP_UNDEFINED. HM_KEYS_HELP asks HM_QUERY_KEYS_HELP for the
 // panel. HM_DISPLAY_HELP shows a panel: for now a help window shows the
-// panel's id and title (the title of the instance when the panel has none).
-// A panel id outside 1..65535 gives HM_ERROR (HMERR_NO_HELP_ITEM) to the
-// active window.
+// panel's id and title (the title of the instance when the panel has none);
+// without a panel id (0) it shows the panel on using help. A panel id above
+// 65535 gives HM_ERROR (HMERR_NO_HELP_ITEM) to the active window.
 #ifndef PLATFORM_GUI_FRAMES_HELP_H_
 #define PLATFORM_GUI_FRAMES_HELP_H_
 

@@ -291,6 +291,10 @@ MRESULT HelpClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return MRFROMSHORT(TRUE);
   }
   if (msg == HM_QUERY_KEYS_HELP) return MRFROMSHORT(795);
+  if (msg == HM_ERROR) {
+    g_events.push_back("error " + std::to_string(LONGFROMMP(mp1)));
+    return nullptr;
+  }
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
@@ -318,6 +322,12 @@ TEST_F(AcceleratorsDialogsTest, HelpRequestsReachTheProgramAndShowPanels) {
   EXPECT_NE(gui::HelpWindowText().find("Zorvel Help"), std::string::npos);
   WinSendMsg(instance, HM_KEYS_HELP, nullptr, nullptr);
   EXPECT_EQ(gui::LastHelpPanel(), 795u);
+  // No panel id: the panel on using help, not an error.
+  g_events.clear();
+  WinSendMsg(instance, HM_DISPLAY_HELP, MPFROMLONG(0), MPFROMSHORT(HM_RESOURCEID));
+  EXPECT_TRUE(g_events.empty()) << g_events.front();
+  EXPECT_EQ(gui::LastHelpPanel(), 0u);
+  EXPECT_EQ(gui::HelpWindowText().find("Using help\nPress F1"), 0u) << gui::HelpWindowText();
   EXPECT_TRUE(WinDestroyHelpInstance(instance));
   WinDestroyWindow(frame);
 }
