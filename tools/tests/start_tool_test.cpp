@@ -210,7 +210,8 @@ TEST_F(StartToolTest, ThePauseWhileTheSystemIsUnavailable) {
   onSleep_ = [&](int n) {
     if (n == 2) std::filesystem::remove(ProgramDir() + "/OLMDOWN.TXT");
   };
-  EXPECT_EQ(StartToolMain({}, Runtime()), 0);
+  // The start goes on after the pause (and fails: nothing is installed).
+  EXPECT_EQ(StartToolMain({}, Runtime()), kStartToolFailed);
   EXPECT_EQ(CountOf("Pausing while Zorvel software is unavailable...\r\n"), 2);
   EXPECT_EQ(sleeps_[0], 60000);
   EXPECT_NE(output_.find("Starting OLM Service Process..."), std::string::npos);
