@@ -30,6 +30,13 @@ LONG NamedFileMessage(int readResult, const std::string& contents) {
   }
 }
 
+std::string NamedFileTitle(const std::string& path) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  const size_t slash = p.rfind('/');
+  return slash == std::string::npos || p.size() == 1 ? p : p.substr(slash + 1);
+}
+
 LONG OpenNamedFile(const char* path) {
   EditorProgramState& st = EditorState();
   std::string text;
@@ -46,6 +53,12 @@ LONG OpenNamedFile(const char* path) {
   st.memo[text.size()] = 0;
   const HWND editor = st.editorFrame ? WinWindowFromID(st.editorFrame, FID_CLIENT) : 0;
   WinSendMsg(editor, UM_EDITOR_SETTEXT, MPFROMP(st.memo), MPVOID);
+  // Both windows name the file they show: the main window, untitled for a
+  // memo of the client, by the file's name; the editor window after its
+  // own title.
+  const std::string name = NamedFileTitle(path);
+  if (st.mainFrame) WinSetWindowText(st.mainFrame, name.c_str());
+  if (st.editorFrame) WinSetWindowText(st.editorFrame, (std::string(kEditorTitle) + " - " + name).c_str());
   WinPostMsg(editor, UM_EDITOR_SHOW, MPFROMHWND(st.mainClient), MPVOID);
   return 0;
 }

@@ -18,9 +18,13 @@ namespace olm {
 // result of reading it and what was read; 0 when it can be opened.
 LONG NamedFileMessage(int readResult, const std::string& contents);
 
+// The name a window shows for the file at `path`: its last component.
+std::string NamedFileTitle(const std::string& path);
+
 // Reads the file into the memo buffer and opens the editor window on it
-// (the main window and the editor window exist). Returns 0, or the message
-// id of the box that told the user why the file was not opened.
+// (the main window and the editor window exist), both windows titled with
+// the file's name. Returns 0, or the message id of the box that told the
+// user why the file was not opened (the titles then stay as they were).
 LONG OpenNamedFile(const char* path);
 
 }  // namespace olm

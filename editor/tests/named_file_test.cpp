@@ -81,6 +81,12 @@ TEST_F(NamedFileTest, AReadableFileOpensTheEditorOnItsText) {
   EXPECT_EQ(shown.size(), text.size());
   EXPECT_TRUE(shown == text) << shown.substr(0, 40);
   EXPECT_TRUE(WinIsWindowVisible(frame));
+  // Both windows name the file.
+  char title[200] = {};
+  WinQueryWindowText(frame, sizeof title, title);
+  EXPECT_STREQ(title, "Zorvel - Scriban - list.txt");
+  WinQueryWindowText(EditorState().mainFrame, sizeof title, title);
+  EXPECT_STREQ(title, "list.txt");
   SWP at{};
   WinQueryWindowPos(frame, &at);
   EXPECT_EQ(at.x, 200);
@@ -119,7 +125,16 @@ TEST_F(NamedFileTest, WhatCannotBeOpenedIsToldAndLeavesTheEditorEmpty) {
     EXPECT_NE(boxes_[0].find(c.path), std::string::npos) << boxes_[0];
     EXPECT_EQ(EditorText(), "") << c.path;
     EXPECT_FALSE(WinIsWindowVisible(EditorState().editorFrame)) << c.path;
+    char title[200] = {};
+    WinQueryWindowText(EditorState().editorFrame, sizeof title, title);
+    EXPECT_STREQ(title, "Zorvel - Scriban") << c.path;
   }
+}
+
+TEST(NamedFileTitle, IsTheLastComponentOfThePath) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/home/ann/list.txt", "list.txt"}, {"list.txt", "list.txt"}, {"notes/", "notes"}, {"/", "/"}};
+  for (const auto& [path, title] : cases) EXPECT_EQ(NamedFileTitle(path), title) << path;
 }
 
 TEST(ReadRegularFile, ReadsWholeFilesWithinTheLimitOnly) {
