@@ -7,6 +7,7 @@
 // window registers its view with the new keeper.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -16,7 +17,9 @@
 #include "foundation/note_requests.h"
 #include "foundation/request_ids.h"
 #include "foundation/time_arithmetic.h"
+#include "platform/system/lock_file.h"
 #include "platform/system/process_id.h"
+#include "platform/system/runtime_dir.h"
 #include "service/tests/back_end_rig.h"
 
 namespace olm {
@@ -184,10 +187,18 @@ TEST_F(KilledServiceTest, TheKeeperThatOutlivedItsServiceServesTheNextOne) {
   const int keeper = QueueOwnerRealPid("\\QUEUES\\OLMKEEP");
   const int service = QueueOwnerRealPid("\\QUEUES\\OLMSERVE");
   ASSERT_GT(service, 0);
+  sys::ProcessId serviceId = 0;
+  ASSERT_EQ(sys::ProcessIdOfRealPid(service, &serviceId), 0);
   sys::ProcessWatch serviceWatch;
   ASSERT_EQ(serviceWatch.WatchRealPid(service), 0);
   ASSERT_EQ(::kill(service, SIGKILL), 0);
   ASSERT_TRUE(PollUntil([&] { return serviceWatch.HasEnded(); }));
+  // The dead service's process id is taken by another process meanwhile,
+  // as on a busy desktop: the next service gets another one.
+  std::string runtime;
+  ASSERT_EQ(sys::GetRuntimeDirectory(&runtime), 0);
+  int heldId = -1;
+  ASSERT_EQ(sys::AcquireLockFile(runtime + "/PID." + std::to_string(serviceId), &heldId), 0);
 
   ASSERT_EQ(Run("startolm", {}), 0);
   ASSERT_TRUE(QueueExists("\\QUEUES\\OLMSERVE"));
@@ -204,6 +215,11 @@ TEST_F(KilledServiceTest, TheKeeperThatOutlivedItsServiceServesTheNextOne) {
   EXPECT_EQ(found, 1);
   EXPECT_EQ(CountLogEntries(Log("OLMKeep.LOG"), "Request not from the service refused, PID: %d\n"), 0) << LogText();
 
+  sys::ProcessId nextId = 0;
+  EXPECT_EQ(sys::ProcessIdOfRealPid(QueueOwnerRealPid("\\QUEUES\\OLMSERVE"), &nextId), 0);
+  EXPECT_NE(nextId, serviceId) << "the next service took the old one's process id: nothing was tried";
+
+  ::close(heldId);
   EXPECT_EQ(Run("stopolm", {"-w"}), 0);
   EXPECT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
 }
