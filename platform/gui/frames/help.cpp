@@ -49,10 +49,22 @@ MRESULT HelpClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       RECTL r;
       WinQueryWindowRect(hwnd, &r);
       FillRgb(hps, r, SystemRgb(SYSCLR_HELPBACKGROUND));
-      char text[300];
-      WinQueryWindowText(hwnd, sizeof(text), text);
+      char text[600];
+      const LONG length = WinQueryWindowText(hwnd, sizeof(text), text);
+      FONTMETRICS metrics{};
+      GpiQueryFontMetrics(hps, sizeof metrics, &metrics);
+      const LONG lineHeight = metrics.lMaxBaselineExt > 0 ? metrics.lMaxBaselineExt : 16;
+      // WinDrawText draws one line (cut at a line end or a word break) and
+      // says how much it took: the panel's lines go down the window.
       RECTL tr{8, 0, r.xRight - 8, r.yTop - 8};
-      WinDrawText(hps, -1, text, &tr, static_cast<LONG>(SystemRgb(SYSCLR_HELPTEXT)), 0, DT_LEFT | DT_TOP);
+      for (LONG at = 0; at < length && tr.yTop > 0;) {
+        const LONG taken = WinDrawText(hps, length - at, text + at, &tr,
+                                       static_cast<LONG>(SystemRgb(SYSCLR_HELPTEXT)), 0,
+                                       DT_LEFT | DT_TOP | DT_WORDBREAK);
+        if (taken <= 0) break;
+        at += taken;
+        tr.yTop -= lineHeight;
+      }
       WinEndPaint(hps);
     }
     return nullptr;
