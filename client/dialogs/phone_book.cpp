@@ -28,6 +28,7 @@ constexpr int kPhoneBookSortSlot = 5;
 constexpr size_t kAddressLineLimit = 79;
 
 constexpr uint16_t kNoteTypePhoneCall = 4;
+constexpr LONG kMsgNoNoteToDial = -702;  // "No note is selected: select the note to dial first."
 constexpr uint16_t kTemplateFlags = 0x0080;
 
 // The sort word's controls and bits.
@@ -286,11 +287,17 @@ int LookUpPhoneBookInfo(HWND client, ClientState* state, const PhoneBookCopy* co
 
 int DialNoteById(HWND client, uint32_t noteId, ClientState* state) {
   const HAB hab = AnchorOf(client, state);
+  // No note under the cursor or the popup menu: said as such, not as a
+  // note that was lost.
+  if (noteId == 0) {
+    ShowErrorMessage(hab, client, 0, kMsgNoNoteToDial, nullptr);
+    return 0;
+  }
   NoteRecord note;
   InitNoteRecord(&note);
   note.controlNumber = noteId;
   int found = 0;
-  const int rc = noteId != 0 ? RequestNote(kFetchNote, &found, &note) : 0;
+  const int rc = RequestNote(kFetchNote, &found, &note);
   if (rc != 0) {
     LogMessage("Retrieval error (EraseNote): %d", rc);
     ShowErrorMessage(hab, client, 0, -508, nullptr);

@@ -71,7 +71,7 @@ const Row kRows[] = {
     {IDM_REVISE, Effect::kNothing},
     {IDM_MARKDONE, Effect::kNothing},
     {IDM_MEMO, Effect::kNothing},
-    {IDM_DIAL, Effect::kBox, 0, "Note no longer exists."},  // no note chosen
+    {IDM_DIAL, Effect::kBox, 0, "No note is selected: select the note to dial first."},
     {IDM_FIND, Effect::kDialog, 2951},
     {IDM_FINDNEXT, Effect::kNothing},  // nothing searched for yet
     {IDM_ADD_NOTATION, Effect::kDialog, 2100},
