@@ -17,6 +17,7 @@
 #include "client/views/month_grid_fill.h"
 #include "client/views/summary_pane.h"
 #include "client/views/summary_request.h"
+#include "client/views/view_record.h"
 #include "client/core/date_time_text.h"
 #include "foundation/context_file.h"
 #include "foundation/time_arithmetic.h"
@@ -78,6 +79,7 @@ void ShowMonth(uint32_t time) {
   int isToday = 0;
   SetPresParamCapture(false);
   FillMonthGrid(g.window, 0, cells, g.shown, 0, true, &today, &isToday);
+  RecordMonthGrid(g.shown, cells, kMonthGridCells);
   if (isToday && today) {
     g.today = today;
     WinSendMsg(g.today, BM_SETDEFAULT, MPFROMSHORT(TRUE), nullptr);

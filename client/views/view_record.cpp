@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "client/views/note_list.h"
@@ -63,6 +64,24 @@ void RecordFoundNote(HWND list, int found) {
   const char* path = std::getenv("ZORVEL_VIEW_RECORD");
   if (!path || !*path) return;
   AppendLine(path, "find found=" + std::to_string(found) + " note=" + std::to_string(QueryCursoredListNote(list)) + '\n');
+}
+
+void RecordMonthGrid(uint32_t month, const HWND* cells, int count) {
+  const char* path = std::getenv("ZORVEL_VIEW_RECORD");
+  if (!path || !*path) return;
+  std::string days;
+  for (int row = 6; row >= 0; --row) {
+    for (int column = 0; column < 7; ++column) {
+      const int i = column * 7 + row;
+      if (i >= count) continue;
+      char text[40] = {};
+      WinQueryWindowText(cells[i], sizeof text, text);
+      if (!std::strchr(text, '(')) continue;
+      if (!days.empty()) days += ',';
+      days += text + std::strspn(text, " ");
+    }
+  }
+  AppendLine(path, "grid month=" + std::to_string(month) + " days=" + days + '\n');
 }
 
 }  // namespace olm

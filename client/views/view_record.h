@@ -17,10 +17,19 @@
 //   find found=F note=ID
 //
 // F is 1 when a line matched, else 0, and ID the control number of the note
-// on the selected line after the search (0 when none). Without the
-// variable nothing is written and nothing is read.
+// on the selected line after the search (0 when none). Every filling of a
+// month schedule's grid appends
+//
+//   grid month=S days=D(N),...
+//
+// S the start of the month shown and D(N) the text of each day cell that
+// shows a count of notes, without its leading blanks, in the order a
+// person reads the grid. Without
+// the variable nothing is written and nothing is read.
 #ifndef CLIENT_VIEWS_VIEW_RECORD_H_
 #define CLIENT_VIEWS_VIEW_RECORD_H_
+
+#include <cstdint>
 
 #include "platform/gui/pm.h"
 
@@ -33,6 +42,10 @@ void RecordShownView(HWND list);
 // Appends the line for a search that ended with `found` in the container
 // `list`.
 void RecordFoundNote(HWND list, int found);
+
+// Appends the line for the month grid starting `month` whose `count` day
+// cells are `cells`, indexed by column * 7 + row (row 0 at the bottom).
+void RecordMonthGrid(uint32_t month, const HWND* cells, int count);
 
 }  // namespace olm
 
