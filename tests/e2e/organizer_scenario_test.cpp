@@ -92,7 +92,7 @@ TEST_F(OrganizerScenarioTest, ADayWithTheOrganizer) {
   Shot("01-started");
 
   // Add > Appointment: the note entry dialog.
-  ASSERT_TRUE(AddAppointment("Dentist", "tomorrow 9am", "8:58am"));
+  ASSERT_TRUE(AddAppointment("Dentist", "tomorrow 9am", "8:58am", "Bring the X-rays"));
 
   ASSERT_EQ(ConnectAsClient(), 0);
   // Stored in the keeper, tomorrow at 9 with its memo and its reminder two
@@ -103,6 +103,8 @@ TEST_F(OrganizerScenarioTest, ADayWithTheOrganizer) {
       << "the appointment never reached the keeper";
   EXPECT_EQ(dentist.startTime, tomorrow9);
   EXPECT_EQ(dentist.backoff, 120u);
+  ASSERT_NE(dentist.memoNumber, 0u) << "no memo";
+  EXPECT_EQ(MemoText(dentist.memoNumber).rfind("Bring the X-rays", 0), 0u) << MemoText(dentist.memoNumber);
   Shot("02-stored");
 
   // Tomorrow, picked in the floating calendar, shows the appointment.
@@ -148,7 +150,7 @@ TEST_F(OrganizerScenarioTest, ADayWithTheOrganizer) {
   int code = 0;
   client_.Wait(&code, 10000);
   ASSERT_EQ(Run("stopolm", {"-w"}), 0);
-  EXPECT_TRUE(LiveProcesses().empty());
+  EXPECT_TRUE(LiveProcessesBut("scriban").empty());
   StartOrganizer();
   ASSERT_EQ(ConnectAsClient(), 0);
   NoteRecord again;
@@ -194,6 +196,14 @@ TEST_F(OrganizerScenarioTest, AWeekWithTheOrganizer) {
            Holds(v, meeting.controlNumber);
   })) << ViewRecordText();
   ASSERT_TRUE(CloseChooseNote("^Monthly Schedule$"));
+  // Its grid counts both on tomorrow's day.
+  BrokenDownTime tomorrowDate;
+  BreakDownTime(tomorrow, &tomorrowDate);
+  const std::string tomorrowCell = std::to_string(tomorrowDate.day) + "(2)";
+  EXPECT_TRUE(PollUntil([&] {
+    const std::string days = "," + LastGridDays() + ",";
+    return days.find("," + tomorrowCell + ",") != std::string::npos;
+  })) << ViewRecordText();
   Shot("04-month");
 
   // Tomorrow picked in the floating calendar: the day with both, the

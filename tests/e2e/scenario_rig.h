@@ -152,6 +152,17 @@ class ScenarioRig : public BackEndRig {
     }
     return notes;
   }
+  // The day cells with a count of notes in the month grid as last filled
+  // ("17(2),24(1)"); empty before any.
+  std::string LastGridDays() const {
+    std::string days;
+    std::ifstream in(viewRecord_);
+    for (std::string line; std::getline(in, line);) {
+      const size_t at = line.find(" days=");
+      if (line.rfind("grid ", 0) == 0 && at != std::string::npos) days = line.substr(at + 6);
+    }
+    return days;
+  }
   ShownView LastView() const {
     const std::vector<ShownView> views = ShownViews();
     return views.empty() ? ShownView{} : views.back();
@@ -182,9 +193,11 @@ class ScenarioRig : public BackEndRig {
 
   // Adds an appointment through Add > Appointment: with whom `who`,
   // starting `start` (as typed: "tomorrow 9am", "now"), with the alarm
-  // `alarm` when not empty (a time of the start's day, "8:58am"). True
-  // when the dialog took it and closed.
-  bool AddAppointment(const std::string& who, const std::string& start, const std::string& alarm = "") {
+  // `alarm` when not empty (a time of the start's day, "8:58am") and the
+  // memo `memo` when not empty, typed in the memo editor (Features...,
+  // Memo..., F3 to close it). True when the dialog took it and closed.
+  bool AddAppointment(const std::string& who, const std::string& start, const std::string& alarm = "",
+                      const std::string& memo = "") {
     if (!MenuItem(2, 2) || x_.WaitForWindow("^Add Appointment$") == 0) return false;
     if (!x_.TypeTo("^Add Appointment$", who)) return false;
     if (!x_.Xdo({"key", "--delay", "100", "Tab", "Tab", "Tab"}) || !x_.Xdo({"type", "--delay", "50", start})) {
@@ -192,6 +205,17 @@ class ScenarioRig : public BackEndRig {
     }
     if (!alarm.empty()) {
       if (!x_.Xdo({"key", "--delay", "100", "Tab", "Tab"}) || !x_.Xdo({"type", "--delay", "50", alarm})) return false;
+    }
+    if (!memo.empty()) {
+      const char* editor = "^Zorvel - Scriban$";
+      if (!x_.Xdo({"key", "alt+f"}) || x_.WaitForWindow("^Other Features of the Note$") == 0) return false;
+      if (!x_.KeysTo("^Other Features of the Note$", {"alt+m"}) || x_.WaitForWindow(editor) == 0) return false;
+      if (!x_.TypeTo(editor, memo)) return false;
+      Shot("memo");
+      if (!x_.KeysTo(editor, {"F3"}) || !x_.WaitForNoWindow(editor)) return false;
+      Shot("memo-closed");
+      // Back on Features...; OK is the tab stop before it.
+      return x_.KeysTo("^Add Appointment$", {"shift+Tab", "Return"}) && x_.WaitForNoWindow("^Add Appointment$");
     }
     if (!x_.Xdo({"key", "Tab"})) return false;
     return x_.KeysTo("^Add Appointment$", {"Return"}) && x_.WaitForNoWindow("^Add Appointment$");
@@ -220,6 +244,20 @@ class ScenarioRig : public BackEndRig {
     *x = cx + 9 + static_cast<int>(column * (index % 7) + column / 2);
     *y = cy + 21 + static_cast<int>(row * (1 + index / 7) + row / 2);
     return true;
+  }
+
+  // The live processes of the runtime directory but those of `program`
+  // (the memo editor is no part of the back end: it ends by itself after
+  // an idle minute).
+  std::vector<int> LiveProcessesBut(const std::string& program) {
+    std::vector<int> others;
+    for (int pid : LiveProcesses()) {
+      std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+      std::string name;
+      std::getline(comm, name);
+      if (name != program) others.push_back(pid);
+    }
+    return others;
   }
 
   NoteRecord Fetch(uint32_t controlNumber, int* found) {
