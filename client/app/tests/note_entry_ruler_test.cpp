@@ -178,6 +178,19 @@ TEST_F(NoteEntryRulerTest, DraggingTheRulerSetsStartAndEndOfTheNote) {
   EXPECT_EQ(dialogState_.note.duration, 2 * kHour + 1800);
 }
 
+// While a time field holds text that does not read, a span from the ruler
+// is dropped, as the Earlier and Later keys are.
+TEST_F(NoteEntryRulerTest, AFieldThatDoesNotReadStopsTheRulersPick) {
+  Open(2100);
+  WinSetWindowText(Control(303), "half past never");
+  Focus(301);
+  const std::string before = Text(301);
+  DragRuler(13 * kHour, 14 * kHour);
+  EXPECT_EQ(Text(301), before);
+  EXPECT_EQ(Text(303), "half past never");
+  EXPECT_EQ(dialogState_.note.startTime, At(9, 0));
+}
+
 TEST_F(NoteEntryRulerTest, TypedTimesMoveTheRulersMark) {
   Open(2100);
   Type(301, Shown(kUnitMinute, At(11, 0)));
