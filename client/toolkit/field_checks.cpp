@@ -93,6 +93,16 @@ struct ParseText {
   char buffer[kDateMessageSize] = {};
 };
 
+// True when the text reads as a date or time (relative to `base`).
+bool ReadsAsDate(const std::string& text, uint32_t base, int unit) {
+  ParseText buffer(text);
+  DateParseStatus status{};
+  uint32_t t = 0;
+  uint8_t u = static_cast<uint8_t>(unit);
+  ParseDateTime(&status, base, unit, Fmt() | kDateFlagForward, buffer.buffer, &t, &u);
+  return status.code == 0;
+}
+
 // Mode 2 with live analysis off: the analysis window is only hidden.
 bool LiveAnalysisOff(FieldCheckMode mode) {
   if (mode != kCheckLive || LiveAnalysisOn()) return false;
@@ -231,11 +241,14 @@ int AdjustPartnerField(NoteRecord* note, ULONG id, HWND dialog) {
   }
   if (HWND w = usable(end); w && IsValidTime(note->endTime)) {
     note->endTime = TruncateToUnit(g, note->endTime);
+    // An end typed that does not read as a date stays for its own check.
+    const std::string typed = FieldWindowText(w);
+    const bool keepTyped = !typed.empty() && !ReadsAsDate(typed, note->startTime, g);
     if (note->endTime > note->startTime) {
-      ShowTimeInField(w, g, note->endTime, fmt);
+      if (!keepTyped) ShowTimeInField(w, g, note->endTime, fmt);
     } else {
       note->endTime = 0;
-      SetText(w, "");
+      if (!keepTyped) SetText(w, "");
     }
   }
   if (HWND w = alarm ? usable(alarm) : 0) {
@@ -294,7 +307,8 @@ int CheckStartField(HWND dialog, HWND field, const std::string& text, ULONG id, 
       note->endTime = e;
       ShowTimeInField(end, d, e, fmt);
     } else if ((s != oldStart && (note->specialFlags & 0x0400)) || (IsValidTime(oldEnd) && oldEnd < s)) {
-      if (FieldWindowText(end).empty()) {
+      const std::string typed = FieldWindowText(end);
+      if (typed.empty()) {
         note->endTime = s;
       } else {
         uint32_t t = s + (oldEnd - oldStart);
@@ -303,7 +317,9 @@ int CheckStartField(HWND dialog, HWND field, const std::string& text, ULONG id, 
         note->endTime = TruncateToUnit(d, t);
         if (s >= note->endTime) note->endTime = StepTimeForward(d, s, s);
       }
-      ShowTimeInField(end, d, note->endTime, fmt);
+      // An end typed that does not read as a date stays as typed, so that
+      // its own check reports it rather than the moved end replacing it.
+      if (typed.empty() || ReadsAsDate(typed, s, note->granularity)) ShowTimeInField(end, d, note->endTime, fmt);
     }
   }
   if (HWND alarm = id == 301 ? Partner(dialog, 303) : 0) {

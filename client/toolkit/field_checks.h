@@ -11,7 +11,9 @@
 //   492, 567, 10402                until-time of day (CheckUntilTimeField)
 //   316, 319, 479, 481, 540, 556, 561, 562, 968, 10251, 10420  numbers
 // Partners: the start 301 rewrites the end 302 and the alarm 303; 523, 533,
-// 581 their ends 524, 534, 582; a from-time its until-time.
+// 581 their ends 524, 534, 582; a from-time its until-time. An end whose
+// text does not read as a date is never rewritten by its start: it stays
+// for its own check to report.
 //
 // A check reads the field's text (in words or numbers, through the client's
 // one date parser, client/core/date_parser.h), stores the values in the

@@ -81,16 +81,6 @@ int CheckViewFields(HWND dialog, ClientState*) {
   return error;
 }
 
-// True when the end text does not read as a date at all (checked only:
-// nothing is shown or changed). An end that reads but lies before the new
-// start is no such text: the start's check moves it along.
-bool EndTextIsBad(HWND dialog, HWND end, const std::string& text, const NoteRecord& spec) {
-  NoteRecord probe = spec;
-  int error = 0;
-  CheckEndField(dialog, end, text, kEndField, kCheckOnly, &probe, &error);
-  return error != 0 && error != kFieldLaterThanStart;
-}
-
 // Level 1 (OK) reports a bad field with its error box; level 3 only checks.
 FieldCheckMode ModeOfLevel(int level) { return level == 1 ? kCheckAndReport : kCheckOnly; }
 
@@ -144,22 +134,11 @@ int ReadViewDialog(HWND dialog, int level, NoteRecord* spec, uint16_t* options, 
   *error = 0;
   const FieldCheckMode mode = ModeOfLevel(level);
   if (HWND start = WinWindowFromID(dialog, kStartField)) {
-    // The start's check moves the end along when the start passes it, and
-    // writes the moved end into the end field: an end the user typed that
-    // does not read as a date would be lost. Such an end is put back and
-    // reported at its field instead.
-    const HWND end = withEnd ? WinWindowFromID(dialog, kEndField) : 0;
-    const std::string typedEnd = end ? FieldText(dialog, kEndField, kStartTextLimit) : std::string();
     CheckStartField(dialog, start, FieldText(dialog, kStartField, kStartTextLimit), kStartField, mode, spec, error);
     if (*error) return 0;
     if (withEnd) {
-      if (end) {
-        std::string endText = FieldText(dialog, kEndField, kStartTextLimit);
-        if (!typedEnd.empty() && endText != typedEnd && EndTextIsBad(dialog, end, typedEnd, *spec)) {
-          WinSetWindowText(end, typedEnd.c_str());
-          endText = typedEnd;
-        }
-        CheckEndField(dialog, end, endText, kEndField, mode, spec, error);
+      if (HWND end = WinWindowFromID(dialog, kEndField)) {
+        CheckEndField(dialog, end, FieldText(dialog, kEndField, kStartTextLimit), kEndField, mode, spec, error);
         if (*error) return 0;
       }
       int startUnit = spec->granularity, endUnit = spec->granularity;

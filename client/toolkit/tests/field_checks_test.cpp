@@ -122,6 +122,35 @@ TEST_F(FieldChecksTest, TheEndKeepsItsDistanceWhenTheNoteSaysSo) {
   EXPECT_EQ(Text(302), Shown(kUnitMinute, At(5, 6, 12, 10)));
 }
 
+// The start moves the note's end along, but an end typed that does not
+// read as a date stays in its field for its own check to report; an end
+// that reads is rewritten as before. A start read in a coarser unit (a
+// day) rewrites its partners in that unit, with the same exception.
+TEST_F(FieldChecksTest, AnEndThatDoesNotReadIsLeftForItsOwnCheck) {
+  const std::string minuteStart = Shown(kUnitMinute, At(5, 7, 14, 10));
+  const struct {
+    std::string start;
+    const char* end;
+    bool rewritten;
+  } cases[] = {{minuteStart, "flurbday", false},
+               {minuteStart, "May 6 1998 10:10", true},
+               {"May 7 1998", "flurbday", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start + " / " + c.end);
+    note_.granularity = kUnitMinute;
+    note_.startTime = At(5, 6, 9, 10);
+    note_.endTime = At(5, 6, 10, 10);
+    Set(302, c.end);
+    ASSERT_EQ(Check(301, c.start), 0);
+    if (c.rewritten) {
+      EXPECT_EQ(Text(302), Shown(note_.granularity, note_.endTime));
+    } else {
+      EXPECT_EQ(Text(302), c.end);
+    }
+    EXPECT_EQ(Check(302, Text(302)) != 0, !c.rewritten);
+  }
+}
+
 TEST_F(FieldChecksTest, TheAlarmKeepsItsLeadTimeWhenTheStartMoves) {
   note_.startTime = At(5, 6, 9, 0);
   note_.alarmTime = At(5, 6, 8, 45);

@@ -255,6 +255,30 @@ TEST_F(LookupDialogsTest, ABadDateKeepsTheDialogOpenAndChangesNothing) {
   EXPECT_EQ(GetSummaryKind(), kSummarySchedule);
 }
 
+// An end that does not read as a date is told at its field and kept there,
+// also when the start typed with it lies past the proposed end.
+TEST_F(LookupDialogsTest, ABadEndIsToldAndKeptWhenTheStartPassesTheProposedEnd) {
+  Request(kUnitWeek, week_);
+  ASSERT_TRUE(PumpUntil([&] { return !IsSummaryUpdatePending(); }));
+  std::string endAfterOk;
+  bool openAfterOk = false;
+  script_[kLookupNoteDialogId] = [&](HWND d) {
+    WinSetDlgItemText(d, 581, Shown(kUnitDay, week_ + 20 * 86400).c_str());
+    WinSetDlgItemText(d, 582, "flurbday");
+    Press(d, DID_OK);
+    openAfterOk = WinIsWindowVisible(d);
+    endAfterOk = Text(d, 582);
+    WinPostMsg(d, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
+  };
+  state_.dialogNoteType = 2;
+  state_.addStart = 0;
+  RunLookupDialog(client_, &state_, kLookupNoteDialogId);
+  EXPECT_TRUE(openAfterOk);
+  EXPECT_EQ(endAfterOk, "flurbday");
+  EXPECT_EQ(boxes_.size(), 1u);  // the end field's error
+  EXPECT_EQ(GetSummaryKind(), kSummarySchedule);
+}
+
 TEST_F(LookupDialogsTest, TheMonthChooserShowsTheCalendarAtAMonthInWords) {
   ASSERT_EQ(CreateCalendarWindow(hab_, client_), 0);
   SetWindowOptions(static_cast<uint16_t>(GetWindowOptions() | 0x4000));
