@@ -34,6 +34,9 @@
 namespace olm::testing {
 
 constexpr const char* kMainTitle = "^Zorvel 2.2$";
+// The floating calendar's title: the month it shows.
+constexpr const char* kCalendarTitle =
+    "^(January|February|March|April|May|June|July|August|September|October|November|December) [0-9]{4}$";
 
 // One line of the view record: what the summary pane showed after a refill.
 struct ShownView {
@@ -224,10 +227,10 @@ class ScenarioRig : public BackEndRig {
   // The middle of the floating calendar's cell for the day `days` from
   // today, in screen pixels; false when the calendar is not open. The
   // calendar shows today's month in six weeks of seven days from Sunday,
-  // below its banner and its row of weekday names, above its arrows.
-  bool CalendarCell(int days, int* x, int* y) {
-    const unsigned long calendar = x_.WaitForWindow(
-        "^(January|February|March|April|May|June|July|August|September|October|November|December) [0-9]{4}$", 10);
+  // below its banner and its row of weekday names, above its arrows. With
+  // `calendar` 0 the first calendar on the screen, else that window.
+  bool CalendarCell(int days, int* x, int* y, unsigned long calendar = 0) {
+    if (calendar == 0) calendar = x_.WaitForWindow(kCalendarTitle, 10);
     int cx = 0, cy = 0, width = 0, height = 0;
     if (calendar == 0 || !x_.WindowGeometry(calendar, &cx, &cy, &width, &height)) return false;
     BrokenDownTime today;

@@ -1,0 +1,93 @@
+// Two clients of one organizer on one screen, as a person may run them: a
+// note dragged from the summary pane of one client process onto a day of
+// the other client process's floating calendar moves there, as it does
+// within one client. Checked through the keeper's data.
+#include <cstdlib>
+#include <string>
+
+#include "foundation/field_text.h"
+#include "foundation/note_requests.h"
+#include "foundation/request_ids.h"
+#include "tests/e2e/scenario_rig.h"
+
+namespace olm {
+namespace {
+
+using testing::PollUntil;
+
+class CrossClientDragTest : public testing::ScenarioRig {
+ protected:
+  void TearDown() override {
+    if (second_.valid() && !second_.HasEnded()) second_.Kill();
+    ScenarioRig::TearDown();
+  }
+
+  // The visible window of the process `pid` whose title matches `title`
+  // (both clients show the same titles); 0 when none came.
+  unsigned long WindowOf(int pid, const std::string& title) const {
+    std::string out;
+    if (!x_.Xdo({"search", "--sync", "--onlyvisible", "--pid", std::to_string(pid), "--name", title}, 30, &out)) {
+      return 0;
+    }
+    return std::strtoul(out.c_str(), nullptr, 10);
+  }
+
+  sys::ChildProcess second_;
+};
+
+TEST_F(CrossClientDragTest, ANoteDraggedOntoTheOtherClientsCalendarMovesThere) {
+  InstallFromBuild();
+  StartOrganizer();
+  ASSERT_EQ(ConnectAsClient(), 0);
+
+  // A note of today late in the evening, without a reminder: the first
+  // client's pane shows it.
+  const uint32_t today23 = DaysAheadAt(0, 23);
+  NoteRecord note;
+  InitNoteRecord(&note);
+  note.controlNumber = Now() + 2000000;
+  note.type = kNoteAppointment;
+  note.startTime = today23;
+  note.endTime = today23 + 1800;
+  note.duration = 1800;
+  note.granularity = 4;
+  note.postType = kPostNever;
+  SetFieldText(note.who, "Plumber");
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
+  ASSERT_TRUE(PaneShows([&](const testing::ShownView& v) {
+    return v.notes.size() == 1 && v.notes[0] == note.controlNumber && v.firstX > 0;
+  })) << ViewRecordText();
+  const testing::ShownView shown = LastView();
+
+  // A second client process: its windows come up where the first one's
+  // stand. Its main window goes below, its calendar to the right, beside
+  // the first client's main window.
+  SetEnv("ZORVEL_VIEW_RECORD", Records().path() + "/views-second.txt");
+  ASSERT_EQ(sys::StartProgram(ProgramDir() + "/zorvel", {}, &second_), 0);
+  const unsigned long secondMain = WindowOf(second_.pid(), testing::kMainTitle);
+  const unsigned long secondCalendar = WindowOf(second_.pid(), testing::kCalendarTitle);
+  ASSERT_NE(secondMain, 0u);
+  ASSERT_NE(secondCalendar, 0u);
+  ASSERT_TRUE(x_.Xdo({"windowmove", "--sync", std::to_string(secondMain), "380", "560"}));
+  ASSERT_TRUE(x_.Xdo({"windowmove", "--sync", std::to_string(secondCalendar), "760", "300"}));
+
+  // Dragged from the first client's pane onto the day after tomorrow in
+  // the second client's calendar: it moves there, still at 23:00.
+  int x = 0, y = 0;
+  ASSERT_TRUE(CalendarCell(2, &x, &y, secondCalendar));
+  ASSERT_TRUE(x_.Drag(shown.firstX, shown.firstY, x, y));
+  const uint32_t dayAfter23 = DaysAheadAt(2, 23);
+  NoteRecord moved;
+  EXPECT_TRUE(PollUntil([&] {
+    int found = 0;
+    moved = Fetch(note.controlNumber, &found);
+    return found == 1 && moved.startTime == dayAfter23;
+  })) << "the note did not move to the day after tomorrow";
+  EXPECT_EQ(moved.endTime, dayAfter23 + 1800);
+  // The first client's pane follows: today is empty now.
+  EXPECT_TRUE(PaneShows([&](const testing::ShownView& v) { return v.notes.empty(); })) << ViewRecordText();
+  Shot("dropped");
+}
+
+}  // namespace
+}  // namespace olm
