@@ -125,7 +125,7 @@ int StopToolMain(const std::vector<std::string>& arguments, const ToolRuntime& r
   LogWithValue("Shutdown!", result);
   CloseLog();
   if (runtime.sleep) runtime.sleep(kFinalPauseMs);
-  return 0;
+  return failed || stillRunning ? kStopToolFailed : 0;
 }
 
 }  // namespace olm

@@ -12,8 +12,9 @@
 //    waited for once more). When the interlock was free, nothing was
 //    stopped and the tool says the service was notified.
 //
-// The outcome is told by the printed text and the log "Shut"; the program's
-// exit code is always 0.
+// The outcome is told by the printed text and the log "Shut"; the exit code
+// says only whether the stop failed (kStopToolFailed), so that a script can
+// tell: no service to stop, or a service only notified, is no failure.
 #ifndef TOOLS_STOP_TOOL_H_
 #define TOOLS_STOP_TOOL_H_
 
@@ -24,10 +25,15 @@
 
 namespace olm {
 
+// The exit code of a stop that failed: the service could not be told, or
+// in wait mode it still ran after the wait.
+constexpr int kStopToolFailed = 1;
+
 // Runs the tool with `arguments` (those after the program's name).
-// Returns the process's exit code, 0; the result of the run is logged with
-// "Shutdown!": 0, a queue error, the interlock's creation error, or 121
-// when the wait ran out with the service still running.
+// Returns the process's exit code, 0 or kStopToolFailed; the result of the
+// run is logged with "Shutdown!": 0, a queue error, the interlock's
+// creation error, or 121 when the wait ran out with the service still
+// running.
 int StopToolMain(const std::vector<std::string>& arguments, const ToolRuntime& runtime);
 
 }  // namespace olm

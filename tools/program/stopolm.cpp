@@ -1,6 +1,6 @@
 // STOPOLM: the stop tool. Everything it does is in the tools library; see
-// tools/stop_tool.h. Its exit code is always 0: the outcome is told by its
-// texts and its log.
+// tools/stop_tool.h. Its texts and its log tell the outcome; its exit code
+// is not 0 when the stop failed.
 #include <string>
 #include <vector>
 

@@ -106,7 +106,7 @@ TEST_F(StopToolTest, WaitModeTestsEveryThreeSecondsUntilTheQueueIsGone) {
   // a stop it could not see.
   FakeService();
   ClearCaught();
-  EXPECT_EQ(StopToolMain({"-P"}, Runtime()), 0);
+  EXPECT_EQ(StopToolMain({"-P"}, Runtime()), kStopToolFailed);
   EXPECT_EQ(sleeps_.size(), 11u);
   EXPECT_EQ(output_, "Stopping OLM Service Process...\r\n\r\nOLM Service Process is still running!\r\n");
   EXPECT_EQ(beeps_, 1);
