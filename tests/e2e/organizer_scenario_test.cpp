@@ -20,7 +20,8 @@ using testing::PollUntil;
 class OrganizerScenarioTest : public testing::ScenarioRig {
  protected:
   // Adds a meeting with `who` starting `start` that repeats every week,
-  // through Add > Meeting, Features..., Repetition...: Weekly, forever.
+  // through Add > Meeting, Features..., Repetition...: Weekly, forever,
+  // with the next two repetitions on display.
   bool AddWeeklyMeeting(const std::string& who, const std::string& start) {
     if (!MenuItem(2, 3) || x_.WaitForWindow("^Add Meeting$") == 0) return false;
     if (!x_.TypeTo("^Add Meeting$", who)) return false;
@@ -31,7 +32,7 @@ class OrganizerScenarioTest : public testing::ScenarioRig {
     if (!x_.KeysTo("^Other Features of the Note$", {"p"}) || x_.WaitForWindow("^Repeat Note$") == 0) return false;
     // A note that does not repeat opens on "Do not repeat": Forever first,
     // which enables how often.
-    if (!x_.KeysTo("^Repeat Note$", {"alt+v", "alt+w"})) return false;
+    if (!x_.KeysTo("^Repeat Note$", {"alt+v", "alt+w", "alt+x", "2"})) return false;
     Shot("01-repeat");
     if (!x_.KeysTo("^Repeat Note$", {"Return"}) || !x_.WaitForNoWindow("^Repeat Note$")) return false;
     // Back on Features...; OK is the tab stop before it.
@@ -180,6 +181,14 @@ TEST_F(OrganizerScenarioTest, AWeekWithTheOrganizer) {
   EXPECT_EQ(meeting.startTime, TomorrowAt(14));
   EXPECT_EQ(meeting.periodMask & 0xFF, kUnitWeek) << meeting.periodMask;
   EXPECT_EQ(meeting.periodFlags, 0);
+  // Its next two repetitions stand at the keeper, a week apart.
+  for (int week = 1; week <= 2; ++week) {
+    NoteRecord repetition;
+    const uint32_t day = DaysAheadAt(1 + 7 * week, 0);
+    EXPECT_TRUE(StoredNamed("Team", day, day + 86399, &repetition)) << "no repetition in week " << week;
+    EXPECT_EQ(repetition.startTime, DaysAheadAt(1 + 7 * week, 14));
+    EXPECT_EQ(repetition.spareB, meeting.controlNumber);
+  }
   Shot("02-added");
 
   // The week and the month that hold tomorrow show both.
