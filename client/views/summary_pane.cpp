@@ -308,9 +308,9 @@ MRESULT ListNotification(USHORT code, MPARAM mp2) {
                                                                         : ID_LISTPOPUP_PHONECALL;
       SetListRecordEmphasis(g.list, r, 1);
       g.popupEmphasis = true;
-      POINTL p{};
-      WinQueryPointerPos(HWND_DESKTOP, &p);
-      ShowPopupMenu(g.owner, p.x, p.y, id, menu, 0);
+      // At the pointer (0, 0): a place would be in the owner's coordinates,
+      // not the screen's.
+      ShowPopupMenu(g.owner, 0, 0, id, menu, 0);
       return nullptr;
     }
     case CN_DRAGAFTER:

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "client/core/date_time_text.h"
 #include "client/toolkit/client_vocabulary.h"
 #include "client/toolkit/colour_scheme.h"
+#include "client/toolkit/popup_menu.h"
 #include "client/views/busy_histogram.h"
 #include "client/views/client_views.h"
 #include "client/views/note_list.h"
@@ -166,6 +168,34 @@ TEST_F(SummaryPaneTest, EnterOnALineAsksToReviseItAndFindWrapsAround) {
   uint32_t cursor = 0;
   QuerySummaryCursorNote(&cursor);
   EXPECT_EQ(cursor, QueryCursoredListNote(paneList_));
+}
+
+// A line's context menu opens at the pointer wherever the client window
+// stands on the screen (the menu's place is in the window's coordinates).
+TEST_F(SummaryPaneTest, ALinesContextMenuOpensAtThePointer) {
+  Store(ScheduledNote(2, week_ + 86400 + 9 * 3600, 600, "", "Alpha"));
+  Request(kUnitWeek, week_);
+  ASSERT_TRUE(PumpUntil([&] { return Rows() == 1; }));
+  WinSetWindowPos(client_, 0, 160, 120, 0, 0, SWP_MOVE);
+  gui::PumpUntilIdle(50);
+  SWP window{};
+  WinQueryWindowPos(client_, &window);
+  const POINTL pointer{window.x + window.cx / 2, window.y + window.cy / 2};
+  WinSendMsg(paneList_, CM_SETRECORDEMPHASIS, MPFROMP(RowWith(paneList_, "Alpha")),
+             MPFROM2SHORT(TRUE, CRA_CURSORED | CRA_SELECTED));
+  WinSetPointerPos(HWND_DESKTOP, pointer.x, pointer.y);
+  WinSendMsg(paneList_, WM_CONTEXTMENU, MPFROM2SHORT(0, 0), MPFROM2SHORT(0, FALSE));
+  gui::PumpUntilIdle(100);
+  const HWND menu = GetLoadedPopupMenu();
+  ASSERT_NE(menu, 0u);
+  EXPECT_TRUE(WinIsWindowVisible(menu));
+  RECTL at{};
+  WinQueryWindowRect(menu, &at);
+  WinMapWindowPoints(menu, HWND_DESKTOP, reinterpret_cast<PPOINTL>(&at), 2);
+  WinSendMsg(menu, MM_ENDMENUMODE, MPFROMSHORT(TRUE), nullptr);
+  EXPECT_LE(std::abs(at.xLeft - pointer.x), 40) << at.xLeft << " " << pointer.x;
+  EXPECT_TRUE(at.yBottom - 40 <= pointer.y && pointer.y <= at.yTop + 40)
+      << at.yBottom << ".." << at.yTop << " " << pointer.y;
 }
 
 // What a click on a caption told the client window: the unit and start of
