@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "memory_bench: the month view never showed every note\n");
       status = 1;
     }
-    // A moment for the last pieces the client received to be given back
+    // A moment for the last lists the client received to be given back
     // and its pane painted before the figures are read.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     std::printf("%-12s %8s %10s %10s %10s\n", "process", "pid", "RSS MB", "peak MB", "PSS MB");
