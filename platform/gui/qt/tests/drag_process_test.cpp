@@ -112,4 +112,21 @@ TEST_F(DragProcessTest, ARefusedOrMissedDropIsNoDrop) {
   EXPECT_EQ(ReadFile(source_).find("ended"), std::string::npos);
 }
 
+// F1 over the other process's window asks that window for help, and the
+// drag ends there without a drop.
+TEST_F(DragProcessTest, F1OverTheOtherProcessAsksItsWindowForHelp) {
+  StartPeers("succeed");
+  const std::string y = std::to_string(kScreenY);
+  ASSERT_TRUE(x_.Xdo({"mousemove", "--sync", std::to_string(kSourceX), y, "sleep", "0.3", "mousedown", "3", "sleep",
+                      "0.3"}));
+  for (int x = kSourceX + 140; x <= kTargetX; x += 140) {
+    ASSERT_TRUE(x_.Xdo({"mousemove", "--sync", std::to_string(x), y, "sleep", "0.15"}));
+  }
+  ASSERT_TRUE(x_.Xdo({"mousemove", "--sync", std::to_string(kTargetX), y, "sleep", "0.3", "key", "F1", "sleep", "0.3",
+                      "mouseup", "3"}));
+  EXPECT_TRUE(TargetSays("help")) << ReadFile(target_);
+  EXPECT_TRUE(SourceSays("dragged none")) << ReadFile(source_);
+  EXPECT_FALSE(HasLine(target_, "dropped Peer Item 42 " + std::to_string(DO_DEFAULT)));
+}
+
 }  // namespace

@@ -26,7 +26,8 @@
 //       it writes "dropped <type> <id> <operation>" and ends the
 //       conversation with DMFL_TARGETSUCCESSFUL ("succeed") or
 //       DMFL_TARGETFAIL ("fail"); "over" on the first DM_DRAGOVER, "leave"
-//       on DM_DRAGLEAVE
+//       on DM_DRAGLEAVE, "help" on DM_DROPHELP (after which the block is
+//       its to free)
 // Each step is appended to STATUS_FILE as a line; the peer runs until it
 // is killed (or, for the DDE server, until it is closed).
 #include <cctype>
@@ -214,6 +215,13 @@ MRESULT DragTargetProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case DM_DRAGLEAVE:
       Status("leave");
       return 0;
+    case DM_DROPHELP: {
+      auto* info = static_cast<PDRAGINFO>(PVOIDFROMMP(mp1));
+      Status(DrgAccessDraginfo(info) ? "help" : "help unusable");
+      DrgDeleteDraginfoStrHandles(info);
+      DrgFreeDraginfo(info);
+      return 0;
+    }
     case DM_DROP:
       // As targets do: the work comes after the source's drag has ended.
       WinPostMsg(hwnd, kProcessPeerDrop, mp1, MPVOID);
