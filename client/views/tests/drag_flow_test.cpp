@@ -180,6 +180,17 @@ class DragFlowTest : public testing::SummaryPaneRig {
     WinMapWindowPoints(w, HWND_DESKTOP, &p, 1);
     return p;
   }
+  // The floating calendar made, shown beside the client on the month of
+  // `day`; the cell that shows `day` (0 when none does).
+  HWND ShowCalendarOn(uint32_t day) {
+    if (CreateCalendarWindow(hab_, client_) != 0) return 0;
+    SetCalendarState(TruncateToUnit(kUnitMonth, day), 0x42);
+    ShowCalendarMonth(day);
+    ShowCalendarWindow(true);
+    PlaceCalendarBesideClient();
+    gui::PumpUntilIdle();
+    return CalendarCellOf(day);
+  }
   // The calendar cell that shows `day` of its own month.
   HWND CalendarCellOf(uint32_t day) {
     const HWND window = WinWindowFromID(CalendarFrame(), FID_CLIENT);
@@ -225,13 +236,7 @@ TEST_F(DragFlowTest, ANoteDraggedOntoACalendarDayMovesThereAndThePaneFollows) {
 
   const uint32_t wednesday = StepTimeForward(kUnitDay, StepTimeForward(kUnitDay, week_ + 86400, week_), week_);
   const uint32_t expected = StepTimeForward(kUnitDay, StepTimeForward(kUnitDay, monday10, monday10), monday10);
-  ASSERT_EQ(CreateCalendarWindow(hab_, client_), 0);
-  SetCalendarState(TruncateToUnit(kUnitMonth, wednesday), 0x42);
-  ShowCalendarMonth(wednesday);
-  ShowCalendarWindow(true);
-  PlaceCalendarBesideClient();
-  gui::PumpUntilIdle();
-  const HWND cell = CalendarCellOf(wednesday);
+  const HWND cell = ShowCalendarOn(wednesday);
   ASSERT_NE(cell, 0u);
 
   DragWithMouse(RowPoint(FirstRow()), Centre(cell));
@@ -329,13 +334,7 @@ TEST_F(DragFlowTest, ANoteDraggedOutOfChooseNoteFollowsTheRulesAndTheDialogAndTh
   const uint32_t budget = GetListRecordNoteId(RowWith(paneList_, "Budget"));
   ASSERT_NE(dentist, 0u);
   ASSERT_NE(budget, 0u);
-  ASSERT_EQ(CreateCalendarWindow(hab_, client_), 0);
-  SetCalendarState(TruncateToUnit(kUnitMonth, wednesday), 0x42);
-  ShowCalendarMonth(wednesday);
-  ShowCalendarWindow(true);
-  PlaceCalendarBesideClient();
-  gui::PumpUntilIdle();
-  const HWND cell = CalendarCellOf(wednesday);
+  const HWND cell = ShowCalendarOn(wednesday);
   ASSERT_NE(cell, 0u);
 
   bool ran = false;
@@ -409,13 +408,7 @@ TEST_F(DragFlowTest, TheTimeLineDroppedOnADayOpensANewNoteThereAtTheTimeOfDay) {
   WinSetWindowPos(line, HWND_TOP, 0, 0, 400, 24, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ZORDER);
   static char longText[] = "Sunday 10:37", shortText[] = "10:37";
   WinSendMsg(line, UM_TIMETEXT, MPFROMP(longText), MPFROMP(shortText));
-  ASSERT_EQ(CreateCalendarWindow(hab_, client_), 0);
-  SetCalendarState(TruncateToUnit(kUnitMonth, wednesday), 0x42);
-  ShowCalendarMonth(wednesday);
-  ShowCalendarWindow(true);
-  PlaceCalendarBesideClient();
-  gui::PumpUntilIdle();
-  const HWND cell = CalendarCellOf(wednesday);
+  const HWND cell = ShowCalendarOn(wednesday);
   ASSERT_NE(cell, 0u);
 
   DragWithMouse(Centre(line), Centre(cell));
