@@ -88,10 +88,17 @@ int RebuildFixedFile(isam::FileControlBlock* file) {
   if (sys::GetFileSize(file->handle, &fileSize) != 0) return isam::SetEngineError(isam::kReadFailed);
   uint64_t position = isam::FirstRecordPosition(length);
   h.DeletedHead = 0;
-  // The read that comes up short at the end of the file ends the scan: what
-  // the file holds, not what its header says, decides. A read that fails
-  // inside the file is a failure, never taken for the end.
-  while (position + length - 1 <= UINT32_MAX) {
+  // The end of the file ends the scan: what the file holds, not what its
+  // header says, decides. Less than a record left at the end is space an
+  // extension claimed ahead (it begins with the deleted mark) or a record
+  // cut short, whose short read is reported. A read that fails inside the
+  // file is a failure, never taken for the end.
+  while (position + length - 1 <= UINT32_MAX && position < fileSize) {
+    if (position + length > fileSize) {
+      uint8_t first = 0;
+      if (isam::ReadWriteAt(file, static_cast<uint32_t>(position), &first, 1, false) != 0) return isam::EngineError();
+      if (first == kDeletedMark) break;
+    }
     if (isam::ReadWriteAt(file, static_cast<uint32_t>(position), record, length, false) != 0) {
       if (position + length <= fileSize) return isam::EngineError();
       break;
@@ -120,7 +127,9 @@ uint64_t WalkAndMergeSlots(isam::FileControlBlock* file, uint64_t fileSize) {
   uint64_t position = static_cast<uint64_t>(h.NodeSize) + kHeader;
   uint64_t runStart = 0;  // the free slot the next free slot joins; 0 = none
   uint64_t previous = 0;  // the slot before this one; 0 = none
-  while (position <= UINT32_MAX) {
+  // The walk is over where the file ends; a slot header cut by the end is
+  // read (and its short read reported).
+  while (position <= UINT32_MAX && position - kHeader < fileSize) {
     isam::SlotHeader slot;
     if (ReadSlotHeader(file, position, &slot) != 0) {
       // Past the end of the file the walk is over; inside it, a read that

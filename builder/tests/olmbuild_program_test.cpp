@@ -117,6 +117,20 @@ TEST_F(OlmbuildTest, SoundDatabaseKeepsEveryRecord) {
   EXPECT_NE(note.DeletedHead, 0u);
 }
 
+// The end of a data file ends its scan: a run over sound files, with and
+// without compaction, logs no read as failed. A record cut short is still
+// reported (the damage table below).
+TEST_F(OlmbuildTest, TheEndOfASoundFileIsNoShortRead) {
+  MakeDatabase(40, 60, {2, 9}, {3, 4});
+  for (const std::vector<std::string>& options : {std::vector<std::string>{"-nocompact"}, std::vector<std::string>{}}) {
+    ForgetLog();
+    ASSERT_EQ(RunBuilderProgram(options), 0);
+    const std::string log = Log();
+    EXPECT_FALSE(Contains(log, "Can't read n bytes")) << log;
+    EXPECT_FALSE(Contains(log, "... got")) << log;
+  }
+}
+
 // A damaged database and what the builder must make of it: every record
 // that could be read before (through an index) can be read after, through
 // every index, except the records the damage destroyed.
