@@ -1,5 +1,6 @@
 #include "installer/install_config.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "foundation/diagnostic_log.h"
@@ -63,8 +64,25 @@ std::string YesNo(const std::string& value) {
   return (c == '1' || c == 'Y' || c == 'y') ? "1" : "0";
 }
 
+// A file as the reading knows it: the same file reached under two names is
+// one file.
+struct FileId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+// The files of one reading of a response file and its includes.
+struct IncludeReading {
+  std::vector<FileId> read;   // every file opened so far
+  std::vector<FileId> chain;  // the files being read, the top one first
+};
+
+int ReadKeywordFile(const std::string& fileName, int depth, ResponseValues* values, IncludeReading* reading);
+
 // One keyword line; true when some keyword recognised it.
-bool ApplyKeywordLine(const std::string& line, const std::string& directory, int depth, ResponseValues* values) {
+bool ApplyKeywordLine(const std::string& line, const std::string& directory, int depth, ResponseValues* values,
+                      IncludeReading* reading) {
   struct TextKey {
     const char* key;
     ResponseField field;
@@ -99,7 +117,7 @@ bool ApplyKeywordLine(const std::string& line, const std::string& directory, int
     // set of response files can be moved together.
     std::string name = line.substr(sizeof(kInclude) - 1);
     if (!name.empty() && name[0] != '/') name = sys::JoinPath(directory, name);
-    if (ReadResponseFile(name, depth + 1, values) == 0) recognised = true;
+    if (ReadKeywordFile(name, depth + 1, values, reading) == 0) recognised = true;
   }
   return recognised;
 }
@@ -143,20 +161,20 @@ void SqueezeKeywordLine(std::string* line) {
   *line = out;
 }
 
-int ReadInstallFile(std::string* table, int width, int count, const std::string& fileName, bool keywordMode,
-                    int depth, ResponseValues* values) {
-  if (depth > kMaxIncludeDepth) return -1;
+namespace {
+
+// Opens `fileName` and hands its lines, of at most `size` - 1 characters,
+// to `take` until it returns false or the text ends. The result is the
+// open error (logged) or that of the last read.
+template <typename Take>
+int ReadFileLines(const std::string& fileName, size_t size, Take take) {
   sys::FileHandle file = sys::kNoFile;
   int rc = sys::OpenFile(fileName, sys::kOpenRead, &file);
   if (rc != sys::kOk) {
     LogWithValue("Can't open configuration file: %d", rc);
     return rc;
   }
-  const size_t size = keywordMode ? kResponseValueWidth : static_cast<size_t>(width);
-  const std::string directory = sys::DirectoryOf(fileName);
-  int index = 0;
   for (;;) {
-    if (!keywordMode && index >= count) break;
     std::string line;
     bool atEnd = false;
     rc = ReadLine(file, &line, size, &atEnd);
@@ -164,21 +182,59 @@ int ReadInstallFile(std::string* table, int width, int count, const std::string&
     // A last line without its line end comes back with the end mark: it is
     // read like any other (the design's reader dropped it).
     if (atEnd && line.empty()) break;
-    if (keywordMode) {
-      TrimTrailingWhite(&line);
-      SqueezeKeywordLine(&line);
-      if (!line.empty() && line[0] != '*' && line[0] != ';') {
-        if (!ApplyKeywordLine(line, directory, depth, values)) {
-          (*values)[kResponseLastUnrecognised] = Bounded(line, kResponseValueWidth);
-        }
-      }
-    } else {
-      table[index++] = line;
-    }
-    if (atEnd) break;
+    if (!take(line) || atEnd) break;
   }
   sys::CloseFile(file);
   return rc;
+}
+
+int ReadKeywordFile(const std::string& fileName, int depth, ResponseValues* values, IncludeReading* reading) {
+  if (depth > kMaxIncludeDepth) return -1;
+  // A file that cannot be told apart is simply opened (and fails there).
+  sys::FileStamp stamp;
+  const bool known = sys::GetFileStamp(fileName, &stamp) == 0;
+  const FileId id{stamp.device, stamp.inode};
+  if (known) {
+    const auto has = [&](const std::vector<FileId>& files) {
+      return std::find(files.begin(), files.end(), id) != files.end();
+    };
+    if (has(reading->chain)) {
+      (*values)[kResponseIncludeCycle] = Bounded(fileName, kResponseValueWidth);
+      return -1;
+    }
+    if (has(reading->read)) return 0;
+    reading->read.push_back(id);
+    reading->chain.push_back(id);
+  }
+  const std::string directory = sys::DirectoryOf(fileName);
+  const int rc = ReadFileLines(fileName, kResponseValueWidth, [&](std::string& line) {
+    TrimTrailingWhite(&line);
+    SqueezeKeywordLine(&line);
+    if (!line.empty() && line[0] != '*' && line[0] != ';' &&
+        !ApplyKeywordLine(line, directory, depth, values, reading)) {
+      (*values)[kResponseLastUnrecognised] = Bounded(line, kResponseValueWidth);
+    }
+    return true;
+  });
+  if (known) reading->chain.pop_back();
+  return rc;
+}
+
+}  // namespace
+
+int ReadInstallFile(std::string* table, int width, int count, const std::string& fileName, bool keywordMode,
+                    int depth, ResponseValues* values) {
+  if (keywordMode) {
+    IncludeReading reading;
+    return ReadKeywordFile(fileName, depth, values, &reading);
+  }
+  if (depth > kMaxIncludeDepth) return -1;
+  int index = 0;
+  return ReadFileLines(fileName, static_cast<size_t>(width), [&](std::string& line) {
+    if (index >= count) return false;
+    table[index++] = line;
+    return index < count;
+  });
 }
 
 int ReadResponseFile(const std::string& fileName, int depth, ResponseValues* values) {

@@ -14,6 +14,11 @@
 //    Linux path such as /tmp/x is never taken for an option.
 //  - `Include=` nests at most six files below the top one; a seventh is not
 //    opened and its line counts as unrecognised.
+//  - One reading of a response file reads each file at most once: an
+//    `Include=` of a file already read is passed over (and recognised); one
+//    of a file still being read (a cycle) counts as unrecognised, and that
+//    file is named in `kResponseIncludeCycle`. So no set of files costs more
+//    than one reading of each.
 //  - Nothing is written here but these settings; reading never changes a
 //    file.
 #ifndef INSTALLER_INSTALL_CONFIG_H_
@@ -60,7 +65,9 @@ enum ResponseField : int {
   kResponseGeneralFile = 8,
   kResponseLastUnrecognised = 9,
   kResponseWindowTitle = 10,
-  kResponseFieldCount = 11,
+  // The file whose Include= chain led back to itself (the last one met).
+  kResponseIncludeCycle = 11,
+  kResponseFieldCount = 12,
 };
 
 // Option bits (line 9 of the configuration replaces the whole word).
@@ -106,10 +113,12 @@ const std::string& GetResponseValue(int n);
 
 // Reads `fileName` into `table` by position (keywordMode false: at most
 // `count` lines of at most `width` - 1 characters) or into `values` by
-// keyword (keywordMode true). Result 0, the open error (logged "Can't open
-// configuration file: %d"), a read error, or -1 when `depth` is over 6.
+// keyword (keywordMode true, as ReadResponseFile). Result 0, the open error
+// (logged "Can't open configuration file: %d"), a read error, or -1 when
+// `depth` is over 6.
 int ReadInstallFile(std::string* table, int width, int count, const std::string& fileName, bool keywordMode,
                     int depth, ResponseValues* values);
+// Reads a response file and the files its `Include=` lines name, each once.
 int ReadResponseFile(const std::string& fileName, int depth, ResponseValues* values);
 
 // Removes every white-space character before the first "=" and the white

@@ -102,6 +102,11 @@ int InstallMain(const std::vector<std::string>& arguments) {
     ReportInstallMessage(std::string(InstallString(IDS_CID_BAD_KEYWORD)).substr(0, kMaxNotedError), -1);
     ReportInstallMessage(GetResponseValue(kResponseLastUnrecognised), -1);
   }
+  // Its Include= line is unrecognised above; this names the file.
+  if (!GetResponseValue(kResponseIncludeCycle).empty()) {
+    ReportInstallMessage(InstallString(IDS_CID_INCLUDE_CYCLE), -1);
+    ReportInstallMessage(GetResponseValue(kResponseIncludeCycle), -1);
+  }
 
   ReadInstallConfig(configName);
   ApplyConfigLines(ConfigTable(), &settings);

@@ -1,6 +1,8 @@
 #include "installer/install_progress.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 
 #include "installer/prog_rule.h"
 
@@ -15,6 +17,13 @@ std::atomic<HWND> g_holder{0};
 std::atomic<int32_t> g_total{kInitialTotal};
 std::atomic<int32_t> g_base{0};
 
+// The whole estimate, base and total, as the rule takes it: the list
+// file's numbers may be anything a 32-bit number holds.
+int32_t EstimatedSeconds(int32_t base, int32_t total) {
+  const int64_t sum = static_cast<int64_t>(base) + total;
+  return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
 }  // namespace
 
 void SetProgressWindow(HAB hab, HWND holder) {
@@ -25,7 +34,7 @@ void SetProgressWindow(HAB hab, HWND holder) {
 void ShowProgress(bool on) {
   if (!g_holder) return;
   if (on) {
-    StartProgRule(g_hab, g_holder, -1, 0, static_cast<ULONG>(g_base + g_total));
+    StartProgRule(g_hab, g_holder, -1, 0, static_cast<ULONG>(EstimatedSeconds(g_base, g_total)));
   } else {
     StopProgRule(g_hab, g_holder, -1, -1);
   }
@@ -55,12 +64,12 @@ void SetProgressPosition(int32_t percent) {
 
 void SetProgressTotal(int32_t seconds) {
   g_total = seconds;
-  if (g_holder) SetProgRulePosition(g_hab, g_holder, -1, -1, g_base + seconds);
+  if (g_holder) SetProgRulePosition(g_hab, g_holder, -1, -1, EstimatedSeconds(g_base, seconds));
 }
 
 void SetProgressBase(int32_t seconds) {
   g_base = seconds;
-  if (g_holder) SetProgRulePosition(g_hab, g_holder, -1, -1, seconds + g_total);
+  if (g_holder) SetProgRulePosition(g_hab, g_holder, -1, -1, EstimatedSeconds(seconds, g_total));
 }
 
 int32_t GetProgressTotal() { return g_total; }

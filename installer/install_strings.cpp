@@ -58,6 +58,7 @@ constexpr StringEntry kStrings[] = {
     {85, "Invalid keyword or value found in response file:"},
     {86, "Sorry, cannot access general response file:"},
     {87, "Sorry, cannot access specific response file:"},
+    {88, "Response file includes itself:"},
     {202, "Zorvel Update Installation"},
     {204, "Update Directory"},
     {206, "Update Complete"},

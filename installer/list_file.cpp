@@ -1,5 +1,7 @@
 #include "installer/list_file.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "client/core/path_parts.h"
@@ -24,8 +26,11 @@ constexpr int kReportedVersion = 240;
 constexpr size_t kMaxStatusText = 75;
 int g_versionForTesting = 0;
 
+// The decimal number after the code character; one beyond 32 bits is held
+// at the nearest end.
 int32_t NumberAfterCode(const std::string& line) {
-  return static_cast<int32_t>(std::strtol(line.c_str() + 1, nullptr, 10));
+  const long long value = std::strtoll(line.c_str() + 1, nullptr, 10);
+  return static_cast<int32_t>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
 }
 
 std::string NameAfterCode(const std::string& line) {
@@ -93,7 +98,9 @@ int ProcessListFile(WorkerBlock* block, const std::string& listName, const std::
     return rc;
   }
   const int version = QueryOs2Version();
-  int lower = 0, upper = 0;
+  // Wide enough for "-" of the least number: a limit below every version
+  // (upper 0 or less) is no limit, as for "-0" and "-1".
+  int64_t lower = 0, upper = 0;
   const size_t size = static_cast<size_t>(GetMaxPathLength());
   for (;;) {
     std::string line;
@@ -127,7 +134,7 @@ int ProcessListFile(WorkerBlock* block, const std::string& listName, const std::
         break;
       case ListLineKind::kBeforeVersion:
         lower = 0;
-        upper = parsed.number - 1;
+        upper = static_cast<int64_t>(parsed.number) - 1;
         break;
       case ListLineKind::kMakeDirectory:
         if (!parsed.name.empty()) CreateInstallDirectory(parsed.name, target);

@@ -2,7 +2,9 @@
 // Include= chains), the command line and the positional configuration.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "installer/install_config.h"
@@ -101,6 +103,70 @@ TEST_F(InstallConfigTest, IncludeReadsSixNestedFilesAndRefusesTheSeventh) {
   EXPECT_EQ(ReadResponseFile(dir_ / "r0.rsp", 0, &values), 0);
   EXPECT_EQ(values[kResponseLogFile], "level6");
   EXPECT_EQ(values[kResponseLastUnrecognised], "Include=r7.rsp");
+}
+
+// An Include= that closes a cycle is refused: its line counts as
+// unrecognised and the file that includes itself is named. The files on
+// the way are read once each, whatever the cycle.
+TEST_F(InstallConfigTest, AnIncludeCycleIsRefusedAndNamesTheFile) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, std::string>> files;  // the first is read
+    const char* unrecognised;
+    const char* includesItself;
+    const char* target;
+  };
+  const std::string eightTimes = [] {
+    std::string text = "TargetPath=/self\n";
+    for (int i = 0; i < 8; ++i) text += "Include=self.rsp\n";
+    return text;
+  }();
+  const Case cases[] = {
+      {"a file that names itself eight times", {{"self.rsp", eightTimes}}, "Include=self.rsp", "self.rsp", "/self"},
+      {"two files that name each other",
+       {{"a.rsp", "TargetPath=/a\nInclude=b.rsp\n"}, {"b.rsp", "Include=a.rsp\nSourcePath=/b\n"}},
+       "Include=a.rsp", "a.rsp", "/a"},
+      {"a cycle below the top file",
+       {{"top.rsp", "Include=sub/c.rsp\n"}, {"sub/c.rsp", "Include=d.rsp\n"}, {"sub/d.rsp", "Include=c.rsp\n"}},
+       "Include=c.rsp", "sub/c.rsp", "C:\\Zorvel"},
+  };
+  std::filesystem::create_directories(dir_ / "sub");
+  for (const Case& c : cases) {
+    for (const auto& [name, text] : c.files) WriteText(dir_ / name, text);
+    ResponseValues values = Responses();
+    EXPECT_EQ(ReadResponseFile(dir_ / c.files[0].first, 0, &values), 0) << c.what;
+    EXPECT_EQ(values[kResponseLastUnrecognised], c.unrecognised) << c.what;
+    EXPECT_EQ(values[kResponseIncludeCycle], std::string(dir_ / c.includesItself)) << c.what;
+    EXPECT_EQ(values[kResponseTarget], c.target) << c.what;
+  }
+}
+
+// A file included twice, side by side or through two others, is read at
+// its first Include= only: a later value of another file is not undone.
+TEST_F(InstallConfigTest, AFileIncludedTwiceIsReadOnce) {
+  WriteText(dir_ / "common.rsp", "TargetPath=/common\nUpdateStartupCmd=N\n");
+  WriteText(dir_ / "left.rsp", "Include=common.rsp\n");
+  WriteText(dir_ / "right.rsp", "Include=common.rsp\n");
+  WriteText(dir_ / "top.rsp", "Include=left.rsp\nTargetPath=/top\nUpdateStartupCmd=Y\nInclude=right.rsp\n"
+                              "Include=common.rsp\n");
+  ResponseValues values = Responses();
+  EXPECT_EQ(ReadResponseFile(dir_ / "top.rsp", 0, &values), 0);
+  EXPECT_EQ(values[kResponseTarget], "/top");
+  EXPECT_EQ(values[kResponseUpdateStartup], "1");
+  EXPECT_EQ(values[kResponseLastUnrecognised], "");
+  EXPECT_EQ(values[kResponseIncludeCycle], "");
+
+  // Six levels, each naming the next eight times: one reading of each.
+  for (int level = 0; level < 7; ++level) {
+    std::string text = "Log1PathAndFile=level" + std::to_string(level) + "\n";
+    for (int i = 0; level < 6 && i < 8; ++i) text += "Include=n" + std::to_string(level + 1) + ".rsp\n";
+    WriteText(dir_ / ("n" + std::to_string(level) + ".rsp"), text);
+  }
+  WriteText(dir_ / "n3.rsp", "Include=n4.rsp\nLog1PathAndFile=level3\nInclude=n4.rsp\n");
+  values = Responses();
+  EXPECT_EQ(ReadResponseFile(dir_ / "n0.rsp", 0, &values), 0);
+  EXPECT_EQ(values[kResponseLogFile], "level3");
+  EXPECT_EQ(values[kResponseLastUnrecognised], "");
 }
 
 TEST_F(InstallConfigTest, AMissingIncludeCountsAsUnrecognisedAndAMissingFileIsAnError) {

@@ -3,6 +3,7 @@
 // the target.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -63,6 +64,13 @@ TEST_F(ListFileTest, VersionSelectorsAndTheTotalAsATable) {
       {240, "-230\nOLD.DLL\n+230\nNEW.DLL\n", {"NEW.DLL"}, 90},
       {210, "A.EXE\n\nB.EXE\n", {"A.EXE"}, 90},                 // a blank line ends the list
       {210, "* comment\nA.EXE\n|77\n%50\nC.EXE", {"A.EXE", "C.EXE"}, 90},  // last line without a line end
+      // Numbers at and beyond the ends of 32 bits: a limit below every
+      // version is none, and a number too large stays large.
+      {210, "-2147483648\nA.EXE\n", {"A.EXE"}, 90},
+      {210, "-0\nA.EXE\n", {"A.EXE"}, 90},
+      {210, "=4294967506\nA.EXE\n+4294967506\nB.EXE\n", {}, 90},
+      {210, "#4294967336\nA.EXE\n", {"A.EXE"}, INT32_MAX},
+      {210, "#-99999999999\n-99999999999\nA.EXE\n", {"A.EXE"}, INT32_MIN},
   };
   for (const Case& c : cases) {
     fs::remove_all(target());

@@ -200,7 +200,7 @@ TEST_F(UnattendedInstallTest, FailuresEndWithTheirExitCodesAndRecordNothing) {
     std::string responses;
     std::vector<std::string> extra;
     int status;
-    const char* logged;
+    std::string logged;
   };
   const std::string source = Source();
   fs::create_directories(home_ + "/with OLM.DEF");
@@ -218,6 +218,8 @@ TEST_F(UnattendedInstallTest, FailuresEndWithTheirExitCodesAndRecordNothing) {
       {"bad keyword", Responses("Colour=1\n"), {}, 4, "Invalid keyword or value found in response file:"},
       {"seventh nested include", Responses("Include=" + home_ + "/inc1.rsp\n"), {}, 4,
        "Invalid keyword or value found in response file:"},
+      {"response file that includes itself", Responses("Include=answers.rsp\n"), {}, 4,
+       "Response file includes itself:\n\r" + home_ + "/answers.rsp\n\r"},
       {"target equal to source", "TargetPath=" + source + "/\nLog1PathAndFile=" + home_ + "/install.log\n", {}, 4,
        "Sorry, cannot install in same directory as installation program."},
       {"existing copy not allowed",
