@@ -503,7 +503,7 @@ void RingBell(QueueRef& ref) {
   send(ref.bell, &ring, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
-int SendWire(QueueRef& ref, const WireElement& w, int fd) {
+int SendWire(QueueRef& ref, const WireElement& w, int fd, RoomWait room) {
   uint8_t data[kWireSize];
   EncodeWire(w, data);
   struct iovec iov = {data, sizeof data};
@@ -530,7 +530,7 @@ int SendWire(QueueRef& ref, const WireElement& w, int fd) {
       // makes room once the bell rings. Wait for room, but not forever (an
       // owner that is stopped).
       RingBell(ref);
-      if (Left(deadline) == 0) return kErrorQueueNoMemory;
+      if (room == RoomWait::kNoWait || Left(deadline) == 0) return kErrorQueueNoMemory;
       struct pollfd p = {ref.socket, POLLOUT, 0};
       PollFor(&p, 1, std::min(deadline, MonotonicMilliseconds() + 100));
       continue;
@@ -636,7 +636,8 @@ int OpenQueue(const std::string& name, QueueHandle* handle, ProcessId* ownerPid)
   return kOk;
 }
 
-int WriteQueue(QueueHandle handle, uint32_t requestId, uint32_t length, void* buffer, uint8_t priority) {
+int WriteQueue(QueueHandle handle, uint32_t requestId, uint32_t length, void* buffer, uint8_t priority,
+               RoomWait room) {
   std::shared_ptr<QueueRef> ref = Queues().Get(handle);
   if (ref == nullptr) return kErrorQueueInvalidHandle;
   if (priority > kMaxPriority) return kErrorInvalidParameter;
@@ -666,7 +667,7 @@ int WriteQueue(QueueHandle handle, uint32_t requestId, uint32_t length, void* bu
   w.writerPid = ref->writerPid;
   w.priority = priority;
   w.kind = kWireElement;
-  return SendWire(*ref, w, fd);
+  return SendWire(*ref, w, fd, room);
 }
 
 // Takes what waits on the socket into the list. Another thread may be
@@ -839,7 +840,7 @@ int PostThroughQueue(const std::string& semaphoreName) {
   w.magic = kWireMagic;
   w.writerPid = ref->writerPid;
   w.kind = kWirePostSemaphore;
-  rc = SendWire(*ref, w, -1);
+  rc = SendWire(*ref, w, -1, RoomWait::kWait);
   CloseQueue(queue);
   return rc;
 }

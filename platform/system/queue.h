@@ -77,12 +77,20 @@ int CreateQueue(const std::string& name, QueueHandle* handle, size_t largestBuff
 // kErrorQueueNameNotExist.
 int OpenQueue(const std::string& name, QueueHandle* handle, ProcessId* ownerPid);
 
+// Whether a write to a full queue waits for its owner to make room.
+enum class RoomWait {
+  kWait,    // a few seconds at most
+  kNoWait,  // not at all: the owner is asked to make room, the write fails
+};
+
 // Writes an element. `buffer` is null for a bare code, else the start of a
 // shared buffer view of this process with `length` no larger than the
 // view. Result 0, kErrorQueueNameNotExist (the owner has gone),
 // kErrorInvalidAddress, kErrorInvalidParameter, or kErrorQueueNoMemory
-// when the owner took more than a few seconds to make room.
-int WriteQueue(QueueHandle handle, uint32_t requestId, uint32_t length, void* buffer, uint8_t priority);
+// when the owner took more than a few seconds to make room (with kNoWait:
+// when there was no room at once; nothing was written then).
+int WriteQueue(QueueHandle handle, uint32_t requestId, uint32_t length, void* buffer, uint8_t priority,
+               RoomWait room = RoomWait::kWait);
 
 // Reads the first element (owner only: kErrorQueueNotOwned otherwise).
 // `waitMs`: kWaitForever, 0 for no wait, or milliseconds. `semaphore`, when
