@@ -50,11 +50,12 @@ int SetHeaderCount(void* buffer, int16_t count) {
   return WriteServiceBufferHeader(buffer, header);
 }
 
-// Reads the reply to a request and checks it. On success *reply holds a
-// buffer with a valid header (and *header its decoded form); on failure the
-// reply's buffer has been given back.
-int ReadCheckedReply(RequestId id, ReplyKind kind, ReceivedElement* reply, ServiceBufferHeader* header) {
-  int rc = ReadResponseQueue(reply);
+// Reads the reply to a request sent with `tag` and checks it. On success
+// *reply holds a buffer with a valid header (and *header its decoded
+// form); on failure the reply's buffer has been given back.
+int ReadCheckedReply(RequestId id, uint32_t tag, ReplyKind kind, ReceivedElement* reply,
+                     ServiceBufferHeader* header) {
+  int rc = ReadReplyTagged(tag, reply);
   if (rc != 0) {
     LogWithValue("Can't get service buffer: %d", rc);
     return rc;
@@ -85,12 +86,13 @@ int SendNoteAndReadReply(RequestId id, const NoteRecord& note, const char* send_
   uint8_t bytes[kNoteRecordSize];
   EncodeNoteRecord(note, bytes);
   CopyToPayload(buffer, 0, bytes, sizeof bytes);
-  rc = SendBufferToService(id, buffer, length);
+  const uint32_t tag = NewRequestTag();
+  rc = SendBufferToService(id, buffer, length, {.tag = tag});
   if (rc != 0) {
     LogWithValue(send_error, rc);
     return rc;
   }
-  return ReadCheckedReply(id, ReplyKind::kNote, reply, header);
+  return ReadCheckedReply(id, tag, ReplyKind::kNote, reply, header);
 }
 
 // The number of notes a reply holds; a count beyond the buffer is logged
@@ -195,7 +197,8 @@ int RequestItemExtended(RequestId id, int* found, uint8_t* item, size_t size, st
   uint8_t first[kBufferRecordSize] = {};
   std::memcpy(first, item, std::min(size, sizeof first));
   CopyToPayload(buffer, 0, first, sizeof first);
-  rc = SendBufferToService(id, buffer, length);
+  const uint32_t tag = NewRequestTag();
+  rc = SendBufferToService(id, buffer, length, {.tag = tag});
   if (rc != 0) {
     LogWithValue("Item request error: %d", rc);
     return rc;
@@ -203,7 +206,7 @@ int RequestItemExtended(RequestId id, int* found, uint8_t* item, size_t size, st
 
   ReceivedElement reply;
   ServiceBufferHeader header;
-  rc = ReadCheckedReply(id, ReplyKind::kItem, &reply, &header);
+  rc = ReadCheckedReply(id, tag, ReplyKind::kItem, &reply, &header);
   if (rc != 0) return rc;
 
   if (header.count > 0) {

@@ -8,7 +8,8 @@
 // What each request id means is the service's business; these calls only
 // carry them.
 //
-// A reply is used only after its id and contents check out: the id must be
+// A reply is used only when it carries the request's tag (transport.h) and
+// after its id and contents check out: the id must be
 // the one the request is answered with (24 for notes, 42, 43 or 96 for
 // items, or the request's own id), the header's version and count must fit
 // the buffer's real size, and an item's stored length must lie inside the

@@ -69,11 +69,12 @@ int GetServerInfo(uint8_t* record, int mode) {
       kept_note = sys::LoadU32(received + kServerInfoNextNoteOffset);
       kept_item = sys::LoadU32(received + kServerInfoNextItemOffset);
     }
-    rc = SendBufferToService(kRefreshServerInfo, buffer, length);
+    const uint32_t tag = NewRequestTag();
+    rc = SendBufferToService(kRefreshServerInfo, buffer, length, {.tag = tag});
     buffer = nullptr;
     if (rc == 0) {
       ReceivedElement reply;
-      rc = ReadResponseQueue(&reply);
+      rc = ReadReplyTagged(tag, &reply);
       if (rc == 0) {
         buffer = reply.buffer;
         length = reply.length;

@@ -247,6 +247,23 @@ int ReopenKeeperQueue() {
   return rc;
 }
 
+int ReopenReporterQueue() {
+  ServiceConnection& c = g_connection;
+  if (c.own_role != kRoleService) return sys::kErrorQueueNameNotExist;
+  CloseHeld(&c.reporter);
+  ForgetWriteTargets();
+  MakeQueueName(&c.reporter.name, kRequestQueue, kRoleReporter, 0);
+  sys::ProcessId owner = 0;
+  const int rc = sys::OpenQueue(c.reporter.name, &c.reporter.handle, &owner);
+  if (rc != 0) {
+    c.reporter.handle = sys::kNoQueue;
+    c.reporter.pid = 0;
+    return rc;
+  }
+  c.reporter.pid = owner;
+  return 0;
+}
+
 int PrepareConnection(Role role) {
   std::string name;
   sys::QueueHandle handle = sys::kNoQueue;

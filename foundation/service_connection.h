@@ -120,6 +120,12 @@ int OpenRoleQueue(Role role, std::string* name, sys::QueueHandle* handle, int* o
 // 0 or the error of OpenRoleQueue (the keeper is then not held).
 int ReopenKeeperQueue();
 
+// Role 1: lets go of the reporter's queue the connection holds and opens
+// the one that exists now, without starting a reporter (one that
+// announced itself). Result 0 or the open's error (343 while none runs;
+// the reporter is then not held).
+int ReopenReporterQueue();
+
 // An ordinary process: true when the service the connection holds has
 // ended (false while no service process is followed: it could not be
 // watched, or the connection is not open).

@@ -1,5 +1,7 @@
 #include "foundation/transport.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -9,6 +11,7 @@
 #include "foundation/service_buffer.h"
 #include "foundation/service_buffer_header.h"
 #include "foundation/service_connection.h"
+#include "platform/system/clock.h"
 #include "platform/system/event_semaphore.h"
 #include "platform/system/queue.h"
 #include "platform/system/result_codes.h"
@@ -19,6 +22,10 @@ namespace olm {
 namespace {
 
 ElementWriter g_elementWriter = nullptr;  // see SetElementWriter
+
+// The data word of an element: the request id in the low byte, the tag
+// above it.
+uint32_t ElementWord(RequestId id, uint32_t tag) { return id | (tag & kMaxElementTag) << 8; }
 
 // A target queue for one write: a held handle, or a name to open for this
 // write only.
@@ -154,8 +161,8 @@ void OpenTargetSemaphoreLocked(HeldTarget& t, const std::string& queue_name) {
 // one, to the queue of that name, holding open the queue's paired semaphore
 // when `with_semaphore`. Logs as the design's writers do; the result is
 // 0 or that of the open or the write.
-int WriteToTarget(const std::string& queue_name, sys::QueueHandle held, bool with_semaphore, RequestId id,
-                  size_t length, void* buffer, uint8_t priority) {
+int WriteToTarget(const std::string& queue_name, sys::QueueHandle held, bool with_semaphore, uint32_t word,
+                  size_t length, void* buffer, uint8_t priority, sys::RoomWait room) {
   HeldTargets& targets = Targets();
   for (int attempt = 0;; ++attempt) {
     sys::QueueHandle queue = held;
@@ -179,7 +186,7 @@ int WriteToTarget(const std::string& queue_name, sys::QueueHandle held, bool wit
         owner = t.owner;
       }
     }
-    const int rc = sys::WriteQueue(queue, id, static_cast<uint32_t>(length), buffer, priority);
+    const int rc = sys::WriteQueue(queue, word, static_cast<uint32_t>(length), buffer, priority, room);
     if (rc == 0) return 0;
     const bool gone = rc == sys::kErrorQueueNameNotExist || rc == sys::kErrorQueueInvalidHandle;
     if (gone) DropTarget(queue_name, held == sys::kNoQueue ? queue : sys::kNoQueue);
@@ -194,15 +201,23 @@ int WriteToTarget(const std::string& queue_name, sys::QueueHandle held, bool wit
   }
 }
 
-// Waits for an element of an own queue as the connection's settings say.
-// `semaphore` is the queue's paired semaphore slot (created on first use).
-int ReadOwnQueue(sys::QueueHandle queue, int wait_seconds, sys::EventSemaphoreHandle* semaphore,
+// The wait of a read in milliseconds for a connection's wait in seconds
+// (0: none, read without a time-out: -1; below 0: 1 ms).
+int64_t WaitMilliseconds(int wait_seconds) {
+  if (wait_seconds == 0) return -1;
+  return wait_seconds < 0 ? 1 : static_cast<int64_t>(wait_seconds) * 1000;
+}
+
+// Waits for an element of an own queue as the connection's settings say,
+// at most `wait_ms` (-1: without a time-out). `semaphore` is the queue's
+// paired semaphore slot (created on first use).
+int ReadOwnQueue(sys::QueueHandle queue, int64_t wait_ms, sys::EventSemaphoreHandle* semaphore,
                  const std::string& semaphore_name, const char* create_error, const char* reset_error,
                  ReceivedElement* out) {
   *out = ReceivedElement{};
   ServiceConnection& c = GetServiceConnection();
   bool timed = false;
-  if (c.use_queue_semaphores && wait_seconds != 0) {
+  if (c.use_queue_semaphores && wait_ms >= 0) {
     int rc = 0;
     if (*semaphore == sys::kNoSemaphore) {
       rc = sys::CreateEventSemaphore(semaphore_name, false, semaphore);
@@ -226,7 +241,6 @@ int ReadOwnQueue(sys::QueueHandle queue, int wait_seconds, sys::EventSemaphoreHa
   sys::QueueElement element;
   int rc;
   if (timed) {
-    const int64_t wait_ms = wait_seconds < 0 ? 1 : static_cast<int64_t>(wait_seconds) * 1000;
     rc = sys::ReadQueue(queue, &element, 0, *semaphore);
     if (rc == sys::kErrorQueueEmpty) {
       rc = sys::WaitEventSemaphore(*semaphore, wait_ms);
@@ -246,7 +260,9 @@ int ReadOwnQueue(sys::QueueHandle queue, int wait_seconds, sys::EventSemaphoreHa
     return rc;
   }
   out->id = static_cast<RequestId>(element.requestId & 0xFF);
+  out->tag = element.requestId >> 8;
   out->sender_pid = element.writerPid;
+  out->sender_real_pid = element.writerRealPid;
   out->buffer = element.buffer;
   out->length = element.buffer != nullptr ? element.bufferSize : 0;
   return 0;
@@ -261,12 +277,12 @@ void GiveBackUnexpected(const ReceivedElement& reply) {
   }
 }
 
-// Reads the service's answer to a buffer request `id` from the response
-// queue (a failure logged with `read_error`) and hands its buffer out. A
-// reply with another id is given back and gives -1.
-int ReadBufferReply(RequestId id, const char* read_error, void** buffer, size_t* length) {
+// Reads the service's answer to a buffer request `id` tagged `tag` from
+// the response queue (a failure logged with `read_error`) and hands its
+// buffer out. A reply with another id is given back and gives -1.
+int ReadBufferReply(RequestId id, uint32_t tag, const char* read_error, void** buffer, size_t* length) {
   ReceivedElement reply;
-  int rc = ReadResponseQueue(&reply);
+  int rc = ReadReplyTagged(tag, &reply);
   if (rc != 0) {
     LogWithValue(read_error, rc);
     return rc;
@@ -282,13 +298,21 @@ int ReadBufferReply(RequestId id, const char* read_error, void** buffer, size_t*
 
 }  // namespace
 
+uint32_t NewRequestTag() {
+  static std::atomic<uint32_t> last{0};
+  for (;;) {
+    const uint32_t tag = (last.fetch_add(1, std::memory_order_relaxed) + 1) & kMaxElementTag;
+    if (tag != 0) return tag;
+  }
+}
+
 RequestId ExpectedReplyId(RequestId request) {
   if (request == kGetTwoNoteBuffer || request == kGetThreeNoteBuffer) return kGetNoteBuffer;
   return request;
 }
 
 int SendDatagram(const std::string& queue_name, RequestId id, size_t length, void* buffer, uint8_t priority) {
-  return WriteToTarget(queue_name, sys::kNoQueue, false, id, length, buffer, priority);
+  return WriteToTarget(queue_name, sys::kNoQueue, false, id, length, buffer, priority, sys::RoomWait::kWait);
 }
 
 void ForgetWriteTargets() {
@@ -307,7 +331,8 @@ ElementWriter SetElementWriter(ElementWriter writer) {
   return previous;
 }
 
-int ForwardBuffer(RequestId id, int kind, void* buffer, size_t length, Role role, int pid, uint8_t priority) {
+int ForwardBuffer(RequestId id, int kind, void* buffer, size_t length, Role role, int pid, uint8_t priority,
+                  const ElementOptions& options) {
   ServiceConnection& c = GetServiceConnection();
   if (buffer == nullptr) length = 0;
   if (length > 0) {
@@ -318,7 +343,9 @@ int ForwardBuffer(RequestId id, int kind, void* buffer, size_t length, Role role
       WriteServiceBufferHeader(buffer, header);
     }
   }
-  if (g_elementWriter != nullptr) return g_elementWriter(id, kind, buffer, length, role, pid, priority);
+  if (g_elementWriter != nullptr) return g_elementWriter(id, kind, buffer, length, role, pid, priority, options);
+  const uint32_t word = ElementWord(id, options.tag);
+  const sys::RoomWait room = options.waitForRoom ? sys::RoomWait::kWait : sys::RoomWait::kNoWait;
 
   WriteTarget target = ChooseTarget(kind, role, pid);
   const bool ordinary = !IsServiceRole(c.own_role);
@@ -333,8 +360,8 @@ int ForwardBuffer(RequestId id, int kind, void* buffer, size_t length, Role role
 
   int rc;
   if (target.held != sys::kNoQueue) {
-    rc = with_semaphore ? WriteToTarget(queue_name, target.held, true, id, length, buffer, priority)
-                        : sys::WriteQueue(target.held, id, static_cast<uint32_t>(length), buffer, priority);
+    rc = with_semaphore ? WriteToTarget(queue_name, target.held, true, word, length, buffer, priority, room)
+                        : sys::WriteQueue(target.held, word, static_cast<uint32_t>(length), buffer, priority, room);
     const bool gone = rc == sys::kErrorQueueNameNotExist || rc == sys::kErrorQueueInvalidHandle;
     if (gone && ordinary && to_service && ReopenServiceQueue() == 0 && buffer == nullptr) {
       // The service ended without a shutdown and another runs now (or
@@ -342,11 +369,11 @@ int ForwardBuffer(RequestId id, int kind, void* buffer, size_t length, Role role
       // buffer is never sent on: the service that ended lent it, the new
       // one would drop it as not its own, and the caller must learn that
       // it was not delivered.
-      rc = sys::WriteQueue(ServiceQueueHandle(), id, 0, nullptr, priority);
+      rc = sys::WriteQueue(ServiceQueueHandle(), word, 0, nullptr, priority, room);
     }
     if (rc != 0) LogWithValue("Queue write error forwarding buffer: %d", rc);
   } else {
-    rc = WriteToTarget(queue_name, sys::kNoQueue, with_semaphore, id, length, buffer, priority);
+    rc = WriteToTarget(queue_name, sys::kNoQueue, with_semaphore, word, length, buffer, priority, room);
     if (rc != 0) LogWithValue("Datagram error forwarding buffer: %d", rc);
   }
 
@@ -359,50 +386,84 @@ int ForwardBuffer(RequestId id, int kind, void* buffer, size_t length, Role role
   return rc;
 }
 
-int SendBufferToService(RequestId id, void* buffer, size_t length) {
+int SendBufferToService(RequestId id, void* buffer, size_t length, const ElementOptions& options) {
   return ForwardBuffer(id, kRequestQueue, buffer, length, ServiceRoleFor(GetServiceConnection().own_role), 0,
-                       kBufferPriority);
+                       kBufferPriority, options);
 }
 
-int SendBufferToRole(RequestId id, void* buffer, size_t length, Role role, int pid) {
+int SendBufferToRole(RequestId id, void* buffer, size_t length, Role role, int pid, const ElementOptions& options) {
   MapRoleForNetworkService(&role, &pid);
-  return ForwardBuffer(id, kRequestQueue, buffer, length, role, pid, kBufferPriority);
+  return ForwardBuffer(id, kRequestQueue, buffer, length, role, pid, kBufferPriority, options);
 }
 
-int SendCodeToService(RequestId id) {
+int SendCodeToService(RequestId id, const ElementOptions& options) {
   return ForwardBuffer(id, kRequestQueue, nullptr, 0, ServiceRoleFor(GetServiceConnection().own_role), 0,
-                       kBareCodePriority);
+                       kBareCodePriority, options);
 }
 
-int SendCodeToRole(RequestId id, Role role, int pid) {
+int SendCodeToRole(RequestId id, Role role, int pid, const ElementOptions& options) {
   MapRoleForNetworkService(&role, &pid);
-  return ForwardBuffer(id, kRequestQueue, nullptr, 0, role, pid, kBareCodePriority);
+  return ForwardBuffer(id, kRequestQueue, nullptr, 0, role, pid, kBareCodePriority, options);
 }
 
-int SendReplyToService(RequestId id, void* buffer, size_t length) {
+int SendReplyToService(RequestId id, void* buffer, size_t length, const ElementOptions& options) {
   return ForwardBuffer(id, kResponseQueue, buffer, length, ServiceRoleFor(GetServiceConnection().own_role), 0,
-                       kBufferPriority);
+                       kBufferPriority, options);
 }
 
-int SendReplyToRole(RequestId id, void* buffer, size_t length, Role role, int pid) {
+int SendReplyToRole(RequestId id, void* buffer, size_t length, Role role, int pid, const ElementOptions& options) {
   MapRoleForNetworkService(&role, &pid);
-  return ForwardBuffer(id, kResponseQueue, buffer, length, role, pid, kBufferPriority);
+  return ForwardBuffer(id, kResponseQueue, buffer, length, role, pid, kBufferPriority, options);
 }
 
-int ReturnServiceBuffer(void* buffer, size_t length) { return SendBufferToService(kReturnBuffer, buffer, length); }
+int ReturnServiceBuffer(void* buffer, size_t length, const ElementOptions& options) {
+  return SendBufferToService(kReturnBuffer, buffer, length, options);
+}
 
 int ReadRequestQueue(ReceivedElement* element) {
   ServiceConnection& c = GetServiceConnection();
-  return ReadOwnQueue(c.request_queue.handle, c.request_wait, &c.request_semaphore, c.request_semaphore_name,
+  return ReadOwnQueue(c.request_queue.handle, WaitMilliseconds(c.request_wait), &c.request_semaphore,
+                      c.request_semaphore_name, "Can't create request queue semaphore: %d",
+                      "Can't (re)set Request Queue semaphore: %d", element);
+}
+
+int ReadRequestQueueFor(int64_t wait_ms, ReceivedElement* element) {
+  ServiceConnection& c = GetServiceConnection();
+  return ReadOwnQueue(c.request_queue.handle, wait_ms, &c.request_semaphore, c.request_semaphore_name,
                       "Can't create request queue semaphore: %d", "Can't (re)set Request Queue semaphore: %d",
                       element);
 }
 
-int ReadResponseQueue(ReceivedElement* element) {
+namespace {
+
+int ReadResponseQueueFor(int64_t wait_ms, ReceivedElement* element) {
   ServiceConnection& c = GetServiceConnection();
-  return ReadOwnQueue(c.response_queue.handle, c.response_wait, &c.response_semaphore, c.response_semaphore_name,
+  return ReadOwnQueue(c.response_queue.handle, wait_ms, &c.response_semaphore, c.response_semaphore_name,
                       "Can't create response queue semaphore: %d", "Can't (re)set Response Queue semaphore: %d",
                       element);
+}
+
+}  // namespace
+
+int ReadResponseQueue(ReceivedElement* element) {
+  return ReadResponseQueueFor(WaitMilliseconds(GetServiceConnection().response_wait), element);
+}
+
+int ReadReplyTagged(uint32_t tag, ReceivedElement* element) {
+  const int64_t wait_ms = WaitMilliseconds(GetServiceConnection().response_wait);
+  const int64_t deadline = wait_ms < 0 ? -1 : sys::MonotonicMilliseconds() + wait_ms;
+  for (;;) {
+    const int64_t left = deadline < 0 ? -1 : std::max<int64_t>(deadline - sys::MonotonicMilliseconds(), 0);
+    const int rc = ReadResponseQueueFor(left, element);
+    if (rc != 0 || element->tag == tag) return rc;
+    // The answer to a request whose asker stopped waiting for it.
+    LogWithValue("Late reply dropped: %d", element->id);
+    if (element->buffer != nullptr) {
+      const int released = ReturnServiceBuffer(element->buffer, element->length);
+      if (released != 0) LogWithValue("Buffer release error: %d", released);
+    }
+    *element = ReceivedElement{};
+  }
 }
 
 int PurgeResponseQueue() {
@@ -431,12 +492,13 @@ int RequestServiceBuffer(RequestId id, void** buffer, size_t* length) {
   *buffer = nullptr;
   *length = 0;
   PurgeResponseQueue();
-  int rc = SendCodeToService(id);
+  const uint32_t tag = NewRequestTag();
+  int rc = SendCodeToService(id, {.tag = tag});
   if (rc != 0) {
     LogWithValue("Can't request buffer: %d", rc);
     return rc;
   }
-  return ReadBufferReply(id, "No service request received: %d", buffer, length);
+  return ReadBufferReply(id, tag, "No service request received: %d", buffer, length);
 }
 
 int RequestServiceBufferOfSize(RequestId id, uint32_t wanted, void** buffer, size_t* length) {
@@ -458,12 +520,13 @@ int RequestServiceBufferOfSize(RequestId id, uint32_t wanted, void** buffer, siz
   }
   SetWantedCount(&header, wanted);
   WriteServiceBufferHeader(small, header);
-  rc = SendBufferToService(id, small, small_length);
+  const uint32_t tag = NewRequestTag();
+  rc = SendBufferToService(id, small, small_length, {.tag = tag});
   if (rc != 0) {
     LogWithValue("Can't forward buffer request: %d", rc);
     return rc;
   }
-  return ReadBufferReply(id, "No buffer received: %d", buffer, length);
+  return ReadBufferReply(id, tag, "No buffer received: %d", buffer, length);
 }
 
 int RequestExtendedBuffer(RequestId id, uint32_t wanted, void** buffer, size_t* length) {
@@ -479,9 +542,12 @@ int RequestServiceBuffersOfSize(RequestId id, const uint32_t* wanted, size_t cou
   int result = 0;
   // First step: the one-note buffers that carry the wanted sizes. Every
   // request written is answered, and every answer is read, whatever fails.
+  // One tag for the step: the service answers the requests of one asker
+  // in the order they came.
   size_t asked = 0;
+  const uint32_t smallTag = NewRequestTag();
   for (; asked < count; ++asked) {
-    if (const int rc = SendCodeToService(kGetBuffer)) {
+    if (const int rc = SendCodeToService(kGetBuffer, {.tag = smallTag})) {
       LogWithValue("Can't request buffer: %d", rc);
       result = rc;
       break;
@@ -490,11 +556,13 @@ int RequestServiceBuffersOfSize(RequestId id, const uint32_t* wanted, size_t cou
   std::vector<void*> small(count, nullptr);
   std::vector<size_t> smallLengths(count, 0);
   for (size_t i = 0; i < asked; ++i) {
-    const int rc = ReadBufferReply(kGetBuffer, "No service request received: %d", &small[i], &smallLengths[i]);
+    const int rc =
+        ReadBufferReply(kGetBuffer, smallTag, "No service request received: %d", &small[i], &smallLengths[i]);
     if (rc != 0 && result == 0) result = rc;
   }
   // Second step: each carrier goes back as the request for its buffer.
   size_t forwarded = 0;
+  const uint32_t bufferTag = NewRequestTag();
   for (size_t i = 0; i < count && result == 0; ++i, ++forwarded) {
     ServiceBufferHeader header;
     if (ReadServiceBufferHeader(small[i], &header) != 0) {
@@ -504,7 +572,7 @@ int RequestServiceBuffersOfSize(RequestId id, const uint32_t* wanted, size_t cou
     }
     SetWantedCount(&header, wanted[i]);
     WriteServiceBufferHeader(small[i], header);
-    const int rc = SendBufferToService(id, small[i], smallLengths[i]);
+    const int rc = SendBufferToService(id, small[i], smallLengths[i], {.tag = bufferTag});
     small[i] = nullptr;  // the service's now, whether or not the send worked
     if (rc != 0) {
       // Not delivered: no answer will come for it.
@@ -514,7 +582,7 @@ int RequestServiceBuffersOfSize(RequestId id, const uint32_t* wanted, size_t cou
     }
   }
   for (size_t i = 0; i < forwarded; ++i) {
-    const int rc = ReadBufferReply(id, "No buffer received: %d", &buffers[i], &lengths[i]);
+    const int rc = ReadBufferReply(id, bufferTag, "No buffer received: %d", &buffers[i], &lengths[i]);
     if (rc != 0 && result == 0) result = rc;
   }
   if (result == 0) return 0;

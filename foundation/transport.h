@@ -25,6 +25,15 @@
 // failing to create or reset that semaphore switches the process to
 // untimed reads until SetUseQueueSemaphores turns them on again.
 //
+// Tags: an element's data word holds the request id in its low byte and a
+// tag in the 24 bits above it (0: none). A process that waits for an
+// answer sends its request with a tag of its own (NewRequestTag) and takes
+// only the answer that carries the same tag: an answer that comes after
+// its asker gave up waiting is a late one, logged ("Late reply dropped")
+// and given back, never taken for the answer to a later request. Whoever
+// answers (the service, or the keeper through the service) gives the
+// answer the tag of the request.
+//
 // Results are 0, a platform result code (121 time-out, 342 empty, 343 no
 // such queue, ...) or -1 for a reply with an unexpected request id or a
 // buffer that does not hold what its header claims.
@@ -44,8 +53,23 @@ namespace olm {
 constexpr uint8_t kBufferPriority = 0;
 constexpr uint8_t kBareCodePriority = 15;
 
+// The largest tag; tags run from 1 to this and wrap.
+constexpr uint32_t kMaxElementTag = 0xFFFFFF;
+
+// How one element is written: the tag it carries, and whether a write to a
+// full queue waits (a few seconds at most) for its owner to make room or
+// fails at once (sys::kErrorQueueNoMemory), leaving the element unsent.
+struct ElementOptions {
+  uint32_t tag = 0;
+  bool waitForRoom = true;
+};
+
+// A fresh tag of this process for a request that waits for its answer.
+uint32_t NewRequestTag();
+
 // Writes one element to the queue of `kind` of the process (`role`, `pid`).
-int ForwardBuffer(RequestId id, int kind, void* buffer, size_t length, Role role, int pid, uint8_t priority);
+int ForwardBuffer(RequestId id, int kind, void* buffer, size_t length, Role role, int pid, uint8_t priority,
+                  const ElementOptions& options = {});
 
 // What ForwardBuffer ends in once it has stamped the header: by default the
 // write to the target's queue (and, for an ordinary process, the freeing of
@@ -53,7 +77,7 @@ int ForwardBuffer(RequestId id, int kind, void* buffer, size_t length, Role role
 // process sends without partners; the stand-in then owns the buffer as the
 // receiver would. Null restores the queues; returns the writer in force.
 using ElementWriter = int (*)(RequestId id, int kind, void* buffer, size_t length, Role role, int pid,
-                              uint8_t priority);
+                              uint8_t priority, const ElementOptions& options);
 ElementWriter SetElementWriter(ElementWriter writer);
 
 // Writes one element to the queue of that name. The queue is opened on
@@ -66,21 +90,25 @@ int SendDatagram(const std::string& queue_name, RequestId id, size_t length, voi
 // open (the connection's close does it).
 void ForgetWriteTargets();
 
-int SendBufferToService(RequestId id, void* buffer, size_t length);
-int SendBufferToRole(RequestId id, void* buffer, size_t length, Role role, int pid);
-int SendCodeToService(RequestId id);
-int SendCodeToRole(RequestId id, Role role, int pid);
-int SendReplyToService(RequestId id, void* buffer, size_t length);
-int SendReplyToRole(RequestId id, void* buffer, size_t length, Role role, int pid);
+int SendBufferToService(RequestId id, void* buffer, size_t length, const ElementOptions& options = {});
+int SendBufferToRole(RequestId id, void* buffer, size_t length, Role role, int pid,
+                     const ElementOptions& options = {});
+int SendCodeToService(RequestId id, const ElementOptions& options = {});
+int SendCodeToRole(RequestId id, Role role, int pid, const ElementOptions& options = {});
+int SendReplyToService(RequestId id, void* buffer, size_t length, const ElementOptions& options = {});
+int SendReplyToRole(RequestId id, void* buffer, size_t length, Role role, int pid,
+                    const ElementOptions& options = {});
 // Gives a buffer back to the service (request 10).
-int ReturnServiceBuffer(void* buffer, size_t length);
+int ReturnServiceBuffer(void* buffer, size_t length, const ElementOptions& options = {});
 
 // One element read from an own queue. `buffer` is this process's view (or
 // null for a bare code) and `length` the view's real size (0 for a bare
 // code), as the queue layer handed them over.
 struct ReceivedElement {
   RequestId id = 0;
+  uint32_t tag = 0;  // see Tags above
   int sender_pid = 0;
+  int sender_real_pid = 0;  // the writer's pid as the kernel names it
   void* buffer = nullptr;
   size_t length = 0;
 
@@ -93,10 +121,17 @@ struct ReceivedElement {
 // 121 when the wait ran out, or an error (the element is then empty).
 int ReadRequestQueue(ReceivedElement* element);
 int ReadResponseQueue(ReceivedElement* element);
+// ReadRequestQueue waiting at most `wait_ms` milliseconds (121 after them).
+int ReadRequestQueueFor(int64_t wait_ms, ReceivedElement* element);
 
 // Removes every element waiting on the own response queue, logging each
 // and giving its buffer back.
 int PurgeResponseQueue();
+
+// Reads the own response queue until the answer tagged `tag` arrives,
+// within one response wait; every other element read meanwhile is a late
+// answer and is given back. Result as ReadResponseQueue.
+int ReadReplyTagged(uint32_t tag, ReceivedElement* element);
 
 // Asks the service for a buffer with a bare request (6 for a one-note
 // buffer, 18 for the context, 60 for the server information) and gives the

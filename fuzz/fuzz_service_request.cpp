@@ -36,7 +36,7 @@
 namespace {
 
 // The service keeps its views of what it sends: nothing to free.
-int DropElement(olm::RequestId, int, void*, size_t, olm::Role, int, uint8_t) { return 0; }
+int DropElement(olm::RequestId, int, void*, size_t, olm::Role, int, uint8_t, const olm::ElementOptions&) { return 0; }
 
 uint16_t g_own = 0;
 

@@ -92,6 +92,7 @@ int HandleItemQuery(KeeperRequest& request) {
   const uint32_t controlNumber = sys::LoadU32(item.data() + olm::kItemControlNumberOffset);
 
   olm::BufferView reply = request.buffer;
+  olm::BufferView original;  // the request's buffer when the reply has its own
   int count = rc == 0 && controlNumber != 0 ? 1 : 0;
   if (controlNumber != 0 && length > olm::kItemPlainMaxLength) {
     // Too long for the request's buffer: a buffer of the item's length.
@@ -112,9 +113,9 @@ int HandleItemQuery(KeeperRequest& request) {
       h.requestValue = request.header.requestValue;
       h.requestParam = request.header.requestParam;
       olm::WriteServiceBufferHeader(large, h);
-      if (const int released = ReturnKeeperBuffer(request.buffer)) {
-        olm::LogMessage("Buffer release error: %d\n", released);
-      }
+      // The request's own buffer goes back after the reply: giving it back
+      // tells the service that the request is answered.
+      original = request.buffer;
       request.buffer = {};
       std::vector<uint8_t> whole(length, 0);
       sys::StoreU32(whole.data() + olm::kItemControlNumberOffset, controlNumber);
@@ -134,6 +135,9 @@ int HandleItemQuery(KeeperRequest& request) {
   request.buffer = {};
   const int sent = SendKeeperReply(olm::kItemReply, reply);
   if (sent != 0) olm::LogMessage("Item forwarding error: %d\n", sent);
+  if (!original.empty()) {
+    if (const int released = ReturnKeeperBuffer(original)) olm::LogMessage("Buffer release error: %d\n", released);
+  }
   return sent;
 }
 

@@ -5,6 +5,22 @@
 namespace notedb {
 namespace {
 
+uint32_t g_requestTag = 0;
+
+olm::ElementOptions Tagged() { return {.tag = g_requestTag}; }
+
+int SendThroughTransport(olm::RequestId id, void* buffer, size_t length) {
+  return olm::SendBufferToService(id, buffer, length, Tagged());
+}
+
+int ReplyThroughTransport(olm::RequestId id, void* buffer, size_t length) {
+  return olm::SendReplyToService(id, buffer, length, Tagged());
+}
+
+int ReturnThroughTransport(void* buffer, size_t length) {
+  return olm::ReturnServiceBuffer(buffer, length, Tagged());
+}
+
 int RequestThroughTransport(olm::RequestId id, uint32_t wanted, void** buffer, size_t* length) {
   if (id == olm::kGetBuffer) return olm::RequestServiceBuffer(id, buffer, length);
   return olm::RequestServiceBufferOfSize(id, wanted, buffer, length);
@@ -15,15 +31,18 @@ KeeperChannel WithDefaults(KeeperChannel c) {
     c.requestBuffer = RequestThroughTransport;
     if (c.requestBuffers == nullptr) c.requestBuffers = olm::RequestServiceBuffersOfSize;
   }
-  if (c.sendToService == nullptr) c.sendToService = olm::SendBufferToService;
-  if (c.replyToService == nullptr) c.replyToService = olm::SendReplyToService;
-  if (c.returnBuffer == nullptr) c.returnBuffer = olm::ReturnServiceBuffer;
+  if (c.sendToService == nullptr) c.sendToService = SendThroughTransport;
+  if (c.replyToService == nullptr) c.replyToService = ReplyThroughTransport;
+  if (c.returnBuffer == nullptr) c.returnBuffer = ReturnThroughTransport;
   return c;
 }
 
 KeeperChannel g_channel = WithDefaults(KeeperChannel{});
 
 }  // namespace
+
+void SetKeeperRequestTag(uint32_t tag) { g_requestTag = tag; }
+uint32_t KeeperRequestTag() { return g_requestTag; }
 
 KeeperChannel SetKeeperChannel(const KeeperChannel& channel) {
   const KeeperChannel previous = g_channel;

@@ -43,6 +43,13 @@ struct KeeperChannel {
 // calls that were in force.
 KeeperChannel SetKeeperChannel(const KeeperChannel& channel);
 
+// The tag of the request being handled (transport.h): everything the
+// keeper sends, replies or gives back while it handles that request
+// carries it, so that the service can tell what answers which request.
+// The request loop sets it for each request and clears it (0) after.
+void SetKeeperRequestTag(uint32_t tag);
+uint32_t KeeperRequestTag();
+
 int RequestKeeperBuffer(olm::RequestId id, uint32_t wanted, void** buffer, size_t* length);
 int RequestKeeperBuffers(olm::RequestId id, const uint32_t* wanted, size_t count, void** buffers, size_t* lengths);
 int SendKeeperBuffer(olm::RequestId id, void* buffer, size_t length);

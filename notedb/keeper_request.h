@@ -23,6 +23,10 @@ struct KeeperRequest {
   olm::RequestId id = 0;
   olm::BufferView buffer;  // empty for a bare code and once handed on
   olm::ServiceBufferHeader header;
+  // The service's number for the request (the element's tag; 0: none) and
+  // the service's real pid: together they name it across keepers.
+  uint32_t number = 0;
+  int32_t service = 0;
 };
 
 // Bytes of payload behind the header (0 for a bare code).

@@ -1,5 +1,6 @@
 #include "notedb/request_loop.h"
 
+#include "foundation/applied_mark.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/roles.h"
 #include "foundation/service_buffer.h"
@@ -42,6 +43,11 @@ bool FromService(const olm::ReceivedElement& e) {
   olm::LogMessage("Refused request, code: %d\n", e.id);
   if (e.buffer != nullptr) sys::FreeSharedBuffer(e.buffer);
   return false;
+}
+
+bool AlreadyApplied(const KeeperRequest& r) {
+  if (r.number == 0 || !LookUpKeeperRequest(r.id).changes) return false;
+  return olm::KeeperAppliedMark(Keeper().role == olm::kRoleNetKeeper).IsApplied(r.service, r.number);
 }
 
 }  // namespace
@@ -89,6 +95,10 @@ void FinishRequest(KeeperRequest& r, RequestFlags& f) {
     FlushDiskBuffers();
     k.lastFlush = now;
   }
+  // The change is durable: remember it before the answer says so.
+  if (r.number != 0 && !k.flushPending && LookUpKeeperRequest(r.id).changes) {
+    olm::KeeperAppliedMark(k.role == olm::kRoleNetKeeper).Record(r.service, r.number);
+  }
   // Every buffer that was not handed on goes back to the service; what
   // the handler asked for is what the service expects.
   f.returnBuffer = false;
@@ -125,12 +135,23 @@ int RunRequestLoop(const KeeperWaits& waits) {
     k.readFailures = 0;
     if (!FromService(e)) continue;
     olm::LogMessage("Request received, code: %d\n", e.id);
+    SetKeeperRequestTag(e.tag);
     KeeperRequest r;
     r.id = e.id;
     r.buffer = e.View();
+    r.number = e.tag;
+    r.service = e.sender_real_pid;
     if (HasBuffer(r) && olm::ReadServiceBufferHeader(r.buffer, &r.header) != 0) {
       olm::LogMessage("Bad request buffer, request: %d\n", r.id);
       ReturnKeeperBuffer(r.buffer);
+      continue;
+    }
+    if (AlreadyApplied(r)) {
+      // A keeper before this one applied it and ended before it could
+      // answer: the answer is all that is missing.
+      olm::LogMessage("Change already applied, request: %d\n", r.id);
+      if (HasBuffer(r)) ReturnKeeperBuffer(r.buffer);
+      SetKeeperRequestTag(0);
       continue;
     }
     if (!k.databaseOpen && LookUpKeeperRequest(r.id).needsDatabase) {
@@ -145,6 +166,7 @@ int RunRequestLoop(const KeeperWaits& waits) {
     RequestFlags flags;
     DispatchRequest(r, &flags);
     FinishRequest(r, flags);
+    SetKeeperRequestTag(0);
   }
   return 0;
 }

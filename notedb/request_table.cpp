@@ -146,36 +146,38 @@ void LogStatus(KeeperRequest&, RequestFlags*) {
   olm::LogMessage("Server PID: %d\n", olm::GetRolePid(olm::kRoleService));
 }
 
-// Columns: id, handler, needs the database, needs a buffer, released.
+// Columns: id, handler, needs the database, needs a buffer, released,
+// changes the database.
 constexpr bool kDb = true;
 constexpr bool kNoDb = false;
 constexpr bool kBuffer = true;
 constexpr bool kAny = false;
 constexpr bool kReleased = true;
 constexpr bool kHandedOn = false;
+constexpr bool kChanges = true;
 
 constexpr KeeperRequestEntry kEntries[] = {
     {olm::kDumpNoteBase, DumpNoteBase, kDb, kAny, kReleased},
     {olm::kShutServer, ShutServer, kNoDb, kAny, kReleased},
-    {olm::kScheduleNote, ScheduleNote, kDb, kBuffer, kReleased},
-    {olm::kCloseNote, ChangeNote, kDb, kBuffer, kReleased},
-    {olm::kDeferNote, ChangeNote, kDb, kBuffer, kReleased},
-    {olm::kResetNote, ChangeNote, kDb, kBuffer, kReleased},
-    {olm::kKillNote, KillNote, kDb, kBuffer, kReleased},
-    {olm::kKillNoteRange, KillNoteRange, kDb, kBuffer, kReleased},
+    {olm::kScheduleNote, ScheduleNote, kDb, kBuffer, kReleased, kChanges},
+    {olm::kCloseNote, ChangeNote, kDb, kBuffer, kReleased, kChanges},
+    {olm::kDeferNote, ChangeNote, kDb, kBuffer, kReleased, kChanges},
+    {olm::kResetNote, ChangeNote, kDb, kBuffer, kReleased, kChanges},
+    {olm::kKillNote, KillNote, kDb, kBuffer, kReleased, kChanges},
+    {olm::kKillNoteRange, KillNoteRange, kDb, kBuffer, kReleased, kChanges},
     {olm::kGetContext, GetContext, kNoDb, kAny, kReleased},
-    {olm::kSetContext, SetContext, kDb, kBuffer, kReleased},
+    {olm::kSetContext, SetContext, kDb, kBuffer, kReleased, kChanges},
     {olm::kForceContext, ForceContext, kNoDb, kAny, kReleased},
     {olm::kFetchNote, FetchNote, kDb, kBuffer, kHandedOn},
-    {olm::kChangeNoteRange, ChangeNoteRange, kDb, kBuffer, kReleased},
+    {olm::kChangeNoteRange, ChangeNoteRange, kDb, kBuffer, kReleased, kChanges},
     {olm::kRetrieveNotes, RetrieveNotes, kDb, kBuffer, kReleased},
     {olm::kGetActiveNotes, GetActiveNotes, kDb, kBuffer, kReleased},
     {olm::kRegisterMonitor, RegisterMonitor, kDb, kBuffer, kReleased},
     {olm::kDeRegisterMonitor, DeRegisterMonitor, kNoDb, kBuffer, kReleased},
     {olm::kPrintJob, nullptr, kNoDb, kAny, kReleased},
-    {olm::kAddItem, AddItem, kDb, kBuffer, kReleased},
-    {olm::kUpdateItem, UpdateItem, kDb, kBuffer, kReleased},
-    {olm::kDeleteItem, DeleteItem, kDb, kBuffer, kReleased},
+    {olm::kAddItem, AddItem, kDb, kBuffer, kReleased, kChanges},
+    {olm::kUpdateItem, UpdateItem, kDb, kBuffer, kReleased, kChanges},
+    {olm::kDeleteItem, DeleteItem, kDb, kBuffer, kReleased, kChanges},
     {olm::kReadItem, ItemQuery, kDb, kBuffer, kHandedOn},
     {olm::kMatchItem, ItemQuery, kDb, kBuffer, kHandedOn},
     {kMatchItemForwards, ItemQuery, kDb, kBuffer, kHandedOn},

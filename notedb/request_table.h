@@ -36,6 +36,9 @@ struct KeeperRequestEntry {
   // false the handler hands it on as its reply (a handler that fails
   // before that leaves it, and it goes back all the same).
   bool released = true;
+  // The request changes what the database holds: one the service sends
+  // again after a keeper ended is applied at most once (applied_mark.h).
+  bool changes = false;
 };
 
 // The entry of `id`; for an id without one an entry with that id, no

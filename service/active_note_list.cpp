@@ -68,6 +68,32 @@ int ActiveNoteList::RemoveActiveNote(uint32_t controlNumber) {
   return 0;
 }
 
+int ActiveNoteList::UnpostAll() {
+  NoteListLock lock(*this);
+  if (!lock.ok()) return 0;
+  int unposted = 0;
+  for (ActiveNoteEntry& e : entries_) {
+    NoteRecord& note = e.note;
+    if (note.postingTime == 0 || note.type == kNoteInternal) continue;
+    switch (note.status) {
+      case kStatusAlarmPosted:
+        note.status = kStatusAlarmPending;
+        break;
+      case kStatusStartPosted:
+        note.status = kStatusStartPending;
+        break;
+      case kStatusDeferredPosted:
+        note.status = kStatusDeferred;
+        break;
+      default:
+        continue;
+    }
+    note.postingTime = 0;
+    ++unposted;
+  }
+  return unposted;
+}
+
 void ActiveNoteList::DumpActiveNotes() {
   if (!IsLogOpen()) return;
   std::vector<NoteRecord> notes = Notes();

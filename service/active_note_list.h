@@ -68,6 +68,11 @@ class ActiveNoteList {
   // the log is open.
   void DumpActiveNotes();
 
+  // The reporter the notes were posted to has gone without answering:
+  // every posted note (internal notes aside) waits again in the status it
+  // was posted from, to be posted to the next reporter. Gives how many.
+  int UnpostAll();
+
   // The horizon: notes due later are left to the keeper's next
   // activation. 0 until the first GetActiveNotes.
   uint32_t TimeLimit() const { return timeLimit_.load(); }

@@ -42,6 +42,7 @@ struct WaitingGrant {
   int64_t count = 1;     // records the buffer is made for
   int64_t since = 0;     // monotonic milliseconds of the request
   bool forKeeper = false;
+  uint32_t tag = 0;      // the request's, for its answer
   uint64_t serial = 0;   // set by Add: the grant's place in the order of requests
 };
 

@@ -24,7 +24,7 @@ void EncodeLiveContext(const ServiceState& state, bool forKeeper, uint8_t* bytes
 
 }  // namespace
 
-int SendContext(ServiceState& state, uint16_t pid) {
+int SendContext(ServiceState& state, uint16_t pid, uint32_t tag) {
   LentBuffer buffer;
   int rc = LendBuffer(state.pool, kBufferTypeContext, 0, pid, &buffer);
   if (rc != 0) {
@@ -34,7 +34,7 @@ int SendContext(ServiceState& state, uint16_t pid) {
   uint8_t bytes[kContextRecordSize];
   EncodeLiveContext(state, false, bytes);
   FillPayload(buffer, 0, bytes, sizeof bytes);
-  rc = WriteLentBuffer(state.pool, buffer, kGetContext, kResponseQueue, kRoleClient, pid);
+  rc = WriteLentBuffer(state.pool, buffer, kGetContext, kResponseQueue, kRoleClient, pid, {.tag = tag});
   if (rc != 0) LogWithValue("Can't send context: %d", rc);
   return rc;
 }
@@ -95,7 +95,8 @@ int SendServerInfo(ServiceState& state, const ServerInfoRequest& request) {
     WriteServiceBufferHeader(buffer.address, header);
   }
   rc = toAgent ? WriteLentBuffer(state.pool, buffer, kAgentServerInfo, kRequestQueue, kRoleAgent, reader)
-               : WriteLentBuffer(state.pool, buffer, kServerInfo, kResponseQueue, kRoleClient, reader);
+               : WriteLentBuffer(state.pool, buffer, kServerInfo, kResponseQueue, kRoleClient, reader,
+                                 {.tag = request.tag});
   if (rc != 0) LogWithValue("Can't send ServerInfo: %d", rc);
   return rc;
 }

@@ -18,7 +18,7 @@
 namespace olm {
 
 // Request 18: the live context, service level 222, to pid's response queue.
-int SendContext(ServiceState& state, uint16_t pid);
+int SendContext(ServiceState& state, uint16_t pid, uint32_t tag = 0);
 
 // The live context with id 19 to the request queue of (role, pid); service
 // level 222 unless the role is the keeper's (which stores the record as it
@@ -37,6 +37,7 @@ struct ServerInfoRequest {
   uint16_t returneePid = 0;
   uint16_t returneeRole = 53;
   uint16_t requestParam = 0;
+  uint32_t tag = 0;  // the asker's, for its answer
   uint32_t nextNoteNumber = 0;
   uint32_t nextItemNumber = 0;
 };

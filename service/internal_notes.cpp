@@ -101,7 +101,7 @@ int HandleInternalNote(ServiceState& state, NoteRecord* note) {
       return 0;
     }
     case kInternalMidnightRollover: {
-      int rc = SendCodeToKeeper(kForceContext);
+      int rc = SendCodeToKeeper(state, kForceContext);
       if (rc != 0) LogWithValue("Can't send force context: %d", rc);
       ReArm(state, current, NextMidnight(now) + kMidnightRolloverLag);
       return 0;

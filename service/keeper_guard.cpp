@@ -11,10 +11,9 @@ void KeeperGuard::Follow() {
   if (pid > 0) watch_.Watch(static_cast<sys::ProcessId>(pid));
 }
 
-int KeeperGuard::Restart(uint32_t now) {
-  while (!restarts_.empty() && now - restarts_.front() >= kKeeperRestartWindow) restarts_.pop_front();
-  if (static_cast<int>(restarts_.size()) >= kMostKeeperRestarts) return kKeeperRestartsSpent;
-  restarts_.push_back(now);
+int KeeperGuard::Restart(bool failed) {
+  failedInARow_ = failed ? failedInARow_ + 1 : 0;
+  if (failedInARow_ > kMostKeeperRestarts) return kKeeperRestartsSpent;
   watch_.Close();
   const int rc = ReopenKeeperQueue();
   if (rc != 0) return rc;

@@ -12,22 +12,23 @@
 //  - HasEnded is a cheap look at the followed instance; it is false while
 //    no keeper is followed (a keeper that could not be watched is taken to
 //    be alive: its end then shows as a failed forward, as before).
-//  - Restart starts at most kMostKeeperRestarts keepers within
-//    kKeeperRestartWindow seconds; a keeper that keeps dying is not started
-//    again and again, the service shuts down instead.
+//  - A keeper that keeps failing is not started again and again: after
+//    kMostKeeperRestarts failing keepers in a row, Restart refuses and the
+//    service shuts down instead. A keeper fails when it ends with work in
+//    hand that it never answered (it cannot start, or dies on a request);
+//    one that is killed while idle, or after answering, does not count,
+//    so the organizer outlives any number of kills.
 //  - Used by the request loop's thread only.
 #ifndef SERVICE_KEEPER_GUARD_H_
 #define SERVICE_KEEPER_GUARD_H_
 
 #include <cstdint>
-#include <deque>
 
 #include "platform/system/process_id.h"
 
 namespace olm {
 
 constexpr int kMostKeeperRestarts = 3;
-constexpr uint32_t kKeeperRestartWindow = 600;  // seconds
 
 // The result of Restart when the restarts within the window are spent.
 constexpr int kKeeperRestartsSpent = -1;
@@ -42,13 +43,14 @@ class KeeperGuard {
   int32_t RealPid() const { return watch_.WatchedRealPid(); }
 
   // Starts a new keeper (the service connection opens its queue afresh)
-  // and follows it. `now` in seconds. Result 0, kKeeperRestartsSpent, or
-  // the error of opening the keeper's queue.
-  int Restart(uint32_t now);
+  // and follows it; `failed` tells whether the keeper that ended failed.
+  // Result 0, kKeeperRestartsSpent, or the error of opening the keeper's
+  // queue.
+  int Restart(bool failed);
 
  private:
   sys::ProcessWatch watch_;
-  std::deque<uint32_t> restarts_;  // times of the restarts within the window
+  int failedInARow_ = 0;
 };
 
 }  // namespace olm

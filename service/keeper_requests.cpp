@@ -6,13 +6,18 @@
 #include "foundation/service_connection.h"
 #include "foundation/transport.h"
 #include "service/lent_buffer.h"
+#include "foundation/process_info.h"
 #include "platform/system/clock.h"
 
 namespace olm {
 
 namespace {
 
-uint16_t KeeperPid() { return static_cast<uint16_t>(GetRolePid(kRoleKeeper)); }
+// A buffer lent to the service itself: the exchange gives it to the
+// keeper when it goes.
+int LendForKeeper(ServiceState& state, uint16_t type, LentBuffer* buffer) {
+  return LendBuffer(state.pool, type, 0, static_cast<uint16_t>(GetOwnPid()), buffer);
+}
 
 // A template whose payload is zero but for the range it names: the keeper
 // reads startTime and endTime (and duration) of it.
@@ -28,9 +33,8 @@ NoteRecord RangeTemplate(uint32_t start, uint32_t end) {
 }  // namespace
 
 int GetActiveNotes(ServiceState& state) {
-  const uint16_t keeper = KeeperPid();
   LentBuffer buffer;
-  int rc = LendBuffer(state.pool, kBufferTypeRecord, 0, keeper, &buffer);
+  int rc = LendForKeeper(state, kBufferTypeRecord, &buffer);
   if (rc != 0) {
     LogWithValue("No buffer for GetActiveNotes: %d", rc);
     return rc;
@@ -38,48 +42,39 @@ int GetActiveNotes(ServiceState& state) {
   const uint32_t limit = static_cast<uint32_t>(sys::Now()) + kActivationWindow;
   FillNote(buffer, RangeTemplate(0, limit));
   LogWithUnsigned("Requesting active notes before: %lu", limit);
-  rc = WriteLentBuffer(state.pool, buffer, kGetActiveNotes, kRequestQueue, kRoleKeeper, keeper);
-  if (rc != 0) {
-    LogWithValue("Can't send activation request: %d", rc);
-    return rc;
-  }
+  state.exchange.ForwardBuffer(kGetActiveNotes, buffer.number, 0);
   state.notes.SetTimeLimit(limit);
   return 0;
 }
 
 int SendKillNoteRange(ServiceState& state, uint32_t cutoff) {
-  const uint16_t keeper = KeeperPid();
   LentBuffer buffer;
-  int rc = LendBuffer(state.pool, kBufferTypeNote, 0, keeper, &buffer);
+  int rc = LendForKeeper(state, kBufferTypeNote, &buffer);
   if (rc != 0) {
     LogWithValue("No buffer to send KillNoteRange: %d", rc);
     return rc;
   }
   FillNote(buffer, RangeTemplate(0, cutoff));
   LogMessage("Requesting purge!");
-  rc = WriteLentBuffer(state.pool, buffer, kKillNoteRange, kRequestQueue, kRoleKeeper, keeper);
-  if (rc != 0) LogWithValue("Can't send KillNoteRange: %d", rc);
-  return rc;
+  state.exchange.ForwardBuffer(kKillNoteRange, buffer.number, 0);
+  return 0;
 }
 
 int SendClosedNoteToKeeper(ServiceState& state, const NoteRecord& note) {
-  const uint16_t keeper = KeeperPid();
   LentBuffer buffer;
-  int rc = LendBuffer(state.pool, kBufferTypeNote, 0, keeper, &buffer);
+  int rc = LendForKeeper(state, kBufferTypeNote, &buffer);
   if (rc != 0) {
     LogWithValue("No buffer to close posted note: %d", rc);
     return rc;
   }
   FillNote(buffer, note);
-  rc = WriteLentBuffer(state.pool, buffer, kCloseNote, kRequestQueue, kRoleKeeper, keeper);
-  if (rc != 0) LogWithValue("Can't forward closed posted note to keeper: %d", rc);
-  return rc;
+  state.exchange.ForwardBuffer(kCloseNote, buffer.number, 0);
+  return 0;
 }
 
 int SendDeRegisterMonitor(ServiceState& state, uint16_t pid) {
-  const uint16_t keeper = KeeperPid();
   LentBuffer buffer;
-  int rc = LendBuffer(state.pool, kBufferTypeRecord, 0, keeper, &buffer);
+  int rc = LendForKeeper(state, kBufferTypeRecord, &buffer);
   if (rc != 0) {
     LogWithValue("No buffer to send DeRegisterMonitor: %d", rc);
     return rc;
@@ -90,11 +85,13 @@ int SendDeRegisterMonitor(ServiceState& state, uint16_t pid) {
     header.returneePid = pid;
     WriteServiceBufferHeader(buffer.address, header);
   }
-  rc = WriteLentBuffer(state.pool, buffer, kDeRegisterMonitor, kRequestQueue, kRoleKeeper, keeper);
-  if (rc != 0) LogWithValue("Can't send DeRegisterMonitor: %d", rc);
-  return rc;
+  state.exchange.ForwardBuffer(kDeRegisterMonitor, buffer.number, 0);
+  return 0;
 }
 
-int SendCodeToKeeper(RequestId id) { return SendCodeToRole(id, kRoleKeeper, GetRolePid(kRoleKeeper)); }
+int SendCodeToKeeper(ServiceState& state, RequestId id) {
+  state.exchange.ForwardCode(id);
+  return 0;
+}
 
 }  // namespace olm

@@ -2,8 +2,9 @@
 // next day (26), a purge (17), a note the service closed (13), dropping the
 // views of a process that went away (28), and the bare notices.
 //
-// Each request travels in a buffer of the pool given to the keeper; a
-// failed send is logged and the buffer released.
+// Each request travels in a buffer of the pool through the keeper exchange
+// (keeper_exchange.h), which keeps it until the keeper has handled it; a
+// buffer the pool cannot lend is logged.
 #ifndef SERVICE_KEEPER_REQUESTS_H_
 #define SERVICE_KEEPER_REQUESTS_H_
 
@@ -34,8 +35,8 @@ int SendClosedNoteToKeeper(ServiceState& state, const NoteRecord& note);
 // error (logged).
 int SendDeRegisterMonitor(ServiceState& state, uint16_t pid);
 
-// A bare code to the keeper. Result of the send.
-int SendCodeToKeeper(RequestId id);
+// A bare code to the keeper, in its turn after what went before. 0.
+int SendCodeToKeeper(ServiceState& state, RequestId id);
 
 }  // namespace olm
 

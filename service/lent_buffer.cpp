@@ -10,9 +10,10 @@ int LendBuffer(BufferPool& pool, uint16_t type, int64_t count, uint16_t pid, Len
   return pool.FindAndGiveBuffer(type, count, pid, buffer);
 }
 
-int WriteLentBuffer(BufferPool& pool, const LentBuffer& buffer, RequestId id, int kind, Role role, int pid) {
-  int rc = kind == kResponseQueue ? SendReplyToRole(id, buffer.address, buffer.size, role, pid)
-                                  : SendBufferToRole(id, buffer.address, buffer.size, role, pid);
+int WriteLentBuffer(BufferPool& pool, const LentBuffer& buffer, RequestId id, int kind, Role role, int pid,
+                    const ElementOptions& options) {
+  int rc = kind == kResponseQueue ? SendReplyToRole(id, buffer.address, buffer.size, role, pid, options)
+                                  : SendBufferToRole(id, buffer.address, buffer.size, role, pid, options);
   if (rc != 0) pool.ReleaseBuffer(buffer.number);
   return rc;
 }

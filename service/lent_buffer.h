@@ -14,6 +14,7 @@
 #include "foundation/note_record.h"
 #include "foundation/request_ids.h"
 #include "foundation/roles.h"
+#include "foundation/transport.h"
 #include "service/buffer_pool.h"
 
 namespace olm {
@@ -21,9 +22,11 @@ namespace olm {
 // FindAndGiveBuffer under the name the callers read best.
 int LendBuffer(BufferPool& pool, uint16_t type, int64_t count, uint16_t pid, LentBuffer* buffer);
 
-// Writes the buffer with `id` to the queue of `kind` (request 1, response
-// 2) of (role, pid). On failure the buffer is released. Result of the write.
-int WriteLentBuffer(BufferPool& pool, const LentBuffer& buffer, RequestId id, int kind, Role role, int pid);
+// Writes the buffer with `id` (and `options`: the tag of the request it
+// answers) to the queue of `kind` (request 1, response 2) of (role, pid).
+// On failure the buffer is released. Result of the write.
+int WriteLentBuffer(BufferPool& pool, const LentBuffer& buffer, RequestId id, int kind, Role role, int pid,
+                    const ElementOptions& options = {});
 
 // Copies `size` bytes into the payload (at `offset`). Result 0, or -1 when
 // they do not fit.

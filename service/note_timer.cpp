@@ -103,7 +103,7 @@ uint32_t NoteTimer::PlanNextWake() {
   }
 
   const uint32_t holdUntil = state_.context.HoldUntil();
-  if (seenHold_ != 0 && now >= seenHold_) SendCodeToKeeper(kHoldEnded);
+  if (seenHold_ != 0 && now >= seenHold_) SendCodeToKeeper(state_, kHoldEnded);
   seenHold_ = holdUntil > now ? holdUntil : 0;
   if (holdUntil > now && (next == 0 || next > holdUntil)) {
     next = holdUntil;
@@ -143,7 +143,7 @@ uint32_t NoteTimer::CheckNoteList(uint32_t now) {
     int rc = PostNote(*it, kRoleReporter, reporter);
     if (rc != 0) {
       LogWithValue("PostNote error: %d", rc);
-      return now + kTimerRetryAfterFailure;
+      return now + kPostRetryAfterFailure;
     }
     it = entries.begin();
     if (followingSerial != 0) {
@@ -200,7 +200,9 @@ int NoteTimer::PostNote(ActiveNoteEntry& entry, Role role, uint16_t pid) {
   }
   note.status = posted;
   FillNote(buffer, note);
-  rc = WriteLentBuffer(state_.pool, buffer, kPostNote, kRequestQueue, role, pid);
+  // Never waits for room: the timer holds the note list, which the request
+  // loop needs for every note it handles.
+  rc = WriteLentBuffer(state_.pool, buffer, kPostNote, kRequestQueue, role, pid, {.waitForRoom = false});
   if (rc != 0) {
     LogWithUnsigned("Note Posting Error, PID: %u ", pid);
     note.status = bad ? note.status : waiting;

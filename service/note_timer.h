@@ -26,6 +26,10 @@ namespace olm {
 
 constexpr uint32_t kTimerMaximumIdle = 540;       // seconds
 constexpr uint32_t kTimerRetryAfterFailure = 15000;  // added to now when a check failed
+// A post the reporter's queue did not take (a reporter that is busy,
+// stopped or being replaced) is tried again this many seconds later; a
+// new reporter that connects wakes the timer at once.
+constexpr uint32_t kPostRetryAfterFailure = 5;
 constexpr uint32_t kDownCheckInterval = 60;
 
 class NoteTimer {

@@ -32,6 +32,12 @@ constexpr uint16_t kWordOffsetMarked = 2;   // payload word of request 43
 constexpr size_t kConfigParamByte = 144;    // payload byte request 112 clears
 constexpr int kReadErrorPauseMs = 1000;
 constexpr int kShutdownKeeperPauseMs = 100;
+// While elements wait for room in the keeper's queue, the loop tries them
+// again this often when nothing else arrives.
+constexpr int64_t kWaitingRetryMs = 20;
+// At shutdown, the longest the service waits for the keeper to take what
+// waits for it.
+constexpr int64_t kShutdownDrainMs = 5000;
 
 uint32_t NowSeconds() { return static_cast<uint32_t>(sys::Now()); }
 
@@ -54,9 +60,16 @@ void RequestLoop::Run() {
   nextItemNumber_ = nextScheduleNumber_;
   running_ = true;
   FollowKeeper();
+  state_.exchange.KeeperStarted();
+  FollowReporter();
   while (running_) {
     ReceivedElement received;
-    int rc = ReadRequestQueue(&received);
+    const bool waiting = state_.exchange.HasWaiting();
+    int rc = waiting ? ReadRequestQueueFor(kWaitingRetryMs, &received) : ReadRequestQueue(&received);
+    if (rc == sys::kErrorTimeout && waiting) {
+      state_.exchange.Pump();
+      continue;
+    }
     if (rc != 0) {
       LogWithValue("Server queue read error: %d", rc);
       sys::SleepMilliseconds(kReadErrorPauseMs);
@@ -72,19 +85,35 @@ bool RequestLoop::HandleElement(const ReceivedElement& received) {
 
   Element e;
   e.id = received.id;
+  e.tag = received.tag;
   e.entry = LookUpRequest(received.id);
   e.sender = static_cast<uint16_t>(received.sender_pid);
+  e.senderRealPid = received.sender_real_pid;
   e.buffer = received.buffer;
   e.size = received.length;
   if (e.buffer != nullptr && !AcceptBuffer(&e)) return running_;
 
   e.release = e.entry.released;
   e.forwardId = e.id;
+  if (IsKeeperAnswer(e)) {
+    // The keeper has handled the request it answers; an answer for an
+    // asker goes on with the asker's own tag.
+    e.tag = state_.exchange.TakeAnswer(e.tag, e.number);
+  }
   Act(&e);
   Forward(&e);
   Finish(&e);
   GrantWaitingBuffers();
+  state_.exchange.Pump();
   return running_;
+}
+
+bool RequestLoop::IsKeeperAnswer(const Element& e) const {
+  if (e.buffer == nullptr || e.tag == 0 || !IsKeeperPid(e.sender)) return false;
+  // Only the keeper that runs now: an element its killed predecessor wrote
+  // answers nothing any more.
+  if (keeper_.RealPid() > 0 && e.senderRealPid != 0 && e.senderRealPid != keeper_.RealPid()) return false;
+  return e.id == kReturnBuffer || e.entry.route == RequestRoute::kToReturneeResponse;
 }
 
 bool RequestLoop::AcceptBuffer(Element* e) {
@@ -112,7 +141,11 @@ bool RequestLoop::AcceptBuffer(Element* e) {
     return false;
   }
   const BufferEntry entry = state_.pool.Entry(number);
-  if (entry.holderPid != e->sender) {
+  // The instance too: an element of a process that ended, read after
+  // another took its 16-bit id, is not the new holder's.
+  const bool otherInstance =
+      entry.holderRealPid != 0 && e->senderRealPid != 0 && entry.holderRealPid != e->senderRealPid;
+  if (entry.holderPid != e->sender || otherInstance) {
     // Still lent to its holder, who will give it back or end.
     LogWithUnsigned("Buffer not held by its sender, PID: %u", e->sender);
     LogWithValue("Buffer held by another process, Buffer Number: %d", number);
@@ -211,23 +244,23 @@ void RequestLoop::Act(Element* e) {
       break;
     case kRefreshReminders: {
       state_.timer.Post();
-      int rc = SendCodeToKeeper(kForceContext);
+      int rc = SendCodeToKeeper(state_, kForceContext);
       if (rc != 0) LogWithValue("Can't send force context: %d", rc);
       break;
     }
     case kGetBuffer:
     case kGetBufferToo:
     case kGetNoteBufferType1:
-      SendClientBuffer(e->id, e->sender, 1);
+      SendClientBuffer(e->id, e->sender, 1, e->tag);
       break;
     case kGetTwoNoteBuffer:
-      SendClientBuffer(kGetNoteBuffer, e->sender, 2);
+      SendClientBuffer(kGetNoteBuffer, e->sender, 2, e->tag);
       break;
     case kGetThreeNoteBuffer:
-      SendClientBuffer(kGetNoteBuffer, e->sender, 3);
+      SendClientBuffer(kGetNoteBuffer, e->sender, 3, e->tag);
       break;
     case kGetNoteBuffer:
-      SendClientBuffer(kGetNoteBuffer, e->sender, e->buffer != nullptr ? e->header.count : 1);
+      SendClientBuffer(kGetNoteBuffer, e->sender, e->buffer != nullptr ? e->header.count : 1, e->tag);
       break;
     case kLargeBuffer:
       HandleLargeBuffer(e);
@@ -239,7 +272,7 @@ void RequestLoop::Act(Element* e) {
       HandleServerInfo(e);
       break;
     case kGetContext:
-      SendContext(state_, e->sender);
+      SendContext(state_, e->sender, e->tag);
       break;
     case kSetContext:
       if (e->buffer != nullptr) {
@@ -275,14 +308,14 @@ void RequestLoop::Act(Element* e) {
       state_.notes.DumpActiveNotes();
       break;
     case kDumpNoteBase: {
-      int rc = SendCodeToKeeper(kDumpNoteBase);
+      int rc = SendCodeToKeeper(state_, kDumpNoteBase);
       if (rc != 0) LogWithValue("Can't forward DumpNoteBase: %d", rc);
       break;
     }
     case kSystemSave:
     case kHoldEnded:
     case kHoldStarted: {
-      int rc = SendCodeToKeeper(e->id);
+      int rc = SendCodeToKeeper(state_, e->id);
       if (rc != 0) LogWithValue("Can't forward reqeust to keeper, request: %d", e->id);
       break;
     }
@@ -297,11 +330,13 @@ void RequestLoop::Act(Element* e) {
       break;
     }
     case kKeeperConnect: {
-      int rc = SendCodeToKeeper(kIpcTimeoutOk);
+      if (IsKeeperPid(e->sender)) keeperConnected_ = true;
+      int rc = SendCodeToKeeper(state_, kIpcTimeoutOk);
       if (rc != 0) LogWithValue("Can't tell Keeper about IPCTimeoutOK: %d", rc);
       break;
     }
     case kReporterConnect: {
+      TakeUpReporter(e->sender);
       int rc = SendCodeToRole(kIpcTimeoutOk, kRoleReporter, RolePid(kRoleReporter));
       if (rc != 0) LogWithValue("Can't tell Reporter about IPCTimeoutOK: %d", rc);
       break;
@@ -314,11 +349,14 @@ void RequestLoop::Act(Element* e) {
     }
     case kPrinterDisconnect:
       printerAnnounced_ = false;
-      DisconnectClient(e->sender);
+      DisconnectClient(e->sender, e->senderRealPid);
+      break;
+    case kReporterDisconnect:
+      if (e->sender == reporter_.Pid()) reporter_.Left();
+      DisconnectClient(e->sender, e->senderRealPid);
       break;
     case kClientDisconnect:
-    case kReporterDisconnect:
-      DisconnectClient(e->sender);
+      DisconnectClient(e->sender, e->senderRealPid);
       break;
     case kNotifyListed:
       NotifyMonitorList(kNotifyListed);
@@ -330,11 +368,21 @@ void RequestLoop::Act(Element* e) {
 
 void RequestLoop::Forward(Element* e) {
   if (e->target == 0) return;
-  if ((e->target == kRoleKeeper || e->target == kRoleNetKeeper) && !EnsureKeeper()) {
-    // Nobody can take it: the service is shutting down, and a sender
-    // that waits for an answer finds no service.
-    LogWithValue("Keeper gone, request dropped: %d", e->forwardId);
-    e->release = true;
+  if (e->target == kRoleKeeper || e->target == kRoleNetKeeper) {
+    if (!EnsureKeeper()) {
+      // Nobody can take it: the service is shutting down, and a sender
+      // that waits for an answer finds no service.
+      LogWithValue("Keeper gone, request dropped: %d", e->forwardId);
+      e->release = true;
+      return;
+    }
+    // Kept until the keeper has handled it (keeper_exchange.h).
+    if (e->buffer == nullptr) {
+      state_.exchange.ForwardCode(e->forwardId);
+    } else {
+      e->release = false;
+      state_.exchange.ForwardBuffer(e->forwardId, e->number, e->tag);
+    }
     return;
   }
   int rc = ForwardBufferToRole(e->forwardId, e, e->target);
@@ -349,7 +397,8 @@ void RequestLoop::Finish(Element* e) {
 }
 
 int RequestLoop::ForwardBufferToRole(RequestId id, Element* e, Role role) {
-  if (e->buffer == nullptr) return SendCodeToRole(id, role, RolePid(role));
+  // The tag goes on with the request, so that its answer finds its asker.
+  if (e->buffer == nullptr) return SendCodeToRole(id, role, RolePid(role), {.tag = e->tag});
   // The buffer goes on: whatever happens below, it is not released again.
   e->release = false;
   const uint16_t pid = RolePid(role);
@@ -358,7 +407,7 @@ int RequestLoop::ForwardBufferToRole(RequestId id, Element* e, Role role) {
     LogWithValue("Can't assign buffer, To Role: %d ", role);
     return rc;
   }
-  rc = SendBufferToRole(id, e->buffer, e->size, role, pid);
+  rc = SendBufferToRole(id, e->buffer, e->size, role, pid, {.tag = e->tag});
   if (rc != 0) {
     LogWithValue("Can't forward buffer, To Role: %d ", role);
     state_.pool.ReleaseBuffer(e->number);
@@ -366,10 +415,10 @@ int RequestLoop::ForwardBufferToRole(RequestId id, Element* e, Role role) {
   return rc;
 }
 
-void RequestLoop::SendClientBuffer(RequestId id, uint16_t pid, int64_t count) {
+void RequestLoop::SendClientBuffer(RequestId id, uint16_t pid, int64_t count, uint32_t tag) {
   // Granted after the element, when its own buffer (the carrier of a
   // request 9 or 41) is back in the pool.
-  askedGrant_ = grants_.Add(WaitingGrant{id, pid, count, sys::MonotonicMilliseconds(), IsKeeperPid(pid)});
+  askedGrant_ = grants_.Add(WaitingGrant{id, pid, count, sys::MonotonicMilliseconds(), IsKeeperPid(pid), tag});
   askedPid_ = pid;
 }
 
@@ -407,7 +456,7 @@ void RequestLoop::GrantBuffer(const WaitingGrant& grant) {
   NoteRecord fresh;
   InitNoteRecord(&fresh);
   FillNote(buffer, fresh);
-  rc = WriteLentBuffer(state_.pool, buffer, id, kResponseQueue, kRoleClient, pid);
+  rc = WriteLentBuffer(state_.pool, buffer, id, kResponseQueue, kRoleClient, pid, {.tag = grant.tag});
   if (rc != 0) LogWithValue("Can't send buffer to client: %d", rc);
 }
 
@@ -452,7 +501,7 @@ void RequestLoop::HandleLargeBuffer(Element* e) {
     size = e->header.count;
     if (size == static_cast<int64_t>(kMaxHeaderCount)) size = std::max<int64_t>(e->header.largeSize, kMaxHeaderCount);
   }
-  SendClientBuffer(kLargeBuffer, e->sender, NotesForLargeBuffer(size));
+  SendClientBuffer(kLargeBuffer, e->sender, NotesForLargeBuffer(size), e->tag);
 }
 
 void RequestLoop::HandleConfigParam(Element* e) {
@@ -465,7 +514,7 @@ void RequestLoop::HandleConfigParam(Element* e) {
     LogWithValue("Can't give buffer back to config requester: %d ", rc);
     return;
   }
-  rc = SendReplyToRole(kConfigParam, e->buffer, e->size, e->header.senderRole, asker);
+  rc = SendReplyToRole(kConfigParam, e->buffer, e->size, e->header.senderRole, asker, {.tag = e->tag});
   if (rc != 0) {
     LogWithValue("Can't return config param: %d ", rc);
     state_.pool.ReleaseBuffer(e->number);
@@ -475,6 +524,7 @@ void RequestLoop::HandleConfigParam(Element* e) {
 void RequestLoop::HandleServerInfo(Element* e) {
   ServerInfoRequest request;
   request.askerPid = e->sender;
+  request.tag = e->tag;
   if (e->buffer != nullptr) {
     request.returneeRole = e->header.returneeRole;
     request.returneePid = e->header.returneePid;
@@ -527,6 +577,10 @@ void RequestLoop::NumberItem(Element* e, bool keepGivenNumber) {
 }
 
 void RequestLoop::HandleNote(Element* e) {
+  if (e->sender == reporter_.Pid() &&
+      (e->id == kCloseNote || e->id == kDeferNote || e->id == kCancelPostNote)) {
+    reporter_.Answered();
+  }
   if (e->id == kScheduleNote) {
     NumberNote(e, true);
   } else if (e->id == kCloseNote || e->id == kResetNote || e->id == kDeferNote) {
@@ -601,8 +655,8 @@ void RequestLoop::HandleToReturnee(Element* e, bool toResponseQueue) {
     sys::StoreU16(word, kServiceLevel);
     CopyToPayload(e->buffer, kWordOffsetMarked, word, sizeof word);
   }
-  rc = toResponseQueue ? SendReplyToRole(e->id, e->buffer, e->size, role, returnee)
-                       : SendBufferToRole(e->id, e->buffer, e->size, role, returnee);
+  rc = toResponseQueue ? SendReplyToRole(e->id, e->buffer, e->size, role, returnee, {.tag = e->tag})
+                       : SendBufferToRole(e->id, e->buffer, e->size, role, returnee, {.tag = e->tag});
   if (rc != 0) {
     if (e->id == kSetNameList) {
       LogWithValue("Can't forward SetNameList: %d ", rc);
@@ -629,13 +683,15 @@ void RequestLoop::HandleShutdown(Element* e) { ShutDown(e->id == kShutServer); }
 void RequestLoop::ShutDown(bool tellKeeper) {
   running_ = false;
   if (tellKeeper) {
-    int rc = SendCodeToKeeper(kShutServer);
-    if (rc == 0) {
+    // After everything that waits for the keeper.
+    SendCodeToKeeper(state_, kShutServer);
+    if (state_.exchange.Drain(sys::MonotonicMilliseconds() + kShutdownDrainMs)) {
       sys::SleepMilliseconds(kShutdownKeeperPauseMs);
     } else {
-      LogWithValue("Can't tell Keeper about ShutServer: %d", rc);
+      LogWithValue("Can't tell Keeper about ShutServer: %d", sys::kErrorQueueNoMemory);
     }
   }
+  state_.exchange.Clear();
   if (!FileExists(kShutdownMarkerFile)) EnsureFileExists(kShutdownMarkerFile);
   int rc = SendCodeToRole(kShutServer, kRoleReporter, RolePid(kRoleReporter));
   if (rc != 0) LogWithValue("Can't tell Reporter about ShutServer: %d", rc);
@@ -644,9 +700,13 @@ void RequestLoop::ShutDown(bool tellKeeper) {
   NotifyMonitorList(kShutServer);
 }
 
-void RequestLoop::DisconnectClient(uint16_t pid) {
+void RequestLoop::DisconnectClient(uint16_t pid, int32_t realPid) {
+  state_.pool.FreeClientBuffers(pid, realPid);
+  // A client that disconnected and ended may have left its id to another
+  // process by the time its disconnect is read.
+  int32_t holder = 0;
+  if (realPid != 0 && sys::RealPidOfProcessId(pid, &holder) == 0 && holder != realPid) return;
   grants_.Forget(pid);
-  state_.pool.FreeClientBuffers(pid);
   state_.holders.Forget(pid);
   SendDeRegisterMonitor(state_, pid);
 }
@@ -662,12 +722,17 @@ bool RequestLoop::EnsureKeeper() {
   if (!running_) return false;
   if (!keeper_.HasEnded()) return true;
   LogWithUnsigned("Keeper ended without KeeperFailed, PID: %u", keeper_.Pid());
-  // What it held is lost with it; the buffers come back to the pool.
+  // Its buffers come back to the pool; what it had not answered goes to
+  // the next keeper.
   state_.pool.FreeClientBuffers(keeper_.Pid(), keeper_.RealPid());
-  int rc = keeper_.Restart(NowSeconds());
+  const bool failed = state_.exchange.KeeperEnded() || !keeperConnected_;
+  keeperConnected_ = false;
+  int rc = keeper_.Restart(failed);
   if (rc == 0) {
     LogWithUnsigned("Keeper started again, PID: %u", keeper_.Pid());
     FollowKeeper();
+    state_.exchange.KeeperStarted();
+    state_.exchange.Pump();
     return true;
   }
   if (rc == kKeeperRestartsSpent) {
@@ -685,14 +750,55 @@ void RequestLoop::HandleEndedHolders() {
       EnsureKeeper();
       continue;
     }
-    LogWithUnsigned("Client ended without disconnecting, PID: %u", ended.pid);
+    if (ended.realPid > 0 && ended.realPid == reporter_.RealPid()) {
+      LogWithUnsigned("Reporter ended without disconnecting, PID: %u", ended.pid);
+    } else {
+      LogWithUnsigned("Client ended without disconnecting, PID: %u", ended.pid);
+    }
     grants_.Forget(ended.pid);
     state_.pool.FreeClientBuffers(ended.pid, ended.realPid);
     // A later process may hold the same id by now: its views stay.
     int32_t current = 0;
     if (sys::RealPidOfProcessId(ended.pid, &current) == 0 && current != ended.realPid) continue;
     SendDeRegisterMonitor(state_, ended.pid);
+    if (ended.realPid > 0 && ended.realPid == reporter_.RealPid()) ReplaceReporter();
   }
+}
+
+void RequestLoop::FollowReporter() {
+  reporter_.Follow();
+  // The holder watch reports the reporter's end, also while it holds no
+  // buffer.
+  if (reporter_.RealPid() > 0) state_.holders.Watch(reporter_.Pid(), reporter_.RealPid());
+}
+
+void RequestLoop::ReplaceReporter() {
+  // What was posted to it waits again, for the next reporter.
+  const int posted = state_.notes.UnpostAll();
+  if (!running_ || reporter_.HasLeft()) return;
+  const int rc = reporter_.Restart(posted);
+  if (rc == 0) {
+    LogMessage("Reporter started again");
+  } else if (rc == kReporterRestartsSpent) {
+    LogWithValue("Reporter keeps failing, restarts: %d", kMostReporterRestarts);
+  } else {
+    LogWithValue("Can't start reporter again: %d", rc);
+  }
+}
+
+void RequestLoop::TakeUpReporter(uint16_t pid) {
+  bool takenUp = false;
+  {
+    // The timer thread posts under the note list's lock through the queue
+    // the connection holds.
+    NoteListLock lock(state_.notes);
+    takenUp = reporter_.TakeUp(pid);
+  }
+  if (!takenUp) return;
+  LogWithUnsigned("Reporter taken up, PID: %u", pid);
+  if (reporter_.RealPid() > 0) state_.holders.Watch(reporter_.Pid(), reporter_.RealPid());
+  // Reminders due meanwhile go to it now.
+  state_.timer.Post();
 }
 
 }  // namespace olm

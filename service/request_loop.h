@@ -25,11 +25,16 @@
 // are kept when the notes and items they were issued for arrive
 // (issued_numbers.h).
 //
-// A keeper that ended without KeeperFailed (killed, crashed) is started
-// again before anything more is forwarded to it, so a request that reached
-// the service still reaches a keeper; when no keeper can be started, the
-// service shuts down as after KeeperFailed, and later requests fail at the
-// sender for want of a service instead of vanishing.
+// Everything for the keeper goes through the keeper exchange
+// (keeper_exchange.h), which keeps each request until the keeper has
+// handled it and never waits for room in the keeper's queue: the loop
+// tries what waits again after every element, and every few milliseconds
+// while nothing arrives. A keeper that ended without KeeperFailed (killed,
+// crashed) is started again, and what it had not answered goes to the new
+// one in order, so a request that reached the service still reaches a
+// keeper; when no keeper can be started, the service shuts down as after
+// KeeperFailed, and later requests fail at the sender for want of a
+// service instead of vanishing.
 #ifndef SERVICE_REQUEST_LOOP_H_
 #define SERVICE_REQUEST_LOOP_H_
 
@@ -42,6 +47,7 @@
 #include "service/buffer_grants.h"
 #include "service/issued_numbers.h"
 #include "service/keeper_guard.h"
+#include "service/reporter_guard.h"
 #include "service/request_catalogue.h"
 #include "service/service_state.h"
 
@@ -82,8 +88,10 @@ class RequestLoop {
   // One element being handled.
   struct Element {
     RequestId id = 0;
+    uint32_t tag = 0;
     RequestEntry entry;
     uint16_t sender = 0;
+    int32_t senderRealPid = 0;  // the writer as the kernel names it (0: unknown)
     void* buffer = nullptr;  // the pool's view, or null for a bare code
     size_t size = 0;
     int number = -1;         // its pool entry
@@ -120,18 +128,30 @@ class RequestLoop {
   // is a keeper to send to.
   bool EnsureKeeper();
   void FollowKeeper();
+  // The reporter: followed like the keeper, started again when it ended
+  // without disconnecting (what was posted to it is posted again), and
+  // taken up when a new one connects.
+  void FollowReporter();
+  void ReplaceReporter();
+  void TakeUpReporter(uint16_t pid);
   void NotifyMonitorList(RequestId id);
-  void DisconnectClient(uint16_t pid);
+  // Frees what process `pid` (instance `realPid`, 0: whichever) holds and
+  // drops its views; a later process that holds the id by now is left
+  // alone.
+  void DisconnectClient(uint16_t pid, int32_t realPid);
 
   // SendClientBuffer: a new buffer of the type `id` asks for, for `count`
   // records, holding an initialised note, to pid's response queue; the
   // request waits when the pool cannot grant it now.
-  void SendClientBuffer(RequestId id, uint16_t pid, int64_t count);
+  void SendClientBuffer(RequestId id, uint16_t pid, int64_t count, uint32_t tag);
   // Grants the waiting requests the pool allows and gives up those that
   // waited too long.
   void GrantWaitingBuffers();
   void GrantBuffer(const WaitingGrant& grant);
   bool IsKeeperPid(uint16_t pid) const;
+  // Whether the element gives back or answers a request the keeper was
+  // sent (keeper_exchange.h).
+  bool IsKeeperAnswer(const Element& e) const;
   // Writes the element's buffer (or its bare id) to `role`.
   int ForwardBufferToRole(RequestId id, Element* e, Role role);
 
@@ -140,6 +160,7 @@ class RequestLoop {
 
   ServiceState& state_;
   KeeperGuard keeper_;
+  ReporterGuard reporter_;
   bool running_ = true;
   bool printerAnnounced_ = false;
   uint32_t nextScheduleNumber_ = 0;
@@ -149,6 +170,7 @@ class RequestLoop {
   BufferGrants grants_;
   uint64_t askedGrant_ = 0;  // the request for a buffer of the element being handled
   uint16_t askedPid_ = 0;
+  bool keeperConnected_ = true;  // the keeper followed now said KeeperConnect
   bool monitorListHeld_ = false;
   uint8_t monitorList_[kMonitorListSize] = {};
 };

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/applied_mark.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/directories.h"
 #include "foundation/process_info.h"
@@ -107,6 +108,8 @@ int ServiceMain() {
 
   rc = OpenServiceConnection(kRoleService);
   if (rc != 0) return Fatal("FATAL ERROR! No Service connection: %d", rc, 1);
+  // This service numbers its requests to the keeper afresh.
+  ResetAppliedMark(false);
 
   PropagateContext(*state, kRoleReporter, static_cast<uint16_t>(GetRolePid(kRoleReporter)));
 

@@ -1,5 +1,5 @@
 // What the service's threads share: the buffer pool and the watch on its
-// holders, the list of active notes with its handlers, the live context,
+// holders, what goes to the keeper, the list of active notes with its handlers, the live context,
 // the timer's semaphore, the reminder lock and the start time.
 //
 // The request loop owns the request-side state (counters, monitor list);
@@ -14,6 +14,7 @@
 #include "service/active_note_list.h"
 #include "service/buffer_pool.h"
 #include "service/holder_watch.h"
+#include "service/keeper_exchange.h"
 #include "service/live_context.h"
 #include "service/note_actions.h"
 #include "service/timer_signal.h"
@@ -27,6 +28,7 @@ struct ServiceState {
 
   BufferPool pool;
   HolderWatch holders;  // fed by the pool's gives
+  KeeperExchange exchange{pool};  // everything for the keeper goes through it
   TimerSignal timer;
   ActiveNoteList notes;  // every insertion posts the timer
   NoteActions actions;

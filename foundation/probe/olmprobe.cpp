@@ -233,9 +233,10 @@ size_t NotesBufferSize(uint32_t notes) {
 
 // The service keeps its views of what it sends; a stand-in has no pool
 // to keep them in, so it drops its view once the element is written.
-void SendReplyAndDrop(RequestId id, void* buffer, Role role, int pid) {
+// The reply carries the tag of the request it answers.
+void SendReplyAndDrop(RequestId id, void* buffer, Role role, int pid, uint32_t tag) {
   if (buffer == nullptr) return;
-  SendReplyToRole(id, buffer, ServiceBufferRealSize(buffer), role, pid);
+  SendReplyToRole(id, buffer, ServiceBufferRealSize(buffer), role, pid, {.tag = tag});
   sys::FreeSharedBuffer(buffer);
 }
 
@@ -252,7 +253,7 @@ void Release(const Probe& p, const ReceivedElement& e) {
   if (IsServiceRole(p.role)) {
     sys::FreeSharedBuffer(e.buffer);
   } else {
-    ReturnServiceBuffer(e.buffer, e.length);
+    ReturnServiceBuffer(e.buffer, e.length, {.tag = e.tag});
   }
 }
 
@@ -327,7 +328,7 @@ void ApplyReplyRule(const Probe& p, const Rule& rule, const ReceivedElement& e) 
     for (int i = 0; i < std::max(rule.count, 1); ++i) SetNoteWhat(reply, i, rule.what);
   }
   if (rule.bogus_count >= 0) SetCount(reply, rule.bogus_count);
-  SendReplyAndDrop(static_cast<RequestId>(rule.reply_id), reply, role, e.sender_pid);
+  SendReplyAndDrop(static_cast<RequestId>(rule.reply_id), reply, role, e.sender_pid, e.tag);
 }
 
 // The service's own answers, as a stand-in gives them.
@@ -346,7 +347,7 @@ bool ServeAsService(Probe& p, const ReceivedElement& e) {
       uint8_t bytes[kNoteRecordSize];
       EncodeNoteRecord(fresh, bytes);
       CopyToPayload(buffer, 0, bytes, sizeof bytes);
-      SendReplyAndDrop(e.id, buffer, role, e.sender_pid);
+      SendReplyAndDrop(e.id, buffer, role, e.sender_pid, e.tag);
       return true;
     }
     case kGetNoteBuffer:
@@ -364,7 +365,7 @@ bool ServeAsService(Probe& p, const ReceivedElement& e) {
       uint32_t notes = std::min(e.id == kLargeBuffer ? (wanted + 21) / 480 + 1 : wanted, kMaxHeaderCount);
       Release(p, e);
       void* buffer = NewBuffer(NotesBufferSize(notes), kBufferTypeNotes, static_cast<int16_t>(std::min<uint32_t>(notes, 32000)));
-      SendReplyAndDrop(e.id == kLargeBuffer ? kLargeBuffer : kGetNoteBuffer, buffer, role, e.sender_pid);
+      SendReplyAndDrop(e.id == kLargeBuffer ? kLargeBuffer : kGetNoteBuffer, buffer, role, e.sender_pid, e.tag);
       return true;
     }
     case kReturnBuffer:
@@ -392,7 +393,7 @@ bool ServeAsService(Probe& p, const ReceivedElement& e) {
       sys::StoreU32(record + kServerInfoNextNoteOffset, p.next_note++);
       sys::StoreU32(record + kServerInfoNextItemOffset, p.next_item++);
       CopyToPayload(buffer, 0, record, sizeof record);
-      SendReplyAndDrop(kServerInfo, buffer, role, e.sender_pid);
+      SendReplyAndDrop(kServerInfo, buffer, role, e.sender_pid, e.tag);
       return true;
     }
     default:
@@ -411,9 +412,9 @@ bool Handle(Probe& p, const ReceivedElement& e, int* exit_code) {
       void* buffer = e.buffer;
       if (buffer != nullptr && r.set_what) SetNoteWhat(buffer, 0, r.what);
       if (buffer != nullptr) {
-        SendBufferToService(static_cast<RequestId>(r.reply_id), buffer, e.length);
+        SendBufferToService(static_cast<RequestId>(r.reply_id), buffer, e.length, {.tag = e.tag});
       } else {
-        SendCodeToService(static_cast<RequestId>(r.reply_id));
+        SendCodeToService(static_cast<RequestId>(r.reply_id), {.tag = e.tag});
       }
     } else if (r.action == "exit") {
       Release(p, e);
@@ -454,7 +455,7 @@ int Serve(Probe& p) {
       // The own view goes: the keeper gives the buffer back to the writer's
       // stand-in, this probe, which then drops nothing it still holds.
       if (e.buffer != nullptr) {
-        SendBufferToRole(e.id, e.buffer, e.length, kRoleKeeper, 0);
+        SendBufferToRole(e.id, e.buffer, e.length, kRoleKeeper, 0, {.tag = e.tag});
         sys::FreeSharedBuffer(e.buffer);
       } else {
         SendCodeToRole(e.id, kRoleKeeper, 0);

@@ -18,11 +18,13 @@ struct Written {
   bool withBuffer;
   Role role;
   int pid;
+  uint32_t tag;
 };
 std::vector<Written> g_written;
 
-int KeepWritten(RequestId id, int kind, void* buffer, size_t, Role role, int pid, uint8_t) {
-  g_written.push_back({id, kind, buffer != nullptr, role, pid});
+int KeepWritten(RequestId id, int kind, void* buffer, size_t, Role role, int pid, uint8_t,
+                const ElementOptions& options) {
+  g_written.push_back({id, kind, buffer != nullptr, role, pid, options.tag});
   return 0;
 }
 
@@ -44,10 +46,13 @@ TEST_F(ElementEntryTest, OneElementIsHandledAndWhatItSendsReachesTheWriter) {
   RequestLoop loop(*state_);
   ReceivedElement asked;
   asked.id = kServerInfo;
+  asked.tag = 0x123456;
   asked.sender_pid = own_;
   EXPECT_TRUE(loop.HandleElement(asked));
   ASSERT_EQ(g_written.size(), 1u);
   EXPECT_EQ(g_written[0].id, kServerInfo);
+  // The answer carries the request's tag, so that its asker knows it.
+  EXPECT_EQ(g_written[0].tag, 0x123456u);
   EXPECT_EQ(g_written[0].kind, kResponseQueue);
   EXPECT_TRUE(g_written[0].withBuffer);
   EXPECT_EQ(g_written[0].pid, own_);

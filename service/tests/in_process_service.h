@@ -38,7 +38,8 @@ namespace olm::testing {
 // One element a partner queue received.
 struct Got {
   int rc = -1;
-  uint32_t id = 0;
+  uint32_t id = 0;   // the request id (the data word's low byte)
+  uint32_t tag = 0;  // the tag above it
   void* buffer = nullptr;
   size_t size = 0;
   uint8_t priority = 0;
@@ -137,16 +138,18 @@ class InProcessService : public ServiceLogTest {
     WriteServiceBufferHeader(b.address, h);
   }
 
-  // Writes an element to the service's queue as the test process.
-  void Send(RequestId id, const LentBuffer* b = nullptr) {
+  // Writes an element to the service's queue as the test process, with
+  // `tag` in the data word above the id.
+  void Send(RequestId id, const LentBuffer* b = nullptr, uint32_t tag = 0) {
+    const uint32_t word = id | tag << 8;
     if (b == nullptr) {
-      ASSERT_EQ(sys::WriteQueue(service_, id, 0, nullptr, 15), 0);
+      ASSERT_EQ(sys::WriteQueue(service_, word, 0, nullptr, 15), 0);
     } else {
       SetHeader(*b, [&](ServiceBufferHeader* h) {
         h->senderPid = own_;
         h->senderRole = kRoleClient;
       });
-      ASSERT_EQ(sys::WriteQueue(service_, id, static_cast<uint32_t>(b->size), b->address, 0), 0);
+      ASSERT_EQ(sys::WriteQueue(service_, word, static_cast<uint32_t>(b->size), b->address, 0), 0);
     }
   }
 
@@ -155,7 +158,8 @@ class InProcessService : public ServiceLogTest {
     sys::QueueElement e;
     g.rc = sys::ReadQueue(q, &e, waitMs);
     if (g.rc != 0) return g;
-    g.id = e.requestId;
+    g.id = e.requestId & 0xFF;
+    g.tag = e.requestId >> 8;
     g.buffer = e.buffer;
     g.size = e.bufferSize;
     g.priority = e.priority;

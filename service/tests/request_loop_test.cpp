@@ -321,6 +321,38 @@ TEST_F(RequestLoopTest, ABufferNumberThatDoesNotMatchIsCorrectedBeforeRelease) {
   EXPECT_EQ(state_->pool.Entry(other.number).status, kBufferGiven);
 }
 
+// The keeper's answer carries the number the service gave the request;
+// the asker gets it with the tag it asked with, and the service keeps the
+// request no longer.
+TEST_F(RequestLoopTest, TheKeepersAnswerReachesTheAskerWithItsTagAndEndsTheKeeping) {
+  LentBuffer b = LendNote(Note(4242, 0));
+  Send(kFetchNote, &b, 0x5A5A5A);
+  Got atKeeper = Read(keeper_);
+  ASSERT_EQ(atKeeper.rc, 0);
+  ASSERT_EQ(atKeeper.id, kFetchNote);
+  EXPECT_NE(atKeeper.tag, 0u);
+  EXPECT_NE(atKeeper.tag, 0x5A5A5Au);
+  EXPECT_EQ(state_->exchange.Kept(), 1u);
+  LentBuffer same{b.number, b.address, b.size};
+  Send(kNoteReply, &same, atKeeper.tag);
+  Got reply = Read(response_);
+  ASSERT_EQ(reply.rc, 0);
+  EXPECT_EQ(reply.id, kNoteReply);
+  EXPECT_EQ(reply.tag, 0x5A5A5Au);
+  EXPECT_EQ(state_->exchange.Kept(), 0u);
+
+  // A change is kept until the keeper gives its buffer back.
+  LentBuffer change = LendNote(Note(Now() + 9000000, 0));
+  Send(kScheduleNote, &change);
+  Got stored = Read(keeper_);
+  ASSERT_EQ(stored.rc, 0);
+  EXPECT_EQ(state_->exchange.Kept(), 1u);
+  LentBuffer back{change.number, change.address, change.size};
+  Send(kReturnBuffer, &back, stored.tag + 1);  // not its number: nothing answered
+  Settle();
+  EXPECT_EQ(state_->exchange.Kept(), 1u);
+}
+
 TEST_F(RequestLoopTest, AnswersFindTheAskerThroughTheReturnee) {
   LentBuffer b = LendNote(Note(12345, 0));
   Send(kFetchNote, &b);

@@ -1,0 +1,220 @@
+// The exchange between the service and its keeper, with the real service,
+// keeper, builder and start tool (olmprobe stands in for the reporter) and
+// the test process as a client: a reply reaches the request it answers and
+// no other; a change the service accepted reaches a keeper whatever
+// happens to the keeper meanwhile (stopped, killed, killed again).
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/field_text.h"
+#include "foundation/item_record.h"
+#include "foundation/note_requests.h"
+#include "foundation/request_ids.h"
+#include "foundation/service_connection.h"
+#include "platform/system/process_id.h"
+#include "platform/system/queue.h"
+#include "service/tests/back_end_rig.h"
+
+namespace olm {
+namespace {
+
+using testing::PollUntil;
+
+class KeeperExchangeTest : public testing::BackEndRig {
+ protected:
+  void SetUp() override {
+    BackEndRig::SetUp();
+    InstallPrograms({"olmserve", "olmkeep", "olmbuild", "startolm", "stopolm"});
+    Install("olmprobe", "zorvel");
+  }
+
+  void TearDown() override {
+    // A keeper left stopped would hold the clean-up's ShutServer.
+    if (stoppedKeeper_ > 0) ::kill(stoppedKeeper_, SIGCONT);
+    BackEndRig::TearDown();
+  }
+
+  // A note numbered above the service's counter, so that it keeps its
+  // number, never posted.
+  NoteRecord Quiet(const char* what) {
+    NoteRecord n;
+    InitNoteRecord(&n);
+    n.controlNumber = Now() + 1000000 + serial_++;
+    n.type = kNoteAppointment;
+    n.startTime = Now() + 30 * 86400;
+    n.endTime = n.startTime + 1800;
+    n.duration = 1800;
+    n.granularity = 4;
+    n.postType = kPostNever;
+    SetFieldText(n.what, what);
+    return n;
+  }
+
+  // FetchNote for `number`: the result, *found and the note it gave.
+  int Fetch(uint32_t number, int* found, NoteRecord* note) {
+    InitNoteRecord(note);
+    note->controlNumber = number;
+    return RequestNote(kFetchNote, found, note);
+  }
+
+  int Keeper() { return QueueOwnerRealPid("\\QUEUES\\OLMKEEP"); }
+
+  void StopKeeper() {
+    stoppedKeeper_ = Keeper();
+    ASSERT_GT(stoppedKeeper_, 0);
+    ASSERT_EQ(::kill(stoppedKeeper_, SIGSTOP), 0);
+  }
+
+  void ContinueKeeper() {
+    ASSERT_EQ(::kill(stoppedKeeper_, SIGCONT), 0);
+    stoppedKeeper_ = 0;
+  }
+
+  // Elements waiting on the test's own response queue.
+  uint32_t WaitingReplies() {
+    uint32_t count = 0;
+    EXPECT_EQ(sys::QueryQueue(GetServiceConnection().response_queue.handle, &count), 0);
+    return count;
+  }
+
+  // A memo item of `number` holding `text`.
+  static std::vector<uint8_t> MemoItem(uint32_t number, const std::string& text) {
+    std::vector<uint8_t> item(kItemFixedPartSize + text.size() + 1, 0);
+    InitItemRecord(item.data(), item.size());
+    ItemFixedPart fixed = DecodeItemFixedPart(item.data());
+    fixed.itemId = kItemMemoText;
+    fixed.controlNumber = number;
+    EncodeItemFixedPart(fixed, item.data());
+    std::memcpy(item.data() + kItemValueOffset, text.data(), text.size());
+    return item;
+  }
+
+  int stoppedKeeper_ = 0;
+  uint32_t serial_ = 0;
+};
+
+// A fetch that timed out is answered late; before, that late answer was
+// taken as the answer to the next fetch, which then gave the earlier
+// note's record for a note that does not exist.
+TEST_F(KeeperExchangeTest, ALateReplyIsNeverTakenForTheAnswerToTheNextRequest) {
+  SetEnv("ZorvelResponseWait", "4");
+  ASSERT_EQ(Run("startolm", {}), 0);
+  ASSERT_EQ(ConnectAsClient(), 0);
+  const NoteRecord stored = Quiet("Stored");
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &stored), 0);
+  int found = 0;
+  NoteRecord got;
+  ASSERT_EQ(Fetch(stored.controlNumber, &found, &got), 0);
+  ASSERT_EQ(found, 1);
+
+  StopKeeper();
+  EXPECT_NE(Fetch(stored.controlNumber, &found, &got), 0);
+  EXPECT_EQ(found, 0);
+  const int lentBefore = LentBuffersInDump();
+  ASSERT_GE(lentBefore, 1);
+
+  // The next fetch, of a note that does not exist, waits for its answer
+  // while the keeper answers the first one.
+  const uint32_t missing = stored.controlNumber + 500;
+  int missingFound = -1;
+  int missingResult = -1;
+  NoteRecord missingGot;
+  std::thread next([&] { missingResult = Fetch(missing, &missingFound, &missingGot); });
+  // Its buffer is out: the queue was purged of stale replies before it.
+  EXPECT_TRUE(PollUntil([&] { return LentBuffersInDump() > lentBefore; }));
+  ContinueKeeper();
+  next.join();
+  EXPECT_EQ(missingResult, 0);
+  EXPECT_EQ(missingFound, 0) << "the answer for note " << missingGot.controlNumber << " was taken for note "
+                             << missing;
+
+  // A fetch of the stored note still gives that note.
+  ASSERT_EQ(Fetch(stored.controlNumber, &found, &got), 0);
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(got.controlNumber, stored.controlNumber);
+}
+
+// A stopped keeper takes nothing from its queue, which fills. Before, each
+// forward then held the service's only thread about five seconds and was
+// dropped after them: the service answered nobody meanwhile, and the
+// changes were lost. Now the service goes on answering, keeps what waits,
+// and the keeper gets all of it once it runs again.
+TEST_F(KeeperExchangeTest, AStoppedKeeperHoldsNobodyUpAndLosesNothing) {
+  SetEnv("ZorvelResponseWait", "4");
+  ASSERT_EQ(Run("startolm", {}), 0);
+  ASSERT_EQ(ConnectAsClient(), 0);
+  StopKeeper();
+  std::vector<NoteRecord> sent;
+  for (int i = 0; i < 30; ++i) {
+    sent.push_back(Quiet("While stopped"));
+    ASSERT_EQ(SendNotes(kScheduleNote, 1, &sent.back()), 0) << i;
+  }
+  // The service itself still answers at once.
+  void* buffer = nullptr;
+  size_t length = 0;
+  ASSERT_EQ(RequestServiceBuffer(kGetContext, &buffer, &length), 0);
+  ReturnServiceBuffer(buffer, length);
+
+  ContinueKeeper();
+  for (const NoteRecord& note : sent) {
+    int found = 0;
+    NoteRecord got;
+    ASSERT_EQ(Fetch(note.controlNumber, &found, &got), 0);
+    EXPECT_EQ(found, 1) << note.controlNumber;
+  }
+}
+
+// Changes that reached the keeper's queue but not the keeper: it is killed
+// before it reads them (stopped first, so that they are surely there).
+// Before, they died with its queue; now the next keeper gets them, once.
+TEST_F(KeeperExchangeTest, ChangesInAKilledKeepersQueueReachTheNextKeeper) {
+  ASSERT_EQ(Run("startolm", {}), 0);
+  ASSERT_EQ(ConnectAsClient(), 0);
+  const NoteRecord before = Quiet("Before");
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &before), 0);
+  int found = 0;
+  NoteRecord got;
+  ASSERT_EQ(Fetch(before.controlNumber, &found, &got), 0);
+  ASSERT_EQ(found, 1);
+
+  StopKeeper();
+  const int keeper = stoppedKeeper_;
+  std::vector<NoteRecord> sent;
+  for (int i = 0; i < 6; ++i) {
+    sent.push_back(Quiet("In the queue"));
+    ASSERT_EQ(SendNotes(kScheduleNote, 1, &sent.back()), 0) << i;
+  }
+  // An item among them.
+  const uint32_t memoNumber = Now() + 2000000;
+  ASSERT_EQ(SendItem(kAddItem, MemoItem(memoNumber, "Kept for the next keeper").data(),
+                     MemoItem(memoNumber, "Kept for the next keeper").size()),
+            0);
+  sys::ProcessWatch watch;
+  ASSERT_EQ(watch.WatchRealPid(keeper), 0);
+  ASSERT_EQ(::kill(keeper, SIGKILL), 0);
+  stoppedKeeper_ = 0;
+  ASSERT_EQ(watch.WaitForEnd(15000), 0);
+
+  for (const NoteRecord& note : sent) {
+    ASSERT_EQ(Fetch(note.controlNumber, &found, &got), 0);
+    EXPECT_EQ(found, 1) << note.controlNumber;
+  }
+  ASSERT_EQ(Fetch(before.controlNumber, &found, &got), 0);
+  EXPECT_EQ(found, 1);
+  std::vector<uint8_t> memo = MemoItem(memoNumber, "");
+  memo.resize(kItemPlainMaxLength);
+  ASSERT_EQ(RequestItem(kReadItem, &found, memo.data(), memo.size()), 0);
+  EXPECT_EQ(found, 1);
+  EXPECT_STREQ(reinterpret_cast<const char*>(memo.data() + kItemValueOffset), "Kept for the next keeper");
+  EXPECT_GT(Keeper(), 0);
+  EXPECT_NE(Keeper(), keeper);
+}
+
+}  // namespace
+}  // namespace olm

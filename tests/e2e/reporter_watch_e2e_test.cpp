@@ -1,0 +1,140 @@
+// The reporter killed outright while the organizer runs, with the real
+// service, keeper and reporter (on Qt's offscreen platform): the service
+// starts another, which shows what the killed one was showing and what
+// came due meanwhile; startolm starts one when none runs.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <string>
+
+#include "foundation/field_text.h"
+#include "foundation/note_requests.h"
+#include "foundation/request_ids.h"
+#include "platform/system/file.h"
+#include "platform/system/process_id.h"
+#include "service/tests/back_end_rig.h"
+
+namespace olm {
+namespace {
+
+using testing::CountLogEntries;
+using testing::PollUntil;
+
+class ReporterWatchTest : public testing::BackEndRig {
+ protected:
+  void SetUp() override {
+    BackEndRig::SetUp();
+    InstallPrograms({"olmserve", "olmkeep", "olmbuild", "startolm", "stopolm", "zorvel"});
+    SetEnv("QT_QPA_PLATFORM", "offscreen");
+    sounds_ = Records().path() + "/sounds.txt";
+    SetEnv("ZORVEL_SOUND_RECORD", sounds_);
+  }
+
+  void StartBackEnd() {
+    ASSERT_EQ(Run("startolm", {}), 0);
+    ASSERT_TRUE(PollUntil([&] { return QueueExists("\\QUEUES\\OLMREP"); }, 30));
+    ASSERT_EQ(ConnectAsClient(), 0);
+  }
+
+  // A reminder with its own tone (`tone`, one note of the tune language)
+  // whose alarm was due `ago` seconds before now. A detailed one's box
+  // stays until someone answers it (and the reporter shows one reminder at
+  // a time); a chime-only one closes itself.
+  NoteRecord Reminder(uint32_t number, uint32_t ago, const char* tone, int16_t style = kPostDetailed) {
+    const uint32_t now = Now();
+    NoteRecord due;
+    InitNoteRecord(&due);
+    due.controlNumber = number;
+    due.type = kNoteAppointment;
+    due.startTime = now + 3600;
+    due.endTime = due.startTime + 1800;
+    due.duration = 1800;
+    due.backoff = 3600 + ago;
+    due.granularity = 4;
+    due.postType = style;
+    due.chimeKind = 2;
+    SetFieldText(due.chimeTone, (std::string("T1800") + tone).c_str());
+    SetFieldText(due.what, "Shown again");
+    return due;
+  }
+
+  // How many times a reporter popped up a reminder with the tone of
+  // `frequency` Hz (every reporter appends to the sound record; the log is
+  // begun afresh by each).
+  int Chimed(int frequency) {
+    std::ifstream in(sounds_);
+    const std::string prefix = "tone " + std::to_string(frequency) + " ";
+    int count = 0;
+    for (std::string line; std::getline(in, line);) count += line.rfind(prefix, 0) == 0 ? 1 : 0;
+    return count;
+  }
+
+  // Kills the reporter and waits until it has ended; its real pid.
+  int KillReporter() {
+    const int reporter = QueueOwnerRealPid("\\QUEUES\\OLMREP");
+    EXPECT_GT(reporter, 0);
+    sys::ProcessWatch watch;
+    EXPECT_EQ(watch.WatchRealPid(reporter), 0);
+    EXPECT_EQ(::kill(reporter, SIGKILL), 0);
+    EXPECT_EQ(watch.WaitForEnd(15000), 0);
+    return reporter;
+  }
+
+  bool NewReporter(int old, int seconds = 30) {
+    return PollUntil(
+        [&] {
+          const int now = QueueOwnerRealPid("\\QUEUES\\OLMREP");
+          return now > 0 && now != old;
+        },
+        seconds);
+  }
+
+  std::string sounds_;
+};
+
+// Before, a killed reporter was never started again: no reminder reached
+// anyone for as long as the organizer ran, and startolm said "already
+// running".
+TEST_F(ReporterWatchTest, AKilledReporterIsReplacedAndShowsWhatWasDue) {
+  StartBackEnd();
+  // One reminder shown (C, 523 Hz) and left unanswered when the reporter
+  // dies.
+  const NoteRecord shown = Reminder(Now() + 4000000, 0, "C");
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &shown), 0);
+  ASSERT_TRUE(PollUntil([&] { return Chimed(523) == 1; }, 30)) << LogText();
+
+  const int old = KillReporter();
+  // One (D, 587 Hz) that comes due while no reporter may run yet, due
+  // before the first, so that it is shown first: it closes itself.
+  const NoteRecord meanwhile = Reminder(Now() + 4000001, 60, "D", kPostChimeOnly);
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &meanwhile), 0);
+
+  ASSERT_TRUE(NewReporter(old)) << LogText();
+  EXPECT_TRUE(PollUntil([&] { return Chimed(587) == 1; }, 30)) << LogText();
+  EXPECT_TRUE(PollUntil([&] { return Chimed(523) == 2; }, 30)) << LogText();
+  EXPECT_EQ(CountLogEntries(Log("OLMServe.LOG"), "Reporter ended without disconnecting, PID: %u"), 1);
+}
+
+// A reporter that cannot be started again at once (its program is gone for
+// a moment): the next startolm starts one, and the service takes it up.
+TEST_F(ReporterWatchTest, StartolmStartsAReporterWhenNoneRuns) {
+  StartBackEnd();
+  ASSERT_EQ(sys::DeleteFile(ProgramDir() + "/zorvel"), 0);
+  const int old = KillReporter();
+  ASSERT_TRUE(PollUntil([&] { return CountLogEntries(Log("OLMServe.LOG"), "Can't start reporter again: %d") == 1; }))
+      << LogText();
+  ASSERT_FALSE(QueueExists("\\QUEUES\\OLMREP"));
+
+  Install("zorvel", "zorvel");
+  ASSERT_EQ(Run("startolm", {}), 0);
+  ASSERT_TRUE(NewReporter(old)) << LogText();
+  EXPECT_TRUE(PollUntil([&] { return CountLogEntries(Log("OLMServe.LOG"), "Reporter taken up, PID: %u") == 1; }))
+      << LogText();
+  const NoteRecord due = Reminder(Now() + 4000002, 0, "E");
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &due), 0);
+  EXPECT_TRUE(PollUntil([&] { return Chimed(659) == 1; }, 30)) << LogText();
+}
+
+}  // namespace
+}  // namespace olm
