@@ -1,10 +1,13 @@
 #include "tools/service_control.h"
 
+#include <unistd.h>
+
 #include <string>
 
 #include "foundation/diagnostic_log.h"
 #include "foundation/queue_names.h"
 #include "foundation/transport.h"
+#include "platform/system/process_id.h"
 #include "platform/system/queue.h"
 #include "platform/system/result_codes.h"
 
@@ -46,6 +49,33 @@ int SendServiceNotification(RequestId id, Role serviceRole, int* running) {
 
 bool IsServiceRunning(Role serviceRole) {
   return IsRoleQueuePresent(serviceRole == kRoleNetService ? kRoleNetService : kRoleService);
+}
+
+bool FindRoleQueueHolder(Role role, QueueHolder* holder) {
+  *holder = QueueHolder{};
+  std::string name;
+  MakeQueueName(&name, kRequestQueue, role, 0);
+  sys::QueueHandle queue = sys::kNoQueue;
+  sys::ProcessId owner = 0;
+  if (sys::OpenQueue(name, &queue, &owner) != 0) return false;
+  sys::CloseQueue(queue);
+  int32_t realPid = 0;
+  if (sys::RealPidOfProcessId(owner, &realPid) != 0) return true;
+  holder->realPid = realPid;
+  char path[4096];
+  const std::string link = "/proc/" + std::to_string(realPid) + "/exe";
+  const ssize_t n = readlink(link.c_str(), path, sizeof path - 1);
+  if (n > 0) {
+    path[n] = '\0';
+    // A program file replaced while it runs reads "name (deleted)".
+    std::string file = path;
+    const std::string deleted = " (deleted)";
+    if (file.size() > deleted.size() && file.compare(file.size() - deleted.size(), deleted.size(), deleted) == 0) {
+      file.resize(file.size() - deleted.size());
+    }
+    holder->program = file.substr(file.find_last_of('/') + 1);
+  }
+  return true;
 }
 
 bool IsRoleQueuePresent(Role role) {

@@ -9,6 +9,8 @@
 #ifndef TOOLS_SERVICE_CONTROL_H_
 #define TOOLS_SERVICE_CONTROL_H_
 
+#include <string>
+
 #include "foundation/request_ids.h"
 #include "foundation/roles.h"
 
@@ -32,6 +34,15 @@ bool IsServiceRunning(Role serviceRole);
 // The same test for the request queue of any role with a fixed queue name
 // (the keeper's, the reporter's): true unless the queue does not exist.
 bool IsRoleQueuePresent(Role role);
+
+// The process that owns the request queue of a role with a fixed queue
+// name: its real pid and the name of its program file ("" when the system
+// does not say). False when the queue does not open.
+struct QueueHolder {
+  int realPid = 0;
+  std::string program;
+};
+bool FindRoleQueueHolder(Role role, QueueHolder* holder);
 
 }  // namespace olm
 

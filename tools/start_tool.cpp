@@ -10,10 +10,15 @@
 #include "foundation/roles.h"
 #include "foundation/service_buffer.h"
 #include "foundation/service_connection.h"
+#include "foundation/queue_names.h"
 #include "foundation/spawn_by_role.h"
+#include "foundation/spawn_role_table.h"
+#include "foundation/startup_poll.h"
 #include "foundation/transport.h"
 #include "platform/system/byte_codec.h"
 #include "platform/system/clock.h"
+#include "platform/system/program_names.h"
+#include "platform/system/queue.h"
 #include "platform/system/runtime_dir.h"
 #include "tools/service_control.h"
 #include "tools/start_tool_options.h"
@@ -105,6 +110,66 @@ int TalkToStartedService(const StartToolOptions& options, const ToolRuntime& run
   return rc;
 }
 
+// Asks the service that holds its queue for the context and gives the
+// buffer back: 0 when it answered.
+int AskRunningService(Role ownRole) {
+  // A caller that holds a connection already asks through it.
+  const bool open = GetServiceConnection().request_queue.handle == sys::kNoQueue;
+  int rc = open ? OpenServiceConnection(ownRole) : 0;
+  if (rc != 0) return rc;
+  void* buffer = nullptr;
+  size_t length = 0;
+  rc = RequestServiceBuffer(kGetContext, &buffer, &length);
+  if (rc == 0) rc = ReturnServiceBuffer(buffer, length);
+  if (open) CloseServiceConnection();
+  return rc;
+}
+
+// A service's queue that exists may be held by a process that is not the
+// service, or by one that does not answer: every request would then wait
+// and fail. Gives "" when the service holding it answers, else why not.
+std::string CheckRunningService(Role serviceRole, Role ownRole) {
+  QueueHolder holder;
+  if (!FindRoleQueueHolder(serviceRole, &holder)) return "";  // gone meanwhile: checked again below
+  const std::string who = "process " + std::to_string(holder.realPid) +
+                          (holder.program.empty() ? std::string() : " (" + holder.program + ")");
+  const std::string service = sys::ProgramFileName("OLMSERVE.EXE");
+  if (!holder.program.empty() && holder.program != service) {
+    return "The service's queue is held by " + who + ", which is not " + service;
+  }
+  const int rc = AskRunningService(ownRole);
+  if (rc != 0) return "The service's queue is held by " + who + ", which does not answer (" + std::to_string(rc) + ")";
+  return "";
+}
+
+// Starts the reporter for a service that runs without one, and waits for
+// its queue. 0 or the error (said on the terminal).
+int StartReporter(const ToolRuntime& runtime) {
+  PrintAndLog(runtime, kStartingReporterText, 0);
+  ReadWaitEnvironment();
+  const unsigned saved = GetSpawnFlags();
+  SetSpawnFlags(saved | kSpawnReporterIsZorvel);
+  int rc = SpawnRole(kRoleReporter);
+  SetSpawnFlags(saved);
+  if (rc == 0) {
+    std::string name;
+    MakeQueueName(&name, kRequestQueue, kRoleReporter, 0);
+    rc = PollForStartedQueue(
+             GetStartupWait(), false,
+             [&] {
+               sys::QueueHandle queue = sys::kNoQueue;
+               sys::ProcessId owner = 0;
+               const int opened = sys::OpenQueue(name, &queue, &owner);
+               if (opened == 0) sys::CloseQueue(queue);
+               return opened;
+             },
+             [&](int64_t ms) { sys::SleepMilliseconds(ms); })
+             .result;
+  }
+  if (rc != 0) PrintBeepAndLog(runtime, kReporterWillNotStartText, rc);
+  return rc;
+}
+
 int StartClient(const ToolRuntime& runtime) {
   runtime.print("\r\n\n");
   const bool client = ClientProgramPresent();
@@ -193,7 +258,19 @@ int StartToolMain(const std::vector<std::string>& arguments, const ToolRuntime& 
   }
 
   if (IsServiceRunning(serviceRole)) {
+    const std::string problem = CheckRunningService(serviceRole, ownRole);
+    if (!problem.empty()) {
+      PrintBeepAndLog(runtime, texts.willNotStart, 0);
+      runtime.print("\r\n" + problem + ".\r\n");
+      LogMessage(problem);
+      Finish(options, 1, runtime);
+      return kStartToolFailed;
+    }
     PrintAndLog(runtime, texts.alreadyRunning, 0);
+    // The service outlived its reporter (killed, and not started again).
+    if (!options.network && !IsRoleQueuePresent(kRoleReporter)) {
+      result = StartReporter(runtime);
+    }
   } else {
     if (!PauseWhileUnavailable(texts, runtime)) {
       PrintBeepAndLog(runtime, texts.unavailable, 0);

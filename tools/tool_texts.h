@@ -64,6 +64,9 @@ constexpr const char kStartingClientText[] = "Starting Zorvel...";
 constexpr const char kStartingAltClientText[] = "Starting OLM User Process...";
 constexpr const char kClientWillNotStartText[] = "\r\n\nZorvel will not start!";
 constexpr const char kAltClientWillNotStartText[] = "\r\n\nOLM User Process will not start!";
+// A running service without a reporter: the start tool starts one.
+constexpr const char kStartingReporterText[] = "\r\nStarting the reminder reporter...";
+constexpr const char kReporterWillNotStartText[] = "\r\nThe reminder reporter will not start!";
 
 }  // namespace olm
 

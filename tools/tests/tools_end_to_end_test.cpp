@@ -4,6 +4,7 @@
 // see what the service holds.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -174,6 +175,40 @@ TEST_F(ToolsEndToEndTest, ASnoozeShorterThanTheHoldIsRefused) {
 
 // A runtime directory the checks refuse is named as the reason the service
 // cannot start, never taken for a running service.
+// The service's queue held by a process that is not the service, or by the
+// service stopped so that it answers nothing. Before, startolm said
+// "already running" and ended with 0, and every request then waited and
+// failed; now it says which process holds the queue and ends with 1.
+TEST_F(ToolsEndToEndTest, StartolmNamesAHolderOfTheServicesQueueThatDoesNotServe) {
+  Install("olmprobe", "olmprobe");
+  StartChild("olmprobe", {"--role", "1", "--stand-in", "--mode", "serve"});
+  ASSERT_TRUE(PollUntil([&] { return QueueExists("\\QUEUES\\OLMSERVE"); }));
+  const int probe = QueueOwnerRealPid("\\QUEUES\\OLMSERVE");
+  int exitCode = -100;
+  std::string printed = RunTool("startolm", {}, &exitCode);
+  EXPECT_EQ(exitCode, 1);
+  EXPECT_EQ(printed, "OLM Service Process will not start!\r\nThe service's queue is held by process " +
+                         std::to_string(probe) + " (olmprobe), which is not olmserve.\r\n\r\n");
+  EXPECT_TRUE(PollUntil([&] { return ::kill(probe, SIGKILL) == 0; }));
+  ASSERT_TRUE(PollUntil([&] { return !QueueExists("\\QUEUES\\OLMSERVE"); }));
+
+  // The service itself, stopped.
+  SetEnv("ZorvelResponseWait", "2");
+  ASSERT_EQ(RunTool("startolm", {}, &exitCode), kStarted);
+  const int service = QueueOwnerRealPid("\\QUEUES\\OLMSERVE");
+  ASSERT_EQ(::kill(service, SIGSTOP), 0);
+  printed = RunTool("startolm", {}, &exitCode);
+  ::kill(service, SIGCONT);
+  EXPECT_EQ(exitCode, 1);
+  EXPECT_NE(printed.find("The service's queue is held by process " + std::to_string(service) +
+                         " (olmserve), which does not answer"),
+            std::string::npos)
+      << printed;
+  // Running again, it is the service that runs.
+  EXPECT_EQ(RunTool("startolm", {}, &exitCode), "OLM Service Process already running.\r\n");
+  EXPECT_EQ(exitCode, 0);
+}
+
 TEST_F(ToolsEndToEndTest, StartolmSaysWhyARefusedRuntimeDirectoryStopsTheStart) {
   const std::string real = RecordDirectory() / "real";
   ASSERT_EQ(::mkdir(real.c_str(), 0700), 0);
