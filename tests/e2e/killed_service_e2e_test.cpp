@@ -158,8 +158,9 @@ TEST_F(KilledServiceTest, TheNextStartTakesUpTheReporterThatOutlivedItsService) 
   ASSERT_EQ(SendNotes(kScheduleNote, 1, &due), 0);
   ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMPost.LOG"), "About to post note: %ld", due.controlNumber); },
                         20));
-  std::ifstream sounds(sounds_);
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(sounds)), std::istreambuf_iterator<char>()), "tone 523 28\n");
+  // The chime player writes its line a moment after the post is logged.
+  EXPECT_TRUE(PollUntil([&] { return !testing::ReadWholeFile(sounds_).empty(); }));
+  EXPECT_EQ(testing::ReadWholeFile(sounds_), "tone 523 28\n");
   // Its answer, CloseNote, is passed on to the keeper as a reset (the
   // start is still ahead); the keeper that logs it is the new one.
   EXPECT_TRUE(PollUntil([&] { return KeeperReceived(kResetNote); }));
