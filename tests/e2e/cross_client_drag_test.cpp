@@ -23,10 +23,13 @@ class CrossClientDragTest : public testing::ScenarioRig {
   }
 
   // The visible window of the process `pid` whose title matches `title`
-  // (both clients show the same titles); 0 when none came.
+  // (both clients show the same titles); 0 when none came. xdotool's
+  // search takes a window that meets any one of its conditions unless told
+  // --all.
   unsigned long WindowOf(int pid, const std::string& title) const {
     std::string out;
-    if (!x_.Xdo({"search", "--sync", "--onlyvisible", "--pid", std::to_string(pid), "--name", title}, 30, &out)) {
+    if (!x_.Xdo({"search", "--sync", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", title}, 30,
+                &out)) {
       return 0;
     }
     return std::strtoul(out.c_str(), nullptr, 10);
@@ -40,23 +43,33 @@ TEST_F(CrossClientDragTest, ANoteDraggedOntoTheOtherClientsCalendarMovesThere) {
   StartOrganizer();
   ASSERT_EQ(ConnectAsClient(), 0);
 
-  // A note of today late in the evening, without a reminder: the first
-  // client's pane shows it.
-  const uint32_t today23 = DaysAheadAt(0, 23);
+  // A note of tomorrow, without a reminder: still to come at any hour
+  // (a note of today may already be over, and a note that is over is shown
+  // as done). The first client's pane shows tomorrow, picked in its
+  // floating calendar.
+  const uint32_t tomorrow9 = TomorrowAt(9);
   NoteRecord note;
   InitNoteRecord(&note);
   note.controlNumber = Now() + 2000000;
   note.type = kNoteAppointment;
-  note.startTime = today23;
-  note.endTime = today23 + 1800;
+  note.startTime = tomorrow9;
+  note.endTime = tomorrow9 + 1800;
   note.duration = 1800;
   note.granularity = 4;
   note.postType = kPostNever;
   SetFieldText(note.who, "Plumber");
   ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
+  int x = 0, y = 0;
+  ASSERT_TRUE(CalendarCell(1, &x, &y));
+  ASSERT_TRUE(x_.ClickAt(x, y));
   ASSERT_TRUE(PaneShows([&](const testing::ShownView& v) {
-    return v.notes.size() == 1 && v.notes[0] == note.controlNumber && v.firstX > 0;
+    return v.start <= tomorrow9 && tomorrow9 <= v.end && v.notes.size() == 1 && v.notes[0] == note.controlNumber &&
+           v.firstX > 0;
   })) << ViewRecordText();
+  // With the default settings Choose Note comes up over a new view: OK.
+  ASSERT_NE(x_.WaitForWindow("^Daily Schedule$"), 0u);
+  ASSERT_TRUE(x_.ClickIn("^Daily Schedule$", 60, 371));  // its OK button
+  ASSERT_TRUE(x_.WaitForNoWindow("^Daily Schedule$"));
   const testing::ShownView shown = LastView();
 
   // A second client process: its windows come up where the first one's
@@ -72,19 +85,18 @@ TEST_F(CrossClientDragTest, ANoteDraggedOntoTheOtherClientsCalendarMovesThere) {
   ASSERT_TRUE(x_.Xdo({"windowmove", "--sync", std::to_string(secondCalendar), "760", "300"}));
 
   // Dragged from the first client's pane onto the day after tomorrow in
-  // the second client's calendar: it moves there, still at 23:00.
-  int x = 0, y = 0;
+  // the second client's calendar: it moves there, still at 9.
   ASSERT_TRUE(CalendarCell(2, &x, &y, secondCalendar));
   ASSERT_TRUE(x_.Drag(shown.firstX, shown.firstY, x, y));
-  const uint32_t dayAfter23 = DaysAheadAt(2, 23);
+  const uint32_t dayAfter9 = DaysAheadAt(2, 9);
   NoteRecord moved;
   EXPECT_TRUE(PollUntil([&] {
     int found = 0;
     moved = Fetch(note.controlNumber, &found);
-    return found == 1 && moved.startTime == dayAfter23;
+    return found == 1 && moved.startTime == dayAfter9;
   })) << "the note did not move to the day after tomorrow";
-  EXPECT_EQ(moved.endTime, dayAfter23 + 1800);
-  // The first client's pane follows: today is empty now.
+  EXPECT_EQ(moved.endTime, dayAfter9 + 1800);
+  // The first client's pane follows: tomorrow is empty now.
   EXPECT_TRUE(PaneShows([&](const testing::ShownView& v) { return v.notes.empty(); })) << ViewRecordText();
   Shot("dropped");
 }
