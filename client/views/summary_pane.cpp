@@ -378,6 +378,17 @@ MRESULT ClientSummaryWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       WinPostMsg(hwnd, UM_REFRESHLOOK, nullptr, nullptr);
       return nullptr;
     }
+    case WM_DESTROY:
+      // The pane's state lives as long as its window: after this nothing
+      // reaches the destroyed pane or its parent through SummaryPaneWindow,
+      // SummaryPaneOwner or the posting helpers (a hint's "%n" texts then
+      // come from the slots), and a refill posted to the dead window is
+      // not left standing for the next pane.
+      if (g.pane == hwnd) {
+        g = PaneState{};
+        g_refillPosted = false;
+      }
+      break;
     case WM_SIZE:
       OnSize(SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
       return nullptr;

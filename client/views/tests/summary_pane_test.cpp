@@ -198,6 +198,22 @@ TEST_F(SummaryPaneTest, ALinesContextMenuOpensAtThePointer) {
       << at.yBottom << ".." << at.yTop << " " << pointer.y;
 }
 
+// The pane's state ends with its window: nothing answers for a destroyed
+// pane or its parent, and hints take their "%n" texts from the slots again
+// rather than asking a window that no longer exists.
+TEST_F(SummaryPaneTest, ItsStateEndsWithItsWindow) {
+  ASSERT_EQ(SummaryPaneOwner(), client_);
+  ASSERT_EQ(SetSubstitutionText(1, "dentist"), 0);
+  WinDestroyWindow(client_);
+  client_ = 0;
+  gui::PumpUntilIdle(100);
+  EXPECT_FALSE(WinIsWindow(hab_, pane_));
+  EXPECT_EQ(SummaryPaneWindow(), 0u);
+  EXPECT_EQ(SummaryPaneOwner(), 0u);
+  EXPECT_FALSE(IsSummaryNoteCursored());
+  EXPECT_STREQ(GetControlHintText(6101, 0), "  Found dentist in the list.");
+}
+
 // What a click on a caption told the client window: the unit and start of
 // each schedule it asked to show.
 std::vector<std::pair<ULONG, ULONG>> g_shown;
