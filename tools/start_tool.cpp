@@ -14,6 +14,7 @@
 #include "foundation/spawn_by_role.h"
 #include "foundation/spawn_role_table.h"
 #include "foundation/startup_poll.h"
+#include "foundation/startup_problem.h"
 #include "foundation/transport.h"
 #include "platform/system/byte_codec.h"
 #include "platform/system/clock.h"
@@ -279,10 +280,25 @@ int StartToolMain(const std::vector<std::string>& arguments, const ToolRuntime& 
       CloseLog();
       return kStartToolFailed;
     }
+    // What would stop the service is said at once, not after the whole
+    // start-up wait.
+    std::string cause = FindStartupProblem(serviceRole);
+    if (!cause.empty()) {
+      PrintBeepAndLog(runtime, texts.willNotStart, 0);
+      runtime.print("\r\n" + cause + ".\r\n");
+      LogMessage(cause);
+      Finish(options, 1, runtime);
+      return kStartToolFailed;
+    }
     PrintAndLog(runtime, texts.starting, 0);
     result = OpenServiceConnection(ownRole);
     if (result != 0) {
       PrintBeepAndLog(runtime, texts.willNotStart, result);
+      cause = FindStartupProblem(serviceRole);
+      if (!cause.empty()) {
+        runtime.print("\r\n" + cause + ".\r\n");
+        LogMessage(cause);
+      }
     } else {
       result = TalkToStartedService(options, runtime);
       if (result != 0) {

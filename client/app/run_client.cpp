@@ -27,8 +27,10 @@
 #include "foundation/directories.h"
 #include "foundation/note_record.h"
 #include "foundation/service_connection.h"
+#include "foundation/startup_problem.h"
 #include "foundation/time_arithmetic.h"
 #include "platform/system/clock.h"
+#include "platform/system/result_codes.h"
 
 namespace olm {
 
@@ -97,10 +99,15 @@ void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
   }
   int error = 0;
   bool connected = false;
+  // Why the service will not start, when something says so.
+  std::string cause;
   if (role == 5) {
-    const int rc = OpenServiceConnection(role);
+    // Said at once when the service is to be started and cannot be.
+    if (!ServiceQueuePresent()) cause = FindStartupProblem();
+    const int rc = cause.empty() ? OpenServiceConnection(role) : sys::kErrorQueueNameNotExist;
     if (rc != 0) {
       error = ConnectionError(rc);
+      if (cause.empty()) cause = FindStartupProblem();
     } else {
       connected = true;
       if (RequestContextRecord() != 0) error = kErrorNoContext;
@@ -193,6 +200,7 @@ void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
     const int rc = OpenServiceConnection(role);
     if (rc != 0) {
       error = ConnectionError(rc);
+      cause = FindStartupProblem();
     } else {
       connected = true;
     }
@@ -204,7 +212,14 @@ void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
   }
   if (error != 0) {
     LogMessage("Startup error: %d", error);
-    if (role == 5) ShowErrorMessage(hab, HWND_DESKTOP, 0, error, nullptr);
+    std::string text = LoadStringById(hab, error);
+    if (!cause.empty()) {
+      LogMessage(cause);
+      text += "\n\n" + cause + ".";
+    }
+    // Also where a person who started it from a terminal looks.
+    std::fprintf(stderr, "zorvel: %s\n", text.c_str());
+    if (role == 5) ShowErrorMessage(hab, HWND_DESKTOP, 0, error, text.c_str());
   } else {
     if (role == 5) {
       CreateCalendarWindow(hab, client);

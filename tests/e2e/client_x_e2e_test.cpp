@@ -5,6 +5,8 @@
 // window's title in place of the desktop object's.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -55,6 +57,23 @@ class ClientOnXTest : public testing::BackEndRig {
     return n;
   }
 
+  // Answers the client's start-up box with Return. The box is the last
+  // window the client made (the main window, empty, has the same title).
+  void AnswerTheBox() {
+    std::string found;
+    ASSERT_TRUE(x_.Xdo({"search", "--sync", "--onlyvisible", "--name", "^Zorvel 2.2$"}, 30, &found));
+    std::string box;
+    for (size_t at = 0; at < found.size();) {
+      const size_t end = found.find('\n', at);
+      const std::string id = found.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      if (!id.empty()) box = id;
+      at = end == std::string::npos ? found.size() : end + 1;
+    }
+    ASSERT_FALSE(box.empty());
+    ASSERT_TRUE(x_.Xdo({"mousemove", "0", "0", "mousemove", "--window", box, "--sync", "60", "30", "sleep", "0.5",
+                        "key", "Return"}));
+  }
+
   testing::XDisplay x_;
   bool rigUp_ = false;
 };
@@ -85,20 +104,39 @@ TEST_F(ClientOnXTest, WithoutAServiceTheClientSaysSoAndEndsWithItsCode) {
   ASSERT_EQ(sys::StartProgram(ProgramDir() + "/zorvel", {}, &client), 0);
   ASSERT_TRUE(PollUntil([&] { return ClientsLogging("Startup error: %d", -503) == 1; }, 30));
   EXPECT_FALSE(client.HasEnded());  // the box waits for the user
-  // The box is the last window the client made (the main window, empty,
-  // has the same title).
-  std::string found;
-  ASSERT_TRUE(x_.Xdo({"search", "--sync", "--onlyvisible", "--name", "^Zorvel 2.2$"}, 30, &found));
-  std::string box;
-  for (size_t at = 0; at < found.size();) {
-    const size_t end = found.find('\n', at);
-    const std::string id = found.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (!id.empty()) box = id;
-    at = end == std::string::npos ? found.size() : end + 1;
+  AnswerTheBox();
+  ASSERT_TRUE(PollUntil([&] { return client.HasEnded(); }, 30));
+  int code = -1;
+  ASSERT_EQ(client.Wait(&code, 1000), 0);
+  EXPECT_EQ(code, 3);
+}
+
+// The first start with a runtime directory others may enter: startolm
+// said why, the client said only "OLM Service Process will not start!".
+// Now its box, its log and its standard error name the cause too, at once.
+TEST_F(ClientOnXTest, TheClientSaysWhyTheServiceWillNotStart) {
+  InstallPrograms({"olmserve", "olmkeep", "olmbuild", "zorvel"});
+  const std::string open = Records().path() + "/open";
+  ASSERT_EQ(::mkdir(open.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(open.c_str(), 0755), 0);
+  const std::string errors = Records().path() + "/stderr.txt";
+  sys::ChildProcess client;
+  ASSERT_EQ(sys::StartProgram("/bin/sh",
+                              {"-c", "ZORVEL_RUNTIME=$1 exec \"$2\" 2>\"$3\"", "sh", open, ProgramDir() + "/zorvel", errors},
+                              &client),
+            0);
+  const std::string reason = "is open to group or others (mode 0755)";
+  ASSERT_TRUE(PollUntil([&] { return testing::ReadWholeFile(errors).find(reason) != std::string::npos; }, 30))
+      << testing::ReadWholeFile(errors);
+  EXPECT_NE(testing::ReadWholeFile(errors).find("OLM Service Process will not start!"), std::string::npos);
+  bool logged = false;
+  for (const auto& log : ClientLogs()) {
+    for (const LogEntry& e : log) logged |= e.text.find(reason) != std::string::npos;
   }
-  ASSERT_FALSE(box.empty());
-  ASSERT_TRUE(x_.Xdo({"mousemove", "0", "0", "mousemove", "--window", box, "--sync", "60", "30", "sleep", "0.5",
-                      "key", "Return"}));
+  EXPECT_TRUE(logged);
+  // The box waits for its answer; Return closes it and the client ends
+  // with the code of "will not start".
+  AnswerTheBox();
   ASSERT_TRUE(PollUntil([&] { return client.HasEnded(); }, 30));
   int code = -1;
   ASSERT_EQ(client.Wait(&code, 1000), 0);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "foundation/transport.h"
 #include "platform/system/clock.h"
 #include "platform/system/file.h"
+#include "platform/system/runtime_dir.h"
 #include "tools/tests/tool_rig.h"
 
 namespace olm {
@@ -207,6 +209,45 @@ TEST_F(ToolsEndToEndTest, StartolmNamesAHolderOfTheServicesQueueThatDoesNotServe
   // Running again, it is the service that runs.
   EXPECT_EQ(RunTool("startolm", {}, &exitCode), "OLM Service Process already running.\r\n");
   EXPECT_EQ(exitCode, 0);
+}
+
+// What stops the service said at once and in one line. Before, each of
+// these showed only "OLM Service Process will not start!" after the whole
+// start-up wait; the cause was in the logs.
+TEST_F(ToolsEndToEndTest, StartolmSaysAtOnceWhatStopsTheService) {
+  const std::string file = RecordDirectory() / "a-file";
+  std::ofstream(file) << "not a directory";
+  const std::string dangling = RecordDirectory() / "dangling";
+  ASSERT_EQ(::symlink((RecordDirectory() / "gone").c_str(), dangling.c_str()), 0);
+  std::string runtime;
+  ASSERT_EQ(sys::RuntimeObjectPath("\\QUEUES\\OLMSERVE", ".queue", &runtime), 0);
+  struct Case {
+    std::string db;       // ZORVELDB
+    bool blockQueueName;  // a directory where the service's queue goes
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {RecordDirectory() / "missing", false, "(ZORVELDB) does not exist"},
+      {dangling, false, "(ZORVELDB) is a link to \"" + (RecordDirectory() / "gone") + "\", which does not exist"},
+      {file, false, "(ZORVELDB) is not a directory"},
+      {Db().path(), true, "is blocked by \"" + runtime + "\", which is not the queue's"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    SetEnv("ZORVELDB", c.db);
+    if (c.blockQueueName) ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+    int exitCode = -100;
+    const std::string printed = RunTool("startolm", {}, &exitCode);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(printed.rfind("OLM Service Process will not start!\r\n", 0), 0u) << printed;
+    EXPECT_NE(printed.find(c.reason + ".\r\n"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Starting OLM Service Process"), std::string::npos) << printed;
+    EXPECT_FALSE(QueueExists("\\QUEUES\\OLMSERVE"));
+    if (c.blockQueueName) ASSERT_EQ(::rmdir(runtime.c_str()), 0);
+  }
+  // With the causes gone the service starts.
+  SetEnv("ZORVELDB", Db().path());
+  EXPECT_EQ(RunTool("startolm", {}), kStarted);
 }
 
 TEST_F(ToolsEndToEndTest, StartolmSaysWhyARefusedRuntimeDirectoryStopsTheStart) {
