@@ -93,6 +93,9 @@ constexpr RequestId kPrintJobPart109 = 109;
 constexpr RequestId kNotifyListed = 110;
 constexpr RequestId kConfigParam = 112;
 constexpr RequestId kServiceInterlock = 114;
+// Keeper to service, internal: a change could not be stored; the payload
+// is a reporter message record (message id at offset 58, text at 144).
+constexpr RequestId kChangeNotStored = 241;
 constexpr RequestId kStartLogging = 250;
 constexpr RequestId kStopLogging = 251;
 constexpr RequestId kLogStatus = 255;

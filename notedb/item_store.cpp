@@ -8,6 +8,7 @@
 #include "notedb/isam/isam_errors.h"
 #include "notedb/isam/record_operations.h"
 #include "notedb/keeper_database.h"
+#include "notedb/keeper_state.h"
 #include "notedb/note_keys.h"
 #include "notedb/note_store.h"
 #include "platform/system/byte_codec.h"
@@ -55,6 +56,7 @@ int AddItem(const uint8_t* item, size_t size) {
   const int rc = isam::AddVariableRecord(kItemFile, item, length);
   ItemFileChanged();
   if (rc != 0) {
+    if (rc != isam::kKeyPresent) Keeper().storeError = rc;
     olm::LogMessage("ISAM Error during item AddItem: %d\n", rc);
     return -1;
   }
@@ -77,6 +79,7 @@ int UpdateItem(const uint8_t* item, size_t size) {
   const int rc = isam::RewriteVariableRecord(kItemFile, item, length);
   ItemFileChanged();
   if (rc != 0) {
+    Keeper().storeError = rc;
     olm::LogMessage("ISAM Error updating record in UpdateItem: %d\n", rc);
     return -1;
   }
@@ -94,6 +97,7 @@ int DeleteItemByNumber(uint32_t controlNumber) {
   if (rc == 0) {
     rc = isam::DeleteVariableRecord(kItemFile);
     ItemFileChanged();
+    if (rc != 0) Keeper().storeError = rc;
   }
   if (rc != 0) {
     olm::LogMessage("ISAM Error during item Delete: %d\n", rc);

@@ -1,5 +1,7 @@
 #include "notedb/keeper_program.h"
 
+#include <csignal>
+
 #include "foundation/context_file.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/directories.h"
@@ -39,6 +41,9 @@ int FailConnected(const char* text, int code) {
 }  // namespace
 
 int KeeperMain(int argc, const char* const* argv) {
+  // A file that may grow no further (a size limit) makes a write fail like
+  // a full disk: the change is refused and said, the keeper lives on.
+  std::signal(SIGXFSZ, SIG_IGN);
   olm::SetFixedTimeZone();
   KeeperState& k = Keeper();
   k.role = ParseKeeperCommandLine(argc, argv);

@@ -25,6 +25,9 @@ struct KeeperState {
   int readFailures = 0;               // consecutive failed queue reads
   bool flushPending = false;          // changed since the last flush
   uint32_t lastFlush = 0;             // time of the last flush
+  // The engine's error of a note or item write that failed during the
+  // request being handled (0: none); the loop tells the service.
+  int storeError = 0;
 };
 
 KeeperState& Keeper();

@@ -6,6 +6,7 @@
 #include "notedb/isam/record_operations.h"
 #include "notedb/item_store.h"
 #include "notedb/keeper_database.h"
+#include "notedb/keeper_state.h"
 #include "notedb/note_keys.h"
 #include "notedb/note_span.h"
 #include "platform/system/clock.h"
@@ -42,6 +43,7 @@ int AddNoteOnce(const olm::NoteRecord& note, bool updateWhenPresent) {
   RaiseNoteSpan(note);
   const int rc = isam::AddRecord(kNoteFile, bytes.bytes);
   NoteFileChanged();
+  if (rc != 0 && rc != isam::kKeyPresent) Keeper().storeError = rc;
   switch (rc) {
     case 0:
       SetDatabaseChanged();
@@ -89,6 +91,7 @@ int UpdateNoteOnce(const olm::NoteRecord& note, bool addWhenMissing) {
   const int rc = isam::RewriteRecord(kNoteFile, bytes.bytes);
   NoteFileChanged();
   if (rc != 0) {
+    Keeper().storeError = rc;
     olm::LogMessage("ISAM Error Updating Record: %d\n", rc);
     return -1;
   }
@@ -127,6 +130,7 @@ int DeleteNote(olm::NoteRecord* note, int flags) {
   const int rc = isam::DeleteRecord(kNoteFile);
   NoteFileChanged();
   if (rc != 0) {
+    Keeper().storeError = rc;
     olm::LogMessage("ISAM Error during DeleteNote: %d\n", rc);
     return -1;
   }

@@ -1,11 +1,18 @@
 #include "notedb/request_loop.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 #include "foundation/applied_mark.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/roles.h"
 #include "foundation/service_buffer.h"
 #include "foundation/service_connection.h"
 #include "foundation/transport.h"
+#include "notedb/isam/isam_errors.h"
 #include "notedb/keeper_channel.h"
 #include "notedb/keeper_database.h"
 #include "notedb/monitor_table.h"
@@ -43,6 +50,29 @@ bool FromService(const olm::ReceivedElement& e) {
   olm::LogMessage("Refused request, code: %d\n", e.id);
   if (e.buffer != nullptr) sys::FreeSharedBuffer(e.buffer);
   return false;
+}
+
+// Offsets of the reporter message record the service passes on.
+constexpr size_t kMessageTextOffset = 144;
+
+// A change could not be stored: the service is told why, and tells the
+// person (the reporter, and the client that sent the change).
+void ReportStoreFailure(int error) {
+  char here[4096];
+  const std::string dir = getcwd(here, sizeof here) != nullptr ? here : ".";
+  const std::string cause =
+      error == isam::kWriteFailed ? "the disk is full or cannot be written" : "database error " + std::to_string(error);
+  std::string text = "A change could not be stored: " + cause + " (database directory " + dir + ")";
+  uint8_t record[olm::kNoteRecordSize] = {};
+  text.resize(std::min(text.size(), sizeof record - kMessageTextOffset - 1));
+  std::memcpy(record + kMessageTextOffset, text.data(), text.size());
+  olm::BufferView buffer;
+  int rc = RequestKeeperBuffer(olm::kGetBuffer, 1, &buffer);
+  if (rc == 0) {
+    olm::CopyToPayload(buffer, 0, record, sizeof record);
+    rc = SendKeeperBuffer(olm::kChangeNotStored, buffer);
+  }
+  if (rc != 0) olm::LogMessage("Can't report a change not stored: %d\n", rc);
 }
 
 bool AlreadyApplied(const KeeperRequest& r) {
@@ -164,7 +194,11 @@ int RunRequestLoop(const KeeperWaits& waits) {
       k.databaseOpen = true;
     }
     RequestFlags flags;
+    k.storeError = 0;
     DispatchRequest(r, &flags);
+    // Told before the request is answered, while the service still knows
+    // who sent it.
+    if (k.storeError != 0 && LookUpKeeperRequest(r.id).changes) ReportStoreFailure(k.storeError);
     FinishRequest(r, flags);
     SetKeeperRequestTag(0);
   }

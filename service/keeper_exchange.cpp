@@ -41,7 +41,7 @@ uint32_t KeeperExchange::NextNumber() {
   return lastNumber_;
 }
 
-void KeeperExchange::ForwardBuffer(RequestId id, int number, uint32_t askerTag) {
+void KeeperExchange::ForwardBuffer(RequestId id, int number, uint32_t askerTag, uint16_t askerPid) {
   const BufferEntry lent = pool_.Entry(number);
   if (lent.status != kBufferGiven || lent.address == nullptr) return;
   // The buffer is the service's until it goes: the asker may end meanwhile
@@ -54,6 +54,7 @@ void KeeperExchange::ForwardBuffer(RequestId id, int number, uint32_t askerTag) 
   entry.id = id;
   entry.slot = number;
   entry.askerTag = askerTag;
+  entry.askerPid = askerPid;
   const uint8_t* bytes = static_cast<const uint8_t*>(lent.address);
   entry.bytes.assign(bytes, bytes + lent.size);
   std::lock_guard<std::mutex> hold(mutex_);
@@ -175,6 +176,15 @@ uint32_t KeeperExchange::TakeAnswer(uint32_t number, int slot) {
       ++answersSinceStart_;
     }
     return askerTag;
+  }
+  return 0;
+}
+
+uint16_t KeeperExchange::AskerPid(uint32_t number) const {
+  if (number == 0) return 0;
+  std::lock_guard<std::mutex> hold(mutex_);
+  for (const Entry& entry : entries_) {
+    if (entry.number == number) return entry.askerPid;
   }
   return 0;
 }

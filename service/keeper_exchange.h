@@ -63,7 +63,7 @@ class KeeperExchange {
   // Takes a buffer of the pool (entry `number`, whatever process holds it
   // now) for the keeper, `askerTag` being the tag its answer is to carry,
   // and sends what waits. From here on the buffer is the exchange's.
-  void ForwardBuffer(RequestId id, int number, uint32_t askerTag);
+  void ForwardBuffer(RequestId id, int number, uint32_t askerTag, uint16_t askerPid = 0);
   // A bare code for the keeper, in its turn.
   void ForwardCode(RequestId id);
 
@@ -83,6 +83,9 @@ class KeeperExchange {
   // number is not kept); when the element carries the entry's own buffer,
   // that is the keeper's answer and the entry is forgotten.
   uint32_t TakeAnswer(uint32_t number, int slot);
+  // The process that asked for request `number` (0 when it is not kept, or
+  // the service asked).
+  uint16_t AskerPid(uint32_t number) const;
 
   // The keeper ended; the pool has freed what it held. Every entry not
   // answered waits again for the next keeper. Gives true when the keeper
@@ -103,6 +106,7 @@ class KeeperExchange {
     std::vector<uint8_t> bytes;   // the buffer as forwarded
     int slot = -1;                // the pool entry carrying it now, or -1
     uint32_t askerTag = 0;
+    uint16_t askerPid = 0;
     bool written = false;         // in the keeper's queue (or handled)
   };
 

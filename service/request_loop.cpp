@@ -7,6 +7,7 @@
 #include "foundation/clipboard_file_check.h"
 #include "foundation/context_record.h"
 #include "foundation/diagnostic_log.h"
+#include "foundation/field_text.h"
 #include "foundation/file_checks.h"
 #include "foundation/item_record.h"
 #include "foundation/note_record.h"
@@ -38,6 +39,8 @@ constexpr int64_t kWaitingRetryMs = 20;
 // At shutdown, the longest the service waits for the keeper to take what
 // waits for it.
 constexpr int64_t kShutdownDrainMs = 5000;
+// The text of a reporter message record (a change not stored).
+constexpr size_t kMessageTextOffset = 144;
 
 uint32_t NowSeconds() { return static_cast<uint32_t>(sys::Now()); }
 
@@ -189,6 +192,8 @@ void RequestLoop::Act(Element* e) {
     case RequestRoute::kUnknown:
       if (e->id == kHolderEndedNotice && e->sender == GetOwnPid()) {
         HandleEndedHolders();
+      } else if (e->id == kChangeNotStored && IsKeeperPid(e->sender) && e->buffer != nullptr) {
+        TellChangeNotStored(*e);
       } else {
         LogWithValue("Unknown request ID: %d", e->id);
       }
@@ -381,7 +386,7 @@ void RequestLoop::Forward(Element* e) {
       state_.exchange.ForwardCode(e->forwardId);
     } else {
       e->release = false;
-      state_.exchange.ForwardBuffer(e->forwardId, e->number, e->tag);
+      state_.exchange.ForwardBuffer(e->forwardId, e->number, e->tag, e->sender);
     }
     return;
   }
@@ -762,6 +767,35 @@ void RequestLoop::HandleEndedHolders() {
     if (sys::RealPidOfProcessId(ended.pid, &current) == 0 && current != ended.realPid) continue;
     SendDeRegisterMonitor(state_, ended.pid);
     if (ended.realPid > 0 && ended.realPid == reporter_.RealPid()) ReplaceReporter();
+  }
+}
+
+void RequestLoop::TellChangeNotStored(const Element& e) {
+  uint8_t record[kNoteRecordSize];
+  if (CopyFromPayload(e.buffer, 0, record, sizeof record) != 0) return;
+  const std::string text(FieldText(reinterpret_cast<const char*>(record) + kMessageTextOffset,
+                                     sizeof record - kMessageTextOffset));
+  LogMessage(text);
+  // One box per cause: a burst of changes that all fail shows one, and so
+  // does each client that sent one; the same cause is said again after a
+  // while.
+  const uint32_t now = NowSeconds();
+  if (text != storeFailure_.text || now - storeFailure_.since > kStoreFailureRepeat) {
+    storeFailure_.text = text;
+    storeFailure_.since = now;
+    storeFailure_.told.clear();
+  }
+  const uint16_t reporter = RolePid(kRoleReporter);
+  const uint16_t asker = state_.exchange.AskerPid(e.tag);
+  for (const uint16_t pid : {reporter, asker}) {
+    if (pid == 0 || pid == GetOwnPid() || IsKeeperPid(pid) || !storeFailure_.told.insert(pid).second) continue;
+    LentBuffer copy;
+    if (LendBuffer(state_.pool, kBufferTypeNote, 0, pid, &copy) != 0) continue;
+    FillPayload(copy, 0, record, sizeof record);
+    const Role role = pid == reporter ? kRoleReporter : kRoleClient;
+    if (WriteLentBuffer(state_.pool, copy, kReporterMessage, kRequestQueue, role, pid) != 0) {
+      LogWithUnsigned("Can't tell of a change not stored, PID: %u", pid);
+    }
   }
 }
 

@@ -40,6 +40,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
+#include <string>
 
 #include "foundation/request_ids.h"
 #include "foundation/service_buffer_header.h"
@@ -59,6 +61,10 @@ constexpr RequestId kHolderEndedNotice = 240;
 
 // The name of the marker file the service leaves when it shuts down.
 constexpr const char* kShutdownMarkerFile = "OLMSHUT.TMP";
+
+// A change not stored for the same cause is said again after this many
+// seconds.
+constexpr uint32_t kStoreFailureRepeat = 600;
 
 // The MonitorList the keeper sends (request 62): a count at offset 2 and
 // 8-byte entries from offset 4, as many as fit 480 bytes.
@@ -134,6 +140,9 @@ class RequestLoop {
   void FollowReporter();
   void ReplaceReporter();
   void TakeUpReporter(uint16_t pid);
+  // The keeper could not store a change (kChangeNotStored): the person is
+  // told, through the reporter and the client that sent it.
+  void TellChangeNotStored(const Element& e);
   void NotifyMonitorList(RequestId id);
   // Frees what process `pid` (instance `realPid`, 0: whichever) holds and
   // drops its views; a later process that holds the id by now is left
@@ -170,6 +179,13 @@ class RequestLoop {
   BufferGrants grants_;
   uint64_t askedGrant_ = 0;  // the request for a buffer of the element being handled
   uint16_t askedPid_ = 0;
+  // The cause of changes not stored said last, when, and to whom.
+  struct StoreFailure {
+    std::string text;
+    uint32_t since = 0;
+    std::set<uint16_t> told;
+  };
+  StoreFailure storeFailure_;
   bool keeperConnected_ = true;  // the keeper followed now said KeeperConnect
   bool monitorListHeld_ = false;
   uint8_t monitorList_[kMonitorListSize] = {};

@@ -147,8 +147,12 @@ void BackgroundThread() {
       case kNotifyListed:
         if (role != 4) Post(WM_CLOSE, nullptr, nullptr);
         break;
-      case kPostNote:
       case kReporterMessage:
+        // The reporter shows it; so does a client window (a change it sent
+        // could not be stored).
+        HandOverAndWait(element.id, element);
+        break;
+      case kPostNote:
       case kReporterState:
       case kReporterResume:
         if (role == 4) {

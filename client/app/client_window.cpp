@@ -204,7 +204,7 @@ MRESULT ReporterNotice(HWND client, ULONG msg, MPARAM mp1) {
       ResumeBackgroundThread();
       break;
     case UM_REPORTERMESSAGE:
-      if (role != 5 && record) {
+      if (record) {
         // The text is read bounded by the record, whatever its bytes hold.
         const std::string text(FieldText(reinterpret_cast<const char*>(record) + kNoticeTextOffset,
                                          kNoticeRecordSize - kNoticeTextOffset));

@@ -180,6 +180,7 @@ TEST_F(BackgroundThreadTest, EachRoleTurnsRequestsIntoMessagesOrRefusesThem) {
       {4, kNotifyListed, 0, false},
       {4, kPostNote, UM_REMINDERPOST, false},
       {4, kReporterMessage, UM_REPORTERMESSAGE, false},
+      {5, kReporterMessage, UM_REPORTERMESSAGE, false},  // a change it sent was not stored
       {4, kReporterState, UM_REPORTERSTATE, false},
       {4, kReporterResume, UM_REPORTERRESUME, false},
       {5, kPostNote, 0, true},

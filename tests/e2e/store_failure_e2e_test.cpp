@@ -1,0 +1,125 @@
+// A change the keeper cannot store reaches the person: with the real
+// service, keeper and builder (olmprobe as the reporter, recording what it
+// gets) and the test process as the client that sends the changes. The
+// disk is "full" for the keeper alone: its files may grow no further
+// (RLIMIT_FSIZE, set on the running keeper), which fails its writes as a
+// full disk does, with no mount and nothing else of the machine touched.
+#include <gtest/gtest.h>
+#include <errno.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/field_text.h"
+#include "foundation/note_requests.h"
+#include "foundation/request_ids.h"
+#include "foundation/service_connection.h"
+#include "platform/system/file.h"
+#include "platform/system/queue.h"
+#include "service/tests/back_end_rig.h"
+
+namespace olm {
+namespace {
+
+using testing::PollUntil;
+
+class StoreFailureTest : public testing::BackEndRig {
+ protected:
+  void SetUp() override {
+    BackEndRig::SetUp();
+    InstallPrograms({"olmserve", "olmkeep", "olmbuild", "startolm", "stopolm"});
+    Install("olmprobe", "zorvel");
+  }
+
+  NoteRecord Quiet() {
+    NoteRecord n;
+    InitNoteRecord(&n);
+    n.controlNumber = Now() + 1000000 + serial_++;
+    n.type = kNoteAppointment;
+    n.startTime = Now() + 30 * 86400;
+    n.endTime = n.startTime + 1800;
+    n.duration = 1800;
+    n.granularity = 4;
+    n.postType = kPostNever;
+    SetFieldText(n.what, "Full disk");
+    return n;
+  }
+
+  int Found(uint32_t number) {
+    NoteRecord n;
+    InitNoteRecord(&n);
+    n.controlNumber = number;
+    int found = 0;
+    EXPECT_EQ(RequestNote(kFetchNote, &found, &n), 0);
+    return found;
+  }
+
+  // The texts of the messages that reached the test's own request queue.
+  std::vector<std::string> MessagesToUs() {
+    std::vector<std::string> texts;
+    for (;;) {
+      sys::QueueElement e;
+      if (sys::ReadQueue(GetServiceConnection().request_queue.handle, &e, 0) != 0) break;
+      if ((e.requestId & 0xFF) != kReporterMessage || e.buffer == nullptr) continue;
+      char text[336] = {};
+      CopyFromPayload(e.buffer, 144, text, sizeof text - 1);
+      texts.push_back(text);
+      ReturnServiceBuffer(e.buffer, e.bufferSize);
+    }
+    return texts;
+  }
+
+  uint32_t serial_ = 0;
+};
+
+// Before, 248 of 300 notes were answered 0 and dropped; only the keeper's
+// log said "ISAM disk write/full error during add".
+TEST_F(StoreFailureTest, ChangesThatCannotBeStoredAreSaidOnceToTheReporterAndTheSender) {
+  ASSERT_EQ(Run("startolm", {}), 0);
+  ASSERT_EQ(ConnectAsClient(), 0);
+  const NoteRecord before = Quiet();
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &before), 0);
+  ASSERT_EQ(Found(before.controlNumber), 1);
+
+  const int keeper = QueueOwnerRealPid("\\QUEUES\\OLMKEEP");
+  ASSERT_GT(keeper, 0);
+  const uint64_t noteFile = std::filesystem::file_size(std::string(Db() / "NOTE.OLM"));
+  ASSERT_GT(noteFile, 0u);
+  // The soft limit only, so that it can be raised again.
+  struct rlimit was;
+  ASSERT_EQ(prlimit(keeper, RLIMIT_FSIZE, nullptr, &was), 0);
+  struct rlimit full = {static_cast<rlim_t>(noteFile), was.rlim_max};
+  ASSERT_EQ(prlimit(keeper, RLIMIT_FSIZE, &full, nullptr), 0);
+
+  std::vector<NoteRecord> refused;
+  for (int i = 0; i < 20; ++i) {
+    refused.push_back(Quiet());
+    ASSERT_EQ(SendNotes(kScheduleNote, 1, &refused.back()), 0);
+  }
+  // Answered after every change before it: all have been tried.
+  EXPECT_EQ(Found(refused.back().controlNumber), 0);
+  // Reads are served all along, by the same keeper.
+  EXPECT_EQ(Found(before.controlNumber), 1);
+  EXPECT_EQ(QueueOwnerRealPid("\\QUEUES\\OLMKEEP"), keeper);
+
+  // One message to the reporter, one to this client, naming the cause and
+  // the database directory.
+  ASSERT_TRUE(PollUntil([&] { return !ProbeElements("zorvel", kReporterMessage).empty(); }));
+  EXPECT_EQ(ProbeElements("zorvel", kReporterMessage).size(), 1u);
+  const std::vector<std::string> told = MessagesToUs();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("A change could not be stored: the disk is full or cannot be written"), std::string::npos)
+      << told[0];
+  EXPECT_NE(told[0].find(Db().path()), std::string::npos) << told[0];
+
+  // Room again: the next change is stored.
+  ASSERT_EQ(prlimit(keeper, RLIMIT_FSIZE, &was, nullptr), 0) << errno;
+  const NoteRecord after = Quiet();
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &after), 0);
+  EXPECT_EQ(Found(after.controlNumber), 1);
+}
+
+}  // namespace
+}  // namespace olm
