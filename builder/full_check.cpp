@@ -3,6 +3,7 @@
 #include <string>
 
 #include "builder/build_state.h"
+#include "builder/chain_check.h"
 #include "builder/compaction.h"
 #include "builder/data_file_examination.h"
 #include "builder/database_layout.h"
@@ -238,6 +239,7 @@ int FullDatabaseCheck() {
     olm::LogMessage("Index rebuild failed: %d\n", rc);
     return rc;
   }
+  if (const int chains = CheckRepeatingChains()) return chains;
   RecoverNoteSpan(noteFile);
   if (b.itemFileRebuilt && b.role == olm::kRoleBuilder) {
     olm::LogMessage("Rebuilding help info since item file rebuilt.\n");

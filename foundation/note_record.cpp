@@ -168,4 +168,6 @@ uint32_t GetRepeatBaseTime(const NoteRecord& note) {
   return (note.specialFlags & kSpecialRepeatFromInstance) ? note.instanceTime : note.startTime;
 }
 
+uint32_t InstanceNumberCandidate(uint32_t base, int k) { return base / static_cast<uint32_t>(k + 1) + base % 256; }
+
 }  // namespace olm

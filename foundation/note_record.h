@@ -252,6 +252,12 @@ bool IsNoteInstance(const NoteRecord& note);
 // startTime.
 uint32_t GetRepeatBaseTime(const NoteRecord& note);
 
+// The k-th candidate control number (k >= 1) for an instance of the
+// repeating note numbered `base`: base / (k + 1) + base % 256. Since
+// control numbers are times, the candidates lie far below the numbers the
+// service gives new notes.
+uint32_t InstanceNumberCandidate(uint32_t base, int k);
+
 }  // namespace olm
 
 #endif  // FOUNDATION_NOTE_RECORD_H_

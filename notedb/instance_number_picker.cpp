@@ -23,9 +23,9 @@ bool Excluded(uint32_t number, std::initializer_list<uint32_t> excluded) {
 }  // namespace
 
 InstanceNumberPicker::InstanceNumberPicker(uint32_t baseNumber, uint32_t ownerId)
-    : base_(baseNumber), owner_(ownerId), low_(baseNumber % 256) {}
+    : base_(baseNumber), owner_(ownerId) {}
 
-uint32_t InstanceNumberPicker::Candidate(int k) const { return base_ / static_cast<uint32_t>(k + 1) + low_; }
+uint32_t InstanceNumberPicker::Candidate(int k) const { return olm::InstanceNumberCandidate(base_, k); }
 
 InstanceNumberPicker::Slot InstanceNumberPicker::Look(uint32_t number) {
   if (taken_.count(number) != 0) return Slot::kTaken;

@@ -57,7 +57,6 @@ class InstanceNumberPicker {
 
   uint32_t base_;
   uint32_t owner_;
-  uint32_t low_;
   std::unordered_set<uint32_t> taken_;
   // Step 2: every candidate(k) with 1 <= k < firstOpenK_ is known taken.
   int firstOpenK_ = 1;

@@ -49,12 +49,17 @@ bool CloseRepeatingBase(const olm::NoteRecord& n, bool* sent) {
 
 int HandleScheduleNote(olm::NoteRecord* n, RequestFlags* flags) {
   ClearDeferOnce(n);
-  ExpandIfRepeating(n);
+  ChainRemovals dropped;
+  ExpandIfRepeating(n, &dropped);
   n->specialFlags &= static_cast<uint16_t>(~kRewrite);
   StampNoteTimes(olm::kScheduleNote, n, Keeper().role);
   // A note whose chain settled it elsewhere (an instance the service will
   // send back) comes without a control number: there is nothing to store.
   const int rc = n->controlNumber != 0 ? AddNote(*n) : 0;
+  // The instances the base no longer names go after it; when it was not
+  // stored, the stored one still names them.
+  if (rc != 0) dropped.Discard();
+  dropped.Apply();
   NotifyUnlessHold(flags);
   FlushAfterRequest();
   flags->noteToMark = *n;
@@ -91,10 +96,14 @@ int HandleNoteChange(olm::RequestId id, olm::NoteRecord* n, RequestFlags* flags)
   int rc = 0;
   if (n->controlNumber != 0) {
     NotifyUnlessHold(flags);
-    ExpandNoteInstances(n, keepIndividual, isClose, expand);
+    // The instances the base no longer names go after it is stored.
+    ChainRemovals dropped;
+    ExpandNoteInstances(n, keepIndividual, isClose, expand, &dropped);
     if (n->controlNumber != 0) {
       StampNoteTimes(id, n, Keeper().role);
       rc = UpdateNote(*n);
+      if (rc != 0) dropped.Discard();
+      dropped.Apply();
       olm::NoteRecord now;
       now.controlNumber = n->controlNumber;
       if (GetNoteByControlNumber(&now) == 0 && now.status == olm::kStatusKilledInstance) {
@@ -114,7 +123,11 @@ int HandleNoteChange(olm::RequestId id, olm::NoteRecord* n, RequestFlags* flags)
 
 int HandleKillNote(olm::NoteRecord* n, RequestFlags* flags) {
   bool killed = false;
-  KillNoteInstances(n, &killed);
+  // A base goes before its instances: a keeper stopped in between leaves
+  // instances without a base, which the builder removes, never a base
+  // whose chain names a missing instance.
+  ChainRemovals instances;
+  KillNoteInstances(n, &killed, &instances);
   if (killed) {
     flags->skipMark = true;
     NotifyUnlessHold(flags);
@@ -125,8 +138,11 @@ int HandleKillNote(olm::NoteRecord* n, RequestFlags* flags) {
     if (rc == 0) {
       flags->noteToMark = *n;
       NotifyUnlessHold(flags);
+    } else {
+      instances.Discard();  // the base stays, and its chain with it
     }
   }
+  instances.Apply();
   FlushAfterRequest();
   flags->returnBuffer = true;
   return rc;

@@ -47,10 +47,11 @@ void StoreInstance(NoteRecord* instance) {
 // (the base's flag), the instance is detached, or the number is the base's
 // own memo: an instance made from its base carries the base's memo number,
 // and the base's memo must outlive every instance.
-void DeleteInstanceRecord(NoteRecord instance, bool shareMemo, uint32_t baseMemoNumber) {
+void DeleteInstanceRecord(ChainRemovals* removals, const NoteRecord& instance, bool shareMemo,
+                          uint32_t baseMemoNumber) {
   const bool keepMemo = shareMemo || IsDetached(instance) ||
                         (instance.memoNumber != 0 && instance.memoNumber == baseMemoNumber);
-  DeleteNote(&instance, keepMemo ? kDeleteKeepsMemo : 0);
+  removals->Add(instance, keepMemo);
 }
 
 bool SameTexts(const NoteRecord& a, const NoteRecord& b) {
@@ -192,6 +193,13 @@ class DeferredCommitScope {
 
 }  // namespace
 
+void ChainRemovals::Apply() {
+  if (pending_.empty()) return;
+  DatabaseLock lock(DatabaseMutex());
+  for (auto& [instance, keepMemo] : pending_) DeleteNote(&instance, keepMemo ? kDeleteKeepsMemo : 0);
+  pending_.clear();
+}
+
 bool IsAttachedInstance(const NoteRecord& note) { return note.spareB != 0 && !IsDetached(note); }
 bool IsKilledInstance(const NoteRecord& note) { return note.status == olm::kStatusKilledInstance; }
 bool IsDeadNote(const NoteRecord& note) { return note.status == olm::kStatusDead; }
@@ -205,13 +213,16 @@ uint32_t PickInstanceControlNumber(uint32_t baseNumber, int index, uint32_t owne
   return PickNumber(baseNumber, index, ownerId, {exclude});
 }
 
-int ExpandIfRepeating(NoteRecord* note) {
+int ExpandIfRepeating(NoteRecord* note, ChainRemovals* removals) {
   if (!olm::NoteRepeats(*note)) return 0;
-  return ExpandNoteInstances(note, false, false, (note->specialFlags & olm::kSpecialRewriteInstances) != 0);
+  return ExpandNoteInstances(note, false, false, (note->specialFlags & olm::kSpecialRewriteInstances) != 0,
+                             removals);
 }
 
-int ExpandNoteInstances(NoteRecord* n, bool keepIndividual, bool isClose, bool expand) {
+int ExpandNoteInstances(NoteRecord* n, bool keepIndividual, bool isClose, bool expand, ChainRemovals* removals) {
   DatabaseLock lock(DatabaseMutex());
+  ChainRemovals atTheEnd;
+  if (removals == nullptr) removals = &atTheEnd;
   if (n->status == 0) return 0;
   if (n->spareB != 0) return ExpandInstance(n, isClose);
   ApplyRepeatCutoff(n);
@@ -275,7 +286,7 @@ int ExpandNoteInstances(NoteRecord* n, bool keepIndividual, bool isClose, bool e
         // A passed occurrence.
         n->spareA = s.spareA;
         exclude = s.controlNumber;
-        DeleteInstanceRecord(s, shareMemo, baseMemo);
+        DeleteInstanceRecord(removals, s, shareMemo, baseMemo);
         next = s.spareA;
         continue;
       }
@@ -308,7 +319,7 @@ int ExpandNoteInstances(NoteRecord* n, bool keepIndividual, bool isClose, bool e
           BaseTakesOver(n, s, &expand);
         }
         // After a takeover the base may name the occurrence's memo.
-        DeleteInstanceRecord(s, shareMemo || (s.memoNumber != 0 && s.memoNumber == n->memoNumber), baseMemo);
+        DeleteInstanceRecord(removals, s, shareMemo || (s.memoNumber != 0 && s.memoNumber == n->memoNumber), baseMemo);
         exclude = s.controlNumber;
         next = s.spareA;
         continue;
@@ -317,7 +328,7 @@ int ExpandNoteInstances(NoteRecord* n, bool keepIndividual, bool isClose, bool e
 
     next = s.spareA;
     if (i > count) {
-      DeleteInstanceRecord(s, shareMemo, baseMemo);
+      DeleteInstanceRecord(removals, s, shareMemo, baseMemo);
       ++i;
       continue;
     }
@@ -444,8 +455,10 @@ int ExpandNoteInstances(NoteRecord* n, bool keepIndividual, bool isClose, bool e
   return 0;
 }
 
-int KillNoteInstances(NoteRecord* n, bool* killed) {
+int KillNoteInstances(NoteRecord* n, bool* killed, ChainRemovals* removals) {
   DatabaseLock lock(DatabaseMutex());
+  ChainRemovals atOnce;
+  if (removals == nullptr) removals = &atOnce;
   *killed = false;
   NoteRecord stored;
   if (!ReadLive(n->controlNumber, &stored)) return 0;
@@ -457,7 +470,9 @@ int KillNoteInstances(NoteRecord* n, bool* killed) {
     NoteRecord base;
     if (ReadLive(stored.spareB, &base)) {
       const NoteRecord before = base;
-      ExpandNoteInstances(&base, true, false, false);
+      // Dropped instances go after the base is stored.
+      ChainRemovals dropped;
+      ExpandNoteInstances(&base, true, false, false, &dropped);
       // The rebuild may have dropped passed instances: the stored base must
       // name the chain as it now stands.
       uint8_t a[olm::kNoteRecordSize];
@@ -477,7 +492,7 @@ int KillNoteInstances(NoteRecord* n, bool* killed) {
     MarkViewsForNote(&s);
     *killed = true;
     SendNote(olm::kDeactivateNote, s);
-    DeleteInstanceRecord(s, shareMemo, stored.memoNumber);
+    DeleteInstanceRecord(removals, s, shareMemo, stored.memoNumber);
     next = s.spareA;
   }
   return 0;

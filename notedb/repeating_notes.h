@@ -18,10 +18,18 @@
 // memo item with it when it is deleted. Every instance write of one
 // rebuild runs with commit-per-write off; the keeper flushes afterwards.
 // Views are marked and the service told through keeper_notices.h.
+//
+// A chain is whole after a keeper stopped at any write: instances are
+// written before the base that names them, and the records a change drops
+// from a chain are deleted only after the base (ChainRemovals), a killed
+// base before its instances. What a stop leaves (instances without a base,
+// or outside their base's chain) the builder removes.
 #ifndef NOTEDB_REPEATING_NOTES_H_
 #define NOTEDB_REPEATING_NOTES_H_
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "foundation/note_record.h"
 
@@ -41,24 +49,49 @@ bool IsDeadNote(const olm::NoteRecord& note);
 // without a memo of its own may be reused: it is deleted first.
 uint32_t PickInstanceControlNumber(uint32_t baseNumber, int index, uint32_t ownerId, uint32_t exclude);
 
+// Instance records dropped from a chain, deleted (with their memo items
+// unless kept) when Apply is called or the object goes: the caller stores
+// the base that no longer names them first.
+class ChainRemovals {
+ public:
+  ChainRemovals() = default;
+  ~ChainRemovals() { Apply(); }
+  ChainRemovals(const ChainRemovals&) = delete;
+  ChainRemovals& operator=(const ChainRemovals&) = delete;
+
+  void Add(const olm::NoteRecord& instance, bool keepMemo) { pending_.emplace_back(instance, keepMemo); }
+  // Deletes them, in the order they were added.
+  void Apply();
+  // Forgets them: they stay (the change they belonged to failed).
+  void Discard() { pending_.clear(); }
+
+ private:
+  std::vector<std::pair<olm::NoteRecord, bool>> pending_;
+};
+
 // For ScheduleNote: when the note repeats, rebuilds its chain (a full
-// rewrite when specialFlags has 0x8000).
-int ExpandIfRepeating(olm::NoteRecord* note);
+// rewrite when specialFlags has 0x8000). The instances it drops go to
+// `removals` (deleted at the end of the rebuild when null).
+int ExpandIfRepeating(olm::NoteRecord* note, ChainRemovals* removals = nullptr);
 
 // Rebuilds the chain of the note about to be stored (or, for an instance,
 // settles its links). The note may be changed; its control number is set
 // to 0 when the caller must not store it. keepIndividual keeps detached
 // instances and killed occurrences; isClose is set for CloseNote; expand
-// asks the service to list the base anew. 0, or the result of a send to
-// the service for an orphaned instance.
-int ExpandNoteInstances(olm::NoteRecord* note, bool keepIndividual, bool isClose, bool expand);
+// asks the service to list the base anew. The instances it drops go to
+// `removals`, for the caller to delete once the note is stored (deleted at
+// the end of the rebuild when null). 0, or the result of a send to the
+// service for an orphaned instance.
+int ExpandNoteInstances(olm::NoteRecord* note, bool keepIndividual, bool isClose, bool expand,
+                        ChainRemovals* removals = nullptr);
 
 // Kills the stored note's instances: an instance becomes a killed
 // occurrence (status 12) and its base's chain is rebuilt (the note's
 // control number is then set to 0: nothing more is to be deleted); for a
-// base every instance is deleted (the caller deletes the base). *killed
-// tells whether any instance was killed.
-int KillNoteInstances(olm::NoteRecord* note, bool* killed);
+// base every instance goes to `removals` (deleted at once when null), for
+// the caller to delete after the base. *killed tells whether any instance
+// was killed.
+int KillNoteInstances(olm::NoteRecord* note, bool* killed, ChainRemovals* removals = nullptr);
 
 // An attached instance takes its base's data, keeping its own times,
 // links, granularity, absolute time and status; without shared memo
