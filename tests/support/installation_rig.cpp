@@ -19,6 +19,7 @@
 #include "platform/system/process.h"
 #include "platform/system/process_id.h"
 #include "platform/system/queue.h"
+#include "platform/system/runtime_dir.h"
 
 namespace olm::testing {
 namespace {
@@ -64,6 +65,14 @@ void InstallationRig::SetUp() {
 void InstallationRig::TearDown() {
   if (GetServiceConnection().open) CloseServiceConnection();
   StopEverything();
+  // The runtime directory shared by the tests of one process keeps no
+  // clipboard from test to test: under a display-less Qt the clipboard is a
+  // file there, and the next test would find this one's note on it.
+  if (!runtime_) {
+    std::string clipboard;
+    std::error_code ignored;
+    if (sys::RuntimeObjectPath("\\CLIPBOARD", ".data", &clipboard) == 0) std::filesystem::remove(clipboard, ignored);
+  }
   CloseLog();
   ResetServiceConnectionForTesting();
   sys::SetProgramDirectoryForTesting("");
