@@ -6,7 +6,9 @@
 // checked in the client's own state.
 //
 // It needs a process of its own (the window system's platform is chosen
-// once per process), which ctest gives every test.
+// once per process): ctest gives every test one, and when an earlier test
+// of the same process has already chosen the platform, the test runs
+// itself again in a new process of the test program and takes its result.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -22,6 +24,7 @@
 #include "client/app/tests/client_window_rig.h"
 #include "client/toolkit/client_vocabulary.h"
 #include "foundation/context_file.h"
+#include "platform/gui/core/backend.h"
 #include "platform/gui/frames/dialog.h"
 #include "platform/system/clock.h"
 #include "platform/system/process.h"
@@ -54,6 +57,12 @@ MRESULT FieldsDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
 class XServerTest : public testing::ClientWindowRig {
  protected:
   void SetUp() override {
+    // An earlier test of this process made the window system's backend
+    // (offscreen): the test runs in a process of its own instead.
+    if (gui::IsBackendThread()) {
+      inChild_ = true;
+      return;
+    }
     xvfb_ = FindOnPath("Xvfb");
     xdotool_ = FindOnPath("xdotool");
     if (xvfb_.empty() || xdotool_.empty()) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps)";
@@ -78,7 +87,7 @@ class XServerTest : public testing::ClientWindowRig {
   }
 
   void TearDown() override {
-    if (!server_.valid()) return;
+    if (inChild_ || !server_.valid()) return;
     ClientWindowRig::TearDown();
     server_.Terminate();
     int code = 0;
@@ -113,11 +122,27 @@ class XServerTest : public testing::ClientWindowRig {
     return {"mousemove", "--sync", std::to_string(at.first), std::to_string(at.second), "click", "1"};
   }
 
+  // Runs the current test in a new process of this test program; true
+  // when the test ran there (its result is this test's result).
+  bool RanInAProcessOfItsOwn() {
+    if (!inChild_) return false;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    int code = -1;
+    EXPECT_EQ(sys::RunProgram(self, {std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()},
+                              &code),
+              0);
+    EXPECT_EQ(code, 0) << "the test failed in a process of its own (its output is above)";
+    return true;
+  }
+
   std::string xvfb_, xdotool_, display_;
   sys::ChildProcess server_;
+  bool inChild_ = false;
 };
 
 TEST_F(XServerTest, AMenuClickAndTypingReachTheClientAsRealInput) {
+  if (RanInAProcessOfItsOwn()) return;
   MakeMainWindow(5);
   SizeClient(640, 400);
   WinSetActiveWindow(HWND_DESKTOP, frame_);
