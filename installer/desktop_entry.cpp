@@ -53,13 +53,15 @@ std::string DesktopFileId(const std::string& objectId) {
 }
 
 std::string DesktopEntryText(const std::string& title, const std::string& objectId, const std::string& programFile,
-                             const std::string& parameters, const std::string& startupDirectory) {
+                             const std::string& parameters, const std::string& startupDirectory,
+                             const std::string& iconFile) {
   std::string text = "[Desktop Entry]\nType=Application\n";
   text += "Name=" + DesktopStringValue(title) + "\n";
   text += "Exec=" + DesktopExecArgument(programFile);
   if (!parameters.empty()) text += " " + DesktopExecArgument(parameters);
   text += "\n";
   if (!startupDirectory.empty()) text += "Path=" + DesktopStringValue(startupDirectory) + "\n";
+  if (!iconFile.empty()) text += "Icon=" + DesktopStringValue(iconFile) + "\n";
   text += "Terminal=false\n";
   text += "X-Zorvel-ObjectId=" + DesktopStringValue(objectId) + "\n";
   return text;
@@ -72,15 +74,16 @@ int WriteDesktopEntryFile(const std::string& path, const std::string& text) {
 
 int CreateDesktopObject(const std::string& location, const std::string& objectId, const std::string& title,
                         const std::string& programFile, const std::string& parameters,
-                        const std::string& startupDirectory) {
-  for (const std::string* text : {&objectId, &title, &programFile, &parameters, &startupDirectory}) {
+                        const std::string& startupDirectory, const std::string& iconFile) {
+  for (const std::string* text : {&objectId, &title, &programFile, &parameters, &startupDirectory, &iconFile}) {
     if (HasControlCharacter(*text)) return sys::kErrorInvalidParameter;
   }
   const std::string directory = location.empty() ? ApplicationsDirectory() : location;
   const std::string id = objectId.empty() ? title : objectId;
   if (CreateTargetPath(directory) != 0) return -1;
   const std::string path = sys::JoinPath(directory, DesktopFileId(id) + ".desktop");
-  return WriteDesktopEntryFile(path, DesktopEntryText(title, id, programFile, parameters, startupDirectory));
+  return WriteDesktopEntryFile(path,
+                               DesktopEntryText(title, id, programFile, parameters, startupDirectory, iconFile));
 }
 
 int CreateProgramObject(const std::string& target) {
@@ -93,9 +96,11 @@ int CreateProgramObject(const std::string& target) {
   }
   const std::string programFile = sys::JoinPath(directory, PortableName(program));
   const std::string& title = GetConfigLine(kConfigObjectTitle);
-  int rc = CreateDesktopObject("", "", title, programFile, "", directory);
+  std::string icon = sys::JoinPath(directory, kProgramIconFile);
+  if (!sys::PathExists(icon)) icon.clear();
+  int rc = CreateDesktopObject("", "", title, programFile, "", directory, icon);
   if (rc == 0 && Settings().desktopIconWording && sys::IsDirectory(DesktopDirectory())) {
-    rc = CreateDesktopObject(DesktopDirectory(), "", title, programFile, "", directory);
+    rc = CreateDesktopObject(DesktopDirectory(), "", title, programFile, "", directory, icon);
   }
   return rc;
 }

@@ -21,20 +21,25 @@ std::string DesktopStringValue(const std::string& text);
 // The file name (without ".desktop") for an object id.
 std::string DesktopFileId(const std::string& objectId);
 
-// The entry's text.
+// The entry's text; `iconFile`, when given, is the entry's icon.
 std::string DesktopEntryText(const std::string& title, const std::string& objectId, const std::string& programFile,
-                             const std::string& parameters, const std::string& startupDirectory);
+                             const std::string& parameters, const std::string& startupDirectory,
+                             const std::string& iconFile = "");
 
 // Writes the entry into `location` (empty: the applications directory),
 // named after `objectId` (empty: the title). 0; -1 when it cannot be
 // written; kErrorInvalidParameter for a text with a control character.
 int CreateDesktopObject(const std::string& location, const std::string& objectId, const std::string& title,
                         const std::string& programFile, const std::string& parameters,
-                        const std::string& startupDirectory);
+                        const std::string& startupDirectory, const std::string& iconFile = "");
+
+// The program's icon file among the installed files.
+inline constexpr char kProgramIconFile[] = "zorvel.xpm";
 
 // The installation's entry: title = configuration line 6, program = the
-// target directory and line 7; with the desktop-icon wording also a copy on
-// the desktop when that directory exists.
+// target directory and line 7, icon = the program's icon file when the
+// target holds it; with the desktop-icon wording also a copy on the
+// desktop when that directory exists.
 int CreateProgramObject(const std::string& target);
 
 // A desktop entry with one Exec argument list (the autostart entry).

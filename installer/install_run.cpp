@@ -29,8 +29,6 @@ namespace {
 
 constexpr uint64_t kDefaultSpaceNeeded = 1500000;
 constexpr uint64_t kDefaultSpaceNeededSameDirectory = 300000;
-constexpr int kObjectsRestartCode = 32;
-constexpr int kMinimumObjectsVersion = 210;
 constexpr int64_t kServiceEndWaitMs = 30000;
 constexpr int64_t kServiceEndPollMs = 200;
 
@@ -61,6 +59,15 @@ int Fail(WorkerBlock* block, int stringId, int32_t value, int exitCode, int resu
     }
   }
   return result;
+}
+
+// A failure after which an unattended run goes on (the start-up script,
+// the service start): the files are in place and the remaining steps
+// still help, but the run does not count as a success: its exit code says
+// that it failed.
+void GoOnAfterFailure(int stringId, int32_t value) {
+  ReportInstallMessage(InstallString(stringId), value);
+  Settings().exitCode = kExitFailed;
 }
 
 // The wizard's yes-or-no question; false when the user said no.
@@ -218,23 +225,24 @@ int RunInstallation(WorkerBlock* block) {
          CanonicalPath(g_values.existingInstallation) != CanonicalPath(target))) {
       Status(IDS_STATUS_STARTUP);
       rc = UpdateStartupCmdFile(target);
-      // An unattended run goes on after this failure; the wizard shows it.
       if (rc != 0) {
         if (!Unattended()) return Fail(block, IDS_ERROR_STARTUP, rc, kExitFailed, rc);
-        ReportInstallMessage(InstallString(IDS_ERROR_STARTUP), rc);
+        GoOnAfterFailure(IDS_ERROR_STARTUP, rc);
       }
     }
     if (settings.optionBits & kOptionStartService) {
       Status(IDS_STATUS_SERVICE);
       // The installed start tool starts the service as it will at login
       // (and the reporter with it when the client is installed).
+      // The start tool says in its exit code whether the service runs.
       int exitCode = 0;
       rc = RunTargetProgram(target, "STARTOLM.EXE", &exitCode);
+      if (rc == 0) rc = exitCode;
       if (rc == 0 && !IsServiceRunning(kRoleService)) rc = -1;
       if (rc != 0) {
         LogWithValue("Can't run server via reporter", rc);
         if (!Unattended()) return Fail(block, IDS_ERROR_SERVICE, rc, kExitFailed, rc);
-        ReportInstallMessage(InstallString(IDS_ERROR_SERVICE), rc);
+        GoOnAfterFailure(IDS_ERROR_SERVICE, rc);
       }
     }
   }
@@ -245,22 +253,9 @@ int RunInstallation(WorkerBlock* block) {
     CreateProgramObject(target);
   }
 
-  // 14. The desktop-object program.
-  if (settings.optionBits & kOptionDesktopObjects) {
-    if (QueryOs2Version() < kMinimumObjectsVersion) {
-      g_notes.desktopObjectsSkipped = true;
-    } else {
-      Status(IDS_STATUS_KOBS);
-      int exitCode = 0;
-      rc = RunTargetProgram(target, "TOSKKOBS.EXE", &exitCode);
-      if (rc == 0) rc = exitCode;
-      if (rc == kObjectsRestartCode) {
-        g_notes.restartNeeded = true;
-      } else if (rc != 0) {
-        return Fail(block, IDS_ERROR_KOBS, rc, kExitFailed, rc);
-      }
-    }
-  }
+  // 14. The desktop objects (option bit 0x80, set by default): the Linux
+  // desktop has none beyond the entry of step 13, so there is nothing to
+  // run and the run goes on.
 
   // 15.
   g_notes.succeeded = true;

@@ -30,8 +30,6 @@ RunValues& WizardValues();
 
 // Notes of the last run for the completion.
 struct RunNotes {
-  bool desktopObjectsSkipped = false;
-  bool restartNeeded = false;
   bool succeeded = false;
 };
 RunNotes& LastRunNotes();

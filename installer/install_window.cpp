@@ -75,8 +75,6 @@ void OnDone(HWND hwnd) {
     PrfWriteProfileString(HINI_USERPROFILE, kProfileApp, kProfileKey, target.c_str());
   }
   if (!Settings().unattendedMode) {
-    if (LastRunNotes().desktopObjectsSkipped) ShowInformation(hwnd, InstallString(IDS_INFO_KOBS_SKIPPED));
-    if (LastRunNotes().restartNeeded) ShowInformation(hwnd, InstallString(IDS_INFO_RESTART));
     WinDlgBox(HWND_DESKTOP, hwnd, &CompleteDialogProcedure, 0, ID_WIZARD_DIALOG, nullptr);
   }
   WinSendMsg(hwnd, WM_CLOSE, nullptr, nullptr);
@@ -98,11 +96,6 @@ ULONG AskInstallQuestion(HWND owner, const std::string& text) {
 ULONG ShowErrorBox(HWND owner, const std::string& text) {
   Box(owner, text, MB_CANCEL | MB_CRITICAL);
   return 12;
-}
-
-ULONG ShowInformation(HWND owner, const std::string& text) {
-  Box(owner, text, MB_OK | MB_INFORMATION);
-  return 11;
 }
 
 ULONG AskForDiskette(HWND owner, const std::string& text) {

@@ -24,7 +24,6 @@ void SetMessageBoxTitle(const std::string& title);
 // 21 for Yes, 22 otherwise (No is the default).
 ULONG AskInstallQuestion(HWND owner, const std::string& text);
 ULONG ShowErrorBox(HWND owner, const std::string& text);
-ULONG ShowInformation(HWND owner, const std::string& text);
 // The diskette prompt: OK (21) or Cancel (22).
 ULONG AskForDiskette(HWND owner, const std::string& text);
 

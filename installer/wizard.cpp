@@ -1,7 +1,6 @@
 #include "installer/wizard.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "client/core/path_parts.h"
 #include "client/toolkit/system_menu.h"
@@ -67,15 +66,7 @@ std::string SubstitutePageLine(const std::string& line, const std::string& space
                                const std::string& newVersion, const std::string& oldestVersion) {
   std::string out = line;
   const size_t at = out.find("1.5M");
-  if (at != std::string::npos && !spaceText.empty()) {
-    for (size_t i = 0; i < spaceText.size(); ++i) {
-      if (at + i < out.size()) {
-        out[at + i] = spaceText[i];
-      } else {
-        out += spaceText[i];
-      }
-    }
-  }
+  if (at != std::string::npos && !spaceText.empty()) out.replace(at, 4, spaceText);
   ReplaceAll(&out, "v.vv", newVersion);
   ReplaceAll(&out, "o.oo", oldestVersion);
   if (out.size() > kMaxPageLine) out.resize(kMaxPageLine);
@@ -148,9 +139,8 @@ int SetUpWizardPage(HWND dialog, int* counter) {
       break;
     case kReadingStep: {
       ReadWizardValues(dialog);
-      std::string typed = DialogText(dialog, ID_WIZARD_TARGET, 79);
-      for (char& c : typed) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      WizardValues().completionPath = typed;
+      // As typed: Linux paths are case-sensitive.
+      WizardValues().completionPath = DialogText(dialog, ID_WIZARD_TARGET, 79);
       break;
     }
     case kCompletionPage:

@@ -14,8 +14,8 @@
 
 namespace olm {
 
-// One page line with the configuration's texts put in: `spaceText` is
-// written over "1.5M" character for character, every "v.vv" becomes
+// One page line with the configuration's texts put in: `spaceText` takes
+// the place of "1.5M" (whatever its length), every "v.vv" becomes
 // `newVersion` and every "o.oo" `oldestVersion`; the result is cut to 80.
 std::string SubstitutePageLine(const std::string& line, const std::string& spaceText,
                                const std::string& newVersion, const std::string& oldestVersion);

@@ -150,6 +150,8 @@ TEST_F(UnattendedInstallTest, InstallsAWorkingOrganizerThatStartsAtLogin) {
   EXPECT_NE(entry.find("Name=Zorvel\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("Exec=\"" + target_ + "/zorvel\"\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("Path=" + target_ + "\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("Icon=" + target_ + "/zorvel.xpm\n"), std::string::npos) << entry;
+  EXPECT_TRUE(fs::is_regular_file(target_ + "/zorvel.xpm"));
   EXPECT_EQ(ReadText(home_ + "/Desktop/Zorvel.desktop"), entry);
   EXPECT_EQ(RecordedPath(), target_);
 
@@ -275,6 +277,39 @@ TEST_F(UnattendedInstallTest, AnUpdateNeedsAnInstalledCopy) {
   fs::copy_file(Source() + "/INSTALL.CFG", Source() + "/INSTALL.CUP");
   EXPECT_EQ(RunInstaller(Responses()), 0) << LogText();
   RunInstalled("stopolm", {"-w"});
+}
+
+// A source without "INSTALL.CFG" takes the default list file and every
+// option bit, the desktop objects among them, which Linux does without:
+// the installation goes through.
+TEST_F(UnattendedInstallTest, ASourceWithoutItsConfigurationInstalls) {
+  fs::remove(Source() + "/INSTALL.CFG");
+  fs::rename(Source() + "/ZORVEL.LST", Source() + "/ZNET.LST");
+  ASSERT_EQ(RunInstaller(Responses()), 0) << ReadText(home_ + "/install.log") << LogText();
+  EXPECT_EQ(ReadText(home_ + "/install.log").find("Kobs"), std::string::npos);
+  EXPECT_TRUE(fs::exists(target_ + "/zorvel"));
+  EXPECT_EQ(RecordedPath(), target_);
+  RunInstalled("stopolm", {"-w"});
+}
+
+// The service cannot start (here: a runtime directory open to others,
+// which every program refuses). The unattended run goes on to its end but
+// reports the failure: exit code 4, the run logged as aborted, and no
+// installed copy recorded.
+TEST_F(UnattendedInstallTest, AServiceThatWillNotStartFailsTheInstallation) {
+  const std::string open = home_ + "/open-runtime";
+  fs::create_directories(open);
+  fs::permissions(open, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  SetEnv("ZORVEL_RUNTIME", open);
+  EXPECT_EQ(RunInstaller(Responses()), 4);
+  const std::string log = ReadText(home_ + "/install.log");
+  EXPECT_NE(log.find("OLM Service Process will not start"), std::string::npos) << log;
+  EXPECT_NE(log.find("CID enabled installation aborted at "), std::string::npos) << log;
+  EXPECT_EQ(log.find("CID enabled installation completed at "), std::string::npos) << log;
+  // The steps after it still ran.
+  EXPECT_TRUE(fs::exists(home_ + "/.local/share/applications/Zorvel.desktop"));
+  EXPECT_EQ(RecordedPath(), "");
 }
 
 }  // namespace

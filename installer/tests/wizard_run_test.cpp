@@ -42,6 +42,17 @@ class WizardRunTest : public testing::InstallerGuiTest {
     for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_DESKTOP_DIR"}) unsetenv(name);
     InstallerGuiTest::TearDown();
   }
+  // The installer's main window with the settings made: its message loop
+  // runs until the window closes, and the worker is stopped.
+  void RunInstallerWindow(ULONG frameFlags) {
+    HWND client = 0;
+    HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &frameFlags, "Install", "Zorvel", 0, 0, 1, &client);
+    ASSERT_NE(frame, 0u);
+    QMSG qmsg;
+    while (WinGetMsg(hab_, &qmsg, 0, 0, 0)) WinDispatchMsg(hab_, &qmsg);
+    StopInstallWorker(InstallWorker());
+    WinDestroyWindow(frame);
+  }
 };
 
 TEST(WorkerHandOverTest, AReleaseGivenBeforeTheWorkerWaitsIsNotLost) {
@@ -172,14 +183,7 @@ TEST_F(WizardRunTest, TheDiskettePromptWaitsForTheFileOrIsCancelled) {
     ApplyConfigLines(ConfigTable(), &Settings());
     wizards = 0;
     boxes.clear();
-    ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER;
-    HWND client = 0;
-    HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "Install", "Zorvel", 0, 0, 1, &client);
-    ASSERT_NE(frame, 0u);
-    QMSG qmsg;
-    while (WinGetMsg(hab_, &qmsg, 0, 0, 0)) WinDispatchMsg(hab_, &qmsg);
-    StopInstallWorker(InstallWorker());
-    WinDestroyWindow(frame);
+    RunInstallerWindow(FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER);
   };
 
   // The second diskette goes in while the prompt is up.
@@ -202,14 +206,15 @@ TEST_F(WizardRunTest, TheDiskettePromptWaitsForTheFileOrIsCancelled) {
   EXPECT_FALSE(fs::exists(target + "/B.EXE"));
 }
 
-// The desktop-object program of the target: exit code 32 finishes the run
-// with the restart note; on a version before 210 it is skipped with a note.
-TEST_F(WizardRunTest, TheDesktopObjectProgramsNotesComeBeforeTheCompletion) {
+// The desktop-object step (option bit 0x80, on by default) has nothing to
+// do on Linux: the run finishes without starting a desktop-object program,
+// even when the target holds one, and the completion has no note before it.
+TEST_F(WizardRunTest, TheDesktopObjectStepRunsNothing) {
   const std::string source = scratch_->path() + "/objects";
   const std::string home = scratch_->path() + "/home";
   fs::create_directories(source);
   WriteText(source + "/Z.LST", "toskkobs\n");
-  WriteText(source + "/toskkobs", "#!/bin/sh\nexit 32\n");
+  WriteText(source + "/toskkobs", "#!/bin/sh\ntouch \"$HOME/ran\"\nexit 32\n");
   fs::permissions(source + "/toskkobs", fs::perms::owner_all);
   setenv("HOME", home.c_str(), 1);
   sys::SetProgramDirectoryForTesting(source);
@@ -226,30 +231,15 @@ TEST_F(WizardRunTest, TheDesktopObjectProgramsNotesComeBeforeTheCompletion) {
     const int presses = std::string(title) == "Introduction" ? 2 : 1;
     for (int i = 0; i < presses; ++i) WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(ID_WIZARD_OK), nullptr);
   });
-  auto runInstaller = [&] {
-    ResetInstallSettings();
-    ConfigTable()[kConfigListFile] = "Z.LST";
-    ConfigTable()[kConfigDisketteMode] = "0";
-    ConfigTable()[kConfigOptionBits] = "128";
-    ApplyConfigLines(ConfigTable(), &Settings());
-    boxes.clear();
-    ULONG flags = FCF_TITLEBAR | FCF_SYSMENU;
-    HWND client = 0;
-    HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "Install", "Zorvel", 0, 0, 1, &client);
-    ASSERT_NE(frame, 0u);
-    QMSG qmsg;
-    while (WinGetMsg(hab_, &qmsg, 0, 0, 0)) WinDispatchMsg(hab_, &qmsg);
-    StopInstallWorker(InstallWorker());
-    WinDestroyWindow(frame);
-  };
-  runInstaller();
-  EXPECT_EQ(boxes, std::vector<std::string>{
-                       "Some of the changes will take effect only after you shutdown and reboot the system."});
-  SetOs2VersionForTesting(200);
-  runInstaller();
-  SetOs2VersionForTesting(0);
-  EXPECT_EQ(boxes, std::vector<std::string>{
-                       "Zorvel Kobs were not installed since they require OS/2 2.1 or higher."});
+  ResetInstallSettings();
+  ConfigTable()[kConfigListFile] = "Z.LST";
+  ConfigTable()[kConfigDisketteMode] = "0";
+  ConfigTable()[kConfigOptionBits] = "128";
+  ApplyConfigLines(ConfigTable(), &Settings());
+  RunInstallerWindow(FCF_TITLEBAR | FCF_SYSMENU);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(LastRunNotes().succeeded);
+  EXPECT_FALSE(fs::exists(home + "/ran"));
 }
 
 }  // namespace

@@ -65,6 +65,8 @@ TEST_F(WizardTest, ThePagesFollowEachOtherWithTheirTexts) {
   WinSetDlgItemText(dialog, ID_WIZARD_TARGET, "/opt/my zorvel");
   Ok(dialog);
   EXPECT_EQ(Title(dialog), "Startup Options");
+  // What Linux does: an autostart entry, run when the user logs in.
+  EXPECT_EQ(Text(dialog, ID_WIZARD_LINE1 + 2), "you are logged in.  As part of the installation process, an autostart");
   EXPECT_TRUE(Visible(dialog, ID_WIZARD_YES));
   EXPECT_EQ(WinQueryButtonCheckstate(dialog, ID_WIZARD_YES), 1);
   EXPECT_FALSE(SavePng(dialog, "wizard-3-startup").empty());
@@ -75,7 +77,7 @@ TEST_F(WizardTest, ThePagesFollowEachOtherWithTheirTexts) {
   EXPECT_EQ(WizardPageCounter(), 4);
   EXPECT_EQ(WizardValues().target, "/opt/my zorvel");
   EXPECT_TRUE(WizardValues().skipStartupUpdate);
-  EXPECT_EQ(WizardValues().completionPath, "/OPT/MY ZORVEL");
+  EXPECT_EQ(WizardValues().completionPath, "/opt/my zorvel");  // as typed: Linux paths keep their case
   WinDestroyWindow(dialog);
 }
 
@@ -100,28 +102,32 @@ TEST_F(WizardTest, UpdatePagesTakeTheVersionsAndTheSpaceText) {
   Ok(dialog);
   EXPECT_EQ(Title(dialog), "Update Directory");
   EXPECT_EQ(Text(dialog, ID_WIZARD_LINE1 + 2),
-            "to be updated.  The drive must have at least 12.5Mbytes of free space.");
+            "to be updated.  The drive must have at least 12.5M bytes of free space.");
   WinDestroyWindow(dialog);
 }
 
 TEST_F(WizardTest, TheCompletionPageShowsTheTargetAsTyped) {
   Settings().desktopIconWording = true;
-  WizardValues().completionPath = "/OPT/MY ZORVEL";
+  WizardValues().completionPath = "/opt/my zorvel";
   HWND dialog = Load(&CompleteDialogProcedure);
   EXPECT_EQ(Title(dialog), "Installation Complete");
   EXPECT_EQ(Text(dialog, ID_WIZARD_LABEL), "The Zorvel programs have been installed in");
-  EXPECT_EQ(Text(dialog, ID_WIZARD_COMPLETION_PATH), "/OPT/MY ZORVEL");
-  EXPECT_EQ(Text(dialog, ID_WIZARD_LINE1 + 1), "and a program icon has been added to the desktop.");
+  EXPECT_EQ(Text(dialog, ID_WIZARD_COMPLETION_PATH), "/opt/my zorvel");
+  EXPECT_EQ(Text(dialog, ID_WIZARD_LINE1 + 1), "and a Zorvel entry has been added to your desktop's applications");
+  // No line speaks of a file the installation does not hold.
+  for (ULONG id = ID_WIZARD_LINE1; id <= ID_WIZARD_LINE_LAST; ++id) {
+    EXPECT_EQ(Text(dialog, id).find("README.OLM"), std::string::npos) << Text(dialog, id);
+  }
   EXPECT_FALSE(Visible(dialog, ID_WIZARD_CANCEL));
   EXPECT_FALSE(SavePng(dialog, "wizard-4-complete").empty());
   WinDestroyWindow(dialog);
 }
 
-TEST(WizardTextTest, TheSpaceTextOverwritesCharacterForCharacter) {
+TEST(WizardTextTest, TheSpaceTextTakesThePlaceOfItsMark) {
   const std::string line = "at least 1.5M bytes";
   EXPECT_EQ(SubstitutePageLine(line, "2.5M", "", ""), "at least 2.5M bytes");
-  EXPECT_EQ(SubstitutePageLine(line, "12.5M", "", ""), "at least 12.5Mbytes");
-  EXPECT_EQ(SubstitutePageLine(line, "12M", "", ""), "at least 12MM bytes");
+  EXPECT_EQ(SubstitutePageLine(line, "12.5M", "", ""), "at least 12.5M bytes");
+  EXPECT_EQ(SubstitutePageLine(line, "80M", "", ""), "at least 80M bytes");
   EXPECT_EQ(SubstitutePageLine("x 1.5M", "123456", "", ""), "x 123456");
   EXPECT_EQ(SubstitutePageLine(line, "", "", ""), line);
   EXPECT_EQ(SubstitutePageLine("v.vv and v.vv, o.oo", "", "3.0", "2.0"), "3.0 and 3.0, 2.0");
@@ -135,6 +141,7 @@ TEST(WizardTextTest, PageTextsSplitAtCarriageReturnsAndEndAtCtrlZ) {
 
 TEST(StatusLineTest, PromptHelpTexts) {
   EXPECT_EQ(GetPromptHelpText(871), "  Continue with installation process.");
+  EXPECT_EQ(GetPromptHelpText(891), "  Start OLM Service Process when you log in.");
   EXPECT_EQ(GetPromptHelpText(9), "  Complete the current dialog.");
   EXPECT_EQ(GetPromptHelpText(0x8011), "  Switch to another running program.");
   EXPECT_EQ(GetPromptHelpText(43), "  Use \x18\x19 to select help topic (then press Enter).");
