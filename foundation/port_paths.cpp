@@ -20,10 +20,12 @@ std::string LogDirectoryPath() {
   if (!directory.empty()) return directory;
   directory = Environment("XDG_STATE_HOME");
   if (!directory.empty()) return directory + "/vexmoor/olmlog";
-  directory = Environment("HOME");
+  directory = HomeDirectoryPath();
   if (!directory.empty()) return directory + "/.local/state/vexmoor/olmlog";
   return std::string();
 }
+
+std::string HomeDirectoryPath() { return Environment("HOME"); }
 
 bool IsDrivePath(const std::string& path) {
   return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
@@ -35,7 +37,7 @@ std::string DriveDirectory(char letter) {
   if (upper < 'A' || upper > 'Z') return std::string();
   const std::string variable = std::string("ZORVEL_DRIVE_") + upper;
   std::string directory = Environment(variable.c_str());
-  if (directory.empty() && upper == 'C') directory = Environment("HOME");
+  if (directory.empty() && upper == 'C') directory = HomeDirectoryPath();
   return directory;
 }
 

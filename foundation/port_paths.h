@@ -9,6 +9,8 @@
 //    $ZORVEL_DRIVE_X, and drive C falls back to $HOME; the rest of the path
 //    follows with its backslashes turned into slashes. Plain Linux paths
 //    pass unchanged.
+//  - the user's own files (the import and export file) are found in the
+//    home directory, $HOME.
 // Environment variables are read at each call, so a test may set them for
 // its own process.
 #ifndef FOUNDATION_PORT_PATHS_H_
@@ -21,6 +23,9 @@ namespace olm {
 // The diagnostic log directory; empty when neither variable nor HOME is set
 // (there is then no log directory, and no logging).
 std::string LogDirectoryPath();
+
+// The user's home directory; empty when HOME is not set.
+std::string HomeDirectoryPath();
 
 // True when `path` begins with a drive letter, a colon and a backslash or
 // slash.

@@ -40,18 +40,6 @@ void FollowServiceLocked() {
   if (g_service_watch.Watch(static_cast<sys::ProcessId>(g_connection.service.pid)) != 0) g_service_watch.Close();
 }
 
-// True when a live reporter holds the reporter's queue; gives its pid.
-bool ReporterQueueHeld(int* pid) {
-  std::string name;
-  MakeQueueName(&name, kRequestQueue, kRoleReporter, 0);
-  sys::QueueHandle handle = sys::kNoQueue;
-  sys::ProcessId owner = 0;
-  if (sys::OpenQueue(name, &handle, &owner) != 0) return false;
-  sys::CloseQueue(handle);
-  *pid = owner;
-  return true;
-}
-
 void CloseHeld(HeldQueue* queue) {
   if (queue->handle != sys::kNoQueue) sys::CloseQueue(queue->handle);
   queue->handle = sys::kNoQueue;
@@ -131,7 +119,7 @@ int StartProgramForRole(Role role, sys::MarkerHandle* marker) {
         // queue; a second one could never take it and would start nothing.
         // The service is started directly and takes up that reporter.
         int reporter = 0;
-        if (ReporterQueueHeld(&reporter)) {
+        if (RoleQueueHeld(kRoleReporter, &reporter)) {
           LogWithValue("Reporter running without service, PID: %d", reporter);
           return SpawnRole(kRoleService);
         }
@@ -262,6 +250,17 @@ int ReopenReporterQueue() {
   }
   c.reporter.pid = owner;
   return 0;
+}
+
+bool RoleQueueHeld(Role role, int* pid) {
+  std::string name;
+  MakeQueueName(&name, kRequestQueue, role, 0);
+  sys::QueueHandle handle = sys::kNoQueue;
+  sys::ProcessId owner = 0;
+  if (sys::OpenQueue(name, &handle, &owner) != 0) return false;
+  sys::CloseQueue(handle);
+  if (pid) *pid = owner;
+  return true;
 }
 
 int PrepareConnection(Role role) {

@@ -147,6 +147,12 @@ uint32_t ServiceReconnections();
 // roles their own request queue); sys::kNoQueue when none is held.
 sys::QueueHandle ServiceQueueHandle();
 
+// True when a live process holds the request queue of `role` (one of the
+// roles with a fixed queue name: service, keeper, reporter, printing
+// program, agent); gives its process id when `pid` is not null. Nothing is
+// started.
+bool RoleQueueHeld(Role role, int* pid = nullptr);
+
 // OpenRoleQueue and close the handle at once, so that the role's program
 // runs. Logs "Can't prepare connection: %d" on failure.
 int PrepareConnection(Role role);

@@ -70,6 +70,17 @@ int StartWithBareNameRetry(const RoleSpawnEntry& entry, const std::string& path,
   return rc;
 }
 
+// This process as the role table sees a caller.
+SpawnCaller ThisCaller(const std::vector<std::string>& arguments) {
+  SpawnCaller caller;
+  caller.spawn_flags = g_spawn_flags;
+  caller.is_pm_program = IsPmProcess();
+  caller.is_detached = IsDetachedProcess();
+  caller.program_directory = GetProgramDirectory();
+  caller.arguments = arguments;
+  return caller;
+}
+
 }  // namespace
 
 unsigned GetSpawnFlags() { return g_spawn_flags; }
@@ -107,15 +118,19 @@ int SpawnRoleWithArgs(Role role, const std::vector<std::string>& arguments) {
 
 int SpawnRoleFromDirectory(Role role, const std::string& directory) { return SpawnByRole(role, directory, {}); }
 
-int SpawnByRole(Role role, const std::string& directory, const std::vector<std::string>& arguments) {
-  SpawnCaller caller;
-  caller.spawn_flags = g_spawn_flags;
-  caller.is_pm_program = IsPmProcess();
-  caller.is_detached = IsDetachedProcess();
-  caller.program_directory = GetProgramDirectory();
-  caller.arguments = arguments;
+bool RoleProgramPresent(Role role) {
   RoleSpawnEntry entry;
-  if (LookUpRoleSpawnEntry(role, caller, &entry) != 0) {
+  if (LookUpRoleSpawnEntry(role, ThisCaller({}), &entry) != 0) return false;
+  std::string path;
+  for (const std::string& file : {entry.primary_file, entry.fallback_file}) {
+    if (!file.empty() && sys::FindProgramFile(file, &path) == 0) return true;
+  }
+  return false;
+}
+
+int SpawnByRole(Role role, const std::string& directory, const std::vector<std::string>& arguments) {
+  RoleSpawnEntry entry;
+  if (LookUpRoleSpawnEntry(role, ThisCaller(arguments), &entry) != 0) {
     LogWithValue("Bad Role to SpawnByRole: %d", role);
     return -1;
   }

@@ -45,6 +45,10 @@ bool AltClientProgramPresent();
 bool ServiceProgramPresent();
 bool ServiceProgramInCurrentDirectory();
 
+// True when a program file that starts `role` can be found: the role
+// table's primary or fallback file, in the program directory or on PATH.
+bool RoleProgramPresent(Role role);
+
 // SpawnRoleWithArgs with no arguments.
 int SpawnRole(Role role);
 // Roles 1 and 4 give 2 (file not found) at once when OLMSERVE.EXE is not in

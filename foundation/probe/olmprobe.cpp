@@ -55,6 +55,8 @@
 //   ID send RID [what TEXT]
 //       sends the received buffer to the service with id RID
 //   ID ignore          gives the buffer back (or drops it) and answers nothing
+// Any rule may end with "nth N": it then applies to the N-th element of its
+// id only (counted from 1), and the others are handled as without a rule.
 //   ID exit N          ends the probe with exit code N
 // Without a rule, a probe in a service role answers buffer requests (6, 7,
 // 8, 9, 41, 65, 66), server information (60) and connect codes (55 to 58)
@@ -103,6 +105,7 @@ struct Rule {
   int item_length = -1;
   int claim = -1;
   int exit_code = 0;
+  int nth = 0;  // 0: every element of the id
 };
 
 struct Probe {
@@ -112,6 +115,7 @@ struct Probe {
   bool stand_in = false;
   std::string record_path;
   std::map<int, Rule> rules;
+  std::map<int, int> received;  // elements so far, by id
   int exit_code = 0;
   bool exit_by_signal = false;
   int lifetime = 120;
@@ -183,6 +187,7 @@ void LoadScript(Probe* p, const std::string& path) {
       if (word == "bogus-count") words >> rule.bogus_count;
       if (word == "item") words >> rule.item_length;
       if (word == "claim") words >> rule.claim;
+      if (word == "nth") words >> rule.nth;
       if (word == "what") {
         rule.set_what = true;
         words >> rule.what;
@@ -404,6 +409,8 @@ bool ServeAsService(Probe& p, const ReceivedElement& e) {
 // Handles one element; false when the probe is to end.
 bool Handle(Probe& p, const ReceivedElement& e, int* exit_code) {
   auto rule = p.rules.find(e.id);
+  const int count = ++p.received[e.id];
+  if (rule != p.rules.end() && rule->second.nth != 0 && rule->second.nth != count) rule = p.rules.end();
   if (rule != p.rules.end()) {
     const Rule& r = rule->second;
     if (r.action == "reply") {

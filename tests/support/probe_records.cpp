@@ -9,12 +9,27 @@
 
 namespace olm::testing {
 
-NoteRecord ProbeElement::Note() const {
-  uint8_t bytes[kNoteRecordSize] = {};
-  for (size_t i = 0; i < kNoteRecordSize && 2 * i + 1 < payloadHex.size(); ++i) {
-    bytes[i] = static_cast<uint8_t>(std::stoi(payloadHex.substr(2 * i, 2), nullptr, 16));
+namespace {
+
+// The first `size` bytes of the payload (missing bytes are zero).
+void PayloadBytes(const std::string& hex, uint8_t* bytes, size_t size) {
+  for (size_t i = 0; i < size; ++i) {
+    bytes[i] = 2 * i + 1 < hex.size() ? static_cast<uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16)) : 0;
   }
+}
+
+}  // namespace
+
+NoteRecord ProbeElement::Note() const {
+  uint8_t bytes[kNoteRecordSize];
+  PayloadBytes(payloadHex, bytes, sizeof bytes);
   return DecodeNoteRecord(bytes);
+}
+
+ItemFixedPart ProbeElement::Item() const {
+  uint8_t bytes[kItemFixedPartSize];
+  PayloadBytes(payloadHex, bytes, sizeof bytes);
+  return DecodeItemFixedPart(bytes);
 }
 
 std::string RecordField(const std::string& line, const std::string& key) {

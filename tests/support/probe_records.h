@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/item_record.h"
 #include "foundation/note_record.h"
 
 namespace olm::testing {
@@ -17,8 +18,10 @@ struct ProbeElement {
   int returneePid = 0;
   int count = 0;
   std::string payloadHex;
-  // The payload read as a note record (missing bytes are zero).
+  // The payload read as a note record, or as an item's fixed part
+  // (missing bytes are zero).
   NoteRecord Note() const;
+  ItemFixedPart Item() const;
 };
 
 // The value of " key=" in a record line; empty when the line has none.
