@@ -4,10 +4,9 @@
 // export, and the setup dialogs. Every dialog here is modal and takes the
 // ClientState record as its creation parameter.
 //
-// The dialogs own this interface. Until each dialog is built, its routine
-// here has a minimal body (client_dialogs_pending.cpp) that shows nothing:
-// a dialog that is not there answers as if it had been cancelled (the
-// record's answers stay as the caller preset them).
+// The dialogs own this interface. They lie above the views: what the views
+// need of them (the note entry, the note type chooser) the program
+// registers with the toolkit (note_review.h) at start-up.
 #ifndef CLIENT_DIALOGS_CLIENT_DIALOGS_H_
 #define CLIENT_DIALOGS_CLIENT_DIALOGS_H_
 
@@ -69,9 +68,6 @@ ULONG RunNoteEntryDialog(HWND owner, ClientState* state);
 int ChooseNoteTypes(HWND owner, ClientState* state, ULONG dialogId, bool several, bool* ok);
 // Add Phone Book Entry: a new entry through the "Phone Book Entry" form.
 int AddPhoneBookEntry(HWND client, ClientState* state, int flag);
-// The phone book sort word in force: the shown phone book summary's own
-// when it has one, else the saved word when set, else 1 (by name).
-uint16_t GetPhoneBookSort();
 // View Phone Book (mode 0: asks for the sort first; 2: shows at once) and
 // its Preferences (mode 1: asks, and re-sorts only a phone book shown).
 int ViewPhoneBook(HWND client, ClientState* state, int mode);

@@ -40,9 +40,6 @@ constexpr struct {
     {10824, kBookSortAddress},   {10881, kBookSortLastName},  {10882, kBookSortFirstName},
 };
 
-// The client-wide saved word (0: never set).
-uint16_t g_savedSort = 0;
-
 // The window option word while 2981 runs: the dialog reads and edits it,
 // ViewPhoneBook writes it back on OK.
 uint16_t g_windowOptions = 0;
@@ -92,16 +89,6 @@ MRESULT SortDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2, bool with
 }
 
 }  // namespace
-
-uint16_t GetPhoneBookSort() {
-  SummaryRequest current;
-  SummaryKind kind = 0;
-  GetSummaryRequest(&current, &kind);
-  if (kind == kPhoneBookKind && current.specialFlags != 0) return current.specialFlags;
-  return g_savedSort != 0 ? g_savedSort : kBookSortName;
-}
-
-void SetPhoneBookSort(uint16_t word) { g_savedSort = word; }
 
 void MakePhoneBookTemplate(NoteRecord* note) {
   InitNoteRecord(note);
@@ -315,8 +302,8 @@ int DialBookEntry(HWND owner, ClientState* state, uint32_t noteId) { return Dial
 
 void RegisterPhoneBookServices() {
   StateServices s = GetStateServices();
-  s.viewOptions[kPhoneBookSortSlot] = ViewOptionService{[] { return static_cast<uint32_t>(g_savedSort); },
-                                                       [](uint32_t v) { g_savedSort = static_cast<uint16_t>(v); }};
+  s.viewOptions[kPhoneBookSortSlot] = ViewOptionService{[] { return static_cast<uint32_t>(GetSavedPhoneBookSort()); },
+                                                       [](uint32_t v) { SetPhoneBookSort(static_cast<uint16_t>(v)); }};
   SetStateServices(s);
 }
 

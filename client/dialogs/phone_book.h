@@ -5,11 +5,8 @@
 // Entry" form, lets the note entry copy an entry's texts (the lookup) and
 // dials an entry's numbers.
 //
-// The sort word: 0x0001 by name as written, 0x0002 by phone number, 0x0004
-// by remarks, 0x0008 by address, 0x0100 names in last-name order, 0x0200
-// in first-name order, 0x4000 descending; 0 reads as 1. It is the sort
-// option word of the summary list, carried in the request's specialFlags.
-// One saved word per client, kept with the view options (slot 5).
+// The sort word and the word in force are the views' (phone_book_sort.h);
+// the saved word is kept with the view options (slot 5).
 //
 // The dialogs: "View Phone Book" (2981, preferences) and "Sort Phone Book"
 // (2980, run by the lookup's Sort button). Both carry the word in the
@@ -23,6 +20,7 @@
 
 #include "client/dialogs/client_dialogs.h"
 #include "client/toolkit/client_state.h"
+#include "client/views/phone_book_sort.h"
 #include "foundation/note_record.h"
 #include "platform/gui/pm.h"
 
@@ -31,20 +29,8 @@ namespace olm {
 inline constexpr ULONG kSortPhoneBookDialogId = 2980;
 inline constexpr ULONG kViewPhoneBookDialogId = 2981;
 
-inline constexpr uint16_t kBookSortName = 0x0001;
-inline constexpr uint16_t kBookSortPhone = 0x0002;
-inline constexpr uint16_t kBookSortRemarks = 0x0004;
-inline constexpr uint16_t kBookSortAddress = 0x0008;
-inline constexpr uint16_t kBookSortLastName = 0x0100;
-inline constexpr uint16_t kBookSortFirstName = 0x0200;
-inline constexpr uint16_t kBookSortDescending = 0x4000;
-
 // Window option bit: View Phone Book shows the book without asking.
 inline constexpr uint16_t kPhoneBookAsksNothing = 0x0004;
-
-// GetPhoneBookSort (the word in force) is declared in client_dialogs.h:
-// the views' phone book lookup asks for it too.
-void SetPhoneBookSort(uint16_t word);
 
 // The template that finds every phone book entry of every group.
 void MakePhoneBookTemplate(NoteRecord* note);

@@ -39,13 +39,16 @@ PFNWP GetNoteEntryDialog(bool phoneBookEntry);
 // What the views need of the note entry besides its dialog procedures:
 // whether a note entry dialog is open; a new note on editNote through the
 // note entry dialog (`dialogId` 0: 2100), stored when the user confirms it
-// (with `chooseTypeFirst` the type is asked first); a new phone book entry.
-// The program registers them with the dialog procedures. Unregistered, a
-// dialog counts as not open and a new note as cancelled.
+// (with `chooseTypeFirst` the type is asked first); a new phone book entry;
+// the note type chooser on editNote's type (dialog 0 chooses by `several`;
+// *ok tells whether it ended with OK). The program registers them with the
+// dialog procedures. Unregistered, a dialog counts as not open and a new
+// note or a choice as cancelled.
 struct NoteEntryCalls {
   bool (*isOpen)() = nullptr;
   int (*addNote)(HWND owner, ClientState* state, ULONG dialogId, ULONG typeDialogId, bool chooseTypeFirst) = nullptr;
   int (*addPhoneBookEntry)(HWND owner, ClientState* state, int flag) = nullptr;
+  int (*chooseNoteTypes)(HWND owner, ClientState* state, ULONG dialogId, bool several, bool* ok) = nullptr;
 };
 void SetNoteEntryCalls(const NoteEntryCalls& calls);
 const NoteEntryCalls& GetNoteEntryCalls();

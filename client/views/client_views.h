@@ -6,10 +6,9 @@
 // printer that the print message of a drop on a printer object carries
 // (dropped_printer.h).
 //
-// The views own this interface. Until each view is built, its routine here
-// has a minimal body (client_views_pending.cpp) that does nothing visible:
-// it logs nothing, creates nothing, and answers as a view that is not there
-// (no window, no note, result 0).
+// The views own this interface. They lie below the dialogs: what they need
+// of the note entry and its choosers comes through the toolkit's
+// registered calls (client/toolkit/note_review.h).
 #ifndef CLIENT_VIEWS_CLIENT_VIEWS_H_
 #define CLIENT_VIEWS_CLIENT_VIEWS_H_
 
@@ -318,9 +317,16 @@ void SetTimeRuleMarksFromNote(HWND dialog, LONG rulerId, const NoteRecord* note)
 // The drag conversation of a window that takes part in drag and drop (see
 // drag_and_drop.h: IsDragLayerMessage names the messages it takes).
 MRESULT HandleDragMessage(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2);
-// A text file dropped from another program (its name posted to the client
-// window as UM_REPORTERRESUME with mp2 1 | 1 << 16) becomes a note. 0 or -1.
-int AddNoteFromDroppedFile(HAB hab, const std::string& fileName);
+// A text file dropped from another program becomes a note. Its name is
+// posted to the client window as UM_REPORTERRESUME with mp2's low word 1
+// and its high word one of these: the source's own file, which is left as
+// it is, or a copy the source rendered for the drop, which the client
+// removes once it has read it.
+inline constexpr USHORT kDroppedFileOfSource = 1;
+inline constexpr USHORT kDroppedFileRendered = 2;
+// Makes the note of a dropped file (removing it when it is a rendered
+// copy, whatever the outcome). 0 or -1.
+int AddNoteFromDroppedFile(HAB hab, const std::string& fileName, bool renderedCopy);
 bool ClipboardHasNote(HAB hab);
 int TransferNote(HAB hab, HWND client, int operation, uint32_t* noteId);
 // Mode 1 writes the clipboard's text to the file, mode 2 puts the file's

@@ -1,9 +1,9 @@
 #include "client/views/view_openers.h"
 
 #include "client/core/view_filters.h"
-#include "client/dialogs/client_dialogs.h"
 #include "client/toolkit/context_copy.h"
 #include "client/toolkit/main_window.h"
+#include "client/toolkit/note_review.h"
 #include "client/views/choose_note.h"
 #include "client/views/list_filters.h"
 #include "client/views/summary_request.h"
@@ -224,7 +224,7 @@ int ChooseViewedNoteType(HWND owner, ClientState* state, int) {
   const int viewed = GetViewedNoteType();
   state->editNote->type = static_cast<int16_t>(viewed == 9 ? 0 : viewed);
   bool ok = false;
-  ChooseNoteTypes(owner, state, 0, true, &ok);
+  if (const auto choose = GetNoteEntryCalls().chooseNoteTypes) choose(owner, state, 0, true, &ok);
   if (!ok) return 0;
   const int type = state->editNote->type;
   return SetSummaryNoteType(type == 0 ? 9 : type);

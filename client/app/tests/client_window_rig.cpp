@@ -5,6 +5,7 @@
 #include "client/app/analysis_window.h"
 #include "client/app/client_context.h"
 #include "client/app/client_window.h"
+#include "client/dialogs/client_dialogs.h"
 #include "client/toolkit/client_vocabulary.h"
 #include "foundation/diagnostic_log.h"
 #include "platform/gui/core/surface.h"
@@ -31,6 +32,8 @@ void ClientWindowRig::TearDown() {
 void MakeClientMainWindow(HAB hab, int role, ClientState* state, HWND* frame, HWND* client) {
   SetProcessRole(role);
   OpenLog(role);
+  // What start-up hands the toolkit before it makes the window.
+  RegisterNoteEntryDialogs();
   ResetClientState(state, static_cast<uint8_t>(role));
   ASSERT_EQ(RegisterClientClass(hab), 0);
   ASSERT_EQ(RegisterAnalysisClass(hab), 0);
