@@ -436,6 +436,16 @@ MRESULT ClientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         SetCalendarPlacementMode(hwnd, 1);
         if (GetWindowOptions() & 0x4000) ShowCalendarWindow(false);
         SetCalendarMovesWithOwner(g_data.calendarCovered ? 1 : 0);
+        // The restored frame takes the activation back from a window of
+        // its own (the floating calendar, the palette), unless a dialog
+        // is up.
+        const HWND frame = GetClientFrame();
+        const HWND active = WinQueryActiveWindow(HWND_DESKTOP);
+        const bool dialogUp = g_data.activeDialog && g_data.activeDialog->activeDialog;
+        if (active && active != frame && !dialogUp) {
+          const HWND owner = WinQueryWindow(active, QW_OWNER);
+          if (owner == hwnd || owner == frame) WinSetActiveWindow(HWND_DESKTOP, frame);
+        }
       } else {
         g_data.restorePending = true;
       }
@@ -469,6 +479,9 @@ MRESULT ClientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (g_data.state) PrintView(hwnd, g_data.state, LONGFROMMP(mp1), printer ? printer->Destination() : nullptr);
       return nullptr;
     }
+    // mp2: low word non-zero asks no question; high word kUndoCut when
+    // the erase is the second half of a Cut (its Undo empties the
+    // clipboard, so that the note cannot come back twice).
     case UM_ERASENOTE: {
       const uint32_t note = LONGFROMMP(mp1);
       if (!note || !g_data.state) return nullptr;
@@ -479,7 +492,7 @@ MRESULT ClientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (rc != 0) {
           LogMessage("Kill error (Delete): %d", rc);
         } else {
-          SetUndoKind(5713);
+          SetUndoKind(SHORT2FROMMP(mp2) == kUndoCut ? kUndoCut : kUndoDelete);
         }
       }
       return nullptr;
@@ -512,12 +525,15 @@ MRESULT ClientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case UM_CLIPBOARDTOFILE:
     case UM_FILETOCLIPBOARD:
     case UM_REPORTERRESUME:
-      if (mp2 == MPFROM2SHORT(1, 1)) {
+      if (SHORT1FROMMP(mp2) == 1 &&
+          (SHORT2FROMMP(mp2) == kDroppedFileOfSource || SHORT2FROMMP(mp2) == kDroppedFileRendered)) {
         // A file dropped from another program; the drop's copy of its name
         // is ours to free.
         char* name = static_cast<char*>(PVOIDFROMMP(mp1));
         if (name) {
-          if (AddNoteFromDroppedFile(hab, name) != 0) ShowErrorMessage(hab, hwnd, 0, -622, nullptr);
+          if (AddNoteFromDroppedFile(hab, name, SHORT2FROMMP(mp2) == kDroppedFileRendered) != 0) {
+            ShowErrorMessage(hab, hwnd, 0, -622, nullptr);
+          }
           delete[] name;
         }
         return nullptr;
@@ -559,9 +575,7 @@ MRESULT ClientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (!IsHelpEnabled()) {
         ShowErrorMessage(hab, hwnd, 0, -999, nullptr);
       } else if (mp1) {
-        if (HWND help = WinQueryHelpInstance(GetClientFrame())) {
-          WinSendMsg(help, HM_DISPLAY_HELP, mp1, MPFROMSHORT(HM_RESOURCEID));
-        }
+        DisplayHelpPanel(static_cast<LONG>(LONGFROMMP(mp1)));
       }
       return nullptr;
     case UM_REFRESHALLLOOKS:

@@ -112,7 +112,7 @@ MRESULT HandleClientCommand(HWND client, ULONG id) {
       if (id == IDM_HELP_GENERAL) WinSendMsg(help, HM_EXT_HELP, nullptr, nullptr);
       if (id == IDM_HELP_INDEX) WinSendMsg(help, HM_HELP_INDEX, nullptr, nullptr);
       if (id == IDM_HELP_KEYS) WinSendMsg(help, HM_KEYS_HELP, nullptr, nullptr);
-      if (id == IDM_HELP_USING) WinSendMsg(help, HM_DISPLAY_HELP, MPFROMLONG(0), MPFROMSHORT(HM_RESOURCEID));
+      if (id == IDM_HELP_USING) HandleHelpCommand(id);
       break;
     }
     case IDM_ICON_PERFORM:
@@ -126,8 +126,10 @@ MRESULT HandleClientCommand(HWND client, ULONG id) {
       break;
     case IDM_CUT: {
       uint32_t note = TargetNote();
+      // The erase asks nothing and keeps the note for Undo Cut, which
+      // also takes the copy off the clipboard.
       if (note && TransferNote(hab, client, 12, &note) == 0) {
-        WinPostMsg(client, UM_ERASENOTE, MPFROMLONG(note), MPFROMLONG(1));
+        WinPostMsg(client, UM_ERASENOTE, MPFROMLONG(note), MPFROM2SHORT(1, kUndoCut));
       }
       break;
     }

@@ -134,7 +134,7 @@ void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
   ULONG flags = kMainFrameFlags;
   HWND parent = HWND_DESKTOP;
-  SWP saved{};
+  SWP saved{}, restore{};
   bool havePlacement = false;
   if (role == 5) {
     if (withCommand) {
@@ -147,9 +147,14 @@ void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
                       (restore & ~(kStatePartPositions | kStatePartView)) | kStatePartViewOptions |
                           kStatePartPrintOptions);
     } else {
-      LoadWindowState(hab, 0, &saved, nullptr, 0);
+      LoadWindowState(hab, 0, &saved, &restore, 0);
       havePlacement = saved.cx > 0 && saved.cy > 0;
-      if (havePlacement) flags &= ~FCF_SHELLPOSITION;
+      // A frame saved minimised or maximised without its normal place
+      // takes the shell's as the place it returns to.
+      const ULONG minMax = SWP_MINIMIZE | SWP_MAXIMIZE;
+      const bool normalKnown =
+          !(saved.fl & minMax) || (restore.cx > 0 && restore.cy > 0 && !(restore.fl & minMax));
+      if (havePlacement && normalKnown) flags &= ~FCF_SHELLPOSITION;
     }
   } else {
     parent = HWND_OBJECT;
@@ -171,8 +176,7 @@ void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
     } else if (now.fl & SWP_MAXIMIZE) {
       LogMessage("Maximized on startup...");
     } else if (!withCommand && havePlacement) {
-      WinSetWindowPos(frame, 0, saved.x, saved.y, saved.cx, saved.cy,
-                      SWP_MOVE | SWP_SIZE | (saved.fl & (SWP_MINIMIZE | SWP_MAXIMIZE)));
+      ApplySavedPlacement(frame, saved, restore);
     } else if (!withCommand) {
       SaveNormalSize(hab, frame);
     }

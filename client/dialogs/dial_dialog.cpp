@@ -7,6 +7,7 @@
 #include "client/dialogs/dialer.h"
 #include "client/toolkit/client_vocabulary.h"
 #include "client/toolkit/context_copy.h"
+#include "client/toolkit/control_states.h"
 #include "client/toolkit/dialog_frame.h"
 #include "client/toolkit/main_window.h"
 #include "client/toolkit/message_boxes.h"
@@ -160,7 +161,7 @@ MRESULT DialDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (SHORT1FROMMP(mp1) == kNumberList) {
         HWND list = WinWindowFromID(dialog, kNumberList);
         if (SHORT2FROMMP(mp1) == LN_SELECT) {
-          LONG index = LONGFROMMR(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), nullptr));
+          const LONG index = QueryListSelection(list);
           if (index >= 0) {
             char line[kNumberTextSize] = {};
             WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(index, sizeof line), MPFROMP(line));

@@ -7,6 +7,7 @@
 #include "client/core/view_filters.h"
 #include "client/dialogs/client_dialogs.h"
 #include "client/dialogs/note_options.h"
+#include "client/toolkit/control_states.h"
 #include "client/toolkit/dialog_frame.h"
 #include "client/toolkit/message_boxes.h"
 #include "client/toolkit/state_services.h"
@@ -49,7 +50,7 @@ HAB AnchorOf(HWND dialog, const ClientState* state) {
 // and text (at most 80 characters) go to *id and the entry field.
 void TakeListSelection(HWND dialog, ULONG field, uint32_t* id) {
   const HWND list = WinWindowFromID(dialog, kGroupList);
-  const LONG index = LONGFROMMR(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), nullptr));
+  const LONG index = QueryListSelection(list);
   if (index < 0) return;
   *id = static_cast<uint32_t>(LONGFROMMR(WinSendMsg(list, LM_QUERYITEMHANDLE, MPFROMSHORT(index), nullptr)));
   char text[80] = {};

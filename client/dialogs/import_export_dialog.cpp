@@ -11,6 +11,7 @@
 #include "client/toolkit/dialog_frame.h"
 #include "foundation/directories.h"
 #include "foundation/field_text.h"
+#include "foundation/port_paths.h"
 
 namespace olm {
 
@@ -97,9 +98,11 @@ MRESULT ImportExportDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
       const bool exporting = g_state && g_state->entryMode == kDirectionExport;
       g_copy.words[kImportExportDirection] = exporting ? kDirectionExport : kDirectionImport;
       if (g_state) g_state->assistFieldId = exporting ? 2051 : 2050;
+      // The file the user exchanges notes through lies in the user's own
+      // home, not beside the programs.
       if (FieldText(g_copy.fileName).empty()) {
-        std::string directory;
-        if (GetCurrentDirectory(&directory, static_cast<int>(sizeof g_copy.fileName)) == 0) {
+        std::string directory = HomeDirectoryPath();
+        if (!directory.empty() || GetCurrentDirectory(&directory, static_cast<int>(sizeof g_copy.fileName)) == 0) {
           SetFieldText(g_copy.fileName, DefaultImportExportFile(directory));
         }
       }

@@ -114,6 +114,9 @@ void WaitForTerminateAnswers(HWND window) {
   // still recognised.
 }
 
+// Ends the conversation. What was advised in it is forgotten: the text
+// buffer belongs to the dialog, which may free it as soon as the
+// conversation is over.
 void EndConversation(HWND window, bool answering) {
   if (g.partner) {
     WinDdePostMsg(g.partner, window, WM_DDE_TERMINATE, nullptr, DDEPM_RETRY);
@@ -122,6 +125,9 @@ void EndConversation(HWND window, bool answering) {
   }
   if (g.help.window && g.helpReported) WinPostMsg(g.help.window, g.help.message, MPVOID, MPVOID);
   g.helpReported = false;
+  ForgetTextBuffer();
+  g.focus = Advised{};
+  g.help = Advised{};
 }
 
 }  // namespace
@@ -236,8 +242,9 @@ int MemoConversationMessage(HWND window, ULONG message, MPARAM mp1, MPARAM mp2) 
       return 0;
     }
     case WM_DDE_DATA: {
+      // Data counts only from the partner of a live conversation.
       MemoDdeMessage m;
-      if (ParseReceivedMemoDdeBlock(mp2, &m)) {
+      if (g.partner && HWNDFROMMP(mp1) == g.partner && ParseReceivedMemoDdeBlock(mp2, &m)) {
         if (m.item == kMemoItemText) {
           HandleTextData(m);
         } else if (m.item == kMemoItemFocus && g.focus.window) {

@@ -15,7 +15,9 @@
 // allowed) and mp2 = its length with the terminating zero; the focus
 // message with mp1 = the help id; the help message with mp1 = the help id
 // and mp2 = the editor's window (0, 0 once more when the conversation ends
-// after a help request).
+// after a help request). Data counts only from the partner of the live
+// conversation; what was advised in a conversation is forgotten when it
+// ends.
 #ifndef CLIENT_DIALOGS_MEMO_CONVERSATION_H_
 #define CLIENT_DIALOGS_MEMO_CONVERSATION_H_
 

@@ -12,6 +12,7 @@
 #include "client/core/period_normalize.h"
 #include "client/core/view_filters.h"
 #include "client/dialogs/client_dialogs.h"
+#include "client/dialogs/memo_conversation.h"
 #include "client/dialogs/memo_link.h"
 #include "client/dialogs/note_dialog_frame.h"
 #include "client/dialogs/note_options.h"
@@ -60,6 +61,9 @@ constexpr ULONG kMemoButtonTextFlags = 0x0400;  // text centred vertically
 constexpr ULONG kLookupButton = 10550;
 constexpr USHORT kFeaturesButton = 220;
 constexpr USHORT kOkFromKeys = 235;
+// "This memo is too long for the memo editor ... another editor ...?"
+constexpr int32_t kMemoTooLongQuestion = -633;
+constexpr ULONG kMemoEditorSetupDialogId = 2705;
 
 constexpr uint16_t kClearDeferOnce = 0x0004;
 constexpr uint16_t kDueOnly = 0x0200;
@@ -415,8 +419,20 @@ std::vector<uint8_t> FetchMemo(NoteRecord* note) {
   return item;
 }
 
+// A memo too long for the memo editor: the user may choose another editor
+// for memos (Setup's memo editor dialog) and have the memo opened there at
+// once. True when the memo editor setting now names another editor.
+bool OfferAnotherMemoEditor(HWND dialog) {
+  if (AskQuestion(Hab(dialog), dialog, kBoxAlwaysAsk, kMemoTooLongQuestion, nullptr) != kAnswerYes) return false;
+  if (RunClientDialog(dialog, kMemoEditorSetupDialogId, g_entry.state) != DID_OK) return false;
+  return !UsesMemoEditorProgram(MemoEditorChoiceFromContext(ClientContext()));
+}
+
 // Memo (227 and 252): the memo goes to the user's editor through the memo
-// link; the text comes back as UM_MEMOTEXT.
+// link; the text comes back as UM_MEMOTEXT. Pressed again while the link is
+// open, the same steps bring the editor that has the memo forward (the
+// memo editor is poked once per conversation), or start an external
+// editor that returned at once again on the file it was given.
 void OpenMemo(HWND dialog) {
   ClientState* state = g_entry.state;
   NoteRecord* note = g_entry.note;
@@ -426,7 +442,6 @@ void OpenMemo(HWND dialog) {
     if (reminderMemo) WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
   };
   if (!MemoServiceAvailable(dialog)) return give_up();
-  if (IsMemoLinkOpen()) return;  // the editor has it already
   if (state->memoItem.size() <= kItemValueOffset) state->memoItem = FetchMemo(note);
   std::vector<uint8_t>& item = state->memoItem;
   const int rc = OpenMemoLinkStarting(dialog, MemoEditorChoiceFromContext(ClientContext()));
@@ -445,7 +460,11 @@ void OpenMemo(HWND dialog) {
   if (sent != 0) {
     CloseMemoLink(dialog);
     LogMessage("Can't forward scriban text: %d", sent);
-    ShowErrorMessage(hab, dialog, 0, -630, nullptr);
+    if (sent == kMemoTooLongForEditor) {
+      if (OfferAnotherMemoEditor(dialog)) return OpenMemo(dialog);
+    } else {
+      ShowErrorMessage(hab, dialog, 0, -630, nullptr);
+    }
     return give_up();
   }
   AdviseMemoFocus(dialog, UM_SHOWPROMPT);
@@ -899,6 +918,7 @@ void RegisterNoteEntryDialogs() {
     return RunNoteEntryDialog(owner, state, dialogId, typeDialogId, chooseTypeFirst);
   };
   calls.addPhoneBookEntry = &AddPhoneBookEntry;
+  calls.chooseNoteTypes = &ChooseNoteTypes;
   SetNoteEntryCalls(calls);
 }
 

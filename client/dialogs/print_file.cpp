@@ -18,11 +18,20 @@ int CheckPrintFile(const std::string& fileName, size_t limit, std::string* absol
     path = sys::JoinPath(here, name);
   }
   if (path.size() > limit) return kPrintFileCannotOpen;
+  // An existing file is opened as it is; a missing one is created to prove
+  // that it can be, and removed again: the printing program writes it, and
+  // a job that never reaches it must leave nothing behind.
   sys::FileHandle handle = sys::kNoFile;
-  if (sys::OpenFile(path, sys::kOpenReadWrite | sys::kOpenCreate | sys::kOpenPublic, &handle) != 0) {
-    return kPrintFileCannotOpen;
+  bool created = false;
+  if (sys::OpenFile(path, sys::kOpenReadWrite, &handle) != 0) {
+    if (sys::OpenFile(path, sys::kOpenReadWrite | sys::kOpenCreate | sys::kOpenMustCreate | sys::kOpenPublic,
+                      &handle) != 0) {
+      return kPrintFileCannotOpen;
+    }
+    created = true;
   }
   sys::CloseFile(handle);
+  if (created) sys::DeleteFile(path);
   *absolute = path;
   return 0;
 }

@@ -14,8 +14,9 @@ namespace olm {
 inline constexpr int kPrintFileNameMissing = -212;
 inline constexpr int kPrintFileCannotOpen = -211;
 
-// Checks that `fileName` can be written (creating it when missing, keeping
-// what an existing file holds) and gives its absolute path in *absolute.
+// Checks that `fileName` can be written and gives its absolute path in
+// *absolute. The file system is left as it was: an existing file keeps
+// what it holds, and a missing one is still missing afterwards.
 // 0, kPrintFileNameMissing for an empty name, kPrintFileCannotOpen when it
 // cannot be opened for writing or its absolute path does not fit `limit`
 // characters (the record's file name field).

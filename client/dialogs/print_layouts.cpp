@@ -26,7 +26,7 @@ void Check(HWND dialog, ULONG id, bool on) {
 
 uint16_t SelectedLayout(HWND dialog, ULONG listId) {
   HWND list = WinWindowFromID(dialog, listId);
-  LONG index = LONGFROMMR(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), nullptr));
+  const LONG index = QueryListSelection(list);
   if (index < 0) return 0;
   return static_cast<uint16_t>(LONGFROMMR(WinSendMsg(list, LM_QUERYITEMHANDLE, MPFROMSHORT(index), nullptr)));
 }
@@ -137,7 +137,7 @@ MRESULT PrintLayoutDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if ((code == LN_SELECT || code == LN_ENTER) && !g_filling) HoleChecksForLayout(dialog, kPrintLayoutList);
         if (code == LN_ENTER) {
           HWND list = WinWindowFromID(dialog, kPrintLayoutList);
-          if (LONGFROMMR(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), nullptr)) >= 0) {
+          if (QueryListSelection(list) != LIT_NONE) {
             WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(11), nullptr);
           }
         }

@@ -13,6 +13,9 @@
 #include "client/toolkit/message_boxes.h"
 #include "client/views/client_views.h"
 #include "foundation/diagnostic_log.h"
+#include "foundation/roles.h"
+#include "foundation/service_connection.h"
+#include "foundation/spawn_by_role.h"
 #include "foundation/time_arithmetic.h"
 #include "foundation/value_list.h"
 #include "platform/system/print_queues.h"
@@ -23,6 +26,8 @@ namespace {
 constexpr uint16_t kContextTextOnlyPrinter = 0x0020;  // context flags2
 constexpr uint16_t kContextPrintingAvailable = 0x0008;  // context flags
 constexpr uint16_t kCalendarStyle = 6;
+constexpr int32_t kNoPrintingProgram = -625;  // "... no printing program is running ..."
+
 // The description shown for a printer object: the header's room.
 constexpr size_t kQueueDescriptionSize = kPrintHeaderTextSize;
 
@@ -120,7 +125,16 @@ ULONG RunJobDialog(HWND owner, ClientState* state, ULONG dialogId, PFNWP procedu
   return result;
 }
 
-int Send(Job* job, const std::vector<uint8_t>* driverData) {
+// Sends the job to the printing program. That program is not part of this
+// system: when none runs and none can be started, the service could only
+// log that it cannot pass the job on, so the user is told here that
+// nothing was printed.
+int Send(HWND owner, const ClientState* state, Job* job, const std::vector<uint8_t>* driverData) {
+  if (!RoleQueueHeld(kRolePrinter) && !RoleProgramPresent(kRolePrinter)) {
+    LogMessage("No printing program for the print job: %d\n", kNoPrintingProgram);
+    ShowErrorMessage(state->anchorBlock, owner, 0, kNoPrintingProgram, nullptr);
+    return kNoPrintingProgram;
+  }
   PrintJob out;
   out.options = job->options;
   out.view = job->view;
@@ -220,7 +234,7 @@ int SendPrintJob(HWND owner, ClientState* state, bool showDialog, const NoteReco
     const ULONG result = RunJobDialog(owner, state, dialogId, &PrintDialogProc, &job);
     if (result != 1 && result != 11) return 0;
   }
-  return Send(&job, driverData);
+  return Send(owner, state, &job, driverData);
 }
 
 int PrintView(HWND client, ClientState* state, uint32_t noteId, const PRINTDEST* drop) {
@@ -275,7 +289,7 @@ int PrintCalendar(HWND client, ClientState* state, const PRINTDEST* drop) {
   o = DecodePrintOptions(job.options);
   o.subtitle = GetPrintViewTitle(o.kind, o.style);
   EncodePrintOptions(o, &job.options);
-  return Send(&job, drop ? &driver : nullptr);
+  return Send(client, state, &job, drop ? &driver : nullptr);
 }
 
 }  // namespace olm

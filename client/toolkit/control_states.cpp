@@ -51,6 +51,10 @@ int SetControlDataValue(HWND control, ULONG value) {
   return 0;
 }
 
+LONG QueryListSelection(HWND list, SHORT after) {
+  return static_cast<SHORT>(SHORT1FROMMR(WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(after), nullptr)));
+}
+
 ULONG GetLogicalControlId(HWND window) {
   if (!window) return 0;
   const ULONG id = WinQueryWindowUShort(window, QWS_ID);

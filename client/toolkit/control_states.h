@@ -1,6 +1,7 @@
 // States of a dialog's controls: shown and enabled together by one state
-// number, button checks and the default button, a push button's image, and
-// the logical id under which a control asks for help and hints.
+// number, button checks and the default button, a push button's image, a
+// list box's selection, and the logical id under which a control asks for
+// help and hints.
 //
 // Every operation on a control id the dialog lacks does nothing; queries
 // then answer 0.
@@ -28,6 +29,12 @@ void SetButtonDefault(HWND dialog, ULONG id, bool isDefault);
 // button's image handle) and sets the data back. 0, or -1 when either step
 // fails.
 int SetControlDataValue(HWND control, ULONG value);
+
+// The index of the first selected item of list box `list` after `after`
+// (LIT_FIRST: from the top), or LIT_NONE when none is. The list box answers
+// a 16-bit index, which is read signed here: read as a 32-bit value, "none"
+// would look like item 65535.
+LONG QueryListSelection(HWND list, SHORT after = LIT_FIRST);
 
 // The id a control uses for help and hints: for the controls whose creator
 // gave them a logical id when subclassing them (201, 271, 273, 282 to 284,

@@ -380,7 +380,7 @@ void UpdateEditMenuState(HAB hab, HWND, HWND menu) {
   if (!menu) return;
   const DialogServices& s = GetDialogServices();
   const bool cursored = s.isSummaryNoteCursored && s.isSummaryNoteCursored();
-  for (ULONG id : {IDM_CUT, IDM_COPY, IDM_DELETE, IDM_CREATEANOTHER, IDM_REVISE}) {
+  for (ULONG id : {IDM_CUT, IDM_COPY, IDM_DELETE, IDM_CREATEANOTHER, IDM_REVISE, IDM_MARKDONE, IDM_MEMO, IDM_DIAL}) {
     WinEnableMenuItem(menu, static_cast<USHORT>(id), cursored ? TRUE : FALSE);
   }
   WinEnableMenuItem(menu, IDM_PASTE, (s.clipboardHasNote && s.clipboardHasNote(hab)) ? TRUE : FALSE);

@@ -144,8 +144,8 @@ const char* RememberedFieldText();
 // UpdateEditMenuState.
 void UpdatePopupMenuState(ULONG menuId, HAB hab, HWND window, HWND menu);
 // The note items of the client's Edit menu (and its popups) on `menu`: Cut,
-// Copy, Delete, Create another and Revise while the summary pane has a
-// cursored note; Paste while the clipboard holds a note; Undo while there is
+// Copy, Delete, Create another, Revise, Mark done, Memo and Dial while the
+// summary pane has a cursored note; Paste while the clipboard holds a note; Undo while there is
 // something to undo, titled by the undo kind.
 void UpdateEditMenuState(HAB hab, HWND window, HWND menu);
 

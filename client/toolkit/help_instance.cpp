@@ -85,6 +85,9 @@ void HandleHelpCommand(ULONG id) {
 
 MRESULT HandleHelpManagerMessage(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
+    case HM_INFORM:
+      HandleHelpCommand(LONGFROMMP(mp1));
+      return MRFROMSHORT(TRUE);
     case HM_HELPSUBITEM_NOT_FOUND: {
       const USHORT kind = SHORT1FROMMP(mp1);
       const USHORT windowId = SHORT1FROMMP(mp2);

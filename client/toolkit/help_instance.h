@@ -43,8 +43,9 @@ void DisplayHelpPanel(LONG id);
 // Command 195 (help for help) shows panel 0.
 void HandleHelpCommand(ULONG id);
 
-// Answers HM_HELPSUBITEM_NOT_FOUND, HM_EXT_HELP_UNDEFINED and HM_ERROR;
-// any other message answers 1.
+// Answers HM_HELPSUBITEM_NOT_FOUND, HM_EXT_HELP_UNDEFINED and HM_ERROR,
+// and hands HM_INFORM's id to HandleHelpCommand; any other message
+// answers 1.
 MRESULT HandleHelpManagerMessage(HWND window, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 }  // namespace olm

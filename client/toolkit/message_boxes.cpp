@@ -68,7 +68,7 @@ int BeepAlarm() {
 }
 
 int PlayWarningTune() {
-  SubmitTune(Settings().warningTune.c_str(), 0);
+  RingTune(Settings().warningTune);
   return kAnswerCancel;
 }
 

@@ -48,7 +48,8 @@ int ShowInfoMessage(HAB hab, HWND owner, uint32_t flags, int32_t messageId, cons
 
 // The system's warning alarm; 12.
 int BeepAlarm();
-// Queues the warning tune; 12.
+// Queues the warning tune while the system's alarm is on, as the boxes
+// do; 12.
 int PlayWarningTune();
 
 // Null restores the initial tune or title. Each returns 0.

@@ -302,6 +302,24 @@ int LoadWindowState(HAB hab, HWND frame, SWP* primary, SWP* restore, uint32_t fl
   return result;
 }
 
+void ApplySavedPlacement(HWND frame, const SWP& primary, const SWP& restore) {
+  const ULONG minMax = primary.fl & kMinMax;
+  if (!minMax) {
+    WinSetWindowPos(frame, NULLHANDLE, primary.x, primary.y, primary.cx, primary.cy, SWP_MOVE | SWP_SIZE);
+    return;
+  }
+  // The normal place first: minimising or maximising keeps the place the
+  // frame has as the one it returns to.
+  if (restore.cx > 0 && restore.cy > 0 && !(restore.fl & kMinMax)) {
+    WinSetWindowPos(frame, NULLHANDLE, restore.x, restore.y, restore.cx, restore.cy, SWP_MOVE | SWP_SIZE);
+  }
+  if (minMax & SWP_MINIMIZE) {
+    WinSetWindowUShort(frame, QWS_XMINIMIZE, static_cast<USHORT>(primary.x));
+    WinSetWindowUShort(frame, QWS_YMINIMIZE, static_cast<USHORT>(primary.y));
+  }
+  WinSetWindowPos(frame, NULLHANDLE, primary.x, primary.y, primary.cx, primary.cy, minMax);
+}
+
 int ResetWindowState(HAB hab, HWND frame, uint32_t flags) {
   if (flags == 0) flags = 255;
   ProfileSession profile(hab);

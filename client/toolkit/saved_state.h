@@ -80,6 +80,11 @@ int RestoreWindowState(HAB hab, HWND frame, uint32_t flags);
 // placement when `restore` is given. Without window positions among the
 // flags, or when none was saved, primary's cx and cy come back 0.
 int LoadWindowState(HAB hab, HWND frame, SWP* primary, SWP* restore, uint32_t flags);
+// Places a frame as LoadWindowState read it: at `primary`; when primary
+// was saved minimised or maximised, first at `restore` (its normal place,
+// unless that is unknown), which the frame then returns to, and then
+// minimised (its icon at primary's place) or maximised.
+void ApplySavedPlacement(HWND frame, const SWP& primary, const SWP& restore);
 // Flags 0 means every part. Colours, fonts, view and window positions go
 // back to their defaults; the parts leave the restore flags.
 int ResetWindowState(HAB hab, HWND frame, uint32_t flags);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "client/toolkit/control_states.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/field_text.h"
 #include "foundation/item_record.h"
@@ -217,7 +218,7 @@ int FillTypedItemList(HWND listBox, int kind, uint32_t select, uint32_t end, con
     WinSendMsg(listBox, LM_SETITEMHANDLE, MPFROMLONG(index), MPFROMLONG(j));
     if (j == select) WinSendMsg(listBox, LM_SELECTITEM, MPFROMLONG(index), MPFROMLONG(TRUE));
   }
-  const LONG selected = LONGFROMMR(WinSendMsg(listBox, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), nullptr));
+  const LONG selected = QueryListSelection(listBox);
   if (selected > 3) WinSendMsg(listBox, LM_SETTOPINDEX, MPFROMLONG(selected), nullptr);
   WinEnableWindowUpdate(listBox, TRUE);
   return 0;

@@ -22,9 +22,11 @@ constexpr uint8_t kFreePeriodKind = 1;
 constexpr uint8_t kScheduleKind = 2;
 constexpr uint8_t kLookupKind = 4;
 
-uint16_t ContextDateTimeFormat() {
+// The word that the date and time texts share with the date parser, and
+// that the Display Format dialog edits.
+uint16_t ContextDateFormat() {
   sys::CriticalSection lock;
-  return ProcessContext().dateTimeFormat;
+  return ProcessContext().dateFormat;
 }
 
 std::string TimeText(int unit, uint32_t time, uint16_t format) {
@@ -68,7 +70,7 @@ int GetViewPeriodText(std::string* title, std::string* count, std::string* start
   if (services.getSummaryTitle) *title = services.getSummaryTitle(request, kind);
   if (services.getSummaryCountText) *count = services.getSummaryCountText();
 
-  uint16_t format = ContextDateTimeFormat();
+  uint16_t format = ContextDateFormat();
   bool showEnd = false;
   switch (kind) {
     case kFreePeriodKind:

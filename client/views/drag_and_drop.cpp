@@ -20,6 +20,8 @@
 #include "foundation/diagnostic_log.h"
 #include "foundation/note_record.h"
 #include "platform/system/file.h"
+#include "platform/system/process_id.h"
+#include "platform/system/runtime_dir.h"
 
 namespace olm {
 
@@ -138,15 +140,15 @@ bool WaitDispatching(HWND window, ULONG ms) {
   return ok;
 }
 
-// Asks the source of a foreign item to render it as a text file in the
-// current directory, retrying while it asks to. The file's name, or empty
-// when the source would not render it.
+// Asks the source of a foreign item to render it as a text file, retrying
+// while it asks to. The file is this process's own in the runtime
+// directory (never a name in the current directory, where the user may
+// keep a file of that name), and the receiver of its name removes it. The
+// file's name, or empty when the source would not render it.
 std::string RenderForeignItem(HWND window, PDRAGINFO info, DRAGITEM* item) {
-  std::string targetName = StringOf(item->hstrTargetName, kRenderNameMax);
-  if (targetName.empty()) targetName = kDragTargetName;
-  std::string file = StripTrailingBackslash(CurrentDirectoryWithSeparator());
-  if (targetName.front() != '/') file += '/';
-  file += targetName;
+  std::string file;
+  if (sys::GetRuntimeDirectory(&file) != 0) return {};
+  file = sys::JoinPath(file, "DROP" + std::to_string(sys::OwnProcessId()) + ".TXT");
   PDRAGTRANSFER x = DrgAllocDragtransfer(1);
   if (!x) return {};
   x->hwndClient = window;
@@ -180,6 +182,7 @@ int ProcessForeignItem(HWND window, PDRAGINFO info) {
   DRAGITEM* item = DrgQueryDragitemPtr(info, 0);
   if (!item) return -1;
   std::string file;
+  USHORT kind = kDroppedFileOfSource;
   if (item->hstrSourceName) {
     const std::string container = StringOf(item->hstrContainerName, kRenderNameMax);
     const std::string source = StringOf(item->hstrSourceName, kRenderNameMax);
@@ -190,13 +193,15 @@ int ProcessForeignItem(HWND window, PDRAGINFO info) {
   } else {
     file = RenderForeignItem(window, info, item);
     if (file.empty()) return -1;
+    kind = kDroppedFileRendered;
   }
   // The client window owns the posted copy and frees it.
   char* copy = new (std::nothrow) char[file.size() + 1];
   if (!copy) return -1;
   std::memcpy(copy, file.c_str(), file.size() + 1);
-  if (!PostToClient(UM_REPORTERRESUME, MPFROMP(copy), MPFROM2SHORT(1, 1))) {
+  if (!PostToClient(UM_REPORTERRESUME, MPFROMP(copy), MPFROM2SHORT(1, kind))) {
     delete[] copy;
+    if (kind == kDroppedFileRendered) sys::DeleteFile(file);
     return -1;
   }
   return 0;

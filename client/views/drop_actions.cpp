@@ -318,11 +318,12 @@ int DropCommandOnIconBar(DragKind I, DragKind O, uint32_t command) {
   return SetIconBarSlot(-1, static_cast<uint16_t>(command >> 16), static_cast<uint16_t>(command & 0xFFFF), 0);
 }
 
-int AddNoteFromDroppedFile(HAB hab, const std::string& fileName) {
+int AddNoteFromDroppedFile(HAB hab, const std::string& fileName, bool renderedCopy) {
   sys::FileHandle file = sys::kNoFile;
   int rc = sys::OpenFile(fileName, sys::kOpenRead, &file);
   if (rc != 0) {
     LogWithValue("Can't open dropped file: %d\n", rc);
+    if (renderedCopy) sys::DeleteFile(fileName);
     return -1;
   }
   uint64_t size = 0;
@@ -335,6 +336,8 @@ int AddNoteFromDroppedFile(HAB hab, const std::string& fileName) {
     text.resize(done);
   }
   sys::CloseFile(file);
+  // A copy rendered for this drop has served once read.
+  if (renderedCopy) sys::DeleteFile(fileName);
   if (rc != 0 || size > kDroppedFileMaxBytes) {
     LogWithValue("Dropped file too large or unreadable: %d\n", rc != 0 ? rc : static_cast<int32_t>(size));
     return -1;
@@ -374,8 +377,9 @@ int AddNoteFromDroppedFile(HAB hab, const std::string& fileName) {
   SetDefaultGroup(&note);
   SetFieldText(note.what, first);
   // The whole text as the memo, unless the first line is all of it.
+  std::vector<uint8_t> memo;
   if (text.size() > first.size()) {
-    std::vector<uint8_t> memo(kItemFixedPartSize + text.size() + 1, 0);
+    memo.assign(kItemFixedPartSize + text.size() + 1, 0);
     InitItemRecord(memo.data(), memo.size());
     ItemFixedPart fixed = DecodeItemFixedPart(memo.data());
     fixed.itemId = kItemMemoText;
@@ -392,6 +396,12 @@ int AddNoteFromDroppedFile(HAB hab, const std::string& fileName) {
   rc = SendNotes(kScheduleNote, 1, &note);
   if (rc != 0) {
     LogWithValue("Note storage error (DD): %d\n", rc);
+    // No note names the memo stored above: it goes again, or it would
+    // stay in the item file for good.
+    if (note.memoNumber != 0) {
+      const int deleted = SendItemSized(kDeleteItem, memo.data(), memo.size());
+      if (deleted != 0) LogWithValue("Memo delete error (DD): %d\n", deleted);
+    }
     return rc;
   }
   KeepUndoNote(hab, kUndoDropAdd, note);

@@ -31,11 +31,11 @@ struct TypedHint {
 const TypedHint kTypedHints[] = {
     {301,
      {"  Time (and date) of the appointment.", "  Time (and date) of the meeting.", "  Time (and date) to place call.",
-      "  Time (and date) to run OS/2 program.", "  Time (and date) task must be done by (optional).",
+      "  Time (and date) to run program.", "  Time (and date) task must be done by (optional).",
       "  Start of the time period involved."}},
     {311,
      {"  Who the appointment is with.", "  Who the meeting is with.", "  Who needs to be called.",
-      "  Title of OS/2 program to be run.", "  Who (if anyone) the task is assigned to.",
+      "  Title of program to be run.", "  Who (if anyone) the task is assigned to.",
       "  Information about who is involved."}},
     {312,
      {"  What the appointment is about.", "  What the meeting is about.", "  What the call is about.",
@@ -88,6 +88,15 @@ std::string BuiltIn(uint32_t id, int type, bool* found) {
     case 653:
       return type == kHintExport ? "  Export the text to the clipboard." : "  Import the text from the clipboard.";
     case 651: return type == kHintExport ? "  Export the text to a file." : "  Import the text from a file.";
+    case 583:
+    case 584:
+    case 585:
+    case 586:
+      if (type == kHintPhoneBook) {
+        const char* field = id == 583 ? "name" : id == 584 ? "phone number" : id == 585 ? "remarks" : "address";
+        return std::string("  Value to match the ") + field + " of phone book entries.";
+      }
+      break;
     case 650:
       return type == kHintExport ? "  Name (and path) of file to receive text."
                                  : "  Name (and path) of file containing text.";

@@ -17,6 +17,8 @@ namespace olm {
 
 // The export variant of the import and export controls' hints.
 constexpr int kHintExport = 2051;
+// The phone book's variant of the lookup fields' hints (Lookup Phone Book).
+constexpr int kHintPhoneBook = 2401;
 
 // GetControlHintText is declared with the views' interface.
 

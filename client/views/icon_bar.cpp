@@ -290,7 +290,9 @@ MRESULT IconBarWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       HPOINTER pointer = icon ? LoadPointerCached(icon) : 0;
       if (!pointer) pointer = LoadPointerCached(kBlankIcon);
       SetButtonIcon(g_bar.buttons[slot], pointer);
-      WinSetWindowUShort(g_bar.buttons[slot], QWS_ID, command);
+      // A slot without a command is a blank button, as the bar makes it.
+      WinSetWindowUShort(g_bar.buttons[slot], QWS_ID,
+                         command ? command : static_cast<USHORT>(kFirstButtonId + static_cast<ULONG>(slot)));
       if (flags != g_bar.flags[slot]) {
         g_bar.flags[slot] = flags;
         WinSendMsg(hwnd, UM_ICONBAR_RESIZE, MPFROMLONG(static_cast<ULONG>(slot)), nullptr);
@@ -444,12 +446,15 @@ int LoadIconBarSlots(HAB hab, const char* app) {
   if (rc != 0 || commands[0] < 220 || commands[0] > 299) return rc != 0 ? rc : -1;
   rc = ReadProfileInts(hab, app, kKeyIconBarFlags, 2 + kIconBarSlots, flags);
   if (rc != 0) return rc;
+  bool ended = false;
   for (int s = 0; s < kIconBarSlots; ++s) {
     const auto command = static_cast<uint16_t>(commands[2 + s] & 0xFFFF);
-    if (command == 0) {
-      // A stored 0 ends the list here.
-      StoreIconBarSlot(s, 0, 0, 0);
-      break;
+    // A stored 0 ends the list here; every slot after it is cleared too,
+    // so that no button of a longer bar keeps its old command.
+    ended = ended || command == 0;
+    if (ended) {
+      SetIconBarSlot(s, 0, 0, 0);
+      continue;
     }
     // Only commands of the catalogue (and the blank one) go on the bar: a
     // damaged profile must not put Exit or another command under a button.

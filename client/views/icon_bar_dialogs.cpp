@@ -13,6 +13,7 @@
 #include "client/toolkit/dialog_frame.h"
 #include "client/toolkit/font_table.h"
 #include "client/toolkit/main_window.h"
+#include "client/toolkit/message_boxes.h"
 #include "client/toolkit/window_relations.h"
 #include "client/views/client_views.h"
 #include "client/views/drag_and_drop.h"
@@ -35,6 +36,7 @@ constexpr ULONG kPositionButtons[] = {11511, 11512, 11513, 11514};
 constexpr uint32_t kPositionBits[] = {0x0200, 0x0400, 0x0800, 0x1000};
 constexpr uint32_t kNotAvailable = 0x4000;
 constexpr uint32_t kDialogBits = 0x0200 | 0x0400 | 0x0800 | 0x1000 | kNotAvailable;
+constexpr int32_t kIconBarFullMessage = -515;  // "... the icon bar is full ..."
 
 bool Checked(HWND dialog, ULONG id) {
   return SHORT1FROMMR(WinSendDlgItemMsg(dialog, id, BM_QUERYCHECK, nullptr, nullptr)) != 0;
@@ -278,6 +280,12 @@ bool ChooseForSlot(HWND owner, ClientState* state, int slot, int32_t* command, i
 
 int InsertIconBarCommand(HWND client, ClientState* state, int slot) {
   slot = PopupSlot(slot);
+  // Every button in use: the user is told before choosing anything.
+  if (CountIconBarSlots() >= kIconBarSlots) {
+    const HAB hab = state ? state->anchorBlock : WinQueryAnchorBlock(client);
+    ShowErrorMessage(hab, client, 0, kIconBarFullMessage, nullptr);
+    return -1;
+  }
   int32_t command = 0, flags = 0;
   if (!ChooseForSlot(client, state, slot, &command, &flags)) return 0;
   if (ShiftIconBarSlots(slot, 1) != 0) return -1;  // a full bar takes no more

@@ -7,7 +7,6 @@
 #include "client/core/note_labels.h"
 #include "client/core/period_normalize.h"
 #include "client/core/view_filters.h"
-#include "client/dialogs/client_dialogs.h"
 #include "client/toolkit/context_copy.h"
 #include "client/toolkit/control_states.h"
 #include "client/toolkit/dialog_frame.h"
@@ -15,6 +14,8 @@
 #include "client/toolkit/main_window.h"
 #include "client/views/choose_note.h"
 #include "client/views/client_views.h"
+#include "client/views/hint_texts.h"
+#include "client/views/phone_book_sort.h"
 #include "client/views/summary_types.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/field_text.h"
@@ -308,7 +309,14 @@ MRESULT ChooseMonthDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 int RunLookupDialog(HWND client, ClientState* state, ULONG dialogId) {
   if (!state) return 0;
+  // The fields' hints speak of the notes looked up: of their type, or of
+  // phone book entries.
+  const uint32_t savedHintType = state->assistFieldId;
+  state->assistFieldId = state->addStart == kPhoneBookLookup ? kHintPhoneBook
+                         : state->dialogNoteType             ? state->dialogNoteType
+                                                             : kNoteAnyType;
   WinDlgBox(HWND_DESKTOP, client, &LookupDialogProc, 0, dialogId, state);
+  state->assistFieldId = savedHintType;
   return 0;
 }
 

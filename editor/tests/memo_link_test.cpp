@@ -216,6 +216,37 @@ TEST_F(MemoLinkTest, LongEmptyAndFullTextsRoundTrip) {
   EXPECT_EQ(SendMemoToEditor(window_, std::string(40000, 'x').c_str()), kMemoTooLongForEditor);
 }
 
+// Text data counts only from the editor the conversation is with, and
+// only while that conversation lives: data from another window reaches
+// nobody, and once the conversation ended the buffer advised in it is
+// neither written nor handed on, even when a later conversation brings a
+// text that nobody advised.
+TEST_F(MemoLinkTest, TextDataCountsOnlyFromTheLivePartner) {
+  OpenWithText("mine");
+  const HWND impostor =
+      WinCreateWindow(HWND_DESKTOP, "MemoDialogStandIn", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 9, nullptr, nullptr);
+  ASSERT_NE(impostor, 0u);
+  ASSERT_EQ(PostDdeMessage(window_, impostor, WM_DDE_DATA, kMemoItemText, 0, kMemoDdeFormatText, "forged", 7), 0);
+  gui::PumpUntilIdle(100);
+  WinDestroyWindow(impostor);
+  EXPECT_TRUE(received_.texts.empty());
+  EXPECT_STREQ(received_.buffer, "");
+  EXPECT_EQ(RequestText(), "mine\n");
+  CloseMemoLink(window_);
+
+  std::strcpy(received_.buffer, "kept");
+  const size_t texts = received_.texts.size();
+  ASSERT_EQ(OpenMemoLinkStarting(window_, MemoEditorChoice{}), 0);
+  ASSERT_EQ(SendMemoToEditor(window_, "second"), 0);
+  ASSERT_EQ(RequestMemoText(window_), 0);
+  // The editor answers in order: its text, then the acknowledgement.
+  received_.acks.clear();
+  ASSERT_EQ(AdviseMemoFocus(window_, UM_TEST_FOCUS), 0);
+  ASSERT_TRUE(PumpUntil([&] { return received_.acks.count("FOCUS") == 1; }));
+  EXPECT_EQ(received_.texts.size(), texts);
+  EXPECT_STREQ(received_.buffer, "kept");
+}
+
 TEST_F(MemoLinkTest, ATextTooLongForThePlainBufferIsCutAndSaidSo) {
   ASSERT_EQ(OpenMemoLinkStarting(window_, MemoEditorChoice{}), 0);
   ASSERT_EQ(SendMemoToEditor(window_, std::string(600, 'c').c_str()), 0);

@@ -22,6 +22,7 @@
 #include "client/views/drag_and_drop.h"
 #include "client/toolkit/colour_scheme.h"
 #include "client/toolkit/dialog_frame.h"
+#include "client/toolkit/help_instance.h"
 #include "platform/system/critical_section.h"
 #include "foundation/context_file.h"
 #include "foundation/field_text.h"
@@ -58,6 +59,54 @@ class ClientWindowTest : public testing::ClientWindowRig {
 
   std::vector<std::string> boxes_;
 };
+
+// Restored, the main window takes the activation back from the floating
+// calendar it owns, but not from a window that is not its own, nor while a
+// dialog is up.
+TEST_F(ClientWindowTest, ARestoredFrameTakesTheActivationBackFromItsOwnWindows) {
+  MakeMainWindow(5);
+  ASSERT_EQ(CreateCalendarWindow(hab_, client_), 0);
+  const HWND calendar = CalendarFrame();
+  ASSERT_NE(calendar, 0u);
+  WinShowWindow(calendar, TRUE);
+  const HWND stranger =
+      WinCreateWindow(HWND_DESKTOP, WC_STATIC, "", WS_VISIBLE, 500, 10, 50, 50, 0, HWND_TOP, 77, nullptr, nullptr);
+  ASSERT_NE(stranger, 0u);
+  const auto restoredWith = [&](HWND active) {
+    WinSetActiveWindow(HWND_DESKTOP, active);
+    gui::PumpUntilIdle();
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), active);
+    WinSendMsg(client_, UM_FRAMERESTORED, nullptr, nullptr);
+    gui::PumpUntilIdle();
+    return WinQueryActiveWindow(HWND_DESKTOP);
+  };
+  EXPECT_EQ(restoredWith(calendar), frame_);
+  EXPECT_EQ(restoredWith(stranger), stranger);
+  ClientState dialog;
+  dialog.activeDialog = stranger;
+  ClientData().activeDialog = &dialog;
+  EXPECT_EQ(restoredWith(calendar), calendar);
+  ClientData().activeDialog = nullptr;
+  WinDestroyWindow(stranger);
+}
+
+// Help for a control (UM_HELPFORID, as the memo editor and the dialogs
+// send it) shows the panel of the control's logical id when it has one.
+TEST_F(ClientWindowTest, HelpForAControlShowsThePanelOfItsLogicalId) {
+  MakeMainWindow(5);
+  ASSERT_EQ(CreateHelpInstance(hab_, frame_, "", "ZORVEL.HLP"), 0);
+  const HWND field = WinCreateWindow(client_, WC_ENTRYFIELD, "", WS_VISIBLE, 0, 0, 40, 20, client_, HWND_TOP, 283,
+                                     nullptr, nullptr);
+  ASSERT_NE(field, 0u);
+  WinSetWindowUShort(field, QWS_USER, 777);
+  WinSetFocus(HWND_DESKTOP, field);
+  WinSendMsg(client_, UM_HELPFORID, MPFROMLONG(283), nullptr);
+  EXPECT_EQ(gui::LastHelpPanel(), 777u);
+  WinSendMsg(client_, UM_HELPFORID, MPFROMLONG(static_cast<ULONG>(-503)), nullptr);
+  EXPECT_EQ(gui::LastHelpPanel(), 30503u);
+  EXPECT_EQ(DestroyHelpInstance(frame_), 0);
+  WinDestroyWindow(field);
+}
 
 TEST_F(ClientWindowTest, TheMainWindowLaysOutItsPanesForTheSizeItHas) {
   MakeMainWindow(5);

@@ -16,56 +16,15 @@
 #include "foundation/server_info.h"
 #include "foundation/time_arithmetic.h"
 #include "platform/system/clock.h"
-#include "service/tests/back_end_rig.h"
+#include "client/app/tests/client_back_end_rig.h"
 
 namespace olm {
 namespace {
 
 using testing::PollUntil;
 
-class ClipboardCommandsTest : public testing::BackEndRig {
- protected:
-  void SetUp() override {
-    BackEndRig::SetUp();
-    InstallPrograms({"olmserve", "olmkeep", "olmbuild", "zorvel"});
-    SetEnv("QT_QPA_PLATFORM", "offscreen");
-    ASSERT_EQ(SetFixedTimeZone(), 0);
-    hab_ = GetAnchorBlock();
-    hmq_ = WinCreateMsgQueue(hab_, 0);
-    LoadStringById(hab_, 0);
-    gui::SetMessageBoxHook([this](const gui::MessageBoxRequest& box) -> ULONG {
-      boxes_.push_back(box.text);
-      return MBID_CANCEL;
-    });
-    ASSERT_EQ(ConnectAsClient(), 0);
-    ASSERT_EQ(RequestContextRecord(), 0);
-    SetServerPresent(static_cast<int16_t>(ClientContext().serviceLevel) > 201);
-    ResetClientState(&state_, 5);
-    ClientData().state = &state_;
-  }
-  void TearDown() override {
-    gui::SetMessageBoxHook(nullptr);
-    SetUndoKind(0);
-    ClientData().state = nullptr;
-    BackEndRig::TearDown();
-    WinDestroyMsgQueue(hmq_);
-  }
-
-  static bool Fetch(uint32_t id, NoteRecord* out) {
-    NoteRecord note;
-    InitNoteRecord(&note);
-    note.controlNumber = id;
-    int found = 0;
-    if (RequestNote(kFetchNote, &found, &note) != 0 || found == 0) return false;
-    if (out) *out = note;
-    return true;
-  }
-
-  HAB hab_ = 0;
-  HMQ hmq_ = 0;
-  ClientState state_;
-  std::vector<std::string> boxes_;
-};
+// A client window of the test process against the real service and keeper.
+using ClipboardCommandsTest = testing::ClientBackEndRig;
 
 TEST_F(ClipboardCommandsTest, APastedNoteIsStoredAndUndoPasteTakesItAway) {
   NoteRecord copied;
@@ -81,7 +40,7 @@ TEST_F(ClipboardCommandsTest, APastedNoteIsStoredAndUndoPasteTakesItAway) {
   int status = 0;
   ASSERT_EQ(PutNoteOnClipboard(hab_, copied, nullptr, &status), 0);
 
-  HandleClientCommand(0, IDM_PASTE);
+  Command(IDM_PASTE);
   EXPECT_TRUE(boxes_.empty());
   ASSERT_EQ(GetUndoKind(), 5711);
   const uint32_t id = GetUndoNote().controlNumber;
@@ -91,7 +50,7 @@ TEST_F(ClipboardCommandsTest, APastedNoteIsStoredAndUndoPasteTakesItAway) {
   ASSERT_TRUE(PollUntil([&] { return Fetch(id, &pasted); }));
   EXPECT_EQ(std::string(FieldText(pasted.what, sizeof pasted.what)), "Lunch with Sam");
 
-  HandleClientCommand(0, IDM_UNDO);
+  Command(IDM_UNDO);
   EXPECT_TRUE(PollUntil([&] { return !Fetch(id, nullptr); }));
 }
 

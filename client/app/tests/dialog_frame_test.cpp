@@ -441,7 +441,8 @@ TEST_F(DialogFrameTest, TheEditMenuFollowsTheNoteAndTheUndoKind) {
   SetUndoKind(5711);
   WinSendMsg(client_, WM_INITMENU, MPFROMSHORT(IDM_EDIT_MENU), MPFROMHWND(edit));
   // No note is cursored in the summary and none is on the clipboard.
-  for (USHORT id : {IDM_CUT, IDM_COPY, IDM_DELETE, IDM_CREATEANOTHER, IDM_REVISE, IDM_PASTE}) {
+  for (ULONG id : {IDM_CUT, IDM_COPY, IDM_DELETE, IDM_CREATEANOTHER, IDM_REVISE, IDM_MARKDONE, IDM_MEMO, IDM_DIAL,
+                   IDM_PASTE}) {
     EXPECT_FALSE(WinIsMenuItemEnabled(edit, id)) << id;
   }
   EXPECT_TRUE(WinIsMenuItemEnabled(edit, IDM_UNDO));

@@ -14,7 +14,7 @@
 #include "client/app/background_thread.h"
 #include "client/app/client_context.h"
 #include "client/app/menu_commands.h"
-#include "client/app/tests/client_window_rig.h"
+#include "client/app/tests/client_back_end_rig.h"
 #include "client/toolkit/client_vocabulary.h"
 #include "client/toolkit/context_copy.h"
 #include "client/views/client_views.h"
@@ -160,52 +160,9 @@ void CollectMenuCommands(HWND menu, std::set<ULONG>* ids) {
 }
 
 // A client window of the test process, made as start-up makes it, with its
-// background thread, against the real service and keeper.
-class MenuCommandTableTest : public testing::BackEndRig {
- protected:
-  void SetUp() override {
-    BackEndRig::SetUp();
-    InstallPrograms({"olmserve", "olmkeep", "olmbuild", "zorvel"});
-    SetEnv("QT_QPA_PLATFORM", "offscreen");
-    ASSERT_EQ(SetFixedTimeZone(), 0);
-    hab_ = GetAnchorBlock();
-    hmq_ = WinCreateMsgQueue(hab_, 100);
-    ASSERT_EQ(ConnectAsClient(), 0);
-    ASSERT_EQ(RequestContextRecord(), 0);
-    SetServerPresent(static_cast<int16_t>(ClientContext().serviceLevel) > 201);
-    // Paste finds nothing to paste.
-    ASSERT_TRUE(WinOpenClipbrd(hab_));
-    WinEmptyClipbrd(hab_);
-    WinCloseClipbrd(hab_);
-    testing::MakeClientMainWindow(hab_, 5, &state_, &frame_, &client_);
-    ASSERT_EQ(StartBackgroundThread(5), 0);
-    gui::SetMessageBoxHook([this](const gui::MessageBoxRequest& r) {
-      boxes_.push_back(r.text);
-      return static_cast<ULONG>(MBID_CANCEL);
-    });
-    gui::SetModalHook([this](HWND d) {
-      shown_.push_back(WinQueryWindowUShort(d, QWS_ID));
-      WinPostMsg(d, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
-    });
-  }
-  void TearDown() override {
-    gui::SetMessageBoxHook(nullptr);
-    gui::SetModalHook(nullptr);
-    EndBackgroundThread();
-    if (frame_) WinDestroyWindow(frame_);
-    gui::PumpUntilIdle(1000);
-    if (HWND analysis = AnalysisFrame()) WinDestroyWindow(analysis);
-    BackEndRig::TearDown();
-    WinDestroyMsgQueue(hmq_);
-    CloseLog();
-  }
-  HAB hab_ = 0;
-  HMQ hmq_ = 0;
-  HWND frame_ = 0, client_ = 0;
-  ClientState state_;
-  std::vector<std::string> boxes_;
-  std::vector<ULONG> shown_;
-};
+// background thread, against the real service and keeper; Paste finds
+// nothing to paste.
+using MenuCommandTableTest = testing::ClientBackEndRig;
 
 TEST_F(MenuCommandTableTest, EveryCommandOfTheMenuAndTheKeysReachesItsAction) {
   std::set<ULONG> inTable;
@@ -309,6 +266,35 @@ TEST_F(MenuCommandTableTest, TheIconBarsPopupMenuReachesItsOperations) {
     EXPECT_EQ(shown_, row.dialog ? std::vector<ULONG>{row.dialog} : std::vector<ULONG>{});
     EXPECT_EQ(boxes_, row.box ? std::vector<std::string>{row.box} : std::vector<std::string>{});
   }
+}
+
+// Export, View Overdue and Print Overdue need a service of level 105: below
+// it each says so (-509) and opens nothing; at it each opens its dialog.
+TEST_F(MenuCommandTableTest, CommandsThatNeedTheServiceLevelRefuseBelowIt) {
+  const ContextRecord saved = ClientContext();
+  const struct {
+    ULONG command;
+    ULONG dialog;
+  } rows[] = {{IDM_EXPORT, 2001}, {IDM_VIEW_OVERDUE, 2200}, {IDM_PRINT_OVERDUE, 2500}};
+  for (const uint16_t level : {uint16_t{104}, uint16_t{105}}) {
+    ContextRecord context = saved;
+    context.serviceLevel = level;
+    SetClientContext(context);
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::to_string(row.command) + " at level " + std::to_string(level));
+      boxes_.clear();
+      shown_.clear();
+      Command(row.command);
+      if (level < 105) {
+        EXPECT_EQ(boxes_, std::vector<std::string>{"Sorry, not supported by OLM Service Process."});
+        EXPECT_TRUE(shown_.empty());
+      } else {
+        EXPECT_TRUE(boxes_.empty());
+        EXPECT_EQ(shown_, std::vector<ULONG>{row.dialog});
+      }
+    }
+  }
+  SetClientContext(saved);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "platform/gui/core/backend_events.h"
 #include "platform/gui/core/surface.h"
 #include "platform/system/clock.h"
+#include "tests/support/fixed_zone_times.h"
 
 namespace olm {
 namespace {
@@ -35,15 +36,7 @@ constexpr uint32_t kHour = 3600;
 constexpr ULONG kRuler = 55;
 
 // 1998-05-04 (a Monday) at h:m in the fixed zone.
-uint32_t At(int h, int m) {
-  BrokenDownTime bt{};
-  bt.year = 98;
-  bt.month = 4;
-  bt.day = 4;
-  bt.hour = h;
-  bt.minute = m;
-  return MakeTime(&bt);
-}
+uint32_t At(int h, int m) { return testing::LocalTime(1998, 5, 4, h, m); }
 
 class NoteEntryRulerTest : public testing::ClientWindowRig {
  protected:

@@ -440,9 +440,10 @@ TEST_F(SetupDialogsTest, ProductInformationShowsTitleVersionAndNotice) {
 TEST_F(SetupDialogsTest, ImportAndExportShareTheirOptionsForTheLifeOfTheClient) {
   ClientImportExportOptions() = ImportExportOptions{};
   InitImportExportOptions(&ClientImportExportOptions());
-  std::string cwd;
-  ASSERT_EQ(GetCurrentDirectory(&cwd), 0);
-  const std::string file = DefaultImportExportFile(cwd);
+  // The file is proposed in the user's home (the client runs in its
+  // program directory).
+  SetEnv("HOME", Db().path());
+  const std::string file = Db().path() + "/NOTES.TXT";
   state_.entryMode = 4;
   EXPECT_EQ(Run(2000,
                 [&](HWND d) {

@@ -7,17 +7,22 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "client/core/date_time_text.h"
 #include "client/core/view_filters.h"
 #include "client/dialogs/client_dialogs.h"
+#include "client/dialogs/memo_session.h"
 #include "client/dialogs/note_options.h"
 #include "client/toolkit/client_state.h"
 #include "client/toolkit/client_vocabulary.h"
@@ -55,6 +60,13 @@ std::string Shown(int unit, uint32_t t) {
   FormatTimeText(unit, t, ClientContext().dateFormat, out);
   return out;
 }
+
+// The memo editor settings and the memo editor setup dialog's controls.
+constexpr uint16_t kMemoEditorOther = 1;
+constexpr uint16_t kMemoEditorScriban = 3;
+constexpr ULONG kMemoEditorSetupDialogId = 2705;
+constexpr ULONG kMemoEditorOtherButton = 664;
+constexpr ULONG kMemoEditorNameField = 669;
 
 // The start of the current minute, so that typed minutes read back exactly.
 uint32_t ThisMinute() { return TruncateToUnit(kUnitMinute, static_cast<uint32_t>(sys::Now())); }
@@ -113,6 +125,7 @@ class NoteEntryTest : public testing::ToolkitBackEndTest {
     gui::SetModalHook({});
     gui::SetMessageBoxHook(nullptr);
     SetNoteDialogOpen(false);
+    if (savedContext_) SetClientContext(*savedContext_);
     ToolkitBackEndTest::TearDown();
   }
 
@@ -173,6 +186,32 @@ class NoteEntryTest : public testing::ToolkitBackEndTest {
         10);
   }
 
+  // The service's context as the client's own, as the client program
+  // fetches it at start-up (the memo link asks for the service's level);
+  // `choice` sets the memo editor setting. The client's copy is put back
+  // at the end of the test.
+  void TakeServiceContext(uint16_t choice) {
+    void* buffer = nullptr;
+    size_t length = 0;
+    ASSERT_EQ(RequestServiceBuffer(kGetContext, &buffer, &length), 0);
+    uint8_t bytes[kContextRecordSize] = {};
+    CopyFromPayload(buffer, 0, bytes, sizeof bytes);
+    ReturnServiceBuffer(buffer, length);
+    savedContext_ = ClientContext();
+    ContextRecord context = DecodeContextRecord(bytes);
+    if (choice) context.memoEditorChoice = choice;
+    SetClientContext(context);
+    ASSERT_GE(static_cast<int16_t>(ClientContext().serviceLevel), 105);
+  }
+  // A shell script standing in for the user's editor; its path (without a
+  // blank, as $VISUAL names a program).
+  std::string EditorScript(const std::string& body) {
+    const std::string path = Db().path() + "/fake-editor";
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+  }
+
   // Adds a note of `type` through the dialog with the script.
   void Add(int type, std::function<void(HWND)> script) {
     script_[kAddNoteDialogId] = std::move(script);
@@ -184,6 +223,7 @@ class NoteEntryTest : public testing::ToolkitBackEndTest {
   std::vector<std::string> boxes_;
   ULONG answer_ = MBID_YES;
   std::map<ULONG, std::function<void(HWND)>> script_;
+  std::optional<ContextRecord> savedContext_;
 };
 
 TEST_F(NoteEntryTest, ANewAppointmentIsStoredAndReadBackFromTheKeeper) {
@@ -574,6 +614,77 @@ TEST_F(NoteEntryTest, ANewMemoIsStoredAndEmptyingItDeletesIt) {
   EXPECT_TRUE(testing::PollUntil([&] { return memoText(memoNumber) == "(none)"; }, 10));
 }
 
+// An external editor that hands the file back at once (a program that
+// passes it on and ends) leaves the memo out with its file kept: pressing
+// Memo again starts the editor again on that file.
+TEST_F(NoteEntryTest, ASecondMemoPressStartsAnEditorThatReturnedAtOnceAgain) {
+  const std::string runs = Db().path() + "/runs";
+  SetEnv("VISUAL", EditorScript("echo run >> '" + runs + "'"));
+  TakeServiceContext(kMemoEditorOther);
+  const auto runCount = [&] {
+    std::ifstream in(runs);
+    return static_cast<size_t>(std::count(std::istreambuf_iterator<char>(in), {}, '\n'));
+  };
+  const auto pumpUntil = [](const std::function<bool()>& condition) {
+    return testing::PollUntil([&] {
+      gui::PumpUntilIdle(20);
+      return condition();
+    });
+  };
+  size_t first = 0, second = 0;
+  Add(kNoteNotation, [&](HWND d) {
+    Press(d, kCommandMemo);
+    EXPECT_TRUE(pumpUntil([&] { return runCount() == 1 && !IsMemoSessionRunning(); }));
+    first = runCount();
+    Press(d, kCommandMemo);
+    EXPECT_TRUE(pumpUntil([&] { return runCount() == 2; }));
+    second = runCount();
+    Press(d, DID_CANCEL);
+  });
+  EXPECT_EQ(first, 1u);
+  EXPECT_EQ(second, 2u);
+  EXPECT_TRUE(boxes_.empty()) << ::testing::PrintToString(boxes_);
+}
+
+// A memo longer than the memo editor takes is not sent there: the user is
+// asked whether to choose another editor for memos. No leaves the memo as
+// it is; Yes opens the memo editor setup, and the memo opens at once in
+// the editor chosen there, whole.
+TEST_F(NoteEntryTest, AMemoTooLongForTheMemoEditorOffersAnotherEditor) {
+  Install("scriban", "scriban");
+  SetEnv("ZORVEL_SCRIBAN_IDLE_MS", "1000");
+  TakeServiceContext(kMemoEditorScriban);
+  const std::string seen = Db().path() + "/seen";
+  const std::string editor = EditorScript("wc -c < \"$1\" > '" + seen + "'");
+  const std::string question =
+      "This memo is too long for the memo editor (at most 32,766 characters). Choose another editor for memos?";
+  std::vector<std::string> afterNo;
+  script_[kMemoEditorSetupDialogId] = [&](HWND setup) {
+    Click(setup, kMemoEditorOtherButton);
+    WinSetWindowText(WinWindowFromID(setup, kMemoEditorNameField), editor.c_str());
+    Press(setup, DID_OK);
+  };
+  Add(kNoteNotation, [&](HWND d) {
+    SendMemoText(d, std::string(33000, 'm'));
+    answer_ = MBID_NO;
+    Press(d, kCommandMemo);
+    afterNo = boxes_;
+    boxes_.clear();
+    answer_ = MBID_YES;
+    Press(d, kCommandMemo);
+    EXPECT_TRUE(testing::PollUntil([&] {
+      gui::PumpUntilIdle(20);
+      std::ifstream in(seen);
+      size_t bytes = 0;
+      return in >> bytes && bytes == 33000;
+    }));
+    Press(d, DID_CANCEL);
+  });
+  EXPECT_EQ(afterNo, std::vector<std::string>{question});
+  EXPECT_EQ(boxes_, std::vector<std::string>{question});
+  EXPECT_EQ(ClientContext().memoEditorChoice, kMemoEditorOther);
+}
+
 // While the memo is out, the editor's focus and help requests reach the
 // client window unchanged; once the text is back the hint line is told to
 // show the dialog's own prompt again.
@@ -665,19 +776,7 @@ class NoteEntryMemoTest : public NoteEntryTest {
     if (!testing::XDisplay::Available()) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps)";
     NoteEntryTest::SetUp();
     Install("scriban", "scriban");
-    // The service's context, as the client program fetches it at start-up
-    // (the memo link asks for the service's level and sends the settings).
-    void* buffer = nullptr;
-    size_t length = 0;
-    ASSERT_EQ(RequestServiceBuffer(kGetContext, &buffer, &length), 0);
-    uint8_t bytes[kContextRecordSize] = {};
-    CopyFromPayload(buffer, 0, bytes, sizeof bytes);
-    ReturnServiceBuffer(buffer, length);
-    {
-      sys::CriticalSection lock;
-      ProcessContext() = DecodeContextRecord(bytes);
-    }
-    ASSERT_GE(static_cast<int16_t>(ClientContext().serviceLevel), 105);
+    TakeServiceContext(0);
     ASSERT_TRUE(x_.Start()) << "no X server of our own";
     // For the programs this test starts: the test process keeps the
     // platform it began with.

@@ -28,6 +28,7 @@
 #include "platform/gui/qt/canvas_qimage.h"
 #include "platform/system/print_queues.h"
 #include "platform/system/tests/scratch_directory.h"
+#include "tests/support/fixed_zone_times.h"
 
 namespace olm {
 namespace {
@@ -39,13 +40,7 @@ const bool kOffscreen = [] {
 
 // A local wall-clock time of the fixed zone.
 uint32_t Local(int year, int month, int day, int hour = 0, int minute = 0) {
-  BrokenDownTime bt;
-  bt.year = year - 1900;
-  bt.month = month - 1;
-  bt.day = day;
-  bt.hour = hour;
-  bt.minute = minute;
-  return MakeTime(&bt);
+  return testing::LocalTime(year, month, day, hour, minute);
 }
 
 class PrintDialogsTest : public ::testing::Test {
@@ -431,7 +426,8 @@ TEST_F(PrintDialogsTest, BadFieldsAndFilesKeepTheDialogOpen) {
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0], "Sorry, file cannot be opened.");
 
-  // A good name goes to the printing program as an absolute path.
+  // A good name goes to the printing program as an absolute path; the
+  // check leaves no file behind (the printing program makes it).
   SetText(kPrintFileNameField, "week.lst");
   boxes_.clear();
   Command(DID_OK);
@@ -439,6 +435,7 @@ TEST_F(PrintDialogsTest, BadFieldsAndFilesKeepTheDialogOpen) {
   EXPECT_EQ(Options().destination, kPrintToFile);
   EXPECT_EQ(Options().fileName, scratch_->path() + "/week.lst");
   EXPECT_EQ(Options().periods, 2);
+  EXPECT_FALSE(std::filesystem::exists(scratch_->path() + "/week.lst"));
 }
 
 TEST_F(PrintDialogsTest, CancelChangesNothing) {

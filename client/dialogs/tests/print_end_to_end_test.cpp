@@ -46,10 +46,12 @@ class PrintEndToEndTest : public testing::ToolkitBackEndTest {
  protected:
   void SetUp() override {
     ToolkitBackEndTest::SetUp();
-    Install("olmprobe", "olmprint");
-    StartChild("olmprint", {});
-    ASSERT_TRUE(PollUntil([&] { return ProbeRan("olmprint.10."); }));
-    ASSERT_TRUE(PollUntil([&] { return QueueExists("\\QUEUES\\OLMPRINT"); }));
+    if (WithPrintingProgram()) {
+      Install("olmprobe", "olmprint");
+      StartChild("olmprint", {});
+      ASSERT_TRUE(PollUntil([&] { return ProbeRan("olmprint.10."); }));
+      ASSERT_TRUE(PollUntil([&] { return QueueExists("\\QUEUES\\OLMPRINT"); }));
+    }
     LoadStringById(hab_, 1000);
     ResetClientState(&state_, 5);
     state_.anchorBlock = hab_;
@@ -70,10 +72,14 @@ class PrintEndToEndTest : public testing::ToolkitBackEndTest {
   }
   void TearDown() override {
     gui::SetModalHook(nullptr);
+    gui::SetMessageBoxHook(nullptr);
     stop_ = true;
     if (reader_.joinable()) reader_.join();
     ToolkitBackEndTest::TearDown();
   }
+
+  // False for a machine where no printing program runs or is installed.
+  virtual bool WithPrintingProgram() const { return true; }
 
   // The client's background thread, as far as views need it.
   void StartReader() {
@@ -259,6 +265,33 @@ TEST_F(PrintEndToEndTest, TheNotesInViewPrintByTheViewsKindAndAnEmptyListSendsNo
   ReadJob(&options, &view, nullptr);
   EXPECT_EQ(options.contents & kPrintContentsIdList, 0);
   (void)saved;
+}
+
+class PrintWithoutPrintingProgramTest : public PrintEndToEndTest {
+ protected:
+  bool WithPrintingProgram() const override { return false; }
+};
+
+// No printing program runs and none is installed: OK in the print dialog
+// tells the user that nothing was printed, rather than closing as if it
+// had printed.
+TEST_F(PrintWithoutPrintingProgramTest, OkSaysThatNothingWasPrinted) {
+  std::vector<std::string> boxes;
+  gui::SetMessageBoxHook([&](const gui::MessageBoxRequest& box) {
+    boxes.push_back(box.text);
+    return static_cast<ULONG>(MBID_CANCEL);
+  });
+  state_.printKind = 2;
+  state_.printValue = week_ + 3 * 86400 + 10 * 3600;
+  EXPECT_EQ(PrintView(HWND_DESKTOP, &state_, 0, nullptr), 0);
+  EXPECT_EQ(dialogs_, std::vector<ULONG>{kPrintDialogId});
+  const std::string nothingPrinted = "Sorry, no printing program is installed or running: nothing was printed.";
+  EXPECT_EQ(boxes, std::vector<std::string>{nothingPrinted});
+
+  // The calendar goes the same way.
+  boxes.clear();
+  EXPECT_NE(PrintCalendar(HWND_DESKTOP, &state_, nullptr), 0);
+  EXPECT_EQ(boxes, std::vector<std::string>{nothingPrinted});
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 namespace olm {
 namespace {
 
-TEST(PrintFileTest, ARelativeNameGoesOutAbsoluteAndAnExistingFileIsKept) {
+// The check proves that the file can be written and changes nothing: a
+// new name leaves no empty file behind, an existing file keeps its text.
+TEST(PrintFileTest, ARelativeNameGoesOutAbsoluteAndTheCheckChangesNoFile) {
   sys::testing::ScratchDirectory dir;
   std::string before;
   ASSERT_EQ(sys::GetCurrentDirectory(&before), 0);
@@ -20,7 +22,7 @@ TEST(PrintFileTest, ARelativeNameGoesOutAbsoluteAndAnExistingFileIsKept) {
   std::string absolute;
   EXPECT_EQ(CheckPrintFile("NOTES.LST", 79, &absolute), 0);
   EXPECT_EQ(absolute, dir / "NOTES.LST");
-  EXPECT_TRUE(sys::PathExists(dir / "NOTES.LST"));
+  EXPECT_FALSE(sys::PathExists(dir / "NOTES.LST"));
   { std::ofstream(dir / "kept.lst") << "old list"; }
   EXPECT_EQ(CheckPrintFile(" kept.lst ", 79, &absolute), 0);
   std::ifstream in(dir / "kept.lst");

@@ -202,6 +202,25 @@ TEST_F(PrintLayoutDialogTest, OkWithoutASelectionStoresLayoutZeroAndClearsRotate
   EXPECT_EQ(o.layoutFlags, kLayoutHolesTop);
 }
 
+// Enter in the list confirms the dialog only when a layout is selected.
+TEST_F(PrintLayoutDialogTest, EnterInTheListConfirmsOnlyAChosenLayout) {
+  SetLayout(4, kLayoutHolesTop);
+  PrintOptionsRecord before = options_;
+  Open();
+  const auto enter = [&] {
+    WinSendMsg(dialog_, WM_CONTROL, MPFROM2SHORT(kPrintLayoutList, LN_ENTER), MPFROMHWND(List()));
+    gui::PumpUntilIdle();
+    return !WinIsWindow(hab_, dialog_) || !WinIsWindowVisible(dialog_);
+  };
+  WinSendMsg(List(), LM_SELECTITEM, MPFROMSHORT(LIT_NONE), MPFROMLONG(FALSE));
+  gui::PumpUntilIdle();
+  EXPECT_FALSE(enter());
+  EXPECT_EQ(options_, before);
+  Select("Avery 41206 (1 per sheet, 3.75 x 6.75)");
+  EXPECT_TRUE(enter());
+  EXPECT_EQ(DecodePrintOptions(options_).layoutId, 2);
+}
+
 TEST_F(PrintLayoutDialogTest, CancelChangesNothing) {
   SetLayout(5, kLayoutHolesTop);
   PrintOptionsRecord before = options_;

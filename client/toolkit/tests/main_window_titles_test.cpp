@@ -60,12 +60,20 @@ class ViewPeriodText : public ::testing::Test {
     services.getSummaryTitle = [](const NoteRecord&, uint8_t kind) { return "Title " + std::to_string(kind); };
     services.getSummaryCountText = [] { return std::string("One Appointment"); };
     SetStateServices(services);
-    ProcessContext().dateTimeFormat = 0x0010;
+    // The view's texts follow the format word the Display Format dialog
+    // edits (offset 8), not the one before it.
+    saved_ = ProcessContext();
+    ProcessContext().dateFormat = 0x0010;
+    ProcessContext().dateTimeFormat = 0x000C;
     InitNoteRecord(&g_request);
     g_request.startTime = T(1998, 4, 6);
     g_request.endTime = T(1998, 4, 7) - 1;
   }
-  void TearDown() override { SetStateServices(StateServices{}); }
+  void TearDown() override {
+    SetStateServices(StateServices{});
+    ProcessContext() = saved_;
+  }
+  ContextRecord saved_;
 
   static std::string Text(int unit, uint32_t time, uint16_t format) {
     char text[kTimeTextSize];

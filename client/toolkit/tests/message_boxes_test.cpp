@@ -119,8 +119,10 @@ TEST_F(MessageBoxesTest, NoTuneWhileTheSystemAlarmIsOff) {
   EXPECT_EQ(AskQuestion(hab_, 0, 0, 700, nullptr), kAnswerYes);
   EXPECT_EQ(ShowErrorMessage(hab_, 0, 0, 700, nullptr), kAnswerCancel);
   EXPECT_EQ(shown_.size(), 2u);
+  EXPECT_EQ(PlayWarningTune(), kAnswerCancel);  // the assist keys' tune follows the same switch
   EXPECT_TRUE(g_tunes.empty());
-  EXPECT_EQ(PlayWarningTune(), kAnswerCancel);  // asked for outright: queued
+  WinSetSysValue(HWND_DESKTOP, SV_ALARM, TRUE);
+  EXPECT_EQ(PlayWarningTune(), kAnswerCancel);
   EXPECT_EQ(g_tunes, std::vector<std::string>{kDefaultWarningTune});
 }
 

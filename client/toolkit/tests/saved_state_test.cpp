@@ -171,6 +171,41 @@ TEST_F(SavedStateTest, AMaximisedMainWindowComesBackMaximised) {
   EXPECT_EQ(static_cast<SHORT>(WinQueryWindowUShort(frame_, QWS_CXRESTORE)), 320);
 }
 
+// A main window saved maximised or minimised comes back so on a fresh
+// frame (as the program makes it at start-up, with no size yet) and, when
+// restored, returns to the normal place it had when it was saved: not to
+// the screen's size, nor to the icon's.
+TEST_F(SavedStateTest, ASavedMinimisedOrMaximisedFrameReturnsToItsNormalPlace) {
+  for (const ULONG state : {SWP_MAXIMIZE, SWP_MINIMIZE}) {
+    SCOPED_TRACE(state);
+    WinSetWindowPos(frame_, HWND_TOP, 30, 40, 400, 300, SWP_RESTORE | SWP_MOVE | SWP_SIZE);
+    WinSetWindowPos(frame_, HWND_TOP, 0, 0, 0, 0, state);
+    ASSERT_EQ(SaveWindowState(hab_, frame_, kStatePartPositions), 0);
+    SWP saved{}, restore{};
+    ASSERT_EQ(LoadWindowState(hab_, 0, &saved, &restore, kStatePartPositions), 0);
+
+    ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_MAXBUTTON;
+    const HWND fresh = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fcf, nullptr, "Zorvel", 0, 0, 1001, nullptr);
+    ASSERT_NE(fresh, 0u);
+    ApplySavedPlacement(fresh, saved, restore);
+    SWP now{};
+    WinQueryWindowPos(fresh, &now);
+    EXPECT_TRUE(now.fl & state);
+    if (state == SWP_MINIMIZE) {
+      EXPECT_EQ(now.x, saved.x);  // the icon where it was
+      EXPECT_EQ(now.y, saved.y);
+    }
+    WinSetWindowPos(fresh, HWND_TOP, 0, 0, 0, 0, SWP_RESTORE);
+    WinQueryWindowPos(fresh, &now);
+    EXPECT_FALSE(now.fl & (SWP_MINIMIZE | SWP_MAXIMIZE));
+    EXPECT_EQ(now.x, 30);
+    EXPECT_EQ(now.y, 40);
+    EXPECT_EQ(now.cx, 400);
+    EXPECT_EQ(now.cy, 300);
+    WinDestroyWindow(fresh);
+  }
+}
+
 TEST_F(SavedStateTest, LoadWithoutPositionsLeavesTheShellPlacement) {
   ASSERT_EQ(SaveWindowState(hab_, frame_, kStatePartPositions), 0);
   SWP p{}, r{};

@@ -307,6 +307,13 @@ TEST_F(WindowUtilitiesTest, HelpPanelsForNegativeIdsAndLogicalControls) {
   // Missing items are no error worth a box.
   EXPECT_EQ(LONGFROMMR(HandleHelpManagerMessage(client, HM_ERROR, MPFROMLONG(HMERR_NO_HELP_ITEM), nullptr)), 0u);
   EXPECT_EQ(LONGFROMMR(HandleHelpManagerMessage(client, WM_USER, nullptr, nullptr)), 1u);
+  // The help manager's HM_INFORM of "help for help" shows the panel on
+  // using help; other ids show nothing.
+  HandleHelpManagerMessage(client, HM_INFORM, MPFROMLONG(195), nullptr);
+  EXPECT_EQ(gui::LastHelpPanel(), 0u);
+  DisplayHelpPanel(-503);
+  HandleHelpManagerMessage(client, HM_INFORM, MPFROMLONG(194), nullptr);
+  EXPECT_EQ(gui::LastHelpPanel(), 30503u);
   EXPECT_EQ(DestroyHelpInstance(frame), 0);
   EXPECT_EQ(DestroyHelpInstance(frame), 0);  // none left
 }

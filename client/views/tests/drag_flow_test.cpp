@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -55,6 +56,7 @@ struct ClientLog {
   std::vector<std::pair<ULONG, ULONG>> added;  // start, type << 16 | day flag
   std::vector<ULONG> help;
   std::vector<std::string> droppedFiles;
+  std::vector<USHORT> droppedKinds;
   bool makeNotes = true;  // a dropped file becomes a note, as the client window does
   ClientState state;
 } g_client;
@@ -86,10 +88,13 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case UM_QUERYACTIVEDIALOG:
       return MRFROMP(&g_client.state);
     case UM_REPORTERRESUME:
-      if (mp2 == MPFROM2SHORT(1, 1)) {
+      if (SHORT1FROMMP(mp2) == 1) {
         char* name = static_cast<char*>(PVOIDFROMMP(mp1));
         g_client.droppedFiles.push_back(name);
-        if (g_client.makeNotes) AddNoteFromDroppedFile(WinQueryAnchorBlock(hwnd), name);
+        g_client.droppedKinds.push_back(SHORT2FROMMP(mp2));
+        if (g_client.makeNotes) {
+          AddNoteFromDroppedFile(WinQueryAnchorBlock(hwnd), name, SHORT2FROMMP(mp2) == kDroppedFileRendered);
+        }
         delete[] name;
       }
       return nullptr;
@@ -490,6 +495,7 @@ TEST_F(DragFlowTest, ATextFileDroppedFromAnotherProgramBecomesANote) {
   EXPECT_EQ(gui::IncomingDrop(over, DO_DEFAULT), paneList_);  // the list tells the pane
   ASSERT_TRUE(PumpUntil([&] { return !g_client.droppedFiles.empty(); }));
   EXPECT_EQ(g_client.droppedFiles, std::vector<std::string>{path});
+  EXPECT_EQ(g_client.droppedKinds, std::vector<USHORT>{kDroppedFileOfSource});
 
   PRECORDCORE row = nullptr;
   ASSERT_TRUE(PumpUntil([&] {
@@ -512,6 +518,7 @@ TEST_F(DragFlowTest, ATextFileDroppedFromAnotherProgramBecomesANote) {
   EXPECT_STREQ(reinterpret_cast<const char*>(memo.data() + kItemValueOffset),
                "\n  Call the plumber\nThe kitchen tap drips.\nBring the spare washers.");
   EXPECT_EQ(GetUndoKind(), kUndoDropAdd);
+  EXPECT_TRUE(std::filesystem::exists(path));  // the other program's file is its own
   ExpectNothingLeft();
 
   // A file that is no text is refused while it is dragged over the list.
@@ -851,12 +858,20 @@ PDRAGINFO ForeignDrag(HWND source, ULONG itemId) {
   return info;
 }
 
-TEST_F(DragFlowTest, ASourceThatAsksToRetryRendersAndASecondDropMeanwhileIsRefused) {
+// A fresh slow source window, with the client's wait between render
+// attempts shortened.
+HWND MakeSlowSource() {
   g_slow = SlowSource{};
-  g_client.makeNotes = false;
   SetRenderRetryWaitForTesting(50);
-  ASSERT_TRUE(WinRegisterClass(hab_, "Test.SlowSource", &SlowSourceProc, 0, 0));
-  const HWND source = WinCreateWindow(HWND_DESKTOP, "Test.SlowSource", "", 0, 0, 0, 10, 10, 0, HWND_TOP, 9, 0, 0);
+  const HAB hab = WinQueryAnchorBlock(HWND_DESKTOP);
+  if (!WinRegisterClass(hab, "Test.SlowSource", &SlowSourceProc, 0, 0)) return 0;
+  return WinCreateWindow(HWND_DESKTOP, "Test.SlowSource", "", 0, 0, 0, 10, 10, 0, HWND_TOP, 9, 0, 0);
+}
+
+TEST_F(DragFlowTest, ASourceThatAsksToRetryRendersAndASecondDropMeanwhileIsRefused) {
+  g_client.makeNotes = false;
+  const HWND source = MakeSlowSource();
+  ASSERT_NE(source, 0u);
   extra_ = {source};
   std::string cwd;
   ASSERT_EQ(sys::GetCurrentDirectory(&cwd), 0);
@@ -873,8 +888,9 @@ TEST_F(DragFlowTest, ASourceThatAsksToRetryRendersAndASecondDropMeanwhileIsRefus
   ASSERT_EQ(g_slow.ended.size(), 2u);
   EXPECT_EQ(g_slow.ended[0], (std::pair<ULONG, USHORT>{2, DMFL_TARGETFAIL}));
   EXPECT_EQ(g_slow.ended[1], (std::pair<ULONG, USHORT>{1, DMFL_TARGETSUCCESSFUL}));
-  ASSERT_EQ(g_client.droppedFiles, std::vector<std::string>{ProgramDir() + "/LATE.TXT"});
-  std::ifstream in(ProgramDir() + "/LATE.TXT");
+  ASSERT_EQ(g_client.droppedFiles.size(), 1u);
+  EXPECT_EQ(g_client.droppedKinds, std::vector<USHORT>{kDroppedFileRendered});
+  std::ifstream in(g_client.droppedFiles[0]);
   std::string line;
   std::getline(in, line);
   EXPECT_EQ(line, "Rendered late");
@@ -891,6 +907,30 @@ TEST_F(DragFlowTest, ASourceThatAsksToRetryRendersAndASecondDropMeanwhileIsRefus
   EXPECT_EQ(g_client.droppedFiles.size(), 1u);
   ExpectNothingLeft();
   SetRenderRetryWaitForTesting(1000);
+}
+
+// A source that renders the dropped item as a file: the copy is made in
+// the runtime directory (nothing is written where the client happens to
+// run), becomes a note, and is removed once read.
+TEST_F(DragFlowTest, ARenderedCopyBecomesANoteAndIsRemoved) {
+  const HWND source = MakeSlowSource();
+  ASSERT_NE(source, 0u);
+  extra_ = {source};
+  std::string cwd;
+  ASSERT_EQ(sys::GetCurrentDirectory(&cwd), 0);
+  Request(kUnitDay, TruncateToUnit(kUnitDay, static_cast<uint32_t>(sys::Now())));
+  Drop(hab_, pane_, kDragNote, ForeignDrag(source, 1), 0);
+  const bool ended = PumpUntil([&] { return g_slow.ended.size() == 1 && !g_client.droppedFiles.empty(); });
+  SetRenderRetryWaitForTesting(1000);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(g_client.droppedKinds, std::vector<USHORT>{kDroppedFileRendered});
+  ASSERT_TRUE(PumpUntil([&] {
+    const PRECORDCORE row = FirstRow();
+    return row && GetListRecordNoteId(row) != 0 && std::strstr(GetListRecordText(row), "Rendered late");
+  }));
+  EXPECT_FALSE(std::filesystem::exists(g_client.droppedFiles[0])) << g_client.droppedFiles[0];
+  EXPECT_FALSE(std::filesystem::exists(cwd + "/LATE.TXT"));
+  ExpectNothingLeft();
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ TEST_F(HintTextsTest, TextsByControlAndNoteType) {
       {542, 2, "  List each note ordered by starting date and time."},
       {651, kHintExport, "  Export the text to a file."},
       {651, 0, "  Import the text from a file."},
+      {583, kHintPhoneBook, "  Value to match the name of phone book entries."},
+      {586, kHintPhoneBook, "  Value to match the address of phone book entries."},
   };
   for (const Case& c : cases) EXPECT_STREQ(GetControlHintText(c.id, c.type), c.text) << c.id << " " << c.type;
 }

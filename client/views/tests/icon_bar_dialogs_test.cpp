@@ -172,6 +172,29 @@ TEST_F(IconBarDialogsTest, ChooseIconInsertsChangesAndRefusesNothingChanged) {
   EXPECT_EQ(CommandAt(used - 1), kBlankCommand);
 }
 
+// With all thirty buttons in use, Insert says that the bar is full and
+// opens nothing; the bar stays as it was.
+TEST_F(IconBarDialogsTest, InsertingIntoAFullBarSaysSo) {
+  for (int s = CountIconBarSlots(); s < kIconBarSlots; ++s) SetIconBarSlot(s, 0, IDM_SNOOZE, 0);
+  ASSERT_EQ(CountIconBarSlots(), kIconBarSlots);
+  std::vector<std::string> boxes;
+  gui::SetMessageBoxHook([&](const gui::MessageBoxRequest& box) {
+    boxes.push_back(box.text);
+    return static_cast<ULONG>(MBID_CANCEL);
+  });
+  bool opened = false;
+  OnDialog([&](HWND dialog) {
+    opened = true;
+    Press(dialog, DID_CANCEL);
+  });
+  EXPECT_NE(InsertIconBarCommand(client_, &state_, 4), 0);
+  gui::SetMessageBoxHook(nullptr);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Sorry, the icon bar is full: delete an icon before inserting another."});
+  EXPECT_EQ(CountIconBarSlots(), kIconBarSlots);
+  EXPECT_EQ(CommandAt(kIconBarSlots - 1), IDM_SNOOZE);
+}
+
 TEST_F(IconBarDialogsTest, ChooseIconFindsInItsCatalogueAndTellsTheClient) {
   uint32_t afterSearch = 0, afterTyping = 0, afterMiss = 0;
   OnDialog([&](HWND dialog) {

@@ -231,6 +231,17 @@ TEST_F(IconBarTest, ADroppedColourColoursOneButtonOrTheWholeBar) {
   SetSchemeColor(3, 0, back);
 }
 
+// Writes a bar of `commands` and `flags` (each 32 values: version, count,
+// slots) into the profile and loads it; the load's result.
+int LoadStoredBar(HAB hab, const int32_t* commands, const int32_t* flags) {
+  if (OpenProfile(hab, "*") != 0) return -1;
+  WriteProfileInts(hab, "Vexmoor Zorvel", kKeyIconBarCommands, 32, commands);
+  WriteProfileInts(hab, "Vexmoor Zorvel", kKeyIconBarFlags, 32, flags);
+  const int rc = LoadIconBarSlots(hab, "Vexmoor Zorvel");
+  OpenProfile(hab, nullptr);
+  return rc;
+}
+
 TEST_F(IconBarTest, SlotsAndColoursOutliveARestartAndDamageIsRefused) {
   SetIconBarSlot(2, kIconBarGapFlag, IDM_SNOOZE, 0);
   SetIconBarSlotColor(4, 0x00FF00);
@@ -256,11 +267,7 @@ TEST_F(IconBarTest, SlotsAndColoursOutliveARestartAndDamageIsRefused) {
   // A damaged profile: Exit (110) is not a catalogue command and becomes blank.
   int32_t commands[32] = {220, 30, IDM_VIEW_DAY, IDM_EXIT, IDM_VIEW_WEEK};
   int32_t zero[32] = {220, 30};
-  ASSERT_EQ(OpenProfile(hab_, "*"), 0);
-  WriteProfileInts(hab_, "Vexmoor Zorvel", kKeyIconBarCommands, 32, commands);
-  WriteProfileInts(hab_, "Vexmoor Zorvel", kKeyIconBarFlags, 32, zero);
-  EXPECT_EQ(LoadIconBarSlots(hab_, "Vexmoor Zorvel"), 0);
-  OpenProfile(hab_, nullptr);
+  EXPECT_EQ(LoadStoredBar(hab_, commands, zero), 0);
   EXPECT_EQ(CommandAt(0), IDM_VIEW_DAY);
   EXPECT_EQ(CommandAt(1), kBlankCommand);
   EXPECT_EQ(CommandAt(2), IDM_VIEW_WEEK);
@@ -270,11 +277,35 @@ TEST_F(IconBarTest, SlotsAndColoursOutliveARestartAndDamageIsRefused) {
   // Versions outside 220-299 are ignored.
   for (int32_t version : {219, 300}) {
     commands[0] = version;
-    ASSERT_EQ(OpenProfile(hab_, "*"), 0);
-    WriteProfileInts(hab_, "Vexmoor Zorvel", kKeyIconBarCommands, 32, commands);
-    EXPECT_NE(LoadIconBarSlots(hab_, "Vexmoor Zorvel"), 0);
-    OpenProfile(hab_, nullptr);
+    EXPECT_NE(LoadStoredBar(hab_, commands, zero), 0);
   }
+}
+
+// A shorter bar loaded over a longer one (a workspace restored) clears
+// every button after its end: none keeps showing or running its old
+// command, and the gaps after it go too.
+TEST_F(IconBarTest, LoadingAShorterBarClearsTheButtonsAfterItsEnd) {
+  const uint16_t old = CommandAt(10);
+  ASSERT_TRUE(IsIconBarCommand(old));
+  SetIconBarSlot(12, kIconBarGapFlag, CommandAt(12), 0);
+  const HWND button = WinWindowFromID(bar_, old);
+  ASSERT_NE(button, 0u);
+  int32_t commands[32] = {220, 30, IDM_VIEW_DAY, IDM_VIEW_WEEK};
+  int32_t flags[32] = {220, 30};
+  EXPECT_EQ(LoadStoredBar(hab_, commands, flags), 0);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(CountIconBarSlots(), 2);
+  for (int s = 2; s < 30; ++s) {
+    uint16_t f = 0;
+    GetIconBarSlot(s, &f, nullptr, nullptr);
+    EXPECT_EQ(CommandAt(s), 0) << s;
+    EXPECT_EQ(f, 0) << s;
+  }
+  EXPECT_EQ(WinWindowFromID(bar_, old), 0u);
+  gui::InjectClick(ToDesktop(button, 5, 5));
+  gui::PumpUntilIdle();
+  ASSERT_EQ(g_commands.size(), 1u);
+  EXPECT_EQ(g_commands[0], IDM_ICON_PERFORM);  // "no action is assigned"
 }
 
 }  // namespace

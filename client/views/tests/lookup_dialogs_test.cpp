@@ -80,9 +80,10 @@ TEST_F(LookupDialogsTest, AppointmentsAreLookedUpByTextAndByDateRange) {
   ASSERT_TRUE(PumpUntil([&] { return RowTexts(paneList_).size() == 3; }));
 
   // By text: the proposed period is Wednesday and the six days after it.
-  std::string title, proposedStart, proposedEnd;
+  std::string title, proposedStart, proposedEnd, whoHint;
   Lookup(kLookupNoteDialogId, 2, [&](HWND d) {
     title = Text(d, 0);
+    whoHint = GetControlHintText(583, static_cast<int>(state_.assistFieldId));
     proposedStart = Text(d, 581);
     proposedEnd = Text(d, 582);
     WinSetDlgItemText(d, 581, Shown(kUnitDay, week_).c_str());
@@ -91,6 +92,7 @@ TEST_F(LookupDialogsTest, AppointmentsAreLookedUpByTextAndByDateRange) {
     RenderPng(d, "lookup_note");
   });
   EXPECT_EQ(title, "Lookup Appointment");
+  EXPECT_EQ(whoHint, "  Value to match who the appointment is with.");
   EXPECT_EQ(proposedStart, Shown(kUnitDay, wednesday));
   EXPECT_EQ(proposedEnd, Shown(kUnitDay, wednesday + 6 * 86400));
   EXPECT_EQ(chooserRows_.size(), 2u);
@@ -144,17 +146,23 @@ TEST_F(LookupDialogsTest, PhoneBookEntriesAreLookedUpByName) {
   ASSERT_TRUE(PumpUntil([&] { return RowTexts(paneList_).size() == 1; }));
   // The phone book's saved sort (no phone book is shown): names descending.
   SetPhoneBookSort(0x4001);
-  std::string title, nameLabel;
+  std::string title, nameLabel, nameHint;
   bool hasDates = true;
+  state_.assistFieldId = 2;  // left by an appointment's dialog
   Lookup(kLookupPhoneBookDialogId, 4, [&](HWND d) {
     title = Text(d, 0);
     nameLabel = Text(d, 381);
+    nameHint = GetControlHintText(583, static_cast<int>(state_.assistFieldId));
     hasDates = WinWindowFromID(d, 581) != 0;
     WinSetDlgItemText(d, 583, "smith");
     RenderPng(d, "lookup_phone_book");
   });
   EXPECT_EQ(title, "Lookup Phone Book");
   EXPECT_EQ(nameLabel, "~Name:");
+  // The hint line speaks of phone book entries, not of notes; the hint
+  // type the dialog found is back afterwards.
+  EXPECT_EQ(nameHint, "  Value to match the name of phone book entries.");
+  EXPECT_EQ(state_.assistFieldId, 2u);
   EXPECT_FALSE(hasDates);
   ASSERT_EQ(chooserRows_.size(), 2u);
   EXPECT_NE(chooserRows_[0].find("Smithers"), std::string::npos);  // descending

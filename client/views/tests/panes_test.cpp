@@ -189,15 +189,33 @@ TEST_F(PanesTest, TheWidgetStripSplitsItsWidthAndForwardsCommands) {
   EXPECT_FALSE(RenderPng(client_, "widget_strip").empty());
 }
 
+// Once the prompt line and the widget strip are gone, their operations
+// reach nothing: no pane is made again, the prompt's text stays as it was,
+// no command reaches the client and no message is left waiting.
 TEST_F(PanesTest, OperationsWithoutTheirWindowDoNothing) {
-  PostPromptHint(164, 0);
+  const HWND prompt = CreateClientPromptWindow(hab_, client_);
+  const HWND strip = CreateWidgetWindow(hab_, client_);
+  ASSERT_TRUE(prompt && strip);
+  PostPromptText("  Before the panes went.");
+  gui::PumpUntilIdle();
+  ASSERT_EQ(QueryPromptText(), "  Before the panes went.");
+  WinDestroyWindow(prompt);
+  WinDestroyWindow(strip);
+  gui::PumpUntilIdle();
+
+  PostPromptHint(IDM_VIEW_DAY, 0);
   PostPromptText("nobody");
+  PostClientPromptGeometry(client_, 0, 0, -1, 24);
   PostWidgetGeometry(client_, 0, 0, 10, 10);
   ShowWidgetButtons(false);
   RefreshWidgetColors();
   RefreshClientPromptColors();
+  QMSG waiting{};
+  EXPECT_FALSE(WinPeekMsg(hab_, &waiting, 0, 0, 0, PM_NOREMOVE)) << waiting.msg;
   gui::PumpUntilIdle();
-  SUCCEED();
+  EXPECT_EQ(QueryPromptText(), "  Before the panes went.");
+  EXPECT_EQ(WinQueryWindow(client_, QW_TOP), 0u);
+  EXPECT_TRUE(g_commands.empty());
 }
 
 }  // namespace

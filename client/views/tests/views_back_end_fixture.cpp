@@ -22,6 +22,7 @@
 #include "platform/gui/qt/canvas_qimage.h"
 #include "platform/system/clock.h"
 #include "tests/support/polling.h"
+#include "tests/support/test_notes.h"
 
 namespace olm::testing {
 
@@ -81,17 +82,8 @@ void SummaryPaneRig::TearDown() {
 
 NoteRecord SummaryPaneRig::ScheduledNote(int type, uint32_t start, uint32_t length, const std::string& who,
                                          const std::string& what) {
-  NoteRecord note;
-  InitNoteRecord(&note);
+  NoteRecord note = ScheduledTestNote(type, start, length, who, what);
   note.controlNumber = ++nextId_;
-  note.type = static_cast<int16_t>(type);
-  note.startTime = start;
-  note.endTime = start + length;
-  note.duration = length;
-  note.granularity = kUnitMinute;
-  note.postType = kPostNever;
-  SetFieldText(note.who, who);
-  SetFieldText(note.what, what);
   return note;
 }
 
@@ -163,12 +155,7 @@ void SummaryPaneRig::Press(HWND dialog, USHORT command) {
   gui::PumpUntilIdle(200);
 }
 
-bool SummaryPaneRig::Fetch(uint32_t id, NoteRecord* note) {
-  InitNoteRecord(note);
-  note->controlNumber = id;
-  int found = 0;
-  return RequestNote(kFetchNote, &found, note) == 0 && found == 1;
-}
+bool SummaryPaneRig::Fetch(uint32_t id, NoteRecord* note) { return FetchStoredNote(id, note); }
 
 NoteRecord SummaryPaneRig::Fetch(uint32_t id) {
   NoteRecord note;
