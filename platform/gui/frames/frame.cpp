@@ -60,61 +60,73 @@ void SetFrameFlag(HWND hwnd, USHORT flag, bool on) {
 
 HWND Client(HWND frame) { return WinWindowFromID(frame, FID_CLIENT); }
 
-// Lays out the frame controls inside the frame's border.
-void FormatFrame(HWND frame) {
+// The frame's layout for its present size: the border, then the title row
+// (system menu at the left, minimise/maximise buttons at the right, the
+// title bar between), the action bar below it, the scroll bars, and the
+// client area in the rest. With `place` the frame controls are moved there.
+// The client area is the frame's whether or not it has a client window; in
+// a frame too small for its edges it is turned inside out (the edges keep
+// their widths, which is what WinCalcFrameRect needs).
+RECTL LayOutFrame(HWND frame, bool place) {
   RECTL r;
   WinQueryWindowRect(frame, &r);
   const ULONG style = Style(frame);
   const LONG b = BorderWidth(style);
   RECTL in{b, b, r.xRight - b, r.yTop - b};
-  if (style & WS_MINIMIZED) return;
   const HWND sys = WinWindowFromID(frame, FID_SYSMENU);
   const HWND title = WinWindowFromID(frame, FID_TITLEBAR);
   const HWND minmax = WinWindowFromID(frame, FID_MINMAX);
   const HWND menu = WinWindowFromID(frame, FID_MENU);
   const HWND vscroll = WinWindowFromID(frame, FID_VERTSCROLL);
   const HWND hscroll = WinWindowFromID(frame, FID_HORZSCROLL);
-  const HWND client = Client(frame);
   const ULONG flags = SWP_MOVE | SWP_SIZE | SWP_NOADJUST;
+  auto put = [&](HWND h, LONG x, LONG y, LONG cx, LONG cy) {
+    if (place) WinSetWindowPos(h, 0, x, y, cx, cy, flags);
+  };
   if (sys || title || minmax) {
     const LONG th = WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR);
     const LONG y = in.yTop - th;
     LONG left = in.xLeft, right = in.xRight;
     if (sys) {
-      WinSetWindowPos(sys, 0, left, y, th, th, flags);
+      put(sys, left, y, th, th);
       left += th;
     }
     if (minmax) {
       const LONG n = std::max<LONG>(1, LONGFROMMR(WinSendMsg(minmax, MM_QUERYITEMCOUNT, nullptr, nullptr)));
       const LONG w = n * th;
-      WinSetWindowPos(minmax, 0, right - w, y, w, th, flags);
+      put(minmax, right - w, y, w, th);
       right -= w;
     }
-    if (title) WinSetWindowPos(title, 0, left, y, std::max<LONG>(0, right - left), th, flags);
+    if (title) put(title, left, y, std::max<LONG>(0, right - left), th);
     in.yTop = y;
   }
-  if (menu && (WinQueryWindowULong(menu, QWL_STYLE) & WS_VISIBLE)) {
-    const LONG mh = ActionBarHeight(menu);
-    WinSetWindowPos(menu, 0, in.xLeft, in.yTop - mh, in.xRight - in.xLeft, mh, flags);
-    in.yTop -= mh;
-  } else if (menu) {
+  if (menu) {
     // A hidden action bar (a dialog's) keeps its place at the top and drops
-    // over the controls when it shows.
+    // over the controls when it shows; only a shown one takes its row from
+    // the client area.
     const LONG mh = ActionBarHeight(menu);
-    WinSetWindowPos(menu, 0, in.xLeft, in.yTop - mh, in.xRight - in.xLeft, mh, flags);
+    put(menu, in.xLeft, in.yTop - mh, in.xRight - in.xLeft, mh);
+    if (WinQueryWindowULong(menu, QWL_STYLE) & WS_VISIBLE) in.yTop -= mh;
   }
   const LONG sb = WinQuerySysValue(HWND_DESKTOP, SV_CXVSCROLL);
   if (hscroll) {
-    WinSetWindowPos(hscroll, 0, in.xLeft, in.yBottom, in.xRight - in.xLeft - (vscroll ? sb : 0), sb, flags);
+    put(hscroll, in.xLeft, in.yBottom, in.xRight - in.xLeft - (vscroll ? sb : 0), sb);
     in.yBottom += sb;
   }
   if (vscroll) {
-    WinSetWindowPos(vscroll, 0, in.xRight - sb, in.yBottom, sb, std::max<LONG>(0, in.yTop - in.yBottom), flags);
+    put(vscroll, in.xRight - sb, in.yBottom, sb, std::max<LONG>(0, in.yTop - in.yBottom));
     in.xRight -= sb;
   }
-  if (client) {
+  return in;
+}
+
+// Lays out the frame controls inside the frame's border, and the client.
+void FormatFrame(HWND frame) {
+  if (Style(frame) & WS_MINIMIZED) return;
+  const RECTL in = LayOutFrame(frame, true);
+  if (const HWND client = Client(frame)) {
     WinSetWindowPos(client, 0, in.xLeft, in.yBottom, std::max<LONG>(0, in.xRight - in.xLeft),
-                    std::max<LONG>(0, in.yTop - in.yBottom), flags);
+                    std::max<LONG>(0, in.yTop - in.yBottom), SWP_MOVE | SWP_SIZE | SWP_NOADJUST);
   }
 }
 
@@ -543,14 +555,11 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, P
 
 BOOL WinCalcFrameRect(HWND hwndFrame, PRECTL prcl, BOOL fClient) {
   if (!prcl || !gui::IsFrameWindow(hwndFrame)) return FALSE;
+  // The frame's edges around its client area as the frame lays them out
+  // at its present size.
   RECTL f;
   WinQueryWindowRect(hwndFrame, &f);
-  RECTL c = f;
-  if (HWND client = WinWindowFromID(hwndFrame, FID_CLIENT)) {
-    SWP p;
-    WinQueryWindowPos(client, &p);
-    c = RECTL{p.x, p.y, p.x + p.cx, p.y + p.cy};
-  }
+  const RECTL c = gui::LayOutFrame(hwndFrame, false);
   const LONG l = c.xLeft - f.xLeft, b = c.yBottom - f.yBottom, r = f.xRight - c.xRight, t = f.yTop - c.yTop;
   if (fClient) {
     prcl->xLeft += l;

@@ -35,7 +35,9 @@
 HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, PCSZ pszClientClass,
                         PCSZ pszTitle, ULONG styleClient, HMODULE hmod, ULONG idResources, PHWND phwndClient);
 BOOL WinCreateFrameControls(HWND hwndFrame, PFRAMECDATA pfcdata, PCSZ pszTitle);
-// Client rectangle from a frame rectangle (fClient TRUE) or the reverse.
+// Client rectangle from a frame rectangle (fClient TRUE) or the reverse:
+// the frame's border, title row, shown action bar and scroll bars around
+// its client area, whether or not it has a client window (a dialog).
 BOOL WinCalcFrameRect(HWND hwndFrame, PRECTL prcl, BOOL fClient);
 BOOL WinFlashWindow(HWND hwndFrame, BOOL fFlash);
 

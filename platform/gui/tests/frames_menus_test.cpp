@@ -68,6 +68,36 @@ TEST_F(FramesMenusTest, FrameLaysOutItsControlsInsideTheBorder) {
   WinDestroyWindow(frame);
 }
 
+// A frame without a client (a dialog's) has a client area all the same:
+// what lies inside its border, below its title row and shown action bar.
+TEST_F(FramesMenusTest, ClientAreaOfAFrameWithoutClient) {
+  ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER | FCF_MENU;
+  HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, nullptr, "Dialog", 0, 0, IDM_CORE_MAIN, nullptr);
+  ASSERT_NE(frame, 0u);
+  ASSERT_TRUE(WinSetWindowPos(frame, 0, 0, 0, 400, 300, SWP_SIZE));
+  const LONG b = WinQuerySysValue(HWND_DESKTOP, SV_CXDLGFRAME);
+  const LONG t = WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR);
+  const SWP menu = Pos(WinWindowFromID(frame, FID_MENU));
+  RECTL r{0, 0, 400, 300};
+  ASSERT_TRUE(WinCalcFrameRect(frame, &r, TRUE));
+  EXPECT_EQ(r.xLeft, b);
+  EXPECT_EQ(r.yBottom, b);
+  EXPECT_EQ(r.xRight, 400 - b);
+  EXPECT_EQ(r.yTop, menu.y);
+  // A hidden action bar leaves the area to the controls below it.
+  WinShowWindow(WinWindowFromID(frame, FID_MENU), FALSE);
+  r = RECTL{0, 0, 400, 300};
+  ASSERT_TRUE(WinCalcFrameRect(frame, &r, TRUE));
+  EXPECT_EQ(r.yTop, 300 - b - t);
+  // And back: the frame around a client area.
+  ASSERT_TRUE(WinCalcFrameRect(frame, &r, FALSE));
+  EXPECT_EQ(r.xLeft, 0);
+  EXPECT_EQ(r.yBottom, 0);
+  EXPECT_EQ(r.xRight, 400);
+  EXPECT_EQ(r.yTop, 300);
+  WinDestroyWindow(frame);
+}
+
 TEST_F(FramesMenusTest, MinimiseAndRestoreKeepTheRestorePositionAndOwnedWindows) {
   ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINMAX;
   HWND client = 0;
