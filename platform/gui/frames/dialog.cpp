@@ -12,6 +12,7 @@
 #include "platform/gui/controls/button.h"
 #include "platform/gui/drawing/control_draw.h"
 #include "platform/gui/frames/dialog_internal.h"
+#include "platform/gui/frames/frame.h"
 #include "platform/gui/core/dialog_items.h"
 #include "platform/gui/core/focus.h"
 #include "platform/gui/frames/frame_flags.h"
@@ -230,38 +231,50 @@ ULONG RunModalLoop(HWND dlg) {
 HWND CreateDialogFromTemplate(HWND parent, HWND owner, PFNWP proc, const DialogTemplate* t, PVOID params) {
   if (!t || t->item_count == 0) return 0;
   const DialogItemTemplate& root = t->items[0];
-  // Placement: relative to the owner's lower-left corner, the screen's or
-  // the pointer's.
-  LONG x = ToPixelsX(root.x), y = ToPixelsY(root.y);
-  const LONG cx = ToPixelsX(root.cx), cy = ToPixelsY(root.cy);
-  POINTL base{0, 0};
-  const ULONG fstyle = root.style | FrameStyleFromFlags(root.frame_flags);
-  if (fstyle & FS_MOUSEALIGN) {
-    WinQueryPointerPos(HWND_DESKTOP, &base);
-  } else if (!(fstyle & FS_SCREENALIGN) && owner && owner != HWND_DESKTOP) {
-    WinMapWindowPoints(owner, HWND_DESKTOP, &base, 1);
-  }
-  POINTL pos{base.x + x, base.y + y};
-  WinMapWindowPoints(HWND_DESKTOP, parent, &pos, 1);
-  x = pos.x;
-  y = pos.y;
-  if (parent == HWND_DESKTOP || parent == DesktopHandle()) {
-    const LONG sw = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), sh = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
-    x = std::max<LONG>(0, std::min(x, sw - cx));
-    y = std::max<LONG>(0, std::min(y, sh - cy));
-  }
   const std::string root_class = root.class_name ? root.class_name : "#1";
-  FRAMECDATA fc{sizeof(FRAMECDATA), root.frame_flags, 0, 0};
   const bool is_frame = root_class == "#1";
+  const ULONG fstyle = root.style | FrameStyleFromFlags(root.frame_flags);
+  FRAMECDATA fc{sizeof(FRAMECDATA), root.frame_flags, 0, 0};
+  // Made without a size: it is sized once its frame controls exist.
   const HWND dlg = CreateWindowWithHook(
-      parent, root_class.c_str(), root.text ? root.text : "", (root.style & ~WS_VISIBLE) | (is_frame ? fstyle : 0), x,
-      y, cx, cy, owner, HWND_TOP, t->id,
+      parent, root_class.c_str(), root.text ? root.text : "", (root.style & ~WS_VISIBLE) | (is_frame ? fstyle : 0), 0,
+      0, 0, 0, owner, HWND_TOP, t->id,
       is_frame ? static_cast<PVOID>(&fc) : static_cast<PVOID>(const_cast<uint8_t*>(root.control_data)), nullptr,
       [&root](HWND h) {
         MarkDialog(h);
         if (root.pres_param_count) SetPresParamsFromTemplate(h, root.pres_params, root.pres_param_count);
       });
   if (!dlg) return 0;
+  // The template's size is the dialog's client area and its origin the
+  // area's lower-left corner: the frame's border and title row go around
+  // it, whatever their size on this screen, so no control of a template
+  // can reach under them.
+  LONG cx = ToPixelsX(root.cx), cy = ToPixelsY(root.cy);
+  POINTL origin{0, 0};
+  if (is_frame) {
+    RECTL r{0, 0, cx, cy};
+    WinCalcFrameRect(dlg, &r, FALSE);
+    origin = POINTL{-r.xLeft, -r.yBottom};
+    cx = r.xRight - r.xLeft;
+    cy = r.yTop - r.yBottom;
+  }
+  // Placement: the frame's lower-left corner relative to the owner's, the
+  // screen's or the pointer's, kept on the screen.
+  POINTL base{0, 0};
+  if (fstyle & FS_MOUSEALIGN) {
+    WinQueryPointerPos(HWND_DESKTOP, &base);
+  } else if (!(fstyle & FS_SCREENALIGN) && owner && owner != HWND_DESKTOP) {
+    WinMapWindowPoints(owner, HWND_DESKTOP, &base, 1);
+  }
+  POINTL pos{base.x + ToPixelsX(root.x), base.y + ToPixelsY(root.y)};
+  WinMapWindowPoints(HWND_DESKTOP, parent, &pos, 1);
+  LONG x = pos.x, y = pos.y;
+  if (parent == HWND_DESKTOP || parent == DesktopHandle()) {
+    const LONG sw = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), sh = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+    x = std::max<LONG>(0, std::min(x, sw - cx));
+    y = std::max<LONG>(0, std::min(y, sh - cy));
+  }
+  WinSetWindowPos(dlg, 0, x, y, cx, cy, SWP_MOVE | SWP_SIZE);
   // The controls, each under the window made for its parent item.
   struct Level {
     HWND window;
@@ -280,9 +293,13 @@ HWND CreateDialogFromTemplate(HWND parent, HWND owner, PFNWP proc, const DialogT
       WinSubstituteStrings(owner, text.c_str(), sizeof(buf), buf);
       text = buf;
     }
+    // The dialog's own items stand on the template's origin; nested items
+    // on their parent item's corner.
+    const POINTL at = p == dlg ? origin : POINTL{0, 0};
     HWND c = CreateWindowWithHook(
-        p, it.class_name ? it.class_name : "#5", text.c_str(), it.style, ToPixelsX(it.x), ToPixelsY(it.y),
-        ToPixelsX(it.cx), ToPixelsY(it.cy), dlg, HWND_TOP, it.id, const_cast<uint8_t*>(it.control_data), nullptr,
+        p, it.class_name ? it.class_name : "#5", text.c_str(), it.style, at.x + ToPixelsX(it.x),
+        at.y + ToPixelsY(it.y), ToPixelsX(it.cx), ToPixelsY(it.cy), dlg, HWND_TOP, it.id,
+        const_cast<uint8_t*>(it.control_data), nullptr,
         [&it](HWND h) {
           if (it.pres_param_count) SetPresParamsFromTemplate(h, it.pres_params, it.pres_param_count);
         });

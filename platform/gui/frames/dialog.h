@@ -8,9 +8,14 @@
 // dialog is active. Positions and sizes are dialog units: a quarter of the
 // dialog font's average character width across and an eighth of its
 // height up (the layer's dialog font is an 8 x 16 cell, so one unit is
-// 2 x 2 pixels). A dialog is placed relative to its owner's lower-left
-// corner (the screen's with FS_SCREENALIGN, the pointer's with
-// FS_MOUSEALIGN) and kept on the screen. Control texts holding "%0".."%9"
+// 2 x 2 pixels). A dialog frame's template size is its client area, and
+// the controls' positions count from the area's lower-left corner: the
+// frame's border, title row and other frame controls go around it (as
+// WinCalcFrameRect computes them on this screen), so no control of a
+// template reaches under the title bar or over the border. The frame's
+// lower-left corner is placed relative to its owner's (the screen's with
+// FS_SCREENALIGN, the pointer's with FS_MOUSEALIGN) and kept on the
+// screen. Control texts holding "%0".."%9"
 // are completed by WM_SUBSTITUTESTRING sent to the dialog's owner.
 //
 // WinProcessDlg shows and activates the dialog, disables its owner's
@@ -50,7 +55,8 @@ LONG WinQueryDlgItemTextLength(HWND hwndDlg, ULONG idItem);
 BOOL WinSetDlgItemShort(HWND hwndDlg, ULONG idItem, USHORT usValue, BOOL fSigned);
 BOOL WinQueryDlgItemShort(HWND hwndDlg, ULONG idItem, PSHORT pResult, BOOL fSigned);
 MRESULT WinSendDlgItemMsg(HWND hwndDlg, ULONG idItem, ULONG msg, MPARAM mp1, MPARAM mp2);
-// Dialog units to window coordinates (fCalcWindowCoords TRUE) or back.
+// Dialog units to pixels (fCalcWindowCoords TRUE) or back: lengths, and
+// positions within the dialog's client area.
 BOOL WinMapDlgPoints(HWND hwndDlg, PPOINTL prgwptl, ULONG cwpt, BOOL fCalcWindowCoords);
 // Copies pszSrc into pszDst with every "%n" (n a digit) replaced by the text
 // that `hwnd` answers to WM_SUBSTITUTESTRING (n); "%%" stands for "%".

@@ -226,6 +226,45 @@ TEST_F(AcceleratorsDialogsTest, EscapeAndCloseCancelAndTabWalksTheTabStops) {
   WinDestroyWindow(dlg);
 }
 
+// A template's size is the dialog's client area, its origin the area's
+// lower-left corner: the frame's border and title bar go around it, so a
+// control at the template's top stands right under the title bar and one
+// from edge to edge right inside the border.
+TEST_F(AcceleratorsDialogsTest, TheFrameGoesAroundTheTemplatesArea) {
+  HWND dlg = WinLoadDlg(HWND_DESKTOP, 0, &WinDefDlgProc, 0, IDD_EDGE_TO_EDGE, nullptr);
+  ASSERT_NE(dlg, 0u);
+  const LONG b = WinQuerySysValue(HWND_DESKTOP, SV_CXDLGFRAME);
+  const LONG t = WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR);
+  auto pos = [](HWND h) {
+    SWP p{};
+    WinQueryWindowPos(h, &p);
+    return p;
+  };
+  const SWP frame = pos(dlg);
+  EXPECT_EQ(frame.x, 20);
+  EXPECT_EQ(frame.y, 20);
+  EXPECT_EQ(frame.cx, 300 + 2 * b);
+  EXPECT_EQ(frame.cy, 120 + 2 * b + t);
+  RECTL client{0, 0, frame.cx, frame.cy};
+  ASSERT_TRUE(WinCalcFrameRect(dlg, &client, TRUE));
+  EXPECT_EQ(client.xLeft, b);
+  EXPECT_EQ(client.yBottom, b);
+  EXPECT_EQ(client.xRight, b + 300);
+  EXPECT_EQ(client.yTop, b + 120);
+  const SWP banner = pos(WinWindowFromID(dlg, ID_STATIC_BANNER));
+  EXPECT_EQ(banner.x, b);
+  EXPECT_EQ(banner.cx, 300);
+  EXPECT_EQ(banner.y + banner.cy, pos(WinWindowFromID(dlg, FID_TITLEBAR)).y);
+  const SWP band = pos(WinWindowFromID(dlg, ID_STATIC_BAND));
+  EXPECT_EQ(band.x, b);
+  EXPECT_EQ(band.y, b);
+  EXPECT_EQ(band.x + band.cx, frame.cx - b);
+  const SWP ok = pos(WinWindowFromID(dlg, DID_OK));
+  EXPECT_EQ(ok.x, b + 12);
+  EXPECT_EQ(ok.y, b + 28);
+  WinDestroyWindow(dlg);
+}
+
 TEST_F(AcceleratorsDialogsTest, AutoRadioButtonsOfAGroupExcludeEachOther) {
   HWND dlg = WinLoadDlg(HWND_DESKTOP, 0, &EveryControlProc, 0, IDD_EVERY_CONTROL, nullptr);
   WinSendDlgItemMsg(dlg, ID_RADIO_ONE, BM_CLICK, nullptr, nullptr);
