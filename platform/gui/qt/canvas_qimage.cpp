@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QGuiApplication>
 #include <QPainter>
 #include <algorithm>
@@ -100,6 +102,33 @@ std::vector<Span> BoxSpans(const DeviceRect& r, int rx, int ry) {
     spans[j] = {r.left + inset, r.right - 1 - inset};
   }
   return spans;
+}
+
+// Draws `text` with each character at its own offset from `baseline` (in
+// the painter's pixels): the font's glyphs in one run, and a character the
+// font has no glyph for on its own, so that Qt's font fallback draws it.
+void DrawPlacedGlyphs(QPainter* painter, const QFont& font, QPoint baseline, const QString& text,
+                      const std::vector<int>& offsets) {
+  const QRawFont raw = QRawFont::fromFont(font);
+  const QList<quint32> glyphs = raw.isValid() ? raw.glyphIndexesForString(text) : QList<quint32>();
+  QList<quint32> run_glyphs;
+  QList<QPointF> run_positions;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (glyphs.size() == text.size() && glyphs[i] != 0) {
+      run_glyphs.push_back(glyphs[i]);
+      run_positions.push_back(QPointF(offsets[static_cast<size_t>(i)], 0));
+    } else {
+      painter->drawText(baseline + QPoint(offsets[static_cast<size_t>(i)], 0), QString(text[i]));
+    }
+  }
+  if (run_glyphs.isEmpty()) return;
+  QGlyphRun run;
+  run.setRawFont(raw);
+  run.setGlyphIndexes(run_glyphs);
+  run.setPositions(run_positions);
+  run.setUnderline(font.underline());
+  run.setStrikeOut(font.strikeOut());
+  painter->drawGlyphRun(baseline, run);
 }
 
 // The image holds `scale` x `scale` device pixels for every pel the core
@@ -251,13 +280,31 @@ class QImageCanvas final : public Canvas {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (cp437.empty() || mix == CanvasMix::kLeaveAlone) return;
     // The glyphs are drawn at the device's resolution: the font at `scale`
-    // times the pel size, placed on the same baseline.
+    // times the pel size, placed on the same baseline. Each character
+    // stands where it stands at scale 1 (`scale` times its offset in pels),
+    // so the text takes exactly the width it is measured at: a font's
+    // hinted glyphs at twice the size are not twice as wide, and text laid
+    // out in pels (a static's width, a selection, a caret) must cover what
+    // is drawn.
     FontSpec device = font;
     device.pixel_size = font.pixel_size * scale_;
-    const QFont& qfont = Font(device);
+    const QFont qfont = Font(device);
     const QFontMetrics metrics(qfont);
     const QString text = FromCp437(cp437, Cp437Controls::kAllGlyphs);
-    const int width = metrics.horizontalAdvance(text) + 2 * metrics.maxWidth();
+    std::vector<int> offsets;  // device pixels from the origin, one per character
+    int advance = 0;
+    if (scale_ == 1) {
+      advance = metrics.horizontalAdvance(text);
+    } else {
+      const QFontMetrics pel(Font(font));
+      offsets.reserve(static_cast<size_t>(text.size()));
+      for (const QChar c : text) {
+        offsets.push_back(advance * scale_);
+        advance += pel.horizontalAdvance(c);
+      }
+      advance *= scale_;
+    }
+    const int width = advance + 2 * metrics.maxWidth();
     const int height = metrics.ascent() + metrics.descent() + 4;
     if (width <= 0 || height <= 0) return;
     // The glyphs go into a mask first; the mask's pels then take the mix.
@@ -272,7 +319,12 @@ class QImageCanvas final : public Canvas {
       painter.setRenderHint(QPainter::TextAntialiasing, mix == CanvasMix::kOverpaint);
       painter.setFont(qfont);
       painter.setPen(Qt::white);
-      painter.drawText(QPoint(metrics.maxWidth(), metrics.ascent() + 2), text);
+      const QPoint baseline(metrics.maxWidth(), metrics.ascent() + 2);
+      if (offsets.empty()) {
+        painter.drawText(baseline, text);
+      } else {
+        DrawPlacedGlyphs(&painter, qfont, baseline, text, offsets);
+      }
     }
     const int left = origin.x * scale_ - metrics.maxWidth();
     const int top = origin.y * scale_ - metrics.ascent() - 2;

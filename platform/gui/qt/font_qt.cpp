@@ -15,7 +15,11 @@ QFont QFontFromSpec(const gui::FontSpec& spec) {
   font.setStyleHint(spec.fixed_pitch ? QFont::TypeWriter : QFont::SansSerif);
   font.setFixedPitch(spec.fixed_pitch);
   font.setKerning(false);
-  font.setStyleStrategy(QFont::PreferAntialias);
+  // No shaping for the scripts that need none: without ligatures a text is
+  // as wide as its characters together, at every size, so each character
+  // has a place of its own (carets, selections, text drawn at a screen's
+  // scale; the platform's fonts had no ligatures either).
+  font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::PreferNoShaping));
   font.setHintingPreference(QFont::PreferFullHinting);
   return font;
 }

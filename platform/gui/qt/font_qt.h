@@ -10,7 +10,8 @@
 
 namespace gui::qt {
 
-// Unantialiased, like the platform's screen fonts, so drawings are exact.
+// Fully hinted, without kerning or ligatures: a text is as wide as its
+// characters together, at every size.
 QFont QFontFromSpec(const gui::FontSpec& spec);
 // The window's font presentation parameter (inherited), or the default font.
 QFont QFontFromPresParam(HWND hwnd);

@@ -130,6 +130,29 @@ TEST_F(CanvasScaleTest, TextIsDrawnAtTheDeviceResolutionInTheSamePlace) {
   EXPECT_EQ(two->QueryFontMetrics(Font()).ascent, one->QueryFontMetrics(Font()).ascent);
 }
 
+// A text takes the width it is measured at, at every scale: each character
+// stands where it stands at scale 1, so a text that fits its control at 1
+// fits it at 2, and a selection or a caret measured in pels covers the
+// characters drawn. (The font's glyphs at twice the size are not twice as
+// wide: hinted, "i" is 4 pels at 13 pixels and 7 pixels at 26.)
+TEST_F(CanvasScaleTest, TextTakesItsMeasuredWidthAtEveryScale) {
+  for (const std::string text : {"Wednesday, December 16 2026 10:00am", "iiiiiiiiiiiiiiii", "WWWWWWWW", "Fri 12"}) {
+    SCOPED_TRACE(text);
+    auto one = MakeQImageCanvas(300, 30, 1), two = MakeQImageCanvas(300, 30, 2);
+    for (Canvas* c : {one.get(), two.get()}) {
+      c->FillRect({0, 0, 300, 30}, 0xFFFFFF, CanvasMix::kOverpaint);
+      c->DrawText({0, 20}, text, Font(), 0x000000, CanvasMix::kOverpaint);
+    }
+    const int width = one->TextWidth(text, Font());
+    const QRect a = DarkPels(one.get()), b = DarkPels(two.get());
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_LT(a.right(), width);
+    EXPECT_LT(b.right(), width);
+    EXPECT_NEAR(b.right(), a.right(), 1);
+    EXPECT_NEAR(b.left(), a.left(), 1);
+  }
+}
+
 TEST_F(CanvasScaleTest, InvertingTextAndShapesTwiceRestoresEveryDevicePixel) {
   auto canvas = MakeQImageCanvas(60, 40, 2);
   canvas->FillRect({0, 0, 30, 40}, 0x3366CC, CanvasMix::kOverpaint);
