@@ -156,7 +156,14 @@ LONG WinDrawText(HPS hps, LONG count, PCSZ text, PRECTL rect, LONG fore, LONG ba
   else if (flags & DT_CENTER) x = rect->xLeft + (box_width - width) / 2;
   LONG baseline = rect->yTop - m.ascent - ((flags & DT_EXTERNALLEADING) ? m.external_leading : 0);
   if (flags & DT_BOTTOM) baseline = rect->yBottom + m.descent;
-  else if (flags & DT_VCENTER) baseline = rect->yBottom + (rect->yTop - rect->yBottom - height) / 2 + m.descent;
+  else if (flags & DT_VCENTER) {
+    const LONG box_height = rect->yTop - rect->yBottom;
+    // Centred; but a text higher than its rectangle keeps what stands
+    // above its baseline (capitals, dots, accents) and gives up the
+    // lowest rows of its descent instead.
+    baseline = height > box_height ? rect->yTop - height + m.descent
+                                   : rect->yBottom + (box_height - height) / 2 + m.descent;
+  }
 
   if (query) {
     *rect = RECTL{x, baseline - m.descent, x + width, baseline - m.descent + height};

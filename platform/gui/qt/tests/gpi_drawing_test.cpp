@@ -214,6 +214,30 @@ TEST_F(GpiDrawingTest, TextInARectangle) {
   EXPECT_EQ(plain.xRight, marked.xRight);
 }
 
+// Centred in a rectangle lower than the font (the floating calendar's day
+// names), a text keeps what stands above its baseline whole (an "i" keeps
+// its dot) and gives up the lowest rows of its descent.
+TEST_F(GpiDrawingTest, TextCentredInALowRectangleKeepsItsTop) {
+  FONTMETRICS fm{};
+  ASSERT_TRUE(GpiQueryFontMetrics(hps_, sizeof fm, &fm));
+  const LONG low = fm.lMaxBaselineExt - 2;
+  RECTL rect{10, 10, 90, 10 + low};
+  RECTL extent = rect;
+  WinDrawText(hps_, -1, "Fri", &extent, kRed, kWhite, DT_CENTER | DT_VCENTER | DT_QUERYEXTENT);
+  EXPECT_EQ(extent.yTop, rect.yTop);
+  EXPECT_EQ(extent.yBottom, rect.yTop - fm.lMaxBaselineExt);
+  // Drawn there, it shows above its baseline what it shows unclipped.
+  RECTL clipped = rect;
+  WinDrawText(hps_, -1, "Fri", &clipped, kRed, kWhite, DT_CENTER | DT_VCENTER);
+  const LONG baseline = rect.yTop - fm.lMaxAscender;
+  const POINTL free{extent.xLeft, baseline + 60};
+  Colour(kRed);
+  ASSERT_EQ(GpiCharStringAt(hps_, &free, 3, "Fri"), GPI_OK);
+  for (LONG y = 0; y < fm.lMaxAscender; ++y)
+    for (LONG x = extent.xLeft; x < extent.xRight; ++x)
+      ASSERT_EQ(Pel(x, baseline + y), Pel(x, baseline + 60 + y)) << x << "," << y;
+}
+
 TEST_F(GpiDrawingTest, BordersAndFilledRectangles) {
   RECTL r{20, 20, 60, 50};
   ASSERT_TRUE(WinDrawBorder(hps_, &r, 2, 3, kBlue, kGreen, DB_STANDARD | DB_INTERIOR));
