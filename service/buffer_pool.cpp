@@ -193,11 +193,16 @@ int BufferPool::TakeAndGiveBuffer(int number, uint16_t pid) {
   return rc;
 }
 
-void BufferPool::ReleaseLocked(int number, int* freeResult) {
+void BufferPool::ReleaseLocked(int number, bool holderDone, int* freeResult) {
   BufferEntry& e = entries_[number];
   int rc = 0;
   if (e.status == kBufferGiven && e.address != nullptr) {
-    rc = sys::FreeSharedBuffer(e.address);
+    // A buffer its holder is done with (given back, handled, or never
+    // delivered) is lent again without being mapped afresh. One whose
+    // holder ended or left may still come in late with an element of that
+    // holder: its memory is never lent again, so such an element can only
+    // be refused as not the pool's.
+    rc = holderDone ? sys::RecycleSharedBuffer(e.address) : sys::FreeSharedBuffer(e.address);
     if (rc != 0) LogWithValue("Can't free buffer: %d", rc);
   }
   // Marked free even when the view could not be freed: an entry that can
@@ -214,7 +219,7 @@ int BufferPool::FreeBuffer(int number) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (number < 0 || number >= static_cast<int>(entries_.size())) return sys::kErrorInvalidParameter;
   int rc = 0;
-  ReleaseLocked(number, &rc);
+  ReleaseLocked(number, true, &rc);
   return rc;
 }
 
@@ -225,7 +230,7 @@ int BufferPool::FreeClientBuffers(uint16_t pid, int32_t realPid) {
     const BufferEntry& e = entries_[i];
     if (e.status != kBufferGiven || e.holderPid != pid) continue;
     if (realPid != 0 && e.holderRealPid != realPid) continue;
-    ReleaseLocked(static_cast<int>(i), nullptr);
+    ReleaseLocked(static_cast<int>(i), false, nullptr);
     ++freed;
   }
   return freed;

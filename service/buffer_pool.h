@@ -110,14 +110,17 @@ class BufferPool {
   // buffer is released and the error returned.
   int TakeAndGiveBuffer(int number, uint16_t pid);
 
-  // Frees the entry (and the service's view). ReleaseBuffer always gives
-  // 0; FreeBuffer gives the result of freeing the view. Numbers outside the
-  // list give kErrorInvalidParameter.
+  // Frees the entry, whose holder is done with the buffer: the memory is
+  // kept and lent again by a later allocation of the same size
+  // (RecycleSharedBuffer). ReleaseBuffer always gives 0; FreeBuffer gives
+  // the result of freeing the view. Numbers outside the list give
+  // kErrorInvalidParameter.
   int ReleaseBuffer(int number);
   int FreeBuffer(int number);
 
   // Releases every given entry held by `pid`; with `realPid` not 0 only
   // those given to that instance of the process. Gives the number freed.
+  // Their memory is never lent again (the holder may still send it).
   int FreeClientBuffers(uint16_t pid, int32_t realPid = 0);
 
   // True unless more than 10 entries are free.
@@ -134,7 +137,7 @@ class BufferPool {
   void DumpBufferList() const;
 
  private:
-  void ReleaseLocked(int number, int* freeResult);
+  void ReleaseLocked(int number, bool holderDone, int* freeResult);
   // The live process instance that holds `pid`, remembered while it lives
   // (a live process keeps its id, so the answer cannot go stale unseen).
   int ResolveHolder(uint16_t pid, int32_t* realPid);

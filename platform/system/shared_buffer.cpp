@@ -6,7 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <deque>
+#include <cstring>
+#include <list>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -27,27 +28,69 @@ struct View {
   bool received;  // adopted from another process rather than allocated here
 };
 
-// Views of received buffers that this process has freed, kept mapped for a
-// while: the same buffer usually comes back soon (the service lends from a
-// pool), and mapping it afresh costs more than the rest of a round trip.
-// A kept view is not a view of the program's: no call accepts its address
-// until the buffer is received again.
-struct KeptView {
+using ObjectKey = std::pair<dev_t, ino_t>;
+
+// A freed view kept mapped: the same buffer usually comes back soon (the
+// service lends from a pool), and mapping it afresh, or unmapping it (which
+// interrupts every processor the process ran on), costs more than the rest
+// of a round trip. An idle view is not a view of the program's: no call
+// accepts its address until the buffer is received, or (one allocated
+// here) allocated, again.
+struct IdleView {
   uintptr_t address;
   View view;
 };
-constexpr size_t kKeptViewLimit = 16;
+using IdleList = std::list<IdleView>;  // least recently freed first
+
+// Enough for every buffer of the service's pool in each process; only
+// small buffers (the service's notes and pieces) are kept.
+constexpr size_t kIdleViewLimit = 160;
+constexpr size_t kIdleViewLargest = 64 * 1024;
 
 struct Views {
   std::mutex mutex;
   std::map<uintptr_t, View> byAddress;
-  std::map<std::pair<dev_t, ino_t>, uintptr_t> byObject;
-  std::deque<KeptView> kept;  // oldest first
+  std::map<ObjectKey, uintptr_t> byObject;
+  IdleList idle;
+  std::map<ObjectKey, IdleList::iterator> idleByObject;
+  // Idle views of buffers allocated here, by size, for the next allocation.
+  std::multimap<size_t, IdleList::iterator> idleAllocatedBySize;
 };
 
 Views& AllViews() {
   static Views* views = new Views;  // outlives exit-time users
   return *views;
+}
+
+void Unmap(const IdleView& v) {
+  munmap(reinterpret_cast<void*>(v.address), v.view.size);
+  close(v.view.fd);
+}
+
+// Takes `it` out of the idle list and its indexes; the caller holds
+// views.mutex.
+IdleView TakeIdleLocked(Views& views, IdleList::iterator it) {
+  const IdleView v = *it;
+  views.idleByObject.erase({v.view.device, v.view.inode});
+  if (!v.view.received) {
+    auto [first, last] = views.idleAllocatedBySize.equal_range(v.view.size);
+    for (auto s = first; s != last; ++s) {
+      if (s->second == it) {
+        views.idleAllocatedBySize.erase(s);
+        break;
+      }
+    }
+  }
+  views.idle.erase(it);
+  return v;
+}
+
+// Makes an idle view this process's view again; the caller holds
+// views.mutex.
+void ReviveLocked(Views& views, IdleList::iterator it) {
+  const IdleView v = TakeIdleLocked(views, it);
+  views.byAddress[v.address] = v.view;
+  views.byObject[{v.view.device, v.view.inode}] = v.address;
 }
 
 constexpr size_t kPopulateLimit = 64 * 1024;
@@ -69,11 +112,52 @@ int MapAndRegisterLocked(Views& views, int fd, size_t size, const struct stat& s
   return kOk;
 }
 
+// Drops the view at `address`; a small one is kept idle when it was
+// received, or when `recycle` (allocated here, back from its last holder).
+int DropView(void* address, bool recycle) {
+  IdleView dropped{reinterpret_cast<uintptr_t>(address), {}};
+  {
+    Views& views = AllViews();
+    std::lock_guard<std::mutex> hold(views.mutex);
+    auto it = views.byAddress.find(reinterpret_cast<uintptr_t>(address));
+    if (it == views.byAddress.end()) return kErrorInvalidAddress;
+    dropped.view = it->second;
+    const ObjectKey object{dropped.view.device, dropped.view.inode};
+    views.byObject.erase(object);
+    views.byAddress.erase(it);
+    // A buffer allocated here and only freed may still be in flight to,
+    // or in the hands of, another process: its memory is never lent again.
+    const bool keep = dropped.view.size <= kIdleViewLargest && (dropped.view.received || recycle);
+    if (keep) {
+      auto kept = views.idle.insert(views.idle.end(), dropped);
+      views.idleByObject[object] = kept;
+      if (!dropped.view.received) views.idleAllocatedBySize.emplace(dropped.view.size, kept);
+      if (views.idle.size() <= kIdleViewLimit) return kOk;
+      dropped = TakeIdleLocked(views, views.idle.begin());
+    }
+  }
+  Unmap(dropped);
+  return kOk;
+}
+
 }  // namespace
 
 int AllocateSharedBuffer(size_t size, void** address) {
   *address = nullptr;
   if (size == 0 || size > static_cast<size_t>(INT64_MAX)) return kErrorInvalidParameter;
+  {
+    Views& views = AllViews();
+    std::lock_guard<std::mutex> hold(views.mutex);
+    auto found = views.idleAllocatedBySize.find(size);
+    if (found != views.idleAllocatedBySize.end()) {
+      const uintptr_t at = found->second->address;
+      ReviveLocked(views, found->second);
+      // A new buffer is zero-filled, whatever its last user left in it.
+      memset(reinterpret_cast<void*>(at), 0, size);
+      *address = reinterpret_cast<void*>(at);
+      return kOk;
+    }
+  }
   const int fd = memfd_create("zorvel-buffer", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return errno == EMFILE || errno == ENFILE ? kErrorTooManyOpenFiles : kErrorNotEnoughMemory;
   // Sealed at its size: a receiver's view can never lose pages under it.
@@ -89,27 +173,9 @@ int AllocateSharedBuffer(size_t size, void** address) {
   return rc;
 }
 
-int FreeSharedBuffer(void* address) {
-  KeptView dropped{reinterpret_cast<uintptr_t>(address), {}};
-  {
-    Views& views = AllViews();
-    std::lock_guard<std::mutex> hold(views.mutex);
-    auto it = views.byAddress.find(reinterpret_cast<uintptr_t>(address));
-    if (it == views.byAddress.end()) return kErrorInvalidAddress;
-    dropped.view = it->second;
-    views.byObject.erase({dropped.view.device, dropped.view.inode});
-    views.byAddress.erase(it);
-    if (dropped.view.received) {
-      views.kept.push_back(dropped);
-      if (views.kept.size() <= kKeptViewLimit) return kOk;
-      dropped = views.kept.front();
-      views.kept.pop_front();
-    }
-  }
-  munmap(reinterpret_cast<void*>(dropped.address), dropped.view.size);
-  close(dropped.view.fd);
-  return kOk;
-}
+int FreeSharedBuffer(void* address) { return DropView(address, false); }
+
+int RecycleSharedBuffer(void* address) { return DropView(address, true); }
 
 int SharedBufferSize(const void* address, size_t* size) {
   *size = 0;
@@ -151,8 +217,7 @@ bool ExamineReceivedBuffer(int fd, ReceivedBuffer* buffer) {
     Views& views = AllViews();
     std::lock_guard<std::mutex> hold(views.mutex);
     if (views.byObject.count({st.st_dev, st.st_ino}) != 0) return true;
-    for (const KeptView& k : views.kept)
-      if (k.view.device == st.st_dev && k.view.inode == st.st_ino) return true;
+    if (views.idleByObject.count({st.st_dev, st.st_ino}) != 0) return true;
   }
   // Sealed against shrinking, so the view never loses pages under its
   // reader; not against writing, or it could not be mapped for writing
@@ -176,13 +241,14 @@ int AdoptSharedBuffer(const ReceivedBuffer& buffer, void** address, size_t* size
     *size = views.byAddress[it->second].size;
     return kOk;
   }
-  for (auto k = views.kept.begin(); k != views.kept.end(); ++k) {
-    if (k->view.device != object.first || k->view.inode != object.second) continue;
-    views.byAddress[k->address] = k->view;
-    views.byObject[object] = k->address;
-    *address = reinterpret_cast<void*>(k->address);
-    *size = k->view.size;
-    views.kept.erase(k);
+  auto idle = views.idleByObject.find(object);
+  if (idle != views.idleByObject.end()) {
+    // Freed here and sent back (or, for one allocated here, sent back
+    // after it was freed): its view serves again.
+    const IdleList::iterator kept = idle->second;
+    *address = reinterpret_cast<void*>(kept->address);
+    *size = kept->view.size;
+    ReviveLocked(views, kept);
     close(buffer.fd);
     return kOk;
   }

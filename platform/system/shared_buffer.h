@@ -13,11 +13,21 @@
 //  - SharedBufferSize gives the real size of the view, so a receiver checks
 //    the counts and sizes written inside the buffer against it before
 //    reading records.
-//  - FreeSharedBuffer drops this process's view; the memory lives on while
-//    any other process (or a queue element in flight) still holds it. A
-//    freed view of a buffer received from another process may stay mapped
-//    (a few of them, oldest unmapped first) so that the same buffer coming
-//    back is not mapped again; no call accepts the freed address meanwhile.
+//  - FreeSharedBuffer drops this process's view; no call accepts the freed
+//    address afterwards, and the memory lives on while any other process
+//    (or a queue element in flight) still holds it. A freed view of a
+//    small buffer received from another process stays mapped for a while
+//    (a bounded number, the least recently freed unmapped first), so that
+//    the same buffer coming back is not mapped again.
+//  - RecycleSharedBuffer is for a lender whose buffer has come back: it
+//    drops the view as FreeSharedBuffer does, but keeps a small buffer
+//    mapped, and the next allocation of the same size lends that memory
+//    again, zero-filled. So a pool of buffers passed back and forth (the
+//    service's) costs no mapping or unmapping once each process has seen
+//    each buffer. The caller promises that no other process holds the
+//    buffer any longer; a process that held it before may still map it (as
+//    an idle view that no call accepts), so only correct programs, which
+//    never touch what they gave away, are kept apart.
 //  - Every call is thread-safe.
 #ifndef PLATFORM_SYSTEM_SHARED_BUFFER_H_
 #define PLATFORM_SYSTEM_SHARED_BUFFER_H_
@@ -33,6 +43,11 @@ int AllocateSharedBuffer(size_t size, void** address);
 // Unmaps this process's view. kErrorInvalidAddress when `address` is not
 // the start of a view held by this process.
 int FreeSharedBuffer(void* address);
+
+// Frees this process's view of a buffer it allocated and that no other
+// process holds any longer (see above). kErrorInvalidAddress as for
+// FreeSharedBuffer.
+int RecycleSharedBuffer(void* address);
 
 // The size of the view starting at `address`; kErrorInvalidAddress when
 // there is none.
