@@ -205,8 +205,7 @@ int OpenRoleQueue(Role role, std::string* name, sys::QueueHandle* handle, int* o
   const std::string queue_name = *name;
   StartupPollResult poll = PollForStartedQueue(
       g_connection.startup_wait, !ServiceProgramInCurrentDirectory(),
-      [&] { return sys::OpenQueue(queue_name, handle, &owner); },
-      [](int64_t ms) { sys::SleepMilliseconds(ms); });
+      [&] { return sys::OpenQueue(queue_name, handle, &owner); }, NapUntilQueueChanges(queue_name));
 
   if (marker != sys::kNoMarker) sys::CloseMutexMarker(marker);
   if (poll.result != 0) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/system/result_codes.h"
@@ -21,8 +22,18 @@ struct Recorder {
       return static_cast<int>(sys::kErrorQueueNameNotExist);
     };
   }
-  std::function<void(int64_t)> Sleep() {
-    return [this](int64_t ms) { sleeps.push_back(ms); };
+  // Naps that last as long as asked, except the ones listed in
+  // `early_wakes` (by nap number, 1-based), which end after 10 ms, as a
+  // nap does when the runtime directory changes.
+  std::vector<int> early_wakes;
+  std::function<int64_t(int64_t)> Sleep() {
+    return [this](int64_t ms) {
+      sleeps.push_back(ms);
+      const int number = static_cast<int>(sleeps.size());
+      for (int wake : early_wakes)
+        if (wake == number) return std::min<int64_t>(ms, 10);
+      return ms;
+    };
   }
 };
 
@@ -87,6 +98,29 @@ TEST(StartupPoll, StopsAtTheFirstAnswerOtherThanMissing) {
   p = PollForStartedQueue(30, true, late.Open(), late.Sleep());
   EXPECT_EQ(p.result, 0);
   EXPECT_EQ(late.sleeps.back(), 4000);
+}
+
+TEST(StartupPoll, ANapThatEndsEarlyOpensAtOnceAndKeepsTheSchedule) {
+  // The queue appears 10 ms into the third nap: it is opened then, not a
+  // second later.
+  Recorder r;
+  r.succeed_at = 4;
+  r.early_wakes = {3};
+  StartupPollResult p = PollForStartedQueue(30, false, r.Open(), r.Sleep());
+  EXPECT_EQ(p.result, 0);
+  EXPECT_EQ(p.attempts, 4);
+  EXPECT_EQ(r.sleeps, (std::vector<int64_t>{1000, 1000, 1000}));
+  EXPECT_EQ(p.slept_ms, 2010);
+
+  // Changes that are not yet the queue: the rest of each nap follows, and
+  // the wait as a whole is as long as before.
+  Recorder missing;
+  missing.early_wakes = {1, 2, 3};
+  p = PollForStartedQueue(2, false, missing.Open(), missing.Sleep());
+  EXPECT_EQ(p.result, sys::kErrorQueueNameNotExist);
+  EXPECT_EQ(missing.sleeps, (std::vector<int64_t>{1000, 990, 980, 970, 2000}));
+  EXPECT_EQ(p.slept_ms, 3000);
+  EXPECT_EQ(p.attempts, 5);
 }
 
 }  // namespace

@@ -1,11 +1,35 @@
 #include "platform/system/datagram_receive.h"
 
 #include <errno.h>
+#include <pthread.h>
 #include <string.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <mutex>
+
 namespace sys {
+
+namespace {
+
+// This process's user, asked of the kernel once per process rather than
+// once per datagram (no program of the system changes its user; a child
+// made by fork asks again, as it might).
+uid_t OwnUser() {
+  static std::atomic<int64_t> own{-1};
+  static std::once_flag atfork;
+  std::call_once(atfork, [] { pthread_atfork(nullptr, nullptr, [] { own.store(-1); }); });
+  int64_t uid = own.load(std::memory_order_relaxed);
+  if (uid < 0) {
+    uid = static_cast<int64_t>(geteuid());
+    own.store(uid, std::memory_order_relaxed);
+  }
+  return static_cast<uid_t>(uid);
+}
+
+}  // namespace
 
 int ReceivedDatagram::TakeDescriptor(size_t i) {
   if (i >= count_) return -1;
@@ -27,12 +51,13 @@ DatagramStatus ReceiveDatagram(int socket, void* data, size_t room, bool wait, R
   out->size = 0;
   out->writerRealPid = 0;
   out->writerUid = ~0u;
+  out->sentAtNs = 0;
 
   struct iovec iov = {data, room};
   // Room for the credentials and one descriptor more than accepted, so
   // that a datagram with too many is seen as such (the kernel discards
   // what does not fit and says so with MSG_CTRUNC).
-  alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(struct ucred)) +
+  alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(struct ucred)) + CMSG_SPACE(sizeof(struct timespec)) +
                                        CMSG_SPACE((kMaxReceivedDescriptors + 1) * sizeof(int))];
   struct msghdr msg = {};
   msg.msg_iov = &iov;
@@ -57,6 +82,10 @@ DatagramStatus ReceiveDatagram(int socket, void* data, size_t room, bool wait, R
       out->writerRealPid = cred.pid;
       out->writerUid = cred.uid;
       haveCredentials = true;
+    } else if (c->cmsg_type == SCM_TIMESTAMPNS && c->cmsg_len == CMSG_LEN(sizeof(struct timespec))) {
+      struct timespec sent;
+      memcpy(&sent, CMSG_DATA(c), sizeof sent);
+      out->sentAtNs = static_cast<int64_t>(sent.tv_sec) * 1000000000 + sent.tv_nsec;
     } else if (c->cmsg_type == SCM_RIGHTS) {
       const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
       for (size_t i = 0; i < count; ++i) {
@@ -71,7 +100,7 @@ DatagramStatus ReceiveDatagram(int socket, void* data, size_t room, bool wait, R
       }
     }
   }
-  if (!haveCredentials || out->writerUid != geteuid()) {
+  if (!haveCredentials || out->writerUid != OwnUser()) {
     out->CloseDescriptors();
     return DatagramStatus::kForeign;
   }

@@ -13,6 +13,8 @@
 //    credentials: the socket must have SO_PASSCRED set.
 //  - The writer's real pid and uid are filled whenever the kernel gave
 //    them, also for a refused datagram, so the caller can say who sent it.
+//  - On a socket with SO_TIMESTAMPNS set, the moment the datagram was sent
+//    (the kernel stamps it when the writer queues it) is given too.
 //  - Descriptors that came with the datagram belong to the ReceivedDatagram
 //    until the caller takes them; whatever is not taken is closed when it
 //    goes (always, for a refused datagram). They are close-on-exec.
@@ -45,6 +47,7 @@ class ReceivedDatagram {
   size_t size = 0;            // bytes received (at most the room given)
   int32_t writerRealPid = 0;  // 0 when the kernel said nothing
   uint32_t writerUid = ~0u;   // ~0 when the kernel said nothing
+  int64_t sentAtNs = 0;       // CLOCK_REALTIME in ns; 0 when not stamped
 
   size_t DescriptorCount() const { return count_; }
   // Hands descriptor `i` to the caller (-1 when there is none or it was

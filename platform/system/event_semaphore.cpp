@@ -74,9 +74,6 @@ int CreateEventSemaphore(const std::string& name, bool posted, EventSemaphoreHan
   named->state = ref->state;
   int rc = RuntimeObjectPath(name, ".sem", &named->lockPath);
   if (rc != kOk) return rc;
-  // Creating checks the runtime directory afresh (see queue.cpp).
-  std::string dir;
-  if ((rc = GetRuntimeDirectory(&dir)) != kOk) return rc;
   {
     // The lock file alone would refuse a second creation in this process
     // too; the registry check under the registry's lock also keeps two
@@ -86,6 +83,8 @@ int CreateEventSemaphore(const std::string& name, bool posted, EventSemaphoreHan
     auto it = registry.byPath.find(named->lockPath);
     if (it != registry.byPath.end() && !it->second.expired()) return kErrorDuplicateName;
     rc = AcquireLockFile(named->lockPath, &named->lockFd);
+    if (rc != kOk && rc != kErrorSharingViolation && RecheckRuntimeDirectoryAfter(rc))
+      rc = AcquireLockFile(named->lockPath, &named->lockFd);
     if (rc == kErrorSharingViolation) return kErrorDuplicateName;
     if (rc != kOk) return rc;
     registry.byPath[named->lockPath] = named;

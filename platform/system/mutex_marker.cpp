@@ -28,10 +28,9 @@ int CreateMutexMarker(const std::string& name, MarkerHandle* handle) {
   auto marker = std::make_shared<Marker>();
   int rc = RuntimeObjectPath(name, ".mutex", &marker->path);
   if (rc != kOk) return rc;
-  // Creating checks the runtime directory afresh (see queue.cpp).
-  std::string dir;
-  if ((rc = GetRuntimeDirectory(&dir)) != kOk) return rc;
   rc = AcquireLockFile(marker->path, &marker->fd);
+  if (rc != kOk && rc != kErrorSharingViolation && RecheckRuntimeDirectoryAfter(rc))
+    rc = AcquireLockFile(marker->path, &marker->fd);
   if (rc == kErrorSharingViolation) return kErrorDuplicateName;
   if (rc != kOk) return rc;
   *handle = Markers().Add(std::move(marker));

@@ -4,11 +4,14 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -28,6 +31,7 @@ struct OwnId {
   int fd = -1;
   pid_t holder = 0;  // the process that took it; a forked child takes its own
   std::string directory;  // the runtime directory it was taken in
+  int64_t takenAtNs = 0;  // as its file says
 };
 
 OwnId& Own() {
@@ -35,16 +39,41 @@ OwnId& Own() {
   return own;
 }
 
+// This process's real pid, asked of the kernel once per process rather
+// than at every look-up of the own id (a child made by fork asks again).
+std::atomic<pid_t> g_ownRealPid{0};
+
+pid_t CachedRealPid() {
+  static std::once_flag atfork;
+  std::call_once(atfork, [] { pthread_atfork(nullptr, nullptr, [] { g_ownRealPid.store(0); }); });
+  pid_t pid = g_ownRealPid.load(std::memory_order_relaxed);
+  if (pid == 0) {
+    pid = getpid();
+    g_ownRealPid.store(pid, std::memory_order_relaxed);
+  }
+  return pid;
+}
+
 std::string PidFilePath(const std::string& dir, unsigned id) { return dir + "/PID." + std::to_string(id); }
 
-// Reads the real pid a "PID.<n>" file holds: decimal digits and a line end.
-// A holder writes its file right after locking it, so a short or empty
-// file is one being written: it is read again for a moment.
-bool ReadPidFile(const std::string& path, int32_t* realPid) {
+// The wall clock in nanoseconds: the clock the kernel stamps datagrams
+// with (SO_TIMESTAMPNS), so the two compare.
+int64_t WallClockNanoseconds() {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Reads what a "PID.<n>" file holds: the real pid in decimal digits, then
+// (from holders that say it) a blank and the moment the id was taken, and
+// a line end. A holder writes its file right after locking it, so a short
+// or empty file is one being written: it is read again for a moment.
+bool ReadPidFile(const std::string& path, int32_t* realPid, int64_t* takenAtNs) {
+  *takenAtNs = 0;
   for (int attempt = 0; attempt < 50; ++attempt) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return false;
-    char text[24];
+    char text[48];
     const ssize_t n = pread(fd, text, sizeof text - 1, 0);
     close(fd);
     if (n > 1 && text[n - 1] == '\n') {
@@ -52,25 +81,41 @@ bool ReadPidFile(const std::string& path, int32_t* realPid) {
       char* end = nullptr;
       errno = 0;
       const long value = strtol(text, &end, 10);
-      if (errno == 0 && end == text + n - 1 && value > 0 && value <= INT32_MAX) {
-        *realPid = static_cast<int32_t>(value);
-        return true;
+      if (errno != 0 || end == text || value <= 0 || value > INT32_MAX) return false;
+      if (*end == ' ') {
+        char* timeEnd = nullptr;
+        const long long taken = strtoll(end + 1, &timeEnd, 10);
+        if (errno != 0 || timeEnd == end + 1 || *timeEnd != '\0' || taken <= 0) return false;
+        *takenAtNs = taken;
+      } else if (*end != '\0') {
+        return false;  // complete but not ours
       }
-      return false;  // complete but not a pid: not one of ours
+      *realPid = static_cast<int32_t>(value);
+      return true;
     }
     SleepMilliseconds(1);
   }
   return false;
 }
 
-int TakeLowestFreeId(ProcessId* id, int* fd) {
+int TakeLowestFreeId(ProcessId* id, int* fd, int64_t* takenAtNs) {
   std::string dir;
-  const int rc = GetRuntimeDirectory(&dir);
+  int rc = KnownRuntimeDirectory(&dir);
   if (rc != kOk) return rc;
+  bool rechecked = false;
   for (unsigned n = 1; n <= kMaxProcessId; ++n) {
     const std::string path = PidFilePath(dir, n);
+    // Read before the lock is taken: whatever another process wrote
+    // before this moment was written before this process held the id.
+    const int64_t taken = WallClockNanoseconds();
     const int f = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (f < 0) return ResultFromErrno(errno, kErrorOpenFailed);
+    if (f < 0) {
+      rc = ResultFromErrno(errno, kErrorOpenFailed);
+      if (rechecked || !RecheckRuntimeDirectoryAfter(rc)) return rc;
+      rechecked = true;  // the directory was made again: try the same id
+      --n;
+      continue;
+    }
     struct flock lock = {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
@@ -81,7 +126,7 @@ int TakeLowestFreeId(ProcessId* id, int* fd) {
       return ResultFromErrno(err, kErrorOpenFailed);
     }
     // A dead holder's pid may still be in the file.
-    const std::string text = std::to_string(getpid()) + "\n";
+    const std::string text = std::to_string(getpid()) + " " + std::to_string(taken) + "\n";
     if (ftruncate(f, 0) != 0 || pwrite(f, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
       const int err = errno;
       close(f);
@@ -89,6 +134,7 @@ int TakeLowestFreeId(ProcessId* id, int* fd) {
     }
     *id = static_cast<ProcessId>(n);
     *fd = f;
+    *takenAtNs = taken;
     return kOk;
   }
   return kErrorTooManyOpenFiles;
@@ -100,18 +146,18 @@ int AcquireProcessId(ProcessId* id) {
   OwnId& own = Own();
   std::lock_guard<std::mutex> hold(own.mutex);
   const std::string directory = RuntimeDirectoryChoice();
-  if (own.holder != getpid() || own.directory != directory) {
+  if (own.holder != CachedRealPid() || own.directory != directory) {
     // First use, a child made by fork (the parent's id and lock, the
     // shared open file, stay the parent's), or a process that moved to
     // another runtime directory (tests do): take an id here.
     if (own.fd >= 0) close(own.fd);
     own.fd = -1;
     own.id = 0;
-    own.holder = getpid();
+    own.holder = CachedRealPid();
     own.directory = directory;
   }
   if (own.id == 0) {
-    const int rc = TakeLowestFreeId(&own.id, &own.fd);
+    const int rc = TakeLowestFreeId(&own.id, &own.fd, &own.takenAtNs);
     if (rc != kOk) {
       own.holder = 0;  // try again next time
       *id = 0;
@@ -128,27 +174,36 @@ ProcessId OwnProcessId() {
   return id;
 }
 
-int32_t OwnRealPid() { return static_cast<int32_t>(getpid()); }
+int32_t OwnRealPid() { return static_cast<int32_t>(CachedRealPid()); }
 
-int RealPidOfProcessId(ProcessId id, int32_t* realPid) {
+int HolderOfProcessId(ProcessId id, int32_t* realPid, int64_t* takenAtNs) {
   *realPid = 0;
+  *takenAtNs = 0;
   if (id == 0) return kErrorInvalidProcessId;
   {
     OwnId& own = Own();
     std::lock_guard<std::mutex> hold(own.mutex);
-    if (own.holder == getpid() && own.id == id && own.directory == RuntimeDirectoryChoice()) {
+    if (own.holder == CachedRealPid() && own.id == id && own.directory == RuntimeDirectoryChoice()) {
       *realPid = OwnRealPid();
+      *takenAtNs = own.takenAtNs;
       return kOk;
     }
   }
   std::string dir;
-  const int rc = GetRuntimeDirectory(&dir);
+  const int rc = KnownRuntimeDirectory(&dir);
   if (rc != kOk) return rc;
   const std::string path = PidFilePath(dir, id);
   int32_t pid = 0;
-  if (!IsLockFileHeld(path) || !ReadPidFile(path, &pid)) return kErrorInvalidProcessId;
+  int64_t taken = 0;
+  if (!IsLockFileHeld(path) || !ReadPidFile(path, &pid, &taken)) return kErrorInvalidProcessId;
   *realPid = pid;
+  *takenAtNs = taken;
   return kOk;
+}
+
+int RealPidOfProcessId(ProcessId id, int32_t* realPid) {
+  int64_t taken = 0;
+  return HolderOfProcessId(id, realPid, &taken);
 }
 
 int ProcessIdOfRealPid(int32_t realPid, ProcessId* id) {
@@ -159,7 +214,7 @@ int ProcessIdOfRealPid(int32_t realPid, ProcessId* id) {
     return rc == kOk ? kOk : kErrorInvalidProcessId;
   }
   std::string dir;
-  int rc = GetRuntimeDirectory(&dir);
+  int rc = KnownRuntimeDirectory(&dir);
   if (rc != kOk) return rc;
   DIR* listing = opendir(dir.c_str());
   if (listing == nullptr) return ResultFromErrno(errno, kErrorPathNotFound);
@@ -171,7 +226,8 @@ int ProcessIdOfRealPid(int32_t realPid, ProcessId* id) {
     if (*end != '\0' || n == 0 || n > kMaxProcessId) continue;
     const std::string path = dir + "/" + entry->d_name;
     int32_t pid = 0;
-    if (ReadPidFile(path, &pid) && pid == realPid && IsLockFileHeld(path)) {
+    int64_t taken = 0;
+    if (ReadPidFile(path, &pid, &taken) && pid == realPid && IsLockFileHeld(path)) {
       *id = static_cast<ProcessId>(n);
       rc = kOk;
       break;

@@ -15,7 +15,10 @@
 //    Programs take theirs at start-up with AcquireProcessId, so that a
 //    failure shows there and not in the middle of a request.
 //  - A "PID.<n>" file that nobody holds means no such process, whatever it
-//    contains: looking it up gives kErrorInvalidProcessId.
+//    contains: looking it up gives kErrorInvalidProcessId. Its holder
+//    writes "<real pid> <t>\n", t being the wall clock (CLOCK_REALTIME, in
+//    nanoseconds) read just before it locked the file: the holder did not
+//    hold the id at any moment before t.
 //  - A ProcessWatch refers to one process instance (a pidfd): a real pid
 //    reused after the watched process ended is never mistaken for it.
 #ifndef PLATFORM_SYSTEM_PROCESS_ID_H_
@@ -40,6 +43,10 @@ int32_t OwnRealPid();
 // The real pid of the live process holding `id`; kErrorInvalidProcessId
 // when no live process holds it.
 int RealPidOfProcessId(ProcessId id, int32_t* realPid);
+
+// The same, with the moment the holder took the id (see above; 0 when its
+// file does not say).
+int HolderOfProcessId(ProcessId id, int32_t* realPid, int64_t* takenAtNs);
 
 // The id held by the live process with real pid `realPid`;
 // kErrorInvalidProcessId when that process holds none.

@@ -28,6 +28,7 @@
 #include "platform/system/runtime_dir.h"
 #include "platform/system/shared_buffer.h"
 #include "platform/system/shared_buffer_transfer.h"
+#include "platform/system/verified_writers.h"
 
 namespace sys {
 namespace {
@@ -196,36 +197,6 @@ std::atomic<QueueDropHook> g_dropHook{nullptr};
 
 enum class Received { kNothing, kTaken, kShutDown };
 
-// The writer of an element, as the kernel tells it. The datagram names
-// the writer's 16-bit process id, but any process can write any number
-// there: the id counts only when the process holding it is the one the
-// kernel names (`realPid`). A claim of an id held by another live process
-// is refused, whatever the writer holds itself. A claim of an id nobody
-// holds is believed only when the writer holds none either: it has ended
-// since it wrote (a client that disconnects and exits), and a process that
-// lives always holds one.
-bool VerifiedWriter(ProcessId claimed, int32_t realPid, ProcessId* writer) {
-  *writer = 0;
-  int32_t holder = 0;
-  const bool claimHeld = claimed != 0 && RealPidOfProcessId(claimed, &holder) == kOk;
-  if (claimHeld && holder == realPid) {
-    *writer = claimed;
-    return true;
-  }
-  if (claimHeld) return false;
-  ProcessId own = 0;
-  if (ProcessIdOfRealPid(realPid, &own) == kOk) {
-    *writer = own;
-    return true;
-  }
-  // (A process that has ended but was not yet waited for still answers
-  // kill(); its pidfd tells the truth.)
-  ProcessWatch watch;
-  if (claimed == 0 || (watch.WatchRealPid(realPid) == kOk && !watch.HasEnded())) return false;
-  *writer = claimed;
-  return true;
-}
-
 // Counts a dropped element and reports it to the hook.
 void ReportDrop(OwnedQueue& q, QueueDropReason reason, int32_t writerRealPid, uint32_t writerUid) {
   {
@@ -268,7 +239,7 @@ Received ReceiveOne(OwnedQueue& q, bool wait) {
     }
   }
   ProcessId writer = 0;
-  if (w.kind == kWireElement && !VerifiedWriter(w.writerPid, d.writerRealPid, &writer)) {
+  if (w.kind == kWireElement && !VerifyWriter(w.writerPid, d.writerRealPid, d.sentAtNs, &writer)) {
     if (p.buffer.fd >= 0) close(p.buffer.fd);
     return drop(QueueDropReason::kFalseWriter);
   }
@@ -556,10 +527,6 @@ int CreateQueue(const std::string& name, QueueHandle* handle, size_t largestBuff
   q->largestBuffer = largestBuffer;
   int rc = QueuePaths(name, &q->socketPath, &q->bellPath, &q->lockPath);
   if (rc != kOk) return rc;
-  // Creating checks the runtime directory afresh (and makes it again when
-  // it was removed); opening trusts the one checked before.
-  std::string dir;
-  if ((rc = GetRuntimeDirectory(&dir)) != kOk) return rc;
   struct sockaddr_un address;
   if ((rc = MakeAddress(q->socketPath, &address)) != kOk || (rc = MakeAddress(q->bellPath, &address)) != kOk)
     return rc;
@@ -574,6 +541,8 @@ int CreateQueue(const std::string& name, QueueHandle* handle, size_t largestBuff
   auto it = registry.byPath.find(q->socketPath);
   if (it != registry.byPath.end() && !it->second.expired()) return kErrorQueueDuplicate;
   rc = AcquireLockFile(q->lockPath, &q->lockFd);
+  if (rc != kOk && rc != kErrorSharingViolation && RecheckRuntimeDirectoryAfter(rc))
+    rc = AcquireLockFile(q->lockPath, &q->lockFd);
   if (rc == kErrorSharingViolation) return kErrorQueueDuplicate;
   if (rc != kOk) return rc;
 
@@ -586,8 +555,11 @@ int CreateQueue(const std::string& name, QueueHandle* handle, size_t largestBuff
   };
   if ((rc = BindSocket(q->bellPath, &q->bell)) != kOk) return fail(rc);
   if ((rc = BindSocket(q->socketPath, &q->socket)) != kOk) return fail(rc);
+  // The kernel's word on each writer: who it is, and when it sent (see
+  // verified_writers.h).
   const int on = 1;
-  if (setsockopt(q->socket, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0)
+  if (setsockopt(q->socket, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0 ||
+      setsockopt(q->socket, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) != 0)
     return fail(ResultFromErrno(errno, kErrorOpenFailed));
 
   // The owner's ids go into the lock file last: an opener that can connect
@@ -816,6 +788,14 @@ int QueryDroppedElements(QueueHandle handle, uint64_t* count) {
   std::lock_guard<std::mutex> hold(q->mutex);
   *count = q->dropped;
   return kOk;
+}
+
+int WatchForQueue(const std::string& name, DirectoryWatch* watch) {
+  std::string socketPath, bellPath, lockPath;
+  const int rc = QueuePaths(name, &socketPath, &bellPath, &lockPath);
+  if (rc != kOk) return rc;
+  // The owner writes its ids into the lock file last (see CreateQueue).
+  return watch->WatchRuntimeDirectory(lockPath.substr(lockPath.rfind('/') + 1));
 }
 
 void PairWithOwnedQueue(const std::string& semaphoreName, const std::shared_ptr<EventState>& state) {

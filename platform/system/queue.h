@@ -28,9 +28,9 @@
 //    takes, is dropped on arrival: whatever a writer sends, a read never
 //    fails because of it.
 //  - The writer's process id comes from the kernel: the id an element
-//    names counts only when the process holding it wrote the element (see
-//    VerifiedWriter in queue.cpp). An element naming another live
-//    process's id is dropped.
+//    names counts only when the process the kernel names held it when it
+//    wrote (verified_writers.h). An element naming an id that another
+//    live process held when it was sent is dropped.
 //  - Elements written by a process of another user are dropped; every
 //    dropped element is counted and reported to the drop hook.
 //  - Reads: kWaitForever, 0 (kErrorQueueEmpty, 342, when empty) or a number
@@ -47,6 +47,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/system/directory_watch.h"
 #include "platform/system/event_semaphore.h"
 #include "platform/system/process_id.h"
 
@@ -125,6 +126,11 @@ void SetQueueDropHook(QueueDropHook hook);
 
 // Elements dropped on a queue since it was created (owner only).
 int QueryDroppedElements(QueueHandle handle, uint64_t* count);
+
+// Starts `watch` (directory_watch.h) on the file whose change tells that
+// queue `name` may now be opened: its waits end when that queue's owner
+// has made it. Result 0 or the error of the name or of the watch.
+int WatchForQueue(const std::string& name, DirectoryWatch* watch);
 
 }  // namespace sys
 

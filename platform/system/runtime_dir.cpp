@@ -118,21 +118,32 @@ int FlattenObjectName(const std::string& name, std::string* fileName) {
   return kOk;
 }
 
+int KnownRuntimeDirectory(std::string* path) {
+  std::string dir = NormalizedChoice();
+  {
+    Verified& verified = LastVerified();
+    std::lock_guard<std::mutex> hold(verified.mutex);
+    if (!verified.path.empty() && verified.path == dir) {
+      *path = dir;
+      return kOk;
+    }
+  }
+  return GetRuntimeDirectory(path);
+}
+
+bool RecheckRuntimeDirectoryAfter(int rc) {
+  if (rc != kErrorFileNotFound && rc != kErrorPathNotFound && rc != kErrorAccessDenied) return false;
+  std::string dir;
+  return GetRuntimeDirectory(&dir) == kOk;
+}
+
 int RuntimeObjectPath(const std::string& name, const char* suffix, std::string* path) {
   std::string flat;
   int rc = FlattenObjectName(name, &flat);
   if (rc != kOk) return rc;
-  std::string dir = NormalizedChoice();
-  bool known;
-  {
-    Verified& verified = LastVerified();
-    std::lock_guard<std::mutex> hold(verified.mutex);
-    known = !verified.path.empty() && verified.path == dir;
-  }
-  if (!known) {
-    rc = GetRuntimeDirectory(&dir);
-    if (rc != kOk) return rc;
-  }
+  std::string dir;
+  rc = KnownRuntimeDirectory(&dir);
+  if (rc != kOk) return rc;
   *path = dir + "/" + flat + (suffix != nullptr ? suffix : "");
   return kOk;
 }

@@ -14,12 +14,13 @@
 //    changes ZORVEL_RUNTIME uses the new directory for objects it creates or
 //    opens afterwards.
 //  - A directory that passed the checks is remembered: finding the path of
-//    an object to open in it touches the file system no more. Only its
-//    owner can remove or replace a directory that is 0700 in a parent of
-//    the user's own or a sticky /tmp. GetRuntimeDirectory always checks
-//    afresh, and the programs call it before creating an object, so a
-//    directory removed under running programs is made again as before, and
-//    one that failed a check is forgotten.
+//    an object in it (to open or to create it) touches the file system no
+//    more, so a process checks its directory once. Only its owner can
+//    remove or replace a directory that is 0700 in a parent of the user's
+//    own or a sticky /tmp. GetRuntimeDirectory always checks afresh; the
+//    layer calls it again after an object could not be made because the
+//    directory was gone, so a directory removed under running programs is
+//    made again as before, and one that failed a check is forgotten.
 //  - Object names keep the design's spelling (`\QUEUES\OLMSERVE`); each is
 //    flattened into one file name by dropping the leading backslash and
 //    turning the other backslashes into dots. Names containing '.', '/',
@@ -37,6 +38,16 @@ namespace sys {
 // afresh. On failure returns a result code and, when `problem` is given, a
 // sentence saying what is wrong (for the caller's log or message).
 int GetRuntimeDirectory(std::string* path, std::string* problem = nullptr);
+
+// The directory as remembered (see above): checked only when none passed
+// the checks yet or the environment names another one.
+int KnownRuntimeDirectory(std::string* path);
+
+// For the layer's creators, after making an object's file in the
+// directory failed with `rc`: when the directory itself may be the cause
+// (missing, or no longer acceptable), checks it afresh, making it again
+// when missing. True when it passed, so that the caller tries once more.
+bool RecheckRuntimeDirectoryAfter(int rc);
 
 // The directory the environment names now, neither created nor checked;
 // for callers that only need to notice that it changed.

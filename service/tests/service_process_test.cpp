@@ -66,9 +66,11 @@ class ServiceProcessTest : public testing::BackEndRig {
 
 TEST_F(ServiceProcessTest, AClientStartsTheReporterWhichStartsTheServiceWhichStartsTheKeeper) {
   InstallServiceWithProbes();
+  // The connection is made as soon as the service's queue exists; the
+  // service then starts its partners.
   ASSERT_EQ(ConnectAsClient(), 0);
-  ASSERT_TRUE(QueueExists("\\QUEUES\\OLMKEEP"));
-  ASSERT_TRUE(QueueExists("\\QUEUES\\OLMREP"));
+  ASSERT_TRUE(PollUntil([&] { return QueueExists("\\QUEUES\\OLMKEEP"); }));
+  ASSERT_TRUE(PollUntil([&] { return QueueExists("\\QUEUES\\OLMREP"); }));
   // The reporter got the context at once, with the service level.
   ASSERT_TRUE(PollUntil([&] { return !ProbeElements("zorvel", kSetContext).empty(); }));
   NoteRecord asNote = ProbeElements("zorvel", kSetContext)[0].Note();
@@ -90,8 +92,8 @@ TEST_F(ServiceProcessTest, AClientStartsTheReporterWhichStartsTheServiceWhichSta
 TEST_F(ServiceProcessTest, ShutServerEndsTheBackEndAndLeavesTheMarker) {
   InstallServiceWithProbes();
   ASSERT_EQ(ConnectAsClient(), 0);
-  const int keeperPid = QueueOwnerRealPid("\\QUEUES\\OLMKEEP");
-  ASSERT_NE(keeperPid, 0);
+  int keeperPid = 0;
+  ASSERT_TRUE(PollUntil([&] { return (keeperPid = QueueOwnerRealPid("\\QUEUES\\OLMKEEP")) != 0; }));
   ASSERT_EQ(SendCodeToService(kShutServer), 0);
   ASSERT_TRUE(PollUntil([&] { return !QueueExists("\\QUEUES\\OLMSERVE"); }));
   ASSERT_TRUE(PollUntil([&] { return !QueueExists("\\QUEUES\\OLMKEEP") && !QueueExists("\\QUEUES\\OLMREP"); }));

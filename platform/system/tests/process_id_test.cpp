@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -25,7 +26,21 @@ TEST_F(ProcessIdTest, OwnIdIsStableAndMapsToThisProcess) {
   const ProcessId id = OwnProcessId();
   ASSERT_NE(id, 0);
   EXPECT_EQ(OwnProcessId(), id);
-  EXPECT_EQ(FileText(RuntimePath() + "/PID." + std::to_string(id)), std::to_string(getpid()) + "\n");
+  // The file names this process and when it took the id.
+  const std::string text = FileText(RuntimePath() + "/PID." + std::to_string(id));
+  const std::string pid = std::to_string(getpid()) + " ";
+  ASSERT_EQ(text.compare(0, pid.size(), pid), 0) << text;
+  ASSERT_EQ(text.back(), '\n');
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  const long long taken = std::stoll(text.substr(pid.size()));
+  EXPECT_GT(taken, 0);
+  EXPECT_LE(taken, static_cast<long long>(now.tv_sec) * 1000000000 + now.tv_nsec);
+  int64_t takenAt = 0;
+  int32_t holder = 0;
+  ASSERT_EQ(HolderOfProcessId(id, &holder, &takenAt), kOk);
+  EXPECT_EQ(holder, getpid());
+  EXPECT_EQ(takenAt, taken);
   int32_t real = 0;
   ASSERT_EQ(RealPidOfProcessId(id, &real), kOk);
   EXPECT_EQ(real, getpid());

@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "platform/system/clock.h"
+#include "platform/system/directory_watch.h"
 #include "platform/system/process_id.h"
 #include "platform/system/shared_buffer.h"
 #include "platform/system/tests/ipc_fixture.h"
@@ -494,6 +496,107 @@ TEST_F(QueueTest, AWriterThatEndedKeepsTheIdItHeldWhenItWrote) {
   CloseQueue(owner);
 }
 
+TEST_F(QueueTest, AnIdTakenAfterAnElementWasSentIsNotCountedAgainstItsWriter) {
+  // A client writes and exits; another process takes the id it freed
+  // before the element is read (as the keeper does at start-up while the
+  // service is busy). The element keeps its writer's id, and the kernel's
+  // pid tells the two processes apart.
+  QueueHandle owner = Listen("\\QUEUES\\LATE");
+  QueueHandle tell = Listen("\\QUEUES\\TELL");
+  const pid_t child = fork();
+  if (child == 0) {
+    QueueHandle queue = kNoQueue;
+    if (OpenQueue("\\QUEUES\\LATE", &queue, nullptr) != kOk) _exit(2);
+    _exit(WriteQueue(queue, 77, 0, nullptr, 15) == kOk && OwnProcessId() == 2 ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  Peer peer({"report-id", "\\QUEUES\\TELL"});
+  ASSERT_EQ(Next(tell).writerPid, 2);  // the peer holds the freed id now
+  int32_t holder = 0;
+  ASSERT_EQ(RealPidOfProcessId(2, &holder), kOk);
+  ASSERT_EQ(holder, peer.pid());
+
+  const QueueElement late = Next(owner);
+  EXPECT_EQ(late.requestId, 77u);
+  EXPECT_EQ(late.writerPid, 2);
+  EXPECT_EQ(late.writerRealPid, child);
+
+  // Written now, the same claim is false: the peer held the id first.
+  ClearDrops();
+  SetQueueDropHook(RecordDrop);
+  const int s = ConnectTo(RuntimePath() + "/QUEUES.LATE.queue");
+  SendRaw(s, Wire(78, 0, 15, kWireMagic, 2));
+  SendRaw(s, Wire(79, 0, 15));
+  const QueueElement next = Next(owner);
+  EXPECT_EQ(next.requestId, 79u);
+  EXPECT_EQ(next.writerPid, OwnProcessId());
+  {
+    std::lock_guard<std::mutex> hold(g_drops.mutex);
+    EXPECT_EQ(g_drops.reasons, std::vector<QueueDropReason>{QueueDropReason::kFalseWriter});
+  }
+  SetQueueDropHook(nullptr);
+  close(s);
+  CloseQueue(tell);
+  CloseQueue(owner);
+}
+
+TEST_F(QueueTest, AVerifiedWriterIsRememberedWithoutItsIdFile) {
+  // Once a writer's id was checked against its file, later elements of the
+  // same live process are taken on the kernel's word alone: spoiling the
+  // file (which only its holder would write) changes nothing.
+  QueueHandle replies = Listen("\\QUEUES\\REPLIES");
+  Peer peer({"serve-echo", "\\QUEUES\\ECHO", "\\QUEUES\\REPLIES", "2"});
+  QueueHandle echo = kNoQueue;
+  ASSERT_TRUE(PollUntil([&] { return OpenQueue("\\QUEUES\\ECHO", &echo, nullptr) == kOk; }));
+  void* buffer = nullptr;
+  ASSERT_EQ(AllocateSharedBuffer(kEchoSize, &buffer), kOk);
+  ProcessId peerId = 0;
+  for (uint32_t i = 0; i < 2; ++i) {
+    FillPattern(static_cast<uint8_t*>(buffer), kEchoSize, i);
+    ASSERT_EQ(WriteQueue(echo, i, kEchoSize, buffer, 0), kOk);
+    const QueueElement answer = Next(replies);
+    ASSERT_EQ(answer.requestId, i);
+    if (i == 0) {
+      peerId = answer.writerPid;
+      ASSERT_NE(peerId, 0);
+      std::ofstream(RuntimePath() + "/PID." + std::to_string(peerId)) << "garbage\n";
+    } else {
+      EXPECT_EQ(answer.writerPid, peerId);
+      EXPECT_EQ(answer.writerRealPid, peer.pid());
+    }
+    if (answer.buffer != nullptr) FreeSharedBuffer(answer.buffer);
+  }
+  EXPECT_EQ(Next(replies).requestId, kEchoDone | 0u);
+  EXPECT_EQ(peer.Wait(), 0);
+  FreeSharedBuffer(buffer);
+  CloseQueue(echo);
+  CloseQueue(replies);
+}
+
+TEST_F(QueueTest, AWatchForAQueueEndsWhenItsOwnerHasMadeIt) {
+  // What the start-up polls wait on. The kernel keeps what changed for the
+  // watch, so the order of making and waiting does not matter.
+  DirectoryWatch watch;
+  ASSERT_EQ(WatchForQueue("\\QUEUES\\AWAITED", &watch), kOk);
+  ASSERT_TRUE(watch.IsWatching());
+  QueueHandle opened = kNoQueue;
+  EXPECT_EQ(OpenQueue("\\QUEUES\\AWAITED", &opened, nullptr), kErrorQueueNameNotExist);
+
+  // Another queue made meanwhile does not end a nap (it runs its course).
+  QueueHandle other = Listen("\\QUEUES\\OTHER");
+  EXPECT_EQ(watch.WaitForChange(50), 50);
+
+  QueueHandle awaited = Listen("\\QUEUES\\AWAITED");
+  constexpr int64_t kLongNap = 60000;
+  EXPECT_LT(watch.WaitForChange(kLongNap), kLongNap);
+  EXPECT_EQ(OpenQueue("\\QUEUES\\AWAITED", &opened, nullptr), kOk);
+  CloseQueue(opened);
+  CloseQueue(awaited);
+  CloseQueue(other);
+}
+
 // ---- Between processes ---------------------------------------------------
 
 TEST_F(QueueTest, TwoProcessesExchangeTenThousandElementsWithBuffersAndLoseNone) {
@@ -558,6 +661,45 @@ TEST_F(QueueTest, BuffersLentAgainAndAgainArriveIntactAtAReceiverThatFreedThem) 
   }
   QueueElement done = Next(replies);
   EXPECT_EQ(done.requestId, kEchoDone | 0u) << "the peer found bad elements";
+  EXPECT_EQ(peer.Wait(), 0);
+  for (void* buffer : pool) EXPECT_EQ(FreeSharedBuffer(buffer), kOk);
+  CloseQueue(echo);
+  CloseQueue(replies);
+}
+
+// The number of shared buffers the process `pid` maps.
+int MappedBuffers(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  int count = 0;
+  for (std::string line; std::getline(maps, line);) count += line.find("memfd:zorvel-buffer") != std::string::npos;
+  return count;
+}
+
+TEST_F(QueueTest, AReceiverKeepsEveryBufferOfAPoolMapped) {
+  // As the service lends its hundred buffers again and again: a receiver
+  // that frees each buffer keeps its view, so a buffer that comes back is
+  // not mapped again (nor unmapped in between).
+  constexpr uint32_t kBuffers = 40;
+  constexpr uint32_t kCount = 2 * kBuffers + 1;
+  QueueHandle replies = Listen("\\QUEUES\\REPLIES");
+  Peer peer({"serve-echo", "\\QUEUES\\ECHO", "\\QUEUES\\REPLIES", std::to_string(kCount)});
+  QueueHandle echo = kNoQueue;
+  ASSERT_TRUE(PollUntil([&] { return OpenQueue("\\QUEUES\\ECHO", &echo, nullptr) == kOk; }));
+  void* pool[kBuffers];
+  for (void*& buffer : pool) ASSERT_EQ(AllocateSharedBuffer(kEchoSize, &buffer), kOk);
+  for (uint32_t i = 0; i < kCount; ++i) {
+    if (i == kCount - 1) {
+      EXPECT_GE(MappedBuffers(peer.pid()), static_cast<int>(kBuffers));
+    }
+    void* buffer = pool[i % kBuffers];
+    FillPattern(static_cast<uint8_t*>(buffer), kEchoSize, i);
+    ASSERT_EQ(WriteQueue(echo, i, kEchoSize, buffer, 0), kOk) << i;
+    QueueElement e;
+    ASSERT_EQ(ReadQueue(replies, &e, 20000), kOk) << i;
+    ASSERT_TRUE(e.buffer != nullptr && HasPattern(static_cast<uint8_t*>(e.buffer), kEchoSize, ~i)) << i;
+    FreeSharedBuffer(e.buffer);
+  }
+  EXPECT_EQ(Next(replies).requestId, kEchoDone | 0u);
   EXPECT_EQ(peer.Wait(), 0);
   for (void* buffer : pool) EXPECT_EQ(FreeSharedBuffer(buffer), kOk);
   CloseQueue(echo);
