@@ -1,6 +1,12 @@
 #include "foundation/diagnostic_log.h"
 
+#include <pthread.h>
+
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <new>
+#include <thread>
 
 #include "foundation/port_paths.h"
 #include "foundation/time_arithmetic.h"
@@ -32,17 +38,94 @@ constexpr RoleName kRoleNames[] = {
     {40, "Net", "Agent"}, {21, "Tosk", "Kobs"}, {52, "Net", "Ping"},
 };
 
-// Closes the file; the caller holds the critical section.
-void CloseFileLocked() {
-  if (g_file != sys::kNoFile) {
-    sys::CloseFile(g_file);
-    g_file = sys::kNoFile;
-  }
-}
+// Routine entries not yet written, oldest first; guarded by the critical
+// section. Only gathered while the file is open.
+std::string g_routine;
+// Past this the caller writes them itself.
+constexpr size_t kRoutineBatchMost = 32 * 1024;
 
 int WriteLocked(std::string_view text) {
   if (g_file == sys::kNoFile) return 0;
   return sys::Write(g_file, text.data(), text.size());
+}
+
+// Writes the routine entries that wait; the caller holds the critical
+// section. Every other write calls this first, so entries reach the file
+// in the order they were made.
+int FlushRoutineLocked() {
+  if (g_routine.empty()) return 0;
+  std::string batch;
+  batch.swap(g_routine);
+  return WriteLocked(batch);
+}
+
+// Closes the file; the caller holds the critical section.
+void CloseFileLocked() {
+  if (g_file != sys::kNoFile) {
+    FlushRoutineLocked();
+    sys::CloseFile(g_file);
+    g_file = sys::kNoFile;
+  }
+  g_routine.clear();
+}
+
+// The thread that writes routine entries a moment after the first of a
+// batch was made. It is woken once per batch, not once per entry.
+struct RoutineWriter {
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool due = false;      // entries wait for the thread
+  bool started = false;  // the thread runs (in this process)
+};
+
+RoutineWriter& Writer() {
+  static RoutineWriter* writer = [] {
+    auto* w = new RoutineWriter;  // outlives exit-time loggers
+    // A child made by fork has no such thread: it starts its own.
+    pthread_atfork(nullptr, nullptr, [] { new (&Writer()) RoutineWriter; });
+    return w;
+  }();
+  return *writer;
+}
+
+[[noreturn]] void RoutineWriterLoop() {
+  RoutineWriter& w = Writer();
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(w.mutex);
+      w.wake.wait(lock, [&w] { return w.due; });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(kRoutineLogDelayMs));
+    {
+      // Cleared before the write: an entry made from now on wakes the
+      // thread again, one made before is in this batch.
+      std::lock_guard<std::mutex> lock(w.mutex);
+      w.due = false;
+    }
+    sys::CriticalSection section;
+    FlushRoutineLocked();
+  }
+}
+
+// Asks the thread to write what waits; false when it cannot run (the
+// caller then writes at once).
+bool WakeRoutineWriter() {
+  RoutineWriter& w = Writer();
+  {
+    std::lock_guard<std::mutex> lock(w.mutex);
+    if (w.due) return true;
+    if (!w.started) {
+      try {
+        std::thread(RoutineWriterLoop).detach();
+      } catch (...) {
+        return false;
+      }
+      w.started = true;
+    }
+    w.due = true;
+  }
+  w.wake.notify_one();
+  return true;
 }
 
 std::string Timestamp() {
@@ -50,15 +133,34 @@ std::string Timestamp() {
   return FormatLogTimestamp(now < 0 ? 0 : static_cast<uint32_t>(now)) + " ";
 }
 
-int WriteEntry(const std::string& value, std::string_view text) {
-  sys::CriticalSection lock;
-  if (g_file == sys::kNoFile) return 0;
+std::string MakeEntry(const std::string& value, std::string_view text) {
   std::string entry = Timestamp();
   entry += value;
   entry += ' ';
   entry += text;
   entry += "\n\r";
-  return WriteLocked(entry);
+  return entry;
+}
+
+int WriteEntry(const std::string& value, std::string_view text) {
+  sys::CriticalSection lock;
+  if (g_file == sys::kNoFile) return 0;
+  FlushRoutineLocked();
+  return WriteLocked(MakeEntry(value, text));
+}
+
+int AddRoutineEntry(const std::string& value, std::string_view text) {
+  {
+    sys::CriticalSection lock;
+    if (g_file == sys::kNoFile) return 0;
+    const bool first = g_routine.empty();
+    g_routine += MakeEntry(value, text);
+    if (g_routine.size() >= kRoutineBatchMost) return FlushRoutineLocked();
+    if (!first) return 0;
+  }
+  if (WakeRoutineWriter()) return 0;
+  sys::CriticalSection lock;
+  return FlushRoutineLocked();
 }
 
 }  // namespace
@@ -161,12 +263,14 @@ int SetLogOptions(uint32_t options) {
 
 int WriteLogText(std::string_view text) {
   sys::CriticalSection lock;
+  FlushRoutineLocked();
   return WriteLocked(text);
 }
 
 int WriteLogTimestamp() {
   sys::CriticalSection lock;
   if (g_file == sys::kNoFile) return 0;
+  FlushRoutineLocked();
   return WriteLocked(Timestamp());
 }
 
@@ -176,9 +280,21 @@ int LogMessage(std::string_view text, int32_t value) { return LogWithValue(text,
 
 int LogWithUnsigned(std::string_view text, uint32_t value) { return WriteEntry(std::to_string(value), text); }
 
+int LogRoutine(std::string_view text, int32_t value) { return AddRoutineEntry(std::to_string(value), text); }
+
+int LogRoutineUnsigned(std::string_view text, uint32_t value) {
+  return AddRoutineEntry(std::to_string(value), text);
+}
+
+int FlushRoutineLog() {
+  sys::CriticalSection lock;
+  return FlushRoutineLocked();
+}
+
 int LogPair(std::string_view first, std::string_view second) {
   sys::CriticalSection lock;
   if (g_file == sys::kNoFile) return 0;
+  FlushRoutineLocked();
   std::string entry = Timestamp();
   entry += "--> ";
   entry += first;

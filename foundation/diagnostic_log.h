@@ -15,6 +15,15 @@
 //    inside the process's critical section, so entries of different threads
 //    never interleave.
 //  - Log files are created with mode 0600: they hold personal texts.
+//  - Routine entries (LogRoutine: a line for every request a loop takes)
+//    cost no system call each: they are kept in memory, in order, and
+//    written together by a thread of the log at most a moment later
+//    (kRoutineLogDelayMs), before any other entry, when many have gathered,
+//    and when the log is closed (also at process exit). Every other entry
+//    (failures first of all) is written at once, after the routine entries
+//    made before it, so the file keeps the order of the calls. A process
+//    killed outright may lose its last moment of routine entries, never a
+//    failure.
 #ifndef FOUNDATION_DIAGNOSTIC_LOG_H_
 #define FOUNDATION_DIAGNOSTIC_LOG_H_
 
@@ -80,6 +89,15 @@ int WriteLogTimestamp();
 int LogWithValue(std::string_view text, int32_t value);
 int LogMessage(std::string_view text, int32_t value = 0);
 int LogWithUnsigned(std::string_view text, uint32_t value);
+
+// The same entry as LogWithValue / LogWithUnsigned, for routine lines
+// written for every request: batched as said above.
+constexpr int64_t kRoutineLogDelayMs = 100;
+int LogRoutine(std::string_view text, int32_t value);
+int LogRoutineUnsigned(std::string_view text, uint32_t value);
+
+// Writes the routine entries that wait, now. Result of the write.
+int FlushRoutineLog();
 
 // Stamp, "--> ", the first text, a blank, the second text, "\n\r".
 int LogPair(std::string_view first, std::string_view second);

@@ -164,7 +164,7 @@ int RunRequestLoop(const KeeperWaits& waits) {
     }
     k.readFailures = 0;
     if (!FromService(e)) continue;
-    olm::LogMessage("Request received, code: %d\n", e.id);
+    olm::LogRoutine("Request received, code: %d\n", e.id);
     SetKeeperRequestTag(e.tag);
     KeeperRequest r;
     r.id = e.id;

@@ -83,8 +83,8 @@ void RequestLoop::Run() {
 }
 
 bool RequestLoop::HandleElement(const ReceivedElement& received) {
-  LogWithUnsigned("Request from PID: %u", static_cast<uint32_t>(received.sender_pid));
-  LogWithValue("Request ID: %d", received.id);
+  LogRoutineUnsigned("Request from PID: %u", static_cast<uint32_t>(received.sender_pid));
+  LogRoutine("Request ID: %d", received.id);
 
   Element e;
   e.id = received.id;

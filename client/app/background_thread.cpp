@@ -137,7 +137,7 @@ void BackgroundThread() {
       continue;
     }
     errors = 0;
-    LogMessage("Request received... Request ID: %d", element.id);
+    LogRoutine("Request received... Request ID: %d", element.id);
     bool invalid = false;
     switch (element.id) {
       case kShutServer:

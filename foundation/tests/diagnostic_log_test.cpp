@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -60,6 +61,34 @@ TEST_F(LogTest, EntriesHaveTheirExactBytes) {
                 stamp + "0 Startup!\n\n\r" +             //
                 stamp + "--> first second\n\r" +         //
                 "plain" + stamp);
+}
+
+TEST_F(LogTest, RoutineEntriesAreWrittenLaterAndInOrder) {
+  OpenLog(1);
+  const std::string path = LogPath("OLMServe.LOG");
+  const std::string stamp = kLogTestStamp;
+  LogRoutineUnsigned("Request from PID: %u", 7);
+  LogRoutine("Request ID: %d", 21);
+  // Written a moment later by the log's thread, with nothing else said.
+  const std::string routine = stamp + "7 Request from PID: %u\n\r" + stamp + "21 Request ID: %d\n\r";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ReadWholeFile(path) != routine && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(ReadWholeFile(path), routine);
+
+  // Any other entry goes out at once, after the routine ones made before
+  // it; routine entries left at the close are written by the close.
+  LogRoutine("Request ID: %d", 22);
+  LogWithValue("Buffer/Code forward error: %d", 343);
+  EXPECT_EQ(ReadWholeFile(path),
+            routine + stamp + "22 Request ID: %d\n\r" + stamp + "343 Buffer/Code forward error: %d\n\r");
+  LogRoutine("Request ID: %d", 23);
+  CloseLog();
+  EXPECT_EQ(ReadWholeFile(path), routine + stamp + "22 Request ID: %d\n\r" + stamp +
+                                     "343 Buffer/Code forward error: %d\n\r" + stamp + "23 Request ID: %d\n\r");
+  // With the log closed there is nothing to gather.
+  LogRoutine("Request ID: %d", 24);
+  EXPECT_EQ(FlushRoutineLog(), 0);
 }
 
 TEST_F(LogTest, FileIsPrivateAndReplacedOrAppended) {
