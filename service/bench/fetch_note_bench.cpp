@@ -52,6 +52,7 @@
 #include "foundation/service_connection.h"
 #include "foundation/transport.h"
 #include "platform/system/bench/four_hop_relay.h"
+#include "platform/system/bench/runtime_processes.h"
 #include "platform/system/clock.h"
 #include "platform/system/file.h"
 #include "platform/system/process_id.h"
@@ -214,6 +215,12 @@ int main(int argc, char** argv) {
     }
   }
   relay.Stop();
+  // Whatever the shutdown left (the stand-in reporter waits out its
+  // lifetime) ends with the benchmark.
+  if (!sys::EndProcessesOfRuntimeDirectory()) {
+    std::fprintf(stderr, "fetch_note_bench: processes of the benchmark are still running\n");
+    status = 1;
+  }
   std::error_code ignored;
   std::filesystem::remove_all(root, ignored);
   return status;

@@ -1,7 +1,5 @@
 #include "client/app/bench/bench_organizer.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -21,6 +19,7 @@
 #include "foundation/service_connection.h"
 #include "foundation/time_arithmetic.h"
 #include "foundation/transport.h"
+#include "platform/system/bench/runtime_processes.h"
 #include "platform/system/clock.h"
 #include "platform/system/file.h"
 #include "platform/system/process.h"
@@ -161,31 +160,7 @@ int StoreNotes(int count, uint32_t from, uint32_t to, const std::string& what, b
 
 std::vector<OrganizerProcess> OrganizerProcesses() {
   std::vector<OrganizerProcess> live;
-  std::string runtime;
-  std::string problem;
-  if (sys::GetRuntimeDirectory(&runtime, &problem) != 0) return live;
-  const int32_t self = sys::OwnRealPid();
-  for (const auto& entry : std::filesystem::directory_iterator(runtime)) {
-    const std::string file = entry.path().filename().string();
-    if (file.rfind("PID.", 0) != 0) continue;
-    int32_t real = 0;
-    const int id = std::atoi(file.c_str() + 4);
-    if (sys::RealPidOfProcessId(static_cast<sys::ProcessId>(id), &real) != 0 || real == self) continue;
-    // The command line: arguments separated by zero bytes; the program's
-    // file name and its arguments name it.
-    std::string cmdline = ReadText("/proc/" + std::to_string(real) + "/cmdline");
-    std::string name;
-    for (size_t at = 0; at < cmdline.size();) {
-      const size_t end = cmdline.find('\0', at);
-      std::string word = cmdline.substr(at, end == std::string::npos ? std::string::npos : end - at);
-      if (name.empty()) word = std::filesystem::path(word).filename().string();
-      name += (name.empty() ? "" : " ") + word;
-      if (end == std::string::npos) break;
-      at = end + 1;
-    }
-    live.push_back({real, name});
-  }
-  std::sort(live.begin(), live.end(), [](const OrganizerProcess& a, const OrganizerProcess& b) { return a.pid < b.pid; });
+  for (const sys::RuntimeProcess& p : sys::ProcessesOfRuntimeDirectory()) live.push_back({p.pid, p.name});
   return live;
 }
 
@@ -194,12 +169,7 @@ void StopOrganizer(const BenchOrganizer& organizer) {
   sys::RunProgram(organizer.programs + "/stopolm", {"-w"}, &code);
   // The client window stays after the service has gone, as it does for a
   // person; the benchmark ends it, and whatever else is left.
-  for (int round = 0; round < 50; ++round) {
-    const std::vector<OrganizerProcess> left = OrganizerProcesses();
-    if (left.empty()) return;
-    for (const OrganizerProcess& p : left) kill(p.pid, round < 10 ? SIGTERM : SIGKILL);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  sys::EndProcessesOfRuntimeDirectory();
 }
 
 ProcessMemory ReadProcessMemory(int pid) {

@@ -7,6 +7,11 @@
 // Every run starts from a stopped organizer (`stopolm -w`, the client
 // window ended) on the same files, so the files are in the page cache.
 //
+// Then the cold query: with the back end down, a program asks for this
+// week's notes (RetrieveNotes, as a client or a tool does): its connection
+// starts the service, which starts the keeper; measured from the connect
+// to the answer in hand.
+//
 //   build/bin/startup_bench [notes] [runs]   (default 10000 notes, 5 runs)
 //
 // BENCH_KEEP=1 keeps the installation with the programs' logs.
@@ -18,6 +23,12 @@
 #include <thread>
 
 #include "client/app/bench/bench_organizer.h"
+#include "foundation/note_record.h"
+#include "foundation/note_requests.h"
+#include "foundation/request_ids.h"
+#include "foundation/service_connection.h"
+#include "foundation/time_arithmetic.h"
+#include "foundation/transport.h"
 #include "platform/system/clock.h"
 #include "platform/system/process.h"
 
@@ -74,7 +85,37 @@ int main(int argc, char** argv) {
   }
   if (!firstViews.empty()) {
     const double largest = Largest(firstViews);
-    std::printf("first view: median %.1f ms, worst %.1f ms (target 1000 ms)\n", Median(&firstViews), largest);
+    std::printf("first view: median %.1f ms, worst %.1f ms (target 600 ms)\n", Median(&firstViews), largest);
+  }
+
+  std::printf("%4s %14s %8s\n", "run", "week query ms", "notes");
+  std::vector<double> queries;
+  for (int run = 1; run <= runs; ++run) {
+    t0 = NowMs();
+    int count = -1;
+    if (olm::OpenServiceConnection(olm::kRoleClient) == 0) {
+      olm::NoteRecord week;
+      olm::InitNoteRecord(&week);
+      week.granularity = olm::kUnitWeek;
+      week.startTime = olm::TruncateToUnit(olm::kUnitWeek, now);
+      void* buffer = nullptr;
+      size_t length = 0;
+      if (olm::RequestNotes(olm::kRetrieveNotes, &count, &week, &buffer, &length) != 0) count = -1;
+      const double answered = NowMs() - t0;
+      if (buffer != nullptr) olm::ReturnServiceBuffer(buffer, length);
+      olm::CloseServiceConnection();
+      if (count > 0) queries.push_back(answered);
+      std::printf("%4d %14.1f %8d\n", run, answered, count);
+    }
+    if (count <= 0) {
+      std::fprintf(stderr, "startup_bench: the cold week query found nothing\n");
+      status = 1;
+    }
+    StopOrganizer(organizer);
+  }
+  if (!queries.empty()) {
+    const double largest = Largest(queries);
+    std::printf("cold week query: median %.1f ms, worst %.1f ms (target 600 ms)\n", Median(&queries), largest);
   }
   RemoveBenchOrganizer(organizer);
   return status;

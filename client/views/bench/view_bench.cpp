@@ -34,6 +34,7 @@
 #include "foundation/transport.h"
 #include "platform/gui/core/message_queue.h"
 #include "platform/gui/pm.h"
+#include "platform/system/bench/runtime_processes.h"
 #include "platform/system/clock.h"
 #include "platform/system/file.h"
 #include "platform/system/process_id.h"
@@ -300,6 +301,13 @@ int main(int argc, char** argv) {
     g_stop = true;
     reader.join();
     olm::SendCodeToService(olm::kShutServer);
+  }
+  // The service, the keeper and the stand-in reporter (which would wait
+  // out its lifetime) end with the benchmark.
+  olm::CloseServiceConnection();
+  if (!sys::EndProcessesOfRuntimeDirectory()) {
+    std::fprintf(stderr, "view_bench: processes of %s are still running\n", runtime.c_str());
+    status = 1;
   }
   WinDestroyWindow(parent);
   WinDestroyMsgQueue(hmq);
