@@ -164,7 +164,7 @@ int StartReporter(const ToolRuntime& runtime) {
                if (opened == 0) sys::CloseQueue(queue);
                return opened;
              },
-             [&](int64_t ms) { sys::SleepMilliseconds(ms); })
+             NapUntilQueueChanges(name))
              .result;
   }
   if (rc != 0) PrintBeepAndLog(runtime, kReporterWillNotStartText, rc);

@@ -94,10 +94,17 @@ int main(int argc, char** argv) {
     t0 = NowMs();
     int count = -1;
     if (olm::OpenServiceConnection(olm::kRoleClient) == 0) {
+      // A template that selects every note of the week (zero matches
+      // any type, priority, status and number).
       olm::NoteRecord week;
       olm::InitNoteRecord(&week);
-      week.granularity = olm::kUnitWeek;
+      week.controlNumber = 0;
+      week.type = 0;
+      week.priority = 0;
+      week.granularity = 0;
+      week.status = 0;
       week.startTime = olm::TruncateToUnit(olm::kUnitWeek, now);
+      week.endTime = week.startTime + 7 * 86400;
       void* buffer = nullptr;
       size_t length = 0;
       if (olm::RequestNotes(olm::kRetrieveNotes, &count, &week, &buffer, &length) != 0) count = -1;
