@@ -90,7 +90,7 @@ int FileLayer::WriteAt(sys::FileHandle handle, uint64_t offset, const void* buff
   return sys::WriteAt(handle, offset, buffer, size);
 }
 
-int FileLayer::Flush(sys::FileHandle handle) { return sys::FlushFile(handle); }
+int FileLayer::Flush(sys::FileHandle handle) { return sys::FlushFileContents(handle); }
 
 int FileLayer::FlushFiles(const sys::FileHandle* handles, size_t count) {
   if (count < 2) return FlushFilesInTurn(handles, count);

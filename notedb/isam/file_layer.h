@@ -30,7 +30,8 @@ class FileLayer {
   virtual int Close(sys::FileHandle handle);
   virtual int ReadAt(sys::FileHandle handle, uint64_t offset, void* buffer, size_t size, size_t* done);
   virtual int WriteAt(sys::FileHandle handle, uint64_t offset, const void* buffer, size_t size);
-  // Makes everything written to the file durable.
+  // Makes everything written to the file durable (fdatasync while only
+  // its contents changed, sys::FlushFileContents).
   virtual int Flush(sys::FileHandle handle);
   // Makes everything written to each of the files durable; the first
   // failure is returned, and every file is attempted. The platform's layer

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -27,6 +28,11 @@ namespace {
 // CloseFile.
 std::mutex g_openFilesMutex;
 std::set<FileHandle> g_openFiles;
+
+// The size each handle had at its last FlushFileContents; dropped when the
+// handle is closed (its number may be given to another file).
+std::mutex g_flushedSizesMutex;
+std::map<FileHandle, off_t> g_flushedSizes;
 
 std::mutex g_programDirectoryMutex;
 std::string g_programDirectoryOverride;
@@ -95,6 +101,10 @@ int CloseFile(FileHandle handle) {
   {
     std::lock_guard<std::mutex> lock(g_openFilesMutex);
     g_openFiles.erase(handle);
+  }
+  {
+    std::lock_guard<std::mutex> lock(g_flushedSizesMutex);
+    g_flushedSizes.erase(handle);
   }
   // Linux releases the descriptor even when close reports EINTR, so it is
   // never retried (a retry could close a handle another thread just got).
@@ -218,6 +228,26 @@ int SetFileSize(FileHandle handle, uint64_t size) {
 int FlushFile(FileHandle handle) {
   if (handle < 0) return kErrorInvalidHandle;
   return ErrorOf(fsync(handle), kErrorWriteFault);
+}
+
+int FlushFileContents(FileHandle handle) {
+  if (handle < 0) return kErrorInvalidHandle;
+  struct stat st;
+  if (fstat(handle, &st) != 0) return LastError(kErrorInvalidHandle);
+  bool sameSize = false;
+  {
+    std::lock_guard<std::mutex> lock(g_flushedSizesMutex);
+    auto it = g_flushedSizes.find(handle);
+    sameSize = it != g_flushedSizes.end() && it->second == st.st_size;
+  }
+  const int rc = ErrorOf(sameSize ? fdatasync(handle) : fsync(handle), kErrorWriteFault);
+  std::lock_guard<std::mutex> lock(g_flushedSizesMutex);
+  if (rc == kOk) {
+    g_flushedSizes[handle] = st.st_size;
+  } else {
+    g_flushedSizes.erase(handle);  // the next flush is a whole one
+  }
+  return rc;
 }
 
 int FlushAllFiles() {

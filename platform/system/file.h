@@ -57,6 +57,12 @@ int Seek(FileHandle handle, int64_t offset, int whence, uint64_t* position);
 int GetFileSize(FileHandle handle, uint64_t* size);
 int SetFileSize(FileHandle handle, uint64_t size);
 int FlushFile(FileHandle handle);  // fsync
+// Makes what was written to the file durable, as FlushFile, but cheaper
+// when only the file's contents changed: fdatasync while the file has the
+// size it had at its last flush through here (so the disk's record of the
+// file needs no write for the times alone), fsync otherwise. For a file
+// written in place again and again (the engine's data and index files).
+int FlushFileContents(FileHandle handle);
 // Flushes every file this process holds open through OpenFile (the
 // original's "flush all buffers of the process"); returns the first failure.
 int FlushAllFiles();

@@ -189,8 +189,16 @@ TEST(FileTest, PositionedAndSequentialTransfers) {
   EXPECT_EQ(std::string(buffer, 4), std::string(4, '\0'));
   EXPECT_EQ(FlushFile(h), kOk);
   EXPECT_EQ(FlushAllFiles(), kOk);
+  // Flushing contents: a grown file, then one written in place, then a
+  // shrunk one; every flush reaches the disk whichever call it takes.
+  EXPECT_EQ(FlushFileContents(h), kOk);
+  ASSERT_EQ(WriteAt(h, 100, "in place", 8), kOk);
+  EXPECT_EQ(FlushFileContents(h), kOk);
+  ASSERT_EQ(SetFileSize(h, 200), kOk);
+  EXPECT_EQ(FlushFileContents(h), kOk);
   EXPECT_EQ(CloseFile(h), kOk);
   EXPECT_EQ(FlushFile(h), kErrorInvalidHandle);
+  EXPECT_EQ(FlushFileContents(h), kErrorInvalidHandle);
 }
 
 TEST(FileTest, FullDiskIsReportedAsDiskFull) {
