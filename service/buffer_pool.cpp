@@ -244,6 +244,13 @@ int BufferPool::FreeCount() const {
 
 bool BufferPool::IsFreeBufferCountLow() const { return FreeCount() <= kLowFreeBufferCount; }
 
+int BufferPool::CountHeldBy(uint16_t pid) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<int>(std::count_if(entries_.begin(), entries_.end(), [pid](const BufferEntry& e) {
+    return e.status == kBufferGiven && e.holderPid == pid;
+  }));
+}
+
 int BufferPool::EntryOfView(const void* view) const {
   if (view == nullptr) return -1;
   std::lock_guard<std::mutex> lock(mutex_);

@@ -126,6 +126,8 @@ class BufferPool {
   // True unless more than 10 entries are free.
   bool IsFreeBufferCountLow() const;
   int FreeCount() const;
+  // Entries given to process `pid` now.
+  int CountHeldBy(uint16_t pid) const;
 
   // The entry whose view starts at `view`, or -1.
   int EntryOfView(const void* view) const;

@@ -191,6 +191,12 @@ int NoteTimer::PostNote(ActiveNoteEntry& entry, Role role, uint16_t pid) {
     note.postingTime = 0;
     return -1;
   }
+  if (const int held = state_.pool.CountHeldBy(pid); held >= kMostPostsAtReporter) {
+    LogWithValue("Posts wait for the reporter, posts held: %d", held);
+    state_.postsWaitForReporter = true;
+    note.postingTime = 0;
+    return -1;
+  }
   LentBuffer buffer;
   int rc = LendBuffer(state_.pool, kBufferTypeNote, 0, pid, &buffer);
   if (rc != 0) {

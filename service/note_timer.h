@@ -30,6 +30,11 @@ constexpr uint32_t kTimerRetryAfterFailure = 15000;  // added to now when a chec
 // stopped or being replaced) is tried again this many seconds later; a
 // new reporter that connects wakes the timer at once.
 constexpr uint32_t kPostRetryAfterFailure = 5;
+// The most posts the reporter may hold at once (it shows one reminder at
+// a time and keeps the others, each in a buffer of the pool): a burst of
+// due notes waits here instead of taking the buffers the stores behind it
+// need. A buffer the reporter gives back wakes the timer.
+constexpr int kMostPostsAtReporter = 8;
 constexpr uint32_t kDownCheckInterval = 60;
 
 class NoteTimer {

@@ -98,6 +98,10 @@ bool RequestLoop::HandleElement(const ReceivedElement& received) {
 
   e.release = e.entry.released;
   e.forwardId = e.id;
+  if (e.sender != 0 && e.sender == reporter_.Pid() && state_.postsWaitForReporter.exchange(false)) {
+    // A buffer back from the reporter makes room for the posts that wait.
+    state_.timer.Post();
+  }
   if (IsKeeperAnswer(e)) {
     // The keeper has handled the request it answers; an answer for an
     // asker goes on with the asker's own tag.

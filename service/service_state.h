@@ -36,6 +36,9 @@ struct ServiceState {
 
   std::atomic<bool> reminderLock{false};  // requests 98 and 99
   std::atomic<bool> stopTimer{false};     // set by the main thread at shutdown
+  // Set by the timer when posts wait for the reporter to give buffers
+  // back; the request loop wakes the timer when one comes.
+  std::atomic<bool> postsWaitForReporter{false};
   uint32_t startTime = 0;                 // when the service started
 };
 

@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "foundation/field_text.h"
 #include "foundation/note_requests.h"
@@ -134,6 +135,40 @@ TEST_F(ReporterWatchTest, StartolmStartsAReporterWhenNoneRuns) {
   const NoteRecord due = Reminder(Now() + 4000002, 0, "E");
   ASSERT_EQ(SendNotes(kScheduleNote, 1, &due), 0);
   EXPECT_TRUE(PollUntil([&] { return Chimed(659) == 1; }, 30)) << LogText();
+}
+
+// Many notes stored with their time already past: each is posted to the
+// reporter, which shows one reminder at a time and holds the rest, each
+// in a buffer of the service. Before, the posts took the pool down to its
+// last ten buffers, below the share the keeper keeps, so every store
+// behind them waited for a buffer and failed ("Buffer list full!"): a
+// 2,000-note store stalled for minutes.
+TEST_F(ReporterWatchTest, ABurstOfDuePostsLeavesBuffersForTheStoresBehindIt) {
+  StartBackEnd();
+  for (uint32_t i = 0; i < 100; ++i) {
+    const NoteRecord due = Reminder(Now() + 6000000 + i, 60, "C");
+    ASSERT_EQ(SendNotes(kScheduleNote, 1, &due), 0) << i;
+  }
+  // The reporter shows the first; the rest wait for it.
+  ASSERT_TRUE(PollUntil([&] { return Chimed(523) >= 1; }, 30));
+  std::vector<uint32_t> stored;
+  for (uint32_t i = 0; i < 30; ++i) {
+    NoteRecord quiet = Reminder(Now() + 7000000 + i, 0, "D");
+    quiet.postType = kPostNever;
+    quiet.startTime += 30 * 86400;
+    quiet.endTime += 30 * 86400;
+    ASSERT_EQ(SendNotes(kScheduleNote, 1, &quiet), 0) << "store " << i << " behind the posts failed";
+    stored.push_back(quiet.controlNumber);
+  }
+  for (uint32_t number : stored) {
+    NoteRecord got;
+    InitNoteRecord(&got);
+    got.controlNumber = number;
+    int found = 0;
+    ASSERT_EQ(RequestNote(kFetchNote, &found, &got), 0);
+    EXPECT_EQ(found, 1) << number;
+  }
+  EXPECT_EQ(CountLogEntries(Log("OLMServe.LOG"), "Buffer list full!"), 0);
 }
 
 }  // namespace
