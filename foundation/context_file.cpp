@@ -45,6 +45,11 @@ int ReadContextFile() {
   } else if (record.version < kContextRecordVersion) {
     UpgradeContextRecord(&record);
   }
+  // A damaged file may hold a version in range and anything else: no
+  // field goes on with a value its setup dialog would refuse.
+  ResetFieldsOutOfRange(&record, [](size_t offset) {
+    LogWithValue("Context field out of range, default taken, offset: %d", static_cast<int32_t>(offset));
+  });
   sys::CriticalSection lock;
   ProcessContext() = record;
   return 0;

@@ -33,7 +33,9 @@ int DefaultContextRecord();
 int UpgradeContextRecord();
 
 // Fills the process's record from "OLMSERVE.INI": versions 87 to 218 are
-// upgraded, 219 to 299 taken as they are; a file that cannot be opened or
+// upgraded, 219 to 299 taken as they are, each field out of the range its
+// setup dialog allows set to its default (logged "Context field out of
+// range, default taken, offset: %d"); a file that cannot be opened or
 // read whole, or holds another version, gives the defaults (logged
 // "Context open error: %d; Using default Context.", "Context read error:
 // %d; Using default Context." or "Context version error: %d; Substituting

@@ -118,6 +118,48 @@ ContextRecord DecodeContextRecord(const uint8_t* in) {
   return c;
 }
 
+bool PurgeSettingsInRange(const ContextRecord& c) {
+  return c.purgeAge >= kContextPurgeAgeLeast && c.purgeAge <= kContextPurgeAgeMost &&
+         c.purgeInterval >= kContextPurgeIntervalLeast && c.purgeInterval <= kContextPurgeIntervalMost;
+}
+
+int ResetFieldsOutOfRange(ContextRecord* c, void (*fixed)(size_t offset)) {
+  const ContextRecord d = MakeDefaultContextRecord();
+  int count = 0;
+  auto reset = [&](bool bad, auto* field, auto value, size_t offset) {
+    if (!bad) return;
+    *field = value;
+    ++count;
+    if (fixed != nullptr) fixed(offset);
+  };
+  // 0 or a time between 1980 and 2037.
+  auto badTime = [](uint32_t t) { return t != 0 && (t < 315561600u || t > 2145945599u); };
+  reset(c->chimeRepeatMinutes < 1 || c->chimeRepeatMinutes > 60, &c->chimeRepeatMinutes, d.chimeRepeatMinutes,
+        kContextChimeRepeatMinutesOffset);
+  const bool badDay = c->workdayStart >= 86400 || c->workdayEnd > 86400 || c->workdayStart >= c->workdayEnd;
+  reset(badDay, &c->workdayStart, d.workdayStart, kContextWorkdayStartOffset);
+  reset(badDay, &c->workdayEnd, d.workdayEnd, kContextWorkdayEndOffset);
+  reset(c->linesPerPage < 10 || c->linesPerPage > 1000, &c->linesPerPage, d.linesPerPage, kContextLinesPerPageOffset);
+  reset(c->columnsPerPage < 40 || c->columnsPerPage > 400, &c->columnsPerPage, d.columnsPerPage,
+        kContextColumnsPerPageOffset);
+  reset(c->purgeAge < kContextPurgeAgeLeast || c->purgeAge > kContextPurgeAgeMost, &c->purgeAge, d.purgeAge,
+        kContextPurgeAgeOffset);
+  reset(c->purgeInterval < kContextPurgeIntervalLeast || c->purgeInterval > kContextPurgeIntervalMost,
+        &c->purgeInterval, d.purgeInterval, kContextPurgeIntervalOffset);
+  reset(c->defaultPostType > 5, &c->defaultPostType, d.defaultPostType, kContextDefaultPostTypeOffset);
+  const uint16_t unit = c->timeDisplayUnit & 0xFF;
+  reset(unit != 3 && unit != 4, &c->timeDisplayUnit, d.timeDisplayUnit, kContextTimeDisplayUnitOffset);
+  reset(c->printerConnection < 1 || c->printerConnection > 3, &c->printerConnection, d.printerConnection,
+        kContextPrinterConnectionOffset);
+  reset(c->dialerPort != 1 && c->dialerPort != 4 && c->dialerPort != 5, &c->dialerPort, d.dialerPort,
+        kContextDialerPortOffset);
+  reset(badTime(c->holdUntil), &c->holdUntil, d.holdUntil, kContextHoldUntilOffset);
+  reset(badTime(c->lastPurge), &c->lastPurge, d.lastPurge, kContextLastPurgeOffset);
+  reset(badTime(c->lastPurgeFrom), &c->lastPurgeFrom, d.lastPurgeFrom, kContextLastPurgeFromOffset);
+  reset(badTime(c->lastPurgeCutoff), &c->lastPurgeCutoff, d.lastPurgeCutoff, kContextLastPurgeCutoffOffset);
+  return count;
+}
+
 ContextRecord MakeDefaultContextRecord() {
   ContextRecord c;
   c.version = kContextRecordVersion;

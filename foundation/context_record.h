@@ -196,6 +196,26 @@ static_assert(kContextSpare472Offset == kContextSpare468Offset + 4);
 static_assert(kContextSpare476Offset == kContextSpare472Offset + 4);
 static_assert(kContextSpare476Offset + 4 == kContextRecordSize);
 
+// The ranges the setup dialogs allow (and, for the purge interval, which no
+// dialog sets, the range a purge may run with: an hour to a year).
+constexpr uint32_t kContextPurgeAgeLeast = 86400;           // 1 day
+constexpr uint32_t kContextPurgeAgeMost = 3650u * 86400u;   // 3650 days
+constexpr uint32_t kContextPurgeIntervalLeast = 3600;
+constexpr uint32_t kContextPurgeIntervalMost = 365u * 86400u;
+
+// True when the purge settings are within the ranges above.
+bool PurgeSettingsInRange(const ContextRecord& context);
+
+// Puts every field whose value no setup dialog would write back to its
+// default: the chime repeat (1 to 60 minutes), the working day (start
+// before end, within the day), lines (10 to 1000) and columns (40 to 400)
+// per page, the purge age (1 to 3650 days) and interval, the default
+// reminder style (0 to 5), the time display unit (3 or 4), the printer
+// connection (1 to 3), the dialer port (1, 4 or 5), and the times (hold,
+// last purge), which must be 0 or valid times. Calls `fixed` with the
+// offset of each field set to its default. Gives how many were.
+int ResetFieldsOutOfRange(ContextRecord* context, void (*fixed)(size_t offset));
+
 void EncodeContextRecord(const ContextRecord& context, uint8_t* out);
 ContextRecord DecodeContextRecord(const uint8_t* in);
 

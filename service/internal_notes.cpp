@@ -45,7 +45,13 @@ int AutoPurge(ServiceState& state, NoteRecord* note, uint32_t now) {
   LogMessage("Checking for auto purge.");
   const ContextRecord context = state.context.Get();
   const bool due = static_cast<uint64_t>(now) > static_cast<uint64_t>(context.lastPurge) + context.purgeInterval;
-  const bool wanted = (context.flags & kContextKeepForever) == 0 && context.purgeAge != 0 && context.purgeAge < now;
+  // Settings no dialog would write (an age of a second would erase
+  // everything before today) never run a purge.
+  const bool wanted = (context.flags & kContextKeepForever) == 0 && PurgeSettingsInRange(context) &&
+                      context.purgeAge < now;
+  if ((context.flags & kContextKeepForever) == 0 && !PurgeSettingsInRange(context)) {
+    LogWithValue("Purge settings out of range, no purge: %d", static_cast<int32_t>(context.purgeAge));
+  }
   if (due && wanted) {
     const uint32_t cutoff = TruncateToUnit(kUnitDay, now - context.purgeAge);
     int rc = SendKillNoteRange(state, cutoff);

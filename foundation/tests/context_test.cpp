@@ -186,7 +186,7 @@ TEST_F(ContextFileTest, VersionRange) {
   for (const auto& c : cases) {
     ContextRecord record = MakeDefaultContextRecord();
     record.version = c.version;
-    record.holdUntil = 123456;
+    record.holdUntil = 1000000000;  // a time, as a snooze leaves it
     WriteRecord(record);
     OpenLog(2);  // a fresh log for each case
     EXPECT_EQ(ReadContextFile(), 0);

@@ -266,16 +266,20 @@ TEST_F(InternalNoteTest, NoPurgeWhenSwitchedOffNotDueOrOfAgeZero) {
     uint16_t flags;
     uint32_t lastPurge;
     uint32_t age;
+    uint32_t interval = 86400;
   } cases[] = {
       {kContextKeepForever, 0, 5184000},
       {0, 0, 0},                     // age 0 would erase everything before today
       {0, T(1998, 3, 10, 0), 5184000},  // the last purge is less than an interval ago
+      // Values no dialog writes: an age of a second, an interval of 0.
+      {0, 0, 1},
+      {0, 0, 5184000, 0},
   };
   for (const Case& c : cases) {
     SetContext([&](ContextRecord* r) {
       r->flags = c.flags;
       r->lastPurge = c.lastPurge;
-      r->purgeInterval = 86400;
+      r->purgeInterval = c.interval;
       r->purgeAge = c.age;
     });
     RunInternal(kInternalAutoPurge);

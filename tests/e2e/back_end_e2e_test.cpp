@@ -87,6 +87,47 @@ class BackEndTest : public testing::BackEndRig {
   uint32_t serial_ = 0;
 };
 
+// A damaged "OLMSERVE.INI" whose version word is in range: before, it was
+// taken whole (random bytes held every reminder for years; a purge
+// interval of 0 with an age of a second erased every note before today).
+// Now each field a setup dialog would refuse takes its default, logged.
+TEST_F(BackEndTest, ADamagedContextFileGivesNoFieldADialogWouldRefuse) {
+  ContextRecord damaged = MakeDefaultContextRecord();
+  damaged.purgeInterval = 0;
+  damaged.purgeAge = 1;
+  damaged.chimeRepeatMinutes = 61;
+  damaged.workdayStart = 90000;
+  damaged.linesPerPage = 7;
+  damaged.columnsPerPage = 4000;
+  damaged.defaultPostType = 77;
+  damaged.timeDisplayUnit = 9;
+  damaged.holdUntil = 0xFFFFFFF0u;
+  damaged.lastPurge = 12;
+  uint8_t bytes[kContextRecordSize];
+  EncodeContextRecord(damaged, bytes);
+  ASSERT_EQ(sys::ReplaceFileAtomically(Db() / "OLMSERVE.INI", bytes, sizeof bytes), 0);
+
+  ASSERT_EQ(Run("startolm", {}), 0);
+  ASSERT_EQ(ConnectAsClient(), 0);
+  void* buffer = nullptr;
+  size_t length = 0;
+  const ContextRecord live = GetContext(&buffer, &length);
+  ReturnServiceBuffer(buffer, length);
+  const ContextRecord d = MakeDefaultContextRecord();
+  EXPECT_EQ(live.purgeInterval, d.purgeInterval);
+  EXPECT_EQ(live.purgeAge, d.purgeAge);
+  EXPECT_EQ(live.chimeRepeatMinutes, d.chimeRepeatMinutes);
+  EXPECT_EQ(live.workdayStart, d.workdayStart);
+  EXPECT_EQ(live.workdayEnd, d.workdayEnd);
+  EXPECT_EQ(live.linesPerPage, d.linesPerPage);
+  EXPECT_EQ(live.columnsPerPage, d.columnsPerPage);
+  EXPECT_EQ(live.defaultPostType, d.defaultPostType);
+  EXPECT_EQ(live.timeDisplayUnit, d.timeDisplayUnit);
+  EXPECT_EQ(live.holdUntil, d.holdUntil);
+  EXPECT_EQ(live.lastPurge, d.lastPurge);
+  EXPECT_EQ(CountLogEntries(Log("OLMServe.LOG"), "Context field out of range, default taken, offset: %d"), 11);
+}
+
 TEST_F(BackEndTest, StartolmBringsUpTheBackEndAndStopolmStopsAllOfIt) {
   EXPECT_EQ(Run("startolm", {}), 0);
   EXPECT_TRUE(QueueExists("\\QUEUES\\OLMSERVE"));
