@@ -84,7 +84,7 @@ int KeeperMain(int argc, const char* const* argv) {
   }
 
   olm::LogMessage("Waiting for requests...\n");
-  if (RunRequestLoop(ReadKeeperWaits()) != 0) return EndConnected();  // the database did not reopen
+  RunRequestLoop(ReadKeeperWaits());
 
   if (k.databaseOpen) {
     olm::LogMessage("Closing database...\n");

@@ -55,13 +55,16 @@ bool FromService(const olm::ReceivedElement& e) {
 // Offsets of the reporter message record the service passes on.
 constexpr size_t kMessageTextOffset = 144;
 
+// Why a write of the engine failed, for the person.
+std::string StoreFailureCause(int error) {
+  return error == isam::kWriteFailed ? "the disk is full or cannot be written" : "database error " + std::to_string(error);
+}
+
 // A change could not be stored: the service is told why, and tells the
 // person (the reporter, and the client that sent the change).
-void ReportStoreFailure(int error) {
+void ReportStoreFailure(const std::string& cause) {
   char here[4096];
   const std::string dir = getcwd(here, sizeof here) != nullptr ? here : ".";
-  const std::string cause =
-      error == isam::kWriteFailed ? "the disk is full or cannot be written" : "database error " + std::to_string(error);
   std::string text = "A change could not be stored: " + cause + " (database directory " + dir + ")";
   uint8_t record[olm::kNoteRecordSize] = {};
   text.resize(std::min(text.size(), sizeof record - kMessageTextOffset - 1));
@@ -184,21 +187,31 @@ int RunRequestLoop(const KeeperWaits& waits) {
       SetKeeperRequestTag(0);
       continue;
     }
+    int notReopened = 0;
     if (!k.databaseOpen && LookUpKeeperRequest(r.id).needsDatabase) {
       olm::LogMessage("Unsuspending database...\n");
       if (const int opened = OpenDatabase(k.role, 0)) {
-        olm::LogMessage("FATAL ERROR! Can't reopen database: %d\n", opened);
-        if (HasBuffer(r)) ReturnKeeperBuffer(r.buffer);
-        return 1;
+        // It may open again later (a directory made writable, a disk with
+        // room again): the keeper goes on, each request tries again, a read
+        // finds nothing and a change is refused, and said.
+        olm::LogMessage("Can't reopen database: %d\n", opened);
+        notReopened = opened;
+      } else {
+        k.databaseOpen = true;
       }
-      k.databaseOpen = true;
     }
     RequestFlags flags;
     k.storeError = 0;
     DispatchRequest(r, &flags);
     // Told before the request is answered, while the service still knows
     // who sent it.
-    if (k.storeError != 0 && LookUpKeeperRequest(r.id).changes) ReportStoreFailure(k.storeError);
+    if (LookUpKeeperRequest(r.id).changes) {
+      if (notReopened != 0) {
+        ReportStoreFailure("the database cannot be opened (error " + std::to_string(notReopened) + ")");
+      } else if (k.storeError != 0) {
+        ReportStoreFailure(StoreFailureCause(k.storeError));
+      }
+    }
     FinishRequest(r, flags);
     SetKeeperRequestTag(0);
   }

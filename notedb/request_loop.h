@@ -17,9 +17,9 @@
 namespace notedb {
 
 // Serves until ShutServer, or until more than 60 reads in a row failed.
-// 0; or 1 when a suspended database could not be reopened (the service
-// has then been told, the request's buffer given back, and the caller ends
-// the process with 1).
+// A suspended database that cannot be reopened ends nothing: every
+// request tries again, reads find nothing meanwhile and changes are
+// refused (the service is told, and tells the person). Result 0.
 int RunRequestLoop(const KeeperWaits& waits);
 
 // The seconds to wait for the next request (0: without limit).

@@ -144,6 +144,41 @@ TEST_F(KeeperLoopTest, ClosesItsFilesWhenIdleAndReopensThemForTheNextRequest) {
   EXPECT_TRUE(Fetch(700200, &got));
 }
 
+// A database that cannot be opened again after the keeper closed it while
+// idle (its note file replaced by a directory, no builder to mend it).
+// Before, the keeper ended ("FATAL ERROR! Can't reopen database") and the
+// organizer with it. Now it goes on: a read finds nothing, a change is
+// refused and said; once the database opens again it serves as before.
+TEST_F(KeeperLoopTest, ADatabaseThatCannotBeReopenedRefusesChangesAndTheKeeperGoesOn) {
+  setenv("ZORVEL_KEEPER_WAITS", "1,2,1", 1);
+  StartService();
+  StartKeeper();
+  Schedule(MakeNote(700300, Day(1998, 3, 2, 10), Day(1998, 3, 2, 11)));
+  const size_t suspended = LogCount("Suspending database due to no requests...");
+  ASSERT_TRUE(PollFor([&] { return LogCount("Suspending database due to no requests...") > suspended; }));
+  std::filesystem::remove(ProgramDir() + "/olmbuild");
+  const std::string note = DatabaseDir() + "/NOTE.OLM";
+  std::filesystem::rename(note, note + ".kept");
+  std::filesystem::create_directory(note);
+
+  olm::NoteRecord got;
+  EXPECT_FALSE(Fetch(700300, &got));
+  Schedule(MakeNote(700301, Day(1998, 3, 3, 10), Day(1998, 3, 3, 11)));
+  const std::vector<ServiceElement> told = WaitFor(olm::kChangeNotStored);
+  ASSERT_EQ(told.size(), 1u);
+  ASSERT_GE(told[0].payload.size(), 480u);
+  const std::string text(reinterpret_cast<const char*>(told[0].payload.data()) + 144);
+  EXPECT_NE(text.find("A change could not be stored: the database cannot be opened"), std::string::npos) << text;
+  EXPECT_NE(text.find(DatabaseDir()), std::string::npos) << text;
+  EXPECT_TRUE(KeeperRunning());
+  EXPECT_EQ(LogCount("FATAL ERROR!"), 0u);
+
+  std::filesystem::remove(note);
+  std::filesystem::rename(note + ".kept", note);
+  EXPECT_TRUE(Fetch(700300, &got));
+  EXPECT_EQ(got.controlNumber, 700300u);
+}
+
 TEST_F(KeeperLoopTest, AHoldThatTimesOutPushesEveryViewOnce) {
   setenv("ZORVEL_KEEPER_WAITS", "1,2,1", 1);
   StartService();
