@@ -219,6 +219,7 @@ void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
     std::string text = LoadStringById(hab, error);
     if (!cause.empty()) {
       LogMessage(cause);
+      cause[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(cause[0])));
       text += "\n\n" + cause + ".";
     }
     // Also where a person who started it from a terminal looks.
