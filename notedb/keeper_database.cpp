@@ -9,6 +9,7 @@
 #include "notedb/isam/parameter_file.h"
 #include "notedb/isam/write_policy.h"
 #include "notedb/note_span.h"
+#include "notedb/open_check.h"
 #include "notedb/update_marking_policy.h"
 #include "platform/system/exit_list.h"
 #include "platform/system/file.h"
@@ -112,14 +113,25 @@ int OpenKeeperDatabase(int role, int options) {
   // closed cleanly.
   isam::SetWritePolicy(KeeperUpdateMarkingPolicy());
   int rc = isam::OpenIsamDatabase(kParameterFileName);
-  if (rc == 0) {
+  // Damage the headers and marks do not show sends the database to the
+  // builder as a failed open does (once per open; a database the builder
+  // has just made is served whatever is found).
+  std::string damage;
+  if (rc == 0 && !builderRan && (options & kOpenRebuildNotAllowed) == 0) damage = FindOpenDamage();
+  if (rc == 0 && damage.empty()) {
     g_state.open = true;
     NoteFileChanged();
     ItemFileChanged();
     LoadNoteSpan();
     return 0;
   }
-  olm::LogMessage("ISAM Error Opening File: %d\n", rc);
+  if (rc == 0) {
+    olm::LogPair("Damaged database:", damage);
+    isam::CloseAllIsamFiles();
+    rc = isam::kFileCorrupt;
+  } else {
+    olm::LogMessage("ISAM Error Opening File: %d\n", rc);
+  }
   if (options & kOpenRebuildNotAllowed) {
     olm::LogMessage("Rebuild not allowed.\n");
     return rc;

@@ -1,0 +1,27 @@
+// A cheap look at a database the engine has just opened, before the
+// keeper serves it: damage that the files' headers and update marks do not
+// show (a file cut short, an index that lost or gained entries, a root or
+// first leaf that cannot be read) sends the database to the builder.
+//
+// Looked at, for every open file: its length against the last byte its
+// header claims (NUMREC); for a fixed-length data file, its ActiveCount
+// against the records its length holds; for every index of a data file
+// (members too, those without null keys), its ActiveCount against the data
+// file's (fixed length) or against the other indexes of the same data file
+// (variable length, whose header counts no records); and a first read
+// through every index (root, first leaf, first record), which must find a
+// record exactly when the index counts any. Costs a stat and a few node
+// and record reads per file, whatever the database's size.
+#ifndef NOTEDB_OPEN_CHECK_H_
+#define NOTEDB_OPEN_CHECK_H_
+
+#include <string>
+
+namespace notedb {
+
+// Empty when nothing was found; else what was found, naming the file.
+std::string FindOpenDamage();
+
+}  // namespace notedb
+
+#endif  // NOTEDB_OPEN_CHECK_H_
