@@ -9,6 +9,8 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+uint64_t g_numberCharactersRead = 0;
+
 // A number as 0.digits x 10^exponent, the digits without leading or
 // trailing zeros (none for zero).
 struct DecimalValue {
@@ -25,6 +27,7 @@ DecimalValue ReadNumber(std::string_view s) {
     ++i;
     while (i < s.size() && IsDigit(s[i])) all += s[i++];
   }
+  g_numberCharactersRead += i;
   int64_t exponent = 0;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
     size_t j = i + 1;
@@ -53,6 +56,9 @@ int Sign(int64_t v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
 }  // namespace
 
+uint64_t NumberCharactersRead() { return g_numberCharactersRead; }
+void ResetNumberCharactersRead() { g_numberCharactersRead = 0; }
+
 int CompareLeadingNumbers(std::string_view a, std::string_view b) {
   const DecimalValue x = ReadNumber(a);
   const DecimalValue y = ReadNumber(b);
@@ -72,16 +78,24 @@ int CompareTextDescending(std::string_view a, std::string_view b) { return -Comp
 
 int CompareNumberAware(std::string_view a, std::string_view b) {
   size_t i = 0, j = 0;
+  // The numbers that begin at every position where both texts hold a digit
+  // are compared. Two equal numbers that go on with the same digit stay
+  // equal one digit on (a shared leading zero leaves both values as they
+  // were; a shared first significant digit comes off both alike), so along
+  // a run of the same digits the numbers are read once, not at every digit.
+  bool knownEqual = false;
   while (i < a.size() && j < b.size()) {
     const bool digits = IsDigit(a[i]) && IsDigit(b[j]);
-    if (digits) {
+    if (digits && !knownEqual) {
       if (int c = CompareLeadingNumbers(a.substr(i), b.substr(j))) return c;
     }
     if (a[i] == b[j]) {
+      knownEqual = digits;
       ++i;
       ++j;
       continue;
     }
+    knownEqual = false;
     // Two different digits read as equal numbers ("7" and "07" at their
     // second digit): go on.
     if (digits) {

@@ -34,6 +34,11 @@ int CompareTextDescending(std::string_view a, std::string_view b);
 int CompareNumberAware(std::string_view a, std::string_view b);
 int CompareNumberAwareDescending(std::string_view a, std::string_view b);
 
+// The characters read as numbers by the comparisons since the last reset:
+// their work, for tests.
+uint64_t NumberCharactersRead();
+void ResetNumberCharactersRead();
+
 // Compares by value the decimal numbers that begin `a` and `b` (each
 // starts with a digit): digits, a fraction after a point, an exponent after
 // "e" or "E". Exact for any number of digits.

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace olm {
@@ -99,6 +101,65 @@ TEST(SortUnits, ComparisonsAsTables) {
     EXPECT_EQ(CompareTextDescending(c.a, c.b), -c.text) << c.a << " " << c.b;
     EXPECT_EQ(CompareNumberAware(c.a, c.b), c.number) << c.a << " " << c.b;
     EXPECT_EQ(CompareNumberAwareDescending(c.a, c.b), -c.number) << c.a << " " << c.b;
+  }
+}
+
+// The comparison as it reads: the number at every position where both
+// texts hold a digit (quadratic in the length of equal digit runs).
+int ReferenceNumberAware(std::string_view a, std::string_view b) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    const bool digits = digit(a[i]) && digit(b[j]);
+    if (digits) {
+      if (int c = CompareLeadingNumbers(a.substr(i), b.substr(j))) return c;
+    }
+    if (a[i] == b[j] || digits) {
+      ++i;
+      ++j;
+      continue;
+    }
+    return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]) ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+TEST(SortUnits, NumberAwareComparisonOfRandomTextsAgreesWithReadingEveryNumber) {
+  std::mt19937 rng(4711);
+  const std::string alphabet = "0000111229.eE+-x ";
+  for (int n = 0; n < 20000; ++n) {
+    std::string a, b;
+    for (size_t k = rng() % 12; k > 0; --k) a += alphabet[rng() % alphabet.size()];
+    // Often a variation of the same text, so that long equal runs occur.
+    b = rng() % 2 ? a : std::string();
+    for (size_t k = rng() % 6; k > 0; --k) {
+      const size_t at = b.empty() ? 0 : rng() % (b.size() + 1);
+      b.insert(at, 1, alphabet[rng() % alphabet.size()]);
+    }
+    ASSERT_EQ(CompareNumberAware(a, b), ReferenceNumberAware(a, b)) << "\"" << a << "\" \"" << b << "\"";
+  }
+}
+
+// Long runs of equal digits cost reading each number once, not once per
+// digit: the work is counted in characters read as numbers.
+TEST(SortUnits, EqualDigitRunsAreReadOnce) {
+  const std::string digits(16382, '7');
+  const std::string zeros = std::string(8000, '0') + "1";
+  struct Case {
+    std::string a, b;
+    int expected;
+  };
+  const Case cases[] = {
+      {digits + "a", digits + "b", -1},
+      {"x" + digits, "x" + digits, 0},
+      {zeros + "5", zeros + "5", 0},
+      {"0" + zeros, zeros, 1},
+      {digits + ".5" + digits, digits + ".5" + digits + "1", -1},
+  };
+  for (const Case& c : cases) {
+    ResetNumberCharactersRead();
+    EXPECT_EQ(CompareNumberAware(c.a, c.b), c.expected);
+    EXPECT_LE(NumberCharactersRead(), 8 * (c.a.size() + c.b.size())) << c.a.size();
   }
 }
 
