@@ -59,6 +59,11 @@ int CloseEngineFiles() {
   return rc;
 }
 
+void LogIndexDamage(const std::string& dataFile, int index) {
+  olm::LogPair("Index leads to no record; the builder checks at the next open:",
+               dataFile + " (index " + std::to_string(index) + ")");
+}
+
 }  // namespace
 
 std::recursive_mutex& DatabaseMutex() {
@@ -112,6 +117,7 @@ int OpenKeeperDatabase(int role, int options) {
   // Files changed by this keeper carry the update mark until they are
   // closed cleanly.
   isam::SetWritePolicy(KeeperUpdateMarkingPolicy());
+  isam::SetDamageHook(LogIndexDamage);
   int rc = isam::OpenIsamDatabase(kParameterFileName);
   // Damage the headers and marks do not show sends the database to the
   // builder as a failed open does (once per open; a database the builder

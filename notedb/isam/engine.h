@@ -52,6 +52,7 @@ struct FileControlBlock {
   FileState state = FileState::kFree;
   bool unflushed = false;  // written since it was last made durable (hosts)
   bool writeFailed = false;  // a write failed since the open (hosts): the file may be inconsistent
+  bool damageSeen = false;   // an index led to no record of it since the open (hosts)
 };
 
 struct NodeBuffer {
@@ -202,6 +203,15 @@ int FlushIsamFiles();
 int FlushAfterWrite(int dataFile);
 // The write policy's hook before a change (write_policy.h).
 int MarkFileUpdating(FileControlBlock* block);
+
+// A data file and an index that disagree: the index led to a record the
+// file does not hold (deleted, or beyond its end). The data file gets
+// UpdateFlag 255 on disk at once and keeps it through its close, so that
+// the next open refuses it and the builder checks the database; the hook,
+// when set, is told (the keeper logs it). Nothing else changes.
+using DamageHook = void (*)(const std::string& dataFile, int index);
+DamageHook SetDamageHook(DamageHook hook);
+void ReportIndexDamage(FileControlBlock* data, int index);
 
 // --- Record locks (present, switched off in this system) -----------------
 

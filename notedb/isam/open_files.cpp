@@ -100,7 +100,8 @@ int CloseHostHandle(FileControlBlock* host) {
     // file is checked before it is used again.
     result = kWriteFailed;
   }
-  if (host->header.UpdateFlag != kUpdateClean && result == 0) {
+  // A file an index disagreed with keeps its mark for the builder.
+  if (host->header.UpdateFlag != kUpdateClean && result == 0 && !host->damageSeen) {
     // The clean flag must not reach the disk ahead of the changes it
     // vouches for.
     int rc = layer->Flush(host->handle);
@@ -500,6 +501,7 @@ int OpenIsamFile(int number, const std::string& name, int mode) {
   }
   block->unflushed = false;
   block->writeFailed = false;
+  block->damageSeen = false;
   MarkHostAndMembers(block, FileState::kOpen);
   for (int i = 0; i <= members; ++i) {
     e.blocks[number + i].cursorLeaf = 0;
@@ -694,6 +696,29 @@ int MarkFileUpdating(FileControlBlock* block) {
   FileControlBlock* host = HostOf(block);
   if (host == nullptr) return SetEngineError(kFileNotOpen);
   return GetWritePolicy()->MarkFileUpdating(host);
+}
+
+namespace {
+DamageHook g_damageHook = nullptr;
+}  // namespace
+
+DamageHook SetDamageHook(DamageHook hook) {
+  const DamageHook previous = g_damageHook;
+  g_damageHook = hook;
+  return previous;
+}
+
+void ReportIndexDamage(FileControlBlock* data, int index) {
+  FileControlBlock* host = HostOf(data);
+  if (host == nullptr || host->handle == sys::kNoFile) return;
+  const bool first = !host->damageSeen;
+  host->damageSeen = true;
+  if (host->header.UpdateFlag == kUpdateClean) {
+    // Best effort: a mark that cannot be written leaves the file as it was.
+    host->header.UpdateFlag = kUpdateBuilderChanging;
+    if (WriteFileHeaders(host) == 0) GetIsamFileLayer()->Flush(host->handle);
+  }
+  if (first && g_damageHook != nullptr) g_damageHook(host->name, index);
 }
 
 // --- Record locks --------------------------------------------------------

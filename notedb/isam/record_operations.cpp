@@ -218,9 +218,15 @@ int Fetch(int index, int dataFile, uint32_t position, void* record) {
   FileControlBlock* data = GetFileControlBlock(dataFile);
   if (data == nullptr) return SetIsamError(EngineError(), dataFile);
   if (const int rc = LockStep(dataFile, position)) return rc;
-  if (const int rc = ReadDataRecord(dataFile, position, record)) return SetIsamError(rc, dataFile);
+  if (const int rc = ReadDataRecord(dataFile, position, record)) {
+    if (rc == kRecordPositionBeyondEnd || rc == kReadFailed) ReportIndexDamage(data, index);
+    return SetIsamError(rc, dataFile);
+  }
   const bool fixed = data->header.FileType == kFixedDataFile;
-  if (fixed && static_cast<const uint8_t*>(record)[0] == kDeletedMark) return SetIsamError(kDeletedRecord, index);
+  if (fixed && static_cast<const uint8_t*>(record)[0] == kDeletedMark) {
+    ReportIndexDamage(data, index);
+    return SetIsamError(kDeletedRecord, index);
+  }
   SetCurrent(dataFile, position, record, data->header.RecordLength, fixed);
   return 0;
 }

@@ -164,5 +164,37 @@ TEST_F(OpenCheckTest, DamageTrialsEndInABuilderRunAndEveryIntactRecordIsServed) 
   }
 }
 
+// Damage the cheap look cannot see: a record gone behind its indexes'
+// back. The lookup that finds the index leading to no record logs it and
+// leaves the note file marked, so the next open has the builder check the
+// database; every other record is served then.
+TEST_F(OpenCheckTest, ALookupThatFindsNoRecordHasTheNextOpenRunTheBuilder) {
+  const uint32_t gone = kFirstNote + kNotes / 2;
+  std::string bytes = ReadBytes(Path("NOTE.OLM"));
+  const size_t at = 480u * (1 + kNotes / 2);  // the records follow one another in the order added
+  ASSERT_LT(at, bytes.size());
+  bytes[at] = static_cast<char>(0xFF);
+  WriteBytes(Path("NOTE.OLM"), bytes);
+
+  Open();
+  EXPECT_EQ(LogText().find("Call to RebuildISAM"), std::string::npos) << "the damage is not seen at open";
+  olm::NoteRecord note;
+  note.controlNumber = gone;
+  EXPECT_NE(GetNoteByControlNumber(&note), 0);
+  EXPECT_NE(LogText().find("Index leads to no record"), std::string::npos) << LogText();
+  Close();
+  EXPECT_EQ(UpdateFlagOf("NOTE.OLM"), 255);
+
+  Open();
+  EXPECT_NE(LogText().find("Call to RebuildISAM"), std::string::npos) << LogText();
+  std::set<uint32_t> notes, items;
+  for (int i = 0; i < kNotes; ++i) {
+    if (kFirstNote + i != gone) notes.insert(kFirstNote + i);
+  }
+  for (int i = 0; i < kItems; ++i) items.insert(kFirstItem + i);
+  ExpectServed(notes, items);
+  Close();
+}
+
 }  // namespace
 }  // namespace notedb::testing
