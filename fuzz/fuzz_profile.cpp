@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/gui/profile_format.h"
+#include "platform/gui/services/profile_format.h"
 #include "platform/system/byte_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

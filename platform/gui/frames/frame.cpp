@@ -423,7 +423,11 @@ MRESULT FrameWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_COMMAND:
     case WM_CONTROL:
     case WM_HELP: {
-      if (msg == WM_HELP && g_help_handler != nullptr && g_help_handler(hwnd, mp1, mp2)) return nullptr;
+      if (msg == WM_HELP) {
+        // One load: the handler may be replaced meanwhile.
+        const FrameHelpHandler help = g_help_handler.load();
+        if (help != nullptr && help(hwnd, mp1, mp2)) return nullptr;
+      }
       const HWND c = Client(hwnd);
       if (c) return WinSendMsg(c, msg, mp1, mp2);
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
