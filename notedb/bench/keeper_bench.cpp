@@ -36,6 +36,7 @@
 #include <fstream>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,6 +97,7 @@ void* NewBuffer(uint32_t notes, uint16_t type) {
 
 // The service side: answers buffer requests and collects what comes back.
 void Serve() {
+  std::set<void*> lent;  // views of the buffers out with the keeper
   for (;;) {
     olm::ReceivedElement e;
     if (olm::ReadRequestQueue(&e) != 0) continue;
@@ -141,12 +143,26 @@ void Serve() {
         break;
       }
     }
-    if (e.buffer != nullptr) sys::FreeSharedBuffer(e.buffer);
+    // As the service's pool: a buffer lent here that comes back is lent
+    // again without being mapped afresh (in this process and the keeper).
+    if (e.buffer != nullptr) {
+      if (lent.erase(e.buffer) != 0) {
+        sys::RecycleSharedBuffer(e.buffer);
+      } else {
+        sys::FreeSharedBuffer(e.buffer);
+      }
+    }
     if (answer != nullptr) {
       size_t size = 0;
       sys::SharedBufferSize(answer, &size);
-      olm::SendReplyToRole(answerId, answer, size, olm::kRoleKeeper, e.sender_pid);
-      sys::FreeSharedBuffer(answer);
+      // The keeper takes only the answer that carries its request's tag.
+      olm::ElementOptions options;
+      options.tag = e.tag;
+      if (olm::SendReplyToRole(answerId, answer, size, olm::kRoleKeeper, e.sender_pid, options) == 0) {
+        lent.insert(answer);
+      } else {
+        sys::FreeSharedBuffer(answer);
+      }
     }
   }
 }
