@@ -23,6 +23,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/process.h"
 #include "service/tests/back_end_rig.h"
+#include "tests/support/alarm_times.h"
 #include "tests/support/x_display.h"
 
 namespace olm {
@@ -67,10 +68,10 @@ class ReminderProgramTest : public testing::BackEndRig {
     InitNoteRecord(&note);
     note.controlNumber = now + 1000000;
     note.type = kNoteAppointment;
-    note.startTime = now + startAhead;
+    note.startTime = testing::TimeThatReadsBack(now + startAhead);
     note.endTime = note.startTime + 1800;
     note.duration = 1800;
-    note.backoff = startAhead - 2;
+    note.backoff = testing::BackoffForAlarm(note.startTime, now + 2);
     note.granularity = 4;
     note.postType = kPostDetailed;
     note.chimeKind = 2;

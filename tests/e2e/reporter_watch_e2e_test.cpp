@@ -15,6 +15,7 @@
 #include "platform/system/file.h"
 #include "platform/system/process_id.h"
 #include "service/tests/back_end_rig.h"
+#include "tests/support/alarm_times.h"
 
 namespace olm {
 namespace {
@@ -51,7 +52,7 @@ class ReporterWatchTest : public testing::BackEndRig {
     due.startTime = now + 3600;
     due.endTime = due.startTime + 1800;
     due.duration = 1800;
-    due.backoff = 3600 + ago;
+    due.backoff = testing::BackoffForAlarm(due.startTime, now - ago);
     due.granularity = 4;
     due.postType = style;
     due.chimeKind = 2;

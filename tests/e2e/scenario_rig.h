@@ -29,6 +29,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/process.h"
 #include "service/tests/back_end_rig.h"
+#include "tests/support/alarm_times.h"
 #include "tests/support/x_display.h"
 
 namespace olm::testing {
@@ -333,17 +334,18 @@ class ScenarioRig : public BackEndRig {
     return MakeTime(&bt);
   }
 
-  // An appointment whose alarm is two seconds after `startAhead` - 2.
+  // An appointment starting `startAhead` seconds from now whose alarm is
+  // two seconds ahead.
   NoteRecord DueAlarm(uint32_t startAhead, const char* what) {
     const uint32_t now = Now();
     NoteRecord note;
     InitNoteRecord(&note);
     note.controlNumber = now + 1000000;
     note.type = kNoteAppointment;
-    note.startTime = now + startAhead;
+    note.startTime = TimeThatReadsBack(now + startAhead);
     note.endTime = note.startTime + 1800;
     note.duration = 1800;
-    note.backoff = startAhead - 2;
+    note.backoff = BackoffForAlarm(note.startTime, now + 2);
     note.granularity = 4;
     note.postType = kPostDetailed;
     note.chimeKind = 2;
