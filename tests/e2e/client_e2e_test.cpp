@@ -167,7 +167,9 @@ TEST_F(ClientProgramTest, TheMainWindowRegistersItsViewWithTheKeeper) {
   InitNoteRecord(&note);
   note.controlNumber = Now() + 2000000;
   note.type = kNoteAppointment;
-  note.startTime = Now() - Now() % 60 + 60;
+  // The start of today: in the day's view at any hour (the next minute may
+  // already be tomorrow's).
+  note.startTime = TruncateToUnit(kUnitDay, Now());
   note.endTime = note.startTime + 600;
   note.granularity = 4;
   note.postType = kPostNever;
