@@ -398,7 +398,7 @@ MRESULT ListChooserDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return DefDialogFrameProc(dialog, msg, mp1, mp2);
 }
 
-int AddNoteFromText(HWND owner, ClientState* state, const std::string& text, uint16_t flags, uint32_t) {
+int AddNoteFromText(HWND owner, ClientState* state, const std::string& text, uint16_t flags, uint32_t rowId) {
   const HAB hab = AnchorOf(owner, state);
   if (IsNoteDialogOpen()) {
     ShowErrorMessage(hab, owner, 0, -514, nullptr);
@@ -415,8 +415,10 @@ int AddNoteFromText(HWND owner, ClientState* state, const std::string& text, uin
     DateParseStatus status{};
     uint32_t start = 0, end = 0;
     uint8_t unit = 0;
-    ParseDateTimeRange(&status, static_cast<uint32_t>(sys::Now()), kUnitMinute, ClientContext().dateFormat, buffer,
-                       &start, &end, &unit);
+    // A free-time row's id is its slot's start: its name is read relative
+    // to it (a name without its year is of the slot's own day).
+    const uint32_t reference = rowId != 0 ? rowId : static_cast<uint32_t>(sys::Now());
+    ParseDateTimeRange(&status, reference, kUnitMinute, ClientContext().dateFormat, buffer, &start, &end, &unit);
     if (status.code == 0) {
       note->startTime = start;
       note->endTime = end;

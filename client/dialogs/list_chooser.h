@@ -62,8 +62,9 @@ int UpdateChooserButtons(HWND dialog);
 uint32_t ReadChooserCopyFields(HWND dialog);
 
 // Adds a note through the note entry (the user first picks its type); with
-// kRowDateRange in `flags` the text is read as the note's start and end.
-// A note entry already open gives -514. The note entry's result.
+// kRowDateRange in `flags` the text is read as the note's start and end,
+// relative to `id` (a free-time row's slot start) when it is not 0, else to
+// now. A note entry already open gives -514. The note entry's result.
 int AddNoteFromText(HWND owner, ClientState* state, const std::string& text, uint16_t flags, uint32_t id);
 
 // The lookup's Dial...: the entry's numbers through the dial dialog.

@@ -20,12 +20,21 @@ uint32_t TimeOfDay(uint32_t t) {
 uint32_t DayOf(uint32_t t) { return TruncateToUnit(kUnitDay, t); }
 uint32_t NextDay(uint32_t day) { return StepTimeForward(kUnitDay, day, day); }
 
+// "start to end day". A note added from a slot is read from its name, so
+// the name must fit a list's name whole: where the day with its year would
+// not (a two-digit day after two-digit hours), the year is left out, and
+// the name is read relative to the slot's start (the row's id).
 std::string SlotName(uint32_t start, uint32_t end, uint16_t format) {
   char a[kTimeTextSize], b[kTimeTextSize], d[kTimeTextSize];
   FormatTimeText(kUnitMinute, start, format | 0x0800, a);
   FormatTimeText(kUnitMinute, end, format | 0x0800, b);
   FormatTimeText(kUnitDay, end, format, d);
-  return std::string(a) + " to " + b + " " + d;
+  std::string name = std::string(a) + " to " + b + " " + d;
+  if (name.size() > kValueListNameSize - 1) {
+    FormatTimeText(kUnitDay, end, format | kTimeTextNoYear, d);
+    name = std::string(a) + " to " + b + " " + d;
+  }
+  return name;
 }
 
 }  // namespace
