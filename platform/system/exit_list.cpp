@@ -21,13 +21,14 @@ namespace {
 constexpr int kExitSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // Routines in registration order. `g_listMutex` guards the list and the
-// `ran` flag; it is recursive so that a routine which calls exit() (and
-// thereby the atexit hook) on the running thread does not deadlock: it
-// finds the list already spent.
+// `ran` and `running` flags; it is recursive so that a routine which calls
+// exit() (and thereby the atexit hook) on the running thread does not
+// deadlock: it goes on with the routines still in the list.
 struct ExitList {
   std::recursive_mutex mutex;
   std::vector<ExitRoutine> routines;
   bool ran = false;
+  bool running = false;  // the routines are being run (on the thread that holds `mutex`)
   bool installed = false;
   bool interruptsIgnored = false;  // SIGINT keeps SIG_IGN when the handlers go in
 };
@@ -42,6 +43,9 @@ ExitList& List() {
 // The self-pipe of the signal handlers; written only by them.
 int g_signalPipe[2] = {-1, -1};
 volatile sig_atomic_t g_running = 0;  // routines are running on a signal's behalf
+// The terminating signal that arrived first (0: none). Once set, the
+// process ends by that signal, whichever thread gets to end it.
+volatile sig_atomic_t g_endingSignal = 0;
 
 void OnExitSignal(int sig) {
   if (g_running) {
@@ -50,6 +54,7 @@ void OnExitSignal(int sig) {
     raise(sig);
     return;
   }
+  if (g_endingSignal == 0) g_endingSignal = sig;
   const int saved = errno;
   const unsigned char byte = static_cast<unsigned char>(sig);
   ssize_t ignored = write(g_signalPipe[1], &byte, 1);
@@ -57,7 +62,27 @@ void OnExitSignal(int sig) {
   errno = saved;
 }
 
-void RunAtNormalExit() { RunExitRoutines(); }
+// Ends the process the way `sig` would have ended it, without running the
+// routines again (they are spent) and without static destructors racing
+// the other threads.
+[[noreturn]] void EndBySignal(int sig) {
+  signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  _exit(128 + sig);  // only when the signal could not end us
+}
+
+// exit() on any thread. When a terminating signal came first, its end
+// wins: a thread that exits meanwhile (a server whose queue a routine has
+// just closed returns from main) must not turn a terminated process into
+// one that ended with its own exit code.
+void RunAtNormalExit() {
+  RunExitRoutines();
+  if (const int sig = g_endingSignal; sig != 0) EndBySignal(sig);
+}
 
 void WatcherMain() {
   for (;;) {
@@ -65,19 +90,9 @@ void WatcherMain() {
     const ssize_t n = read(g_signalPipe[0], &byte, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n != 1) return;
-    const int sig = byte;
     g_running = 1;
     RunExitRoutines();
-    // End the way the signal would have ended us, without running the
-    // routines again (they are spent) and without static destructors
-    // racing the other threads.
-    signal(sig, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
-    _exit(128 + sig);  // only when the signal could not end us
+    EndBySignal(g_endingSignal != 0 ? g_endingSignal : byte);
   }
 }
 
@@ -141,8 +156,11 @@ void RunExitRoutines() {
   // A second caller (the main thread's exit() while a signal's run is
   // under way) waits here until the first has finished.
   std::lock_guard<std::recursive_mutex> lock(list.mutex);
-  if (list.ran) return;
+  // A routine that calls exit() comes back here on its own thread: the
+  // routines after it still run before the process ends.
+  if (list.ran && !list.running) return;
   list.ran = true;
+  list.running = true;
   // Routines may remove themselves or others while the list runs; each is
   // taken off before it is called.
   while (!list.routines.empty()) {
@@ -150,6 +168,7 @@ void RunExitRoutines() {
     list.routines.pop_back();
     routine();
   }
+  list.running = false;
 }
 
 void IgnoreInterruptSignals() {

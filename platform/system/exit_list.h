@@ -6,7 +6,8 @@
 //    or when SIGTERM, SIGINT or SIGHUP arrives. A signal handler only
 //    writes the signal's number to a pipe; a watcher thread runs the
 //    routines and then ends the process by the same signal, so the parent
-//    still sees death by that signal. A second such signal while the
+//    still sees death by that signal, also when another thread (or a
+//    routine) calls exit() meanwhile. A second such signal while the
 //    routines run ends the process at once.
 //  - SIGKILL (and any other fatal signal) skips them; the kernel frees
 //    what they would have closed (locks, queues, buffers).

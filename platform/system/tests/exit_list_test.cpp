@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <string>
+#include <utility>
 
 #include "gtest/gtest.h"
 #include "platform/system/file.h"
@@ -48,6 +49,26 @@ TEST(ExitListTest, RoutinesRunOnTerminatingSignalsAndTheSignalStillEndsTheProces
     const Outcome o = RunChild("wait", sig);
     EXPECT_EQ(o.exitCode, kExitCodeKilled) << sig;
     EXPECT_EQ(o.order, "CBA") << sig;
+  }
+}
+
+// A routine run on a signal's behalf that ends the process the normal way,
+// or the main thread returning from main meanwhile (as a server does whose
+// queue a routine just closed): the process still ends by the signal, so
+// that its parent does not take a terminated process for one that exited
+// with an error. Before, exit() won and the parent saw exit code 1 (and a
+// routine that called exit() skipped the routines after it).
+TEST(ExitListTest, AnExitWhileTheRoutinesRunOnASignalsBehalfStillEndsByTheSignal) {
+  // The main thread's return races the watcher's end; one run in three
+  // lost the race before.
+  const std::pair<const char*, int> kModes[] = {{"exit-in-routine", 1}, {"return-in-routines", 20}};
+  for (const auto& [mode, rounds] : kModes) {
+    for (int round = 0; round < rounds; ++round) {
+      const Outcome o = RunChild(mode, SIGTERM);
+      EXPECT_EQ(o.exitCode, kExitCodeKilled) << mode << " round " << round;
+      EXPECT_EQ(o.order, "CBA") << mode << " round " << round;
+      if (::testing::Test::HasFailure()) return;
+    }
   }
 }
 

@@ -10,7 +10,11 @@
 //                        (for a signal), "kill" (SIGKILL itself),
 //                        "interrupt" (ignores interrupts, raises SIGINT and
 //                        SIGQUIT at itself and returns; "interrupt-first"
-//                        ignores them before registering too)
+//                        ignores them before registering too),
+//                        "exit-in-routine" (waits for a signal; a routine
+//                        that runs first calls exit(1)), "return-in-routines"
+//                        (waits for a signal and returns 1 from main while
+//                        the routines run on its behalf)
 #include <dirent.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -35,6 +39,26 @@ void RoutineA() { Append("A"); }
 void RoutineB() { Append("B"); }
 void RoutineC() { Append("C"); }
 void RoutineD() { Append("D"); }
+
+// "exit-in-routine": a routine that ends the process the normal way.
+void RoutineExit() { exit(1); }
+
+// "return-in-routines": the first routine wakes the main thread and holds
+// the list until the main thread is inside exit() (its atexit hook, added
+// after the list's, runs first), so that both threads end the process at
+// once.
+int g_wakeMain[2] = {-1, -1};
+int g_mainExiting[2] = {-1, -1};
+void RoutineWakeMain() {
+  char byte = 1;
+  if (write(g_wakeMain[1], &byte, 1) != 1) return;
+  while (read(g_mainExiting[0], &byte, 1) < 0) {
+  }
+}
+void MarkMainExiting() {
+  char byte = 1;
+  if (write(g_mainExiting[1], &byte, 1) != 1) _exit(7);
+}
 
 void CreateReady(const std::string& directory) { std::ofstream(directory + "/ready") << "ready"; }
 
@@ -96,7 +120,19 @@ int main(int argc, char** argv) {
       if (sys::AddExitRoutine(r) != 0) return 4;
     }
     if (sys::RemoveExitRoutine(RoutineD) != 0) return 5;
+    if (mode == "exit-in-routine" && sys::AddExitRoutine(RoutineExit) != 0) return 4;
+    if (mode == "return-in-routines") {
+      if (pipe(g_wakeMain) != 0 || pipe(g_mainExiting) != 0) return 4;
+      if (sys::AddExitRoutine(RoutineWakeMain) != 0 || atexit(MarkMainExiting) != 0) return 4;
+    }
     CreateReady(g_directory);
+    if (mode == "exit-in-routine") WaitForever();
+    if (mode == "return-in-routines") {
+      char byte = 0;
+      while (read(g_wakeMain[0], &byte, 1) < 0) {
+      }
+      return 1;
+    }
     if (mode == "return") return 0;
     if (mode == "kill") raise(SIGKILL);
     if (mode == "wait") WaitForever();
