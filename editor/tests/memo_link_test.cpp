@@ -107,7 +107,7 @@ class MemoLinkTest : public testing::InstallationRig {
   }
 
   // Pumps the window's messages until `condition` holds (15 s at most).
-  bool PumpUntil(const std::function<bool()>& condition, int seconds = 15) {
+  bool PumpUntil(const std::function<bool()>& condition, int seconds = testing::kWaitSeconds) {
     return PollUntil(
         [&] {
           gui::PumpUntilIdle(20);
@@ -263,7 +263,7 @@ TEST_F(MemoLinkTest, TheEditorEndsWhenIdleAfterTheConversation) {
   CloseMemoLink(window_);
   EXPECT_FALSE(IsMemoLinkOpen());
   // Its answering terminate arrives; then it ends by itself.
-  EXPECT_TRUE(PumpUntil([&] { return ScribanProcesses() == 0; }, 20));
+  EXPECT_TRUE(PumpUntil([&] { return ScribanProcesses() == 0; }));
 }
 
 TEST_F(MemoLinkTest, TheEditorEndsWhenIdleAfterItsClientWasKilled) {
@@ -273,7 +273,7 @@ TEST_F(MemoLinkTest, TheEditorEndsWhenIdleAfterItsClientWasKilled) {
   SetEnv("MEMO_CLIENT_READY", ready);
   StartChild("memo_link_client", {"a memo"});
   // The client's initiates reach this process's windows too: serve them.
-  ASSERT_TRUE(PumpUntil([&] { return sys::PathExists(ready); }, 20));
+  ASSERT_TRUE(PumpUntil([&] { return sys::PathExists(ready); }));
   std::ifstream in(ready);
   std::string word;
   in >> word;
@@ -282,7 +282,7 @@ TEST_F(MemoLinkTest, TheEditorEndsWhenIdleAfterItsClientWasKilled) {
   const std::vector<int> clients = PidsOf("memo_link_client");
   ASSERT_EQ(clients.size(), 1u);
   kill(clients[0], SIGKILL);
-  EXPECT_TRUE(PumpUntil([&] { return ScribanProcesses() == 0; }, 20)) << LogText();
+  EXPECT_TRUE(PumpUntil([&] { return ScribanProcesses() == 0; })) << LogText();
 }
 
 TEST_F(MemoLinkTest, WithoutAnEditorProgramTheStartFailsAtOnce) {

@@ -52,7 +52,7 @@ class ProbeRig : public InstallationRig {
     return RecordLinesWithPrefix(RecordDir(), prefix, parts);
   }
 
-  bool WaitForRecord(const std::string& prefix, const std::vector<std::string>& parts, int seconds = 15) {
+  bool WaitForRecord(const std::string& prefix, const std::vector<std::string>& parts, int seconds = kWaitSeconds) {
     return PollUntil([&] { return !RecordLines(prefix, parts).empty(); }, seconds);
   }
 

@@ -189,7 +189,7 @@ TEST_F(KeeperCrashTest, EveryAnsweredChangeSurvivesAKillAndEveryIndexAgrees) {
     const std::vector<Change> burst = MakeBurst(model, rng);
     const size_t killAfter = rng() % (burst.size() + 1);
     for (const Change& c : burst) SendChange(c);
-    ASSERT_TRUE(WaitForReturns(returned + killAfter, 30));
+    ASSERT_TRUE(WaitForReturns(returned + killAfter));
     std::this_thread::sleep_for(std::chrono::microseconds(rng() % 3000));  // somewhere inside the next change
     KillKeeper();
     const size_t answered = ReceivedWith(olm::kReturnBuffer).size() - returned;

@@ -126,7 +126,7 @@ TEST_F(KeeperLoopTest, ClosesItsFilesWhenIdleAndReopensThemForTheNextRequest) {
   StartService();
   StartKeeper();
   ASSERT_TRUE(WaitForLog("Suspending database due to no requests..."));
-  EXPECT_TRUE(PollFor([&] { return NoteFileFree(); }));
+  EXPECT_TRUE(PollUntil([&] { return NoteFileFree(); }));
 
   // Requests that need no database leave it closed.
   SendCode(olm::kGetContext);
@@ -140,7 +140,7 @@ TEST_F(KeeperLoopTest, ClosesItsFilesWhenIdleAndReopensThemForTheNextRequest) {
   olm::NoteRecord got;
   EXPECT_TRUE(Fetch(700200, &got));
   // And closes them again when idle.
-  EXPECT_TRUE(PollFor([&] { return LogCount("Suspending database due to no requests...") >= 2; }));
+  EXPECT_TRUE(PollUntil([&] { return LogCount("Suspending database due to no requests...") >= 2; }));
   EXPECT_TRUE(Fetch(700200, &got));
 }
 
@@ -155,7 +155,7 @@ TEST_F(KeeperLoopTest, ADatabaseThatCannotBeReopenedRefusesChangesAndTheKeeperGo
   StartKeeper();
   Schedule(MakeNote(700300, Day(1998, 3, 2, 10), Day(1998, 3, 2, 11)));
   const size_t suspended = LogCount("Suspending database due to no requests...");
-  ASSERT_TRUE(PollFor([&] { return LogCount("Suspending database due to no requests...") > suspended; }));
+  ASSERT_TRUE(PollUntil([&] { return LogCount("Suspending database due to no requests...") > suspended; }));
   std::filesystem::remove(ProgramDir() + "/olmbuild");
   const std::string note = DatabaseDir() + "/NOTE.OLM";
   std::filesystem::rename(note, note + ".kept");
@@ -200,7 +200,7 @@ TEST_F(KeeperLoopTest, SystemSaveClosesTheFiles) {
   StartKeeper();
   SendCode(olm::kSystemSave);
   ASSERT_TRUE(WaitForLog("Suspending database due to SystemSave..."));
-  EXPECT_TRUE(PollFor([&] { return NoteFileFree(); }));
+  EXPECT_TRUE(PollUntil([&] { return NoteFileFree(); }));
   Schedule(MakeNote(700202, Day(1998, 3, 2, 10), Day(1998, 3, 2, 11)));
   olm::NoteRecord got;
   EXPECT_TRUE(Fetch(700202, &got));
@@ -218,7 +218,7 @@ TEST_F(KeeperLoopTest, SetContextWritesTheContextFileAndForcesItOnTheViewsProces
   std::vector<uint8_t> bytes(olm::kContextRecordSize);
   olm::EncodeContextRecord(context, bytes.data());
   Send(olm::kSetContext, bytes);
-  ASSERT_TRUE(PollFor([&] { return ContextFile().size() == olm::kContextRecordSize; }));
+  ASSERT_TRUE(PollUntil([&] { return ContextFile().size() == olm::kContextRecordSize; }));
   EXPECT_EQ(ContextFile(), std::string(bytes.begin(), bytes.end()));
 
   const std::vector<ServiceElement> forced = WaitFor(olm::kForceContext);
@@ -332,7 +332,7 @@ TEST_F(KeeperLoopTest, LoggingCanBeStoppedAndStartedAgain) {
   // Started again, the log is appended to in the current directory (the
   // database directory).
   SendCode(olm::kStartLogging);
-  EXPECT_TRUE(PollFor([&] {
+  EXPECT_TRUE(PollUntil([&] {
     std::ifstream in(DatabaseDir() + "/OLMKeep.LOG");
     const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return log.find("Start logging...") != std::string::npos;
@@ -343,7 +343,7 @@ TEST_F(KeeperLoopTest, TheNetworkRoleTalksToTheNetworkService) {
   StartService(true);
   ASSERT_EQ(sys::StartProgram(ProgramDir() + "/olmkeep", {"-local", "-net"}, &keeper_), 0);
   std::string log;
-  ASSERT_TRUE(PollFor([&] {
+  ASSERT_TRUE(PollUntil([&] {
     std::ifstream in(std::string(getenv("ZORVEL_LOGDIR")) + "/NetKeep.LOG");
     log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return log.find("Waiting for requests...") != std::string::npos;

@@ -298,7 +298,7 @@ TEST_F(KeeperNotesTest, RetrievalAnswersAtMostAThousandAndResumesAfterTheLast) {
   for (uint32_t i = 0; i < 1200; ++i) {
     SendNote(olm::kScheduleNote, Note(900000 + i, day + i * 60, "Many"));
   }
-  ASSERT_TRUE(WaitForReturns(1200, 60));
+  ASSERT_TRUE(WaitForReturns(1200));
   olm::NoteRecord t = RangeTemplate(Day(1998, 3, 1), Day(1998, 4, 1));
   ServiceElement reply = Retrieve(t);
   EXPECT_EQ(reply.count, 1000);

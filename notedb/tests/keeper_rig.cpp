@@ -3,12 +3,10 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <thread>
 
 #include "foundation/service_buffer.h"
 #include "foundation/service_buffer_header.h"
@@ -100,15 +98,6 @@ olm::NoteRecord ServiceElement::Note() const {
   return olm::DecodeNoteRecord(bytes);
 }
 
-bool PollFor(const std::function<bool()>& condition, int seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
 void KeeperRig::SetUp() {
   for (const char* dir : {"run", "prog", "db", "log", "rec"}) std::filesystem::create_directory(root_ / dir);
   chmod((root_ / "run").c_str(), 0700);
@@ -158,7 +147,7 @@ void KeeperRig::StartService(bool network) {
   std::vector<std::string> args = {"--stand-in"};
   if (network) args.push_back("-net");
   ASSERT_EQ(sys::StartProgram(ProgramDir() + "/olmserve", args, &service_), 0);
-  ASSERT_TRUE(PollFor([&] { return QueueExists(network ? kNetServiceQueue : kServiceQueue); }));
+  ASSERT_TRUE(PollUntil([&] { return QueueExists(network ? kNetServiceQueue : kServiceQueue); }));
 }
 
 void KeeperRig::StartKeeper(const std::vector<std::string>& args) {
@@ -166,7 +155,7 @@ void KeeperRig::StartKeeper(const std::vector<std::string>& args) {
   std::filesystem::remove(root_ / "log/OLMKeep.LOG");
   const size_t before = Occurrences(KeeperLog(), "Waiting for requests...");
   ASSERT_EQ(sys::StartProgram(ProgramDir() + "/olmkeep", args, &keeper_), 0);
-  ASSERT_TRUE(PollFor([&] {
+  ASSERT_TRUE(PollUntil([&] {
     return Occurrences(KeeperLog(), "Waiting for requests...") > before || keeper_.HasEnded();
   })) << KeeperLog().substr(KeeperLog().size() > 3000 ? KeeperLog().size() - 3000 : 0);
   ASSERT_FALSE(keeper_.HasEnded()) << KeeperLog();
@@ -256,12 +245,12 @@ std::vector<ServiceElement> KeeperRig::ReceivedWith(int id) const {
 
 std::vector<ServiceElement> KeeperRig::WaitFor(int id, size_t n, int seconds) {
   std::vector<ServiceElement> some;
-  PollFor([&] { return (some = ReceivedWith(id)).size() >= n; }, seconds);
+  PollUntil([&] { return (some = ReceivedWith(id)).size() >= n; }, seconds);
   return some;
 }
 
 bool KeeperRig::WaitForReturns(size_t n, int seconds) {
-  return PollFor([&] { return ReceivedWith(olm::kReturnBuffer).size() >= n; }, seconds);
+  return PollUntil([&] { return ReceivedWith(olm::kReturnBuffer).size() >= n; }, seconds);
 }
 
 void KeeperRig::Schedule(const olm::NoteRecord& note) {
@@ -290,7 +279,7 @@ std::string KeeperRig::KeeperLog() const { return earlierLogs_ + ReadText(root_ 
 size_t KeeperRig::KeeperLogCount(const std::string& text) const { return Occurrences(KeeperLog(), text); }
 
 bool KeeperRig::WaitForLog(const std::string& text, int seconds) const {
-  return PollFor([&] { return KeeperLog().find(text) != std::string::npos; }, seconds);
+  return PollUntil([&] { return KeeperLog().find(text) != std::string::npos; }, seconds);
 }
 
 }  // namespace notedb::testing

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "foundation/request_ids.h"
 #include "platform/system/process.h"
 #include "platform/system/tests/scratch_directory.h"
+#include "tests/support/polling.h"
 
 namespace notedb::testing {
 
@@ -51,7 +51,8 @@ struct RequestHeader {
   uint32_t requestValue = 0;
 };
 
-bool PollFor(const std::function<bool()>& condition, int seconds = 20);
+using ::olm::testing::kWaitSeconds;
+using ::olm::testing::PollUntil;
 
 class KeeperRig : public ::testing::Test {
  protected:
@@ -86,9 +87,9 @@ class KeeperRig : public ::testing::Test {
   std::vector<ServiceElement> Received() const;
   std::vector<ServiceElement> ReceivedWith(int id) const;
   // Waits until at least `n` elements of `id` arrived; the ones there.
-  std::vector<ServiceElement> WaitFor(int id, size_t n = 1, int seconds = 20);
+  std::vector<ServiceElement> WaitFor(int id, size_t n = 1, int seconds = kWaitSeconds);
   // Waits until `n` buffers came back (ReturnBuffer) since the start.
-  bool WaitForReturns(size_t n, int seconds = 20);
+  bool WaitForReturns(size_t n, int seconds = kWaitSeconds);
 
   // A ScheduleNote that has been handled: the buffer came back.
   void Schedule(const olm::NoteRecord& note);
@@ -99,7 +100,7 @@ class KeeperRig : public ::testing::Test {
   std::string KeeperLog() const;
   // How often `text` appears in the keeper's log.
   size_t KeeperLogCount(const std::string& text) const;
-  bool WaitForLog(const std::string& text, int seconds = 20) const;
+  bool WaitForLog(const std::string& text, int seconds = kWaitSeconds) const;
   std::string DatabaseDir() const { return root_ / "db"; }
   std::string ProgramDir() const { return root_ / "prog"; }
 

@@ -47,7 +47,7 @@ class KeeperViewsTest : public KeeperRig {
     for (int i = 0; i < n; ++i) {
       SendNote(olm::kScheduleNote, MakeNote(first + i, start + i * 900, start + i * 900 + 600));
     }
-    ASSERT_TRUE(WaitForReturns(before + n, 60));
+    ASSERT_TRUE(WaitForReturns(before + n));
   }
 
   // The pieces of pushes (30 and 31) in arrival order.
@@ -61,7 +61,7 @@ class KeeperViewsTest : public KeeperRig {
 
   std::vector<ServiceElement> WaitForPieces(size_t n) {
     std::vector<ServiceElement> pieces;
-    PollFor([&] { return (pieces = Pieces()).size() >= n; });
+    PollUntil([&] { return (pieces = Pieces()).size() >= n; });
     return pieces;
   }
 
@@ -403,7 +403,7 @@ TEST_F(KeeperViewsTest, EveryNoteChangePushesTheViewsThatShowTheNote) {
     SendNote(step.id, step.note);
     ASSERT_TRUE(WaitForReturns(returned + 1));
     // The buffer may come back before the pushes it caused have arrived.
-    PollFor([&] {
+    PollUntil([&] {
       for (int v : {step.pushedView, step.alsoPushedView}) {
         if (v != 0 && pushes(v).size() <= before[v]) return false;
       }

@@ -170,7 +170,7 @@ TEST_F(ServiceProcessTest, AnAlarmReachesTheReporterAndItsCloseTheKeeperAsAReset
   EXPECT_EQ(scheduled.alarmTime, start - 60);
   EXPECT_NE(scheduled.controlNumber, 0u);
 
-  ASSERT_TRUE(PollUntil([&] { return !ProbeElements("zorvel", kPostNote).empty(); }, 10));
+  ASSERT_TRUE(PollUntil([&] { return !ProbeElements("zorvel", kPostNote).empty(); }));
   EXPECT_GE(Now(), start - 60);
   const NoteRecord posted = ProbeElements("zorvel", kPostNote)[0].Note();
   EXPECT_EQ(posted.status, kStatusAlarmPosted);
@@ -187,7 +187,7 @@ TEST_F(ServiceProcessTest, DeferAndCancelFromTheReporter) {
   ScriptFor("zorvel", "12 send 14\n");
   ASSERT_EQ(ConnectAsClient(), 0);
   SendNote(kScheduleNote, Appointment(Now() + 1, 0));
-  ASSERT_TRUE(PollUntil([&] { return !ProbeElements("olmkeep", kDeferNote).empty(); }, 10));
+  ASSERT_TRUE(PollUntil([&] { return !ProbeElements("olmkeep", kDeferNote).empty(); }));
   const NoteRecord deferred = ProbeElements("olmkeep", kDeferNote)[0].Note();
   EXPECT_EQ(deferred.status, kStatusDeferred);
   EXPECT_GE(deferred.deferTime, Now() - 1);

@@ -161,7 +161,7 @@ TEST_F(BackEndTest, RemindersReachTheReporterAndItsCloseReachesTheKeeper) {
   ASSERT_EQ(SendNotes(kScheduleNote, 1, &alarmed), 0);
   ASSERT_EQ(SendNotes(kScheduleNote, 1, &starting), 0);
 
-  ASSERT_TRUE(PollUntil([&] { return ProbeElements("zorvel", kPostNote).size() >= 2; }, 15));
+  ASSERT_TRUE(PollUntil([&] { return ProbeElements("zorvel", kPostNote).size() >= 2; }));
   for (const testing::ProbeElement& e : ProbeElements("zorvel", kPostNote)) {
     const NoteRecord posted = e.Note();
     if (posted.controlNumber == alarmed.controlNumber) {
@@ -185,7 +185,7 @@ TEST_F(BackEndTest, ADeferralFromTheReporterIsStoredByTheKeeper) {
   ASSERT_EQ(ConnectAsClient(), 0);
   NoteRecord note = Appointment(Now() + 2, 0);
   ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
-  ASSERT_TRUE(PollUntil([&] { return KeeperReceived(kDeferNote); }, 15));
+  ASSERT_TRUE(PollUntil([&] { return KeeperReceived(kDeferNote); }));
   const NoteRecord stored = Fetch(note.controlNumber);
   EXPECT_EQ(stored.status, kStatusDeferred);
   EXPECT_GT(stored.deferTime, note.startTime);
@@ -197,7 +197,7 @@ TEST_F(BackEndTest, AHandedBackReminderNeverReachesTheKeeper) {
   ASSERT_EQ(ConnectAsClient(), 0);
   NoteRecord note = Appointment(Now() + 1, 0);
   ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
-  ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMServe.LOG"), "Request ID: %d", kCancelPostNote); }, 15));
+  ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMServe.LOG"), "Request ID: %d", kCancelPostNote); }));
   // The reporter would hand it back at once again: hold the reminders now.
   void* buffer = nullptr;
   size_t length = 0;
@@ -274,7 +274,7 @@ TEST_F(BackEndTest, ASnoozeFromStartolmHoldsRemindersUntilItEnds) {
   EncodeContextRecord(context, bytes);
   CopyToPayload(buffer, 0, bytes, sizeof bytes);
   ASSERT_EQ(SendBufferToService(kSetContext, buffer, length), 0);
-  ASSERT_TRUE(PollUntil([&] { return !ProbeElements("zorvel", kPostNote).empty(); }, 10));
+  ASSERT_TRUE(PollUntil([&] { return !ProbeElements("zorvel", kPostNote).empty(); }));
   EXPECT_GE(ProbeElements("zorvel", kPostNote)[0].Note().postingTime, end);
   EXPECT_TRUE(PollUntil([&] { return KeeperReceived(kHoldEnded); }));
 }
@@ -403,7 +403,7 @@ TEST_F(BackEndTest, AKeeperThatCannotStartAgainShutsTheServiceDownSoStartolmWork
 
   // The service gives up and goes: a note sent now fails at the sender
   // (or, sent in the moment before, is counted by no one as stored).
-  EXPECT_TRUE(PollUntil([&] { return !QueueExists("\\QUEUES\\OLMSERVE"); }, 15));
+  EXPECT_TRUE(PollUntil([&] { return !QueueExists("\\QUEUES\\OLMSERVE"); }));
   EXPECT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMServe.LOG"), "Shutdown!", 0); }));
   EXPECT_TRUE(sys::PathExists(Db() / "OLMSHUT.TMP"));
   NoteRecord note = Appointment(Now() + 7200, 0);

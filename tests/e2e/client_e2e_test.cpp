@@ -52,7 +52,7 @@ TEST_F(ClientProgramTest, StartolmBringsUpTheRealReporterWhichAnswersADueAlarm) 
   ASSERT_EQ(Run("startolm", {}), 0);
   EXPECT_TRUE(QueueExists("\\QUEUES\\OLMSERVE"));
   EXPECT_TRUE(QueueExists("\\QUEUES\\OLMKEEP"));
-  ASSERT_TRUE(PollUntil([&] { return QueueExists("\\QUEUES\\OLMREP"); }, 15));
+  ASSERT_TRUE(PollUntil([&] { return QueueExists("\\QUEUES\\OLMREP"); }));
   ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMPost.LOG"), "Background startup!", 0); }));
   ASSERT_EQ(ConnectAsClient(), 0);
 
@@ -76,8 +76,8 @@ TEST_F(ClientProgramTest, StartolmBringsUpTheRealReporterWhichAnswersADueAlarm) 
 
   // The reporter handled it and answered CloseNote; for an alarm whose
   // start is still ahead the service passes that on as a reset.
-  ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMPost.LOG"), "About to post note: %ld", note.controlNumber); },
-                        20));
+  ASSERT_TRUE(
+      PollUntil([&] { return HasLogEntry(Log("OLMPost.LOG"), "About to post note: %ld", note.controlNumber); }));
   EXPECT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMServe.LOG"), "Request ID: %d", kCloseNote); }));
   std::ifstream sounds(sounds_);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(sounds)), std::istreambuf_iterator<char>()),
@@ -98,7 +98,7 @@ TEST_F(ClientProgramTest, StartolmBringsUpTheRealReporterWhichAnswersADueAlarm) 
 TEST_F(ClientProgramTest, AClientStartedWithWeekOptionDispatchesTheWeekView) {
   ASSERT_EQ(Run("startolm", {}), 0);
   StartChild("zorvel", {"-w"});
-  ASSERT_TRUE(PollUntil([&] { return HasLogEntry(ClientLogs(), "Startup command: %d", 165); }, 20));
+  ASSERT_TRUE(PollUntil([&] { return HasLogEntry(ClientLogs(), "Startup command: %d", 165); }));
   EXPECT_TRUE(HasLogEntry(ClientLogs(), "Startup!", 0));
   EXPECT_TRUE(PollUntil([&] { return HasLogEntry(ClientLogs(), "Background startup!", 0); }));
 }
@@ -121,7 +121,7 @@ TEST_F(ClientProgramTest, TheWeekOptionRegistersThisWeeksScheduleWithTheKeeper) 
     return n;
   };
   // The default view first, then the week.
-  ASSERT_TRUE(PollUntil([&] { return monitorRequests() >= 2; }, 20));
+  ASSERT_TRUE(PollUntil([&] { return monitorRequests() >= 2; }));
   auto pushes = [&] {
     int n = 0;
     for (const LogEntry& e : Log("OLMServe.LOG")) n += e.text == "Request ID: %d" && e.value == kMonitorNotes ? 1 : 0;
@@ -154,7 +154,7 @@ TEST_F(ClientProgramTest, TheWeekOptionRegistersThisWeeksScheduleWithTheKeeper) 
 TEST_F(ClientProgramTest, TheMainWindowRegistersItsViewWithTheKeeper) {
   ASSERT_EQ(Run("startolm", {}), 0);
   StartChild("zorvel", {});
-  ASSERT_TRUE(PollUntil([&] { return KeeperReceived(kRegisterMonitor); }, 20));
+  ASSERT_TRUE(PollUntil([&] { return KeeperReceived(kRegisterMonitor); }));
   auto pushes = [&] {
     int n = 0;
     for (const LogEntry& e : Log("OLMServe.LOG")) n += e.text == "Request ID: %d" && e.value == kMonitorNotes ? 1 : 0;

@@ -83,11 +83,11 @@ TEST_F(ClientOnXTest, OpenAsWeekStartsASecondClientOnTheWeekWhileTheFirstRuns) {
   ASSERT_EQ(Run("startolm", {}), 0);
   sys::ChildProcess first;
   ASSERT_EQ(sys::StartProgram(ProgramDir() + "/zorvel", {}, &first), 0);
-  ASSERT_TRUE(PollUntil([&] { return ClientsLogging("Background startup!", 0) == 1; }, 30));
+  ASSERT_TRUE(PollUntil([&] { return ClientsLogging("Background startup!", 0) == 1; }));
 
   // F10 to the action bar, Down opens Notesheet, "o" its Open as, "w" Week.
   ASSERT_TRUE(x_.KeysTo("^Zorvel 2.2$", {"F10", "Down", "o", "w"}));
-  EXPECT_TRUE(PollUntil([&] { return ClientsLogging("Startup command: %d", 165) == 1; }, 30));
+  EXPECT_TRUE(PollUntil([&] { return ClientsLogging("Startup command: %d", 165) == 1; }));
   EXPECT_EQ(ClientsLogging("Startup!", 0), 2);
   EXPECT_FALSE(first.HasEnded());
 
@@ -102,10 +102,10 @@ TEST_F(ClientOnXTest, WithoutAServiceTheClientSaysSoAndEndsWithItsCode) {
   InstallPrograms({"zorvel"});
   sys::ChildProcess client;
   ASSERT_EQ(sys::StartProgram(ProgramDir() + "/zorvel", {}, &client), 0);
-  ASSERT_TRUE(PollUntil([&] { return ClientsLogging("Startup error: %d", -503) == 1; }, 30));
+  ASSERT_TRUE(PollUntil([&] { return ClientsLogging("Startup error: %d", -503) == 1; }));
   EXPECT_FALSE(client.HasEnded());  // the box waits for the user
   AnswerTheBox();
-  ASSERT_TRUE(PollUntil([&] { return client.HasEnded(); }, 30));
+  ASSERT_TRUE(PollUntil([&] { return client.HasEnded(); }));
   int code = -1;
   ASSERT_EQ(client.Wait(&code, 1000), 0);
   EXPECT_EQ(code, 3);
@@ -126,7 +126,7 @@ TEST_F(ClientOnXTest, TheClientSaysWhyTheServiceWillNotStart) {
                               &client),
             0);
   const std::string reason = "is open to group or others (mode 0755)";
-  ASSERT_TRUE(PollUntil([&] { return testing::ReadWholeFile(errors).find(reason) != std::string::npos; }, 30))
+  ASSERT_TRUE(PollUntil([&] { return testing::ReadWholeFile(errors).find(reason) != std::string::npos; }))
       << testing::ReadWholeFile(errors);
   EXPECT_NE(testing::ReadWholeFile(errors).find("OLM Service Process will not start!"), std::string::npos);
   bool logged = false;
@@ -137,7 +137,7 @@ TEST_F(ClientOnXTest, TheClientSaysWhyTheServiceWillNotStart) {
   // The box waits for its answer; Return closes it and the client ends
   // with the code of "will not start".
   AnswerTheBox();
-  ASSERT_TRUE(PollUntil([&] { return client.HasEnded(); }, 30));
+  ASSERT_TRUE(PollUntil([&] { return client.HasEnded(); }));
   int code = -1;
   ASSERT_EQ(client.Wait(&code, 1000), 0);
   EXPECT_EQ(code, 3);
@@ -153,7 +153,7 @@ TEST_F(ClientOnXTest, TheTitleOptionShowsTheProgramTitle) {
   StartChild("zorvel", {});
   EXPECT_TRUE(x_.WaitForWindow("^My Diary"));
   StartChild("zorvel", {"-d", "-ov"});
-  EXPECT_TRUE(PollUntil([&] { return ClientsLogging("Startup command: %d", 164) == 1; }, 30));
+  EXPECT_TRUE(PollUntil([&] { return ClientsLogging("Startup command: %d", 164) == 1; }));
   EXPECT_TRUE(x_.WaitForWindow("^Zorvel 2.2$"));
   EXPECT_EQ(Run("stopolm", {"-w"}), 0);
 }

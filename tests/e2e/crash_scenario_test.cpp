@@ -61,7 +61,7 @@ TEST_F(CrashScenarioTest, KilledBackEndKeepsEveryNoteTheClientSawStored) {
   // Started again the way a person would; the builder repairs what the
   // kill left behind.
   ASSERT_EQ(Run("startolm", {}), 0);
-  ASSERT_TRUE(PollUntil([&] { return QueueExists("\\QUEUES\\OLMKEEP"); }, 30)) << [&] {
+  ASSERT_TRUE(PollUntil([&] { return QueueExists("\\QUEUES\\OLMKEEP"); })) << [&] {
     std::string all;
     for (const char* log : {"OLMStart.LOG", "OLMServe.LOG", "OLMKeep.LOG"}) {
       std::ifstream in(Logs() / log);
@@ -80,7 +80,7 @@ TEST_F(CrashScenarioTest, KilledBackEndKeepsEveryNoteTheClientSawStored) {
 
   // The client goes on with the new service (its pane is pushed a view
   // again) or says plainly that it must be started again.
-  const bool reconnected = PollUntil([&] { return ShownViews().size() > viewsAfterKill; }, 30);
+  const bool reconnected = PollUntil([&] { return ShownViews().size() > viewsAfterKill; });
   const bool toldToRestart = x_.WaitForWindow("Zorvel", 1) != 0 && x_.Xdo({"search", "--onlyvisible", "--name",
                                                                           "restart|start .* again|Cannot communicate"});
   Shot("03-after-restart");

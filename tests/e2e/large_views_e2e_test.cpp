@@ -123,7 +123,7 @@ class LargeViewTest : public testing::BackEndRig {
 
   // Reads the pieces of the push stamped `stamp` until its last piece or
   // until `seconds` pass without one, giving each buffer back.
-  Push ReadPush(uint32_t stamp, int seconds = 30) {
+  Push ReadPush(uint32_t stamp, int seconds = testing::kWaitSeconds) {
     Push push;
     SetRequestWait(seconds);
     while (!push.complete) {

@@ -37,7 +37,7 @@ class OrganizerScenarioTest : public testing::ScenarioRig {
     if (!x_.KeysTo("^Repeat Note$", {"Return"}) || !x_.WaitForNoWindow("^Repeat Note$")) return false;
     // Back on Features...; OK is the tab stop before it.
     Shot("01-meeting");
-    if (x_.KeysTo("^Add Meeting$", {"shift+Tab", "Return"}) && x_.WaitForNoWindow("^Add Meeting$", 10)) return true;
+    if (x_.KeysTo("^Add Meeting$", {"shift+Tab", "Return"}) && x_.WaitForNoWindow("^Add Meeting$")) return true;
     Shot("01-meeting-left-open");
     return false;
   }
@@ -100,7 +100,7 @@ TEST_F(OrganizerScenarioTest, ADayWithTheOrganizer) {
   // minutes before.
   const uint32_t tomorrow9 = TomorrowAt(9);
   NoteRecord dentist;
-  ASSERT_TRUE(PollUntil([&] { return StoredNamed("Dentist", tomorrow9 - 3600, tomorrow9 + 3600, &dentist); }, 30))
+  ASSERT_TRUE(PollUntil([&] { return StoredNamed("Dentist", tomorrow9 - 3600, tomorrow9 + 3600, &dentist); }))
       << "the appointment never reached the keeper";
   EXPECT_EQ(dentist.startTime, tomorrow9);
   EXPECT_EQ(dentist.backoff, 120u);
@@ -174,8 +174,8 @@ TEST_F(OrganizerScenarioTest, AWeekWithTheOrganizer) {
   ASSERT_EQ(ConnectAsClient(), 0);
   const uint32_t tomorrow = TomorrowAt(0), dayAfter = DaysAheadAt(2, 0);
   NoteRecord dentist, meeting;
-  ASSERT_TRUE(PollUntil([&] { return StoredNamed("Dentist", tomorrow, dayAfter - 1, &dentist); }, 30));
-  ASSERT_TRUE(PollUntil([&] { return StoredNamed("Team", tomorrow, dayAfter - 1, &meeting); }, 30))
+  ASSERT_TRUE(PollUntil([&] { return StoredNamed("Dentist", tomorrow, dayAfter - 1, &dentist); }));
+  ASSERT_TRUE(PollUntil([&] { return StoredNamed("Team", tomorrow, dayAfter - 1, &meeting); }))
       << "the meeting never reached the keeper";
   EXPECT_EQ(meeting.type, kNoteMeeting);
   EXPECT_EQ(meeting.startTime, TomorrowAt(14));

@@ -56,7 +56,7 @@ class ReminderProgramTest : public testing::BackEndRig {
   // The back end with the real reporter, and this test as a client.
   void StartBackEnd() {
     ASSERT_EQ(Run("startolm", {}), 0);
-    ASSERT_TRUE(PollUntil([&] { return QueueExists("\\QUEUES\\OLMREP"); }, 20));
+    ASSERT_TRUE(PollUntil([&] { return QueueExists("\\QUEUES\\OLMREP"); }));
     ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMPost.LOG"), "Background startup!", 0); }));
     ASSERT_EQ(ConnectAsClient(), 0);
   }

@@ -125,7 +125,7 @@ class ScenarioRig : public BackEndRig {
   void StartOrganizer(const std::vector<std::string>& args = {}) {
     ASSERT_EQ(sys::StartProgram(ProgramDir() + "/zorvel", args, &client_), 0);
     ASSERT_NE(x_.WaitForWindow(kMainTitle, 60), 0u) << "no main window";
-    ASSERT_TRUE(PollUntil([&] { return !ShownViews().empty(); }, 30)) << "the pane never showed a view";
+    ASSERT_TRUE(PollUntil([&] { return !ShownViews().empty(); })) << "the pane never showed a view";
   }
 
   void Shot(const std::string& name) { EXPECT_TRUE(x_.Screenshot(shots_ + "/" + name + ".png")) << name; }
@@ -173,7 +173,7 @@ class ScenarioRig : public BackEndRig {
   }
   // Waits until the pane has shown a view that satisfies `match`.
   template <typename Match>
-  bool PaneShows(Match match, int seconds = 30) {
+  bool PaneShows(Match match, int seconds = kWaitSeconds) {
     return PollUntil([&] { return match(LastView()); }, seconds);
   }
 

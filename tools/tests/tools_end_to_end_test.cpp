@@ -153,7 +153,7 @@ TEST_F(ToolsEndToEndTest, SnoozeThroughStartolmHoldsRemindersUntilItsTime) {
   EncodeContextRecord(context, bytes);
   ASSERT_EQ(CopyToPayload(buffer, 0, bytes, sizeof bytes), 0);
   ASSERT_EQ(SendBufferToService(kSetContext, buffer, length), 0);
-  ASSERT_TRUE(PollUntil([&] { return !ProbeElements("zorvel", kPostNote).empty(); }, 10));
+  ASSERT_TRUE(PollUntil([&] { return !ProbeElements("zorvel", kPostNote).empty(); }));
   const NoteRecord posted = ProbeElements("zorvel", kPostNote)[0].Note();
   EXPECT_GE(posted.postingTime, end);
   EXPECT_EQ(posted.status, kStatusAlarmPosted);

@@ -121,7 +121,7 @@ class FreeTimeTest : public testing::ToolkitBackEndTest {
     ASSERT_EQ(RequestSummary(spec, 2), 0);
     Meeting(day_ + 9 * kHour, kHour, 9001);
     Meeting(day_ + 12 * kHour, 90 * 60, 9002);
-    ASSERT_TRUE(testing::PollUntil([] { return GetSummaryEntryCount() == 2; }, 10));
+    ASSERT_TRUE(testing::PollUntil([] { return GetSummaryEntryCount() == 2; }));
   }
 
   static void Press(HWND dialog, USHORT command) {
@@ -340,7 +340,7 @@ TEST_F(FreeTimeTest, EnterOnASlotAddsANoteThereAndTheSlotGoesWhenTheSummaryChang
     WinSendMsg(d, WM_CONTROL, MPFROM2SHORT(10430, CN_ENTER), MPFROMP(&enter));
     gui::PumpUntilIdle();
     // The stored note reaches the summary; the pane passes the change on.
-    ASSERT_TRUE(testing::PollUntil([] { return GetSummaryEntryCount() == 3; }, 10));
+    ASSERT_TRUE(testing::PollUntil([] { return GetSummaryEntryCount() == 3; }));
     WinSendMsg(d, UM_SUMMARYREFILL, nullptr, nullptr);
     after = Periods(d);
     EXPECT_TRUE(WinIsWindowVisible(d));

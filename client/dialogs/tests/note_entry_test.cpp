@@ -182,8 +182,7 @@ class NoteEntryTest : public testing::ToolkitBackEndTest {
             if (RequestNote(kFetchNote, &found, note) == 0 && found == 1 && ready(*note)) return true;
           }
           return false;
-        },
-        10);
+        });
   }
 
   // The service's context as the client's own, as the client program
@@ -594,7 +593,7 @@ TEST_F(NoteEntryTest, ANewMemoIsStoredAndEmptyingItDeletesIt) {
     return std::string(FieldText(reinterpret_cast<const char*>(item.data() + kItemValueOffset),
                                  item.size() - kItemValueOffset));
   };
-  EXPECT_TRUE(testing::PollUntil([&] { return memoText(memoNumber) == "Bring the X-rays"; }, 10));
+  EXPECT_TRUE(testing::PollUntil([&] { return memoText(memoNumber) == "Bring the X-rays"; }));
   NoteRecord stored;
   ASSERT_TRUE(Stored(state_.note.controlNumber, &stored,
                      [&](const NoteRecord& n) { return FieldText(n.what) == "With memo"; }));
@@ -611,7 +610,7 @@ TEST_F(NoteEntryTest, ANewMemoIsStoredAndEmptyingItDeletesIt) {
   };
   EXPECT_EQ(WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, &NoteEntryDialogProc, 0, kAddNoteDialogId, &state_), 1u);
   EXPECT_EQ(stored.memoNumber, 0u);
-  EXPECT_TRUE(testing::PollUntil([&] { return memoText(memoNumber) == "(none)"; }, 10));
+  EXPECT_TRUE(testing::PollUntil([&] { return memoText(memoNumber) == "(none)"; }));
 }
 
 // An external editor that hands the file back at once (a program that
@@ -804,8 +803,7 @@ TEST_F(NoteEntryMemoTest, TheMemoTypedInTheRealScribanIsStoredWithTheNote) {
         [&] {
           gui::PumpUntilIdle(20);
           return state_.memoStoreCode != 'C';  // the memo came back
-        },
-        20));
+        }));
     Press(d, DID_OK);
   });
   ASSERT_TRUE(typed) << "the editor window did not come; boxes: " << ::testing::PrintToString(boxes_) << "\n"
@@ -830,8 +828,7 @@ TEST_F(NoteEntryMemoTest, TheMemoTypedInTheRealScribanIsStoredWithTheNote) {
         memo = std::string(FieldText(reinterpret_cast<const char*>(item.data() + kItemValueOffset),
                                      item.size() - kItemValueOffset));
         return true;
-      },
-      10));
+      }));
   // The editor's texts end with a line feed.
   EXPECT_EQ(memo, "Bring xrays\n");
 }

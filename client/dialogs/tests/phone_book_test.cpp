@@ -185,7 +185,7 @@ class PhoneBookTest : public testing::ToolkitBackEndTest {
   void StoreAll() {
     uint32_t number = 5000;
     for (const Entry& e : kEntries) Store(e, ++number);
-    ASSERT_TRUE(testing::PollUntil([] { return Book().size() == std::size(kEntries); }, 10));
+    ASSERT_TRUE(testing::PollUntil([] { return Book().size() == std::size(kEntries); }));
   }
   uint32_t IdOf(const std::string& who) {
     for (const NoteRecord& n : Book()) {
@@ -212,7 +212,7 @@ TEST_F(PhoneBookTest, AnEntryAddedThroughItsFormIsStoredAsAPhoneBookEntry) {
   };
   state_.editNote = &state_.note;
   EXPECT_EQ(AddPhoneBookEntry(HWND_DESKTOP, &state_, 0), 0);
-  ASSERT_TRUE(testing::PollUntil([] { return Book().size() == 1; }, 10));
+  ASSERT_TRUE(testing::PollUntil([] { return Book().size() == 1; }));
   const NoteRecord entry = Book()[0];
   EXPECT_EQ(entry.type, kNotePhoneCall);
   EXPECT_EQ(entry.startTime, kPhoneBookStartTime);
@@ -289,7 +289,7 @@ TEST_F(PhoneBookTest, APrefixFindsTheEntryAndOkCopiesTheCheckedTexts) {
   SetFieldText(two.comment, "12 Main St\nSpringfield");
   two.controlNumber = 6001;
   ASSERT_EQ(SendNotes(kScheduleNote, 1, &two), 0);
-  ASSERT_TRUE(testing::PollUntil([] { return Book().size() == 4; }, 10));
+  ASSERT_TRUE(testing::PollUntil([] { return Book().size() == 4; }));
 
   std::string name = "old", number = "old", address = "old";
   bool done = false;
@@ -418,8 +418,7 @@ TEST_F(PhoneBookTest, DiallingAsksForNotesOtherThanPhoneCallsDialsAnEntryAndTell
           if (RequestNote(kFetchNote, &found, &probe) == 0 && found == 1 && probe.type == kNoteMeeting) meetingId = n;
         }
         return meetingId != 0;
-      },
-      10));
+      }));
 
   // No: nothing is dialled.
   answer_ = MBID_NO;

@@ -71,10 +71,10 @@ TEST_F(UndoBackEndTest, UndoingAnAddedNoteWithAMemoRemovesTheNoteStored) {
 
   ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
   KeepUndoNote(hab_, kUndoAdd, note);
-  ASSERT_TRUE(PollUntil([&] { return IsStored(number); }, 20)) << "the note was stored under another number";
+  ASSERT_TRUE(PollUntil([&] { return IsStored(number); })) << "the note was stored under another number";
 
   EXPECT_EQ(UndoLastChange(hab_, kServiceLevel), 0);
-  EXPECT_TRUE(PollUntil([&] { return !IsStored(number); }, 20));
+  EXPECT_TRUE(PollUntil([&] { return !IsStored(number); }));
   EXPECT_EQ(GetUndoKind(), kUndoNothing);
 }
 

@@ -244,7 +244,7 @@ TEST_F(NoteTransferTest, CopyingANoteThatIsGoneTellsTheUserAndLeavesTheClipboard
 // directory, and puts a file's text on the clipboard, deleting the file
 // when the request asks.
 TEST_F(NoteTransferTest, TheReporterMovesTextBetweenTheClipboardAndFilesOnTheServicesRequests) {
-  ASSERT_TRUE(PollUntil([&] { return QueueExists("\\QUEUES\\OLMREP"); }, 20));
+  ASSERT_TRUE(PollUntil([&] { return QueueExists("\\QUEUES\\OLMREP"); }));
   const NoteRecord note = StoreNote("Dentist", "", static_cast<uint32_t>(sys::Now()) + 7200);
   uint32_t id = note.controlNumber;
   ASSERT_EQ(TransferNote(hab_, 0, kTransferCopy, &id), 0);
@@ -254,7 +254,7 @@ TEST_F(NoteTransferTest, TheReporterMovesTextBetweenTheClipboardAndFilesOnTheSer
 
   const std::string out = RuntimeDir() + "/clipboard-out.txt";
   AskReporter(kClipboardToFile, out, 0);
-  ASSERT_TRUE(PollUntil([&] { return ReadFile(out) == line; }, 20)) << ReadFile(out);
+  ASSERT_TRUE(PollUntil([&] { return ReadFile(out) == line; })) << ReadFile(out);
 
   // Files outside the runtime directory are neither read, written nor
   // deleted; the service handles requests in order, so they have been
@@ -269,7 +269,7 @@ TEST_F(NoteTransferTest, TheReporterMovesTextBetweenTheClipboardAndFilesOnTheSer
   std::ofstream(in) << "From a file\nsecond line\n";
   AskReporter(kFileToClipboard, in, 0x2000);
   std::string text;
-  ASSERT_TRUE(PollUntil([&] { return gui::QueryClipboardText(&text) && text == "From a file\nsecond line\n"; }, 20));
+  ASSERT_TRUE(PollUntil([&] { return gui::QueryClipboardText(&text) && text == "From a file\nsecond line\n"; }));
   EXPECT_TRUE(PollUntil([&] { return !std::ifstream(in).good(); }));
   EXPECT_EQ(ReadFile(outside), "not for the clipboard");
   EXPECT_FALSE(std::ifstream(outsideOut).good());

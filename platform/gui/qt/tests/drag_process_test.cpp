@@ -54,10 +54,10 @@ class DragProcessTest : public PeerTest {
   }
 
   bool SourceSays(const std::string& line) {
-    return olm::testing::PollUntil([&] { return HasLine(source_, line); }, 10);
+    return olm::testing::PollUntil([&] { return HasLine(source_, line); });
   }
   bool TargetSays(const std::string& line) {
-    return olm::testing::PollUntil([&] { return HasLine(target_, line); }, 10);
+    return olm::testing::PollUntil([&] { return HasLine(target_, line); });
   }
 
   void StopPeers() {

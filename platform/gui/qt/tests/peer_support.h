@@ -7,13 +7,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <deque>
 #include <vector>
 
@@ -21,6 +19,7 @@
 #include "platform/gui/core/window.h"
 #include "platform/system/process.h"
 #include "platform/system/result_codes.h"
+#include "tests/support/polling.h"
 
 namespace gui_peer_test {
 
@@ -77,15 +76,12 @@ class PeerTest : public ::testing::Test {
     return s.str();
   }
 
-  // Handles this thread's messages until `done` holds or 10 s passed.
+  // Handles this thread's messages until `done` holds (a deadline fails it).
   static bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
+    return olm::testing::PollUntil([&] {
       gui::PumpUntilIdle(100);
-      if (done()) return true;
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+      return done();
+    });
   }
 
   // True once the file holds the line.
