@@ -2,7 +2,6 @@
 // note dragged from the summary pane of one client process onto a day of
 // the other client process's floating calendar moves there, as it does
 // within one client. Checked through the keeper's data.
-#include <cstdlib>
 #include <string>
 
 #include "foundation/field_text.h"
@@ -20,19 +19,6 @@ class CrossClientDragTest : public testing::ScenarioRig {
   void TearDown() override {
     if (second_.valid() && !second_.HasEnded()) second_.Kill();
     ScenarioRig::TearDown();
-  }
-
-  // The visible window of the process `pid` whose title matches `title`
-  // (both clients show the same titles); 0 when none came. xdotool's
-  // search takes a window that meets any one of its conditions unless told
-  // --all.
-  unsigned long WindowOf(int pid, const std::string& title) const {
-    std::string out;
-    if (!x_.Xdo({"search", "--sync", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", title}, 30,
-                &out)) {
-      return 0;
-    }
-    return std::strtoul(out.c_str(), nullptr, 10);
   }
 
   sys::ChildProcess second_;
@@ -77,8 +63,10 @@ TEST_F(CrossClientDragTest, ANoteDraggedOntoTheOtherClientsCalendarMovesThere) {
   // the first client's main window.
   SetEnv("ZORVEL_VIEW_RECORD", Records().path() + "/views-second.txt");
   ASSERT_EQ(sys::StartProgram(ProgramDir() + "/zorvel", {}, &second_), 0);
-  const unsigned long secondMain = WindowOf(second_.pid(), testing::kMainTitle);
-  const unsigned long secondCalendar = WindowOf(second_.pid(), testing::kCalendarTitle);
+  const unsigned long firstMain = x_.WaitForWindowOf(client_.pid(), testing::kMainTitle);
+  const unsigned long secondMain = x_.WaitForWindowOf(second_.pid(), testing::kMainTitle);
+  const unsigned long secondCalendar = x_.WaitForWindowOf(second_.pid(), testing::kCalendarTitle);
+  ASSERT_NE(firstMain, 0u);
   ASSERT_NE(secondMain, 0u);
   ASSERT_NE(secondCalendar, 0u);
   ASSERT_TRUE(x_.Xdo({"windowmove", "--sync", std::to_string(secondMain), "380", "560"}));
@@ -87,7 +75,7 @@ TEST_F(CrossClientDragTest, ANoteDraggedOntoTheOtherClientsCalendarMovesThere) {
   // Dragged from the first client's pane onto the day after tomorrow in
   // the second client's calendar: it moves there, still at 9.
   ASSERT_TRUE(CalendarCell(2, &x, &y, secondCalendar));
-  ASSERT_TRUE(x_.Drag(shown.firstX, shown.firstY, x, y));
+  ASSERT_TRUE(x_.Drag(shown.firstX, shown.firstY, x, y, firstMain, secondCalendar));
   const uint32_t dayAfter9 = DaysAheadAt(2, 9);
   NoteRecord moved;
   EXPECT_TRUE(PollUntil([&] {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -19,9 +20,10 @@ namespace olm::testing {
 namespace {
 
 // Runs `program` with `args` and DISPLAY=`display`, its output collected,
-// killed when it outlives `seconds`. True when it exited with 0.
+// killed when it outlives `seconds`; `pump` (when set) runs meanwhile.
+// True when it exited with 0.
 bool RunWithDisplay(const std::string& program, const std::vector<std::string>& args, const std::string& display,
-                    int seconds, std::string* out) {
+                    int seconds, std::string* out, const std::function<void()>& pump) {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
   const pid_t pid = fork();
@@ -51,8 +53,9 @@ bool RunWithDisplay(const std::string& program, const std::vector<std::string>& 
       timedOut = true;
       break;
     }
+    if (pump) pump();
     pollfd p{pipeFds[0], POLLIN, 0};
-    const int ready = poll(&p, 1, static_cast<int>(left));
+    const int ready = poll(&p, 1, pump ? static_cast<int>(std::min<int64_t>(left, 10)) : static_cast<int>(left));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) continue;
     char buffer[4096];
@@ -124,7 +127,7 @@ void XDisplay::Stop() {
 
 bool XDisplay::Xdo(const std::vector<std::string>& args, int seconds, std::string* out) const {
   if (name_.empty()) return false;
-  return RunWithDisplay(xdotool_, args, name_, seconds, out);
+  return RunWithDisplay(xdotool_, args, name_, seconds, out, pump_);
 }
 
 unsigned long XDisplay::WaitForWindow(const std::string& title, int seconds) const {
@@ -133,35 +136,94 @@ unsigned long XDisplay::WaitForWindow(const std::string& title, int seconds) con
   return std::strtoul(out.c_str(), nullptr, 10);
 }
 
+unsigned long XDisplay::WaitForWindowOf(int pid, const std::string& title, int seconds) const {
+  std::string out;
+  if (!Xdo({"search", "--sync", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", title}, seconds,
+           &out)) {
+    return 0;
+  }
+  return std::strtoul(out.c_str(), nullptr, 10);
+}
+
 bool XDisplay::WaitForNoWindow(const std::string& title, int seconds) const {
   return PollUntil([&] { return !Xdo({"search", "--onlyvisible", "--name", title}, 10); }, seconds);
 }
 
-bool XDisplay::KeysTo(const std::string& title, const std::vector<std::string>& keys) const {
+unsigned long XDisplay::WindowUnderPointer() const {
+  std::string out;
+  if (!Xdo({"getmouselocation", "--shell"}, kWaitSeconds, &out)) return 0;
+  const size_t at = out.find("WINDOW=");
+  return at == std::string::npos ? 0 : std::strtoul(out.c_str() + at + 7, nullptr, 10);
+}
+
+unsigned long XDisplay::FocusWindow() const {
+  // -f: the window itself when the focus is on a child of it; 1 is
+  // PointerRoot (the keyboard follows the pointer).
+  std::string out;
+  if (!Xdo({"getwindowfocus", "-f"}, kWaitSeconds, &out)) return 0;
+  return std::strtoul(out.c_str(), nullptr, 10);
+}
+
+int XDisplay::WindowProcess(unsigned long id) const {
+  std::string out;
+  if (!Xdo({"getwindowpid", std::to_string(id)}, kWaitSeconds, &out)) return 0;
+  return std::atoi(out.c_str());
+}
+
+namespace {
+
+// Waits until `window` lies under the pointer: the pointer has got there
+// and nothing covers the window at that place.
+bool PointerOver(const XDisplay& x, unsigned long window) {
+  return PollUntil([&] { return x.WindowUnderPointer() == window; });
+}
+
+// Waits until the keys typed go to the process of `window`: a window of
+// that process has the focus (the process hands its keys on to the window
+// it gave the focus to), or the focus follows the pointer and the pointer
+// lies over `window`.
+bool KeyboardTo(const XDisplay& x, unsigned long window) {
+  const int owner = x.WindowProcess(window);
+  return PollUntil([&] {
+    const unsigned long focus = x.FocusWindow();
+    if (focus == 1) return x.WindowUnderPointer() == window;
+    return focus == window || (focus > 1 && owner != 0 && x.WindowProcess(focus) == owner);
+  });
+}
+
+// Moves the pointer over the banner of the window titled `title` and waits
+// until that window takes the keys; its id, 0 when it never did.
+unsigned long ReadyForKeys(const XDisplay& x, const std::string& title) {
+  const unsigned long id = x.WaitForWindow(title);
+  if (id == 0) return 0;
   // Away first: a move to where the pointer already is never ends with
   // --sync (a dialog can open just where the last one stood).
-  if (!Xdo({"mousemove", "0", "0", "search", "--sync", "--onlyvisible", "--name", title, "mousemove", "--window",
-            "%1", "--sync", "60", "30", "sleep", "0.5"})) {
-    return false;
-  }
+  if (!x.Xdo({"mousemove", "0", "0", "mousemove", "--window", std::to_string(id), "--sync", "60", "30"})) return 0;
+  return PointerOver(x, id) && KeyboardTo(x, id) ? id : 0;
+}
+
+}  // namespace
+
+bool XDisplay::KeysTo(const std::string& title, const std::vector<std::string>& keys) const {
+  if (ReadyForKeys(*this, title) == 0) return false;
   std::vector<std::string> args = {"key", "--delay", "150"};
   args.insert(args.end(), keys.begin(), keys.end());
   return Xdo(args);
 }
 
 bool XDisplay::TypeTo(const std::string& title, const std::string& text) const {
-  // Away first: a move to where the pointer already is never ends with
-  // --sync (a dialog can open just where the last one stood).
-  if (!Xdo({"mousemove", "0", "0", "search", "--sync", "--onlyvisible", "--name", title, "mousemove", "--window",
-            "%1", "--sync", "60", "30", "sleep", "0.5"})) {
-    return false;
-  }
+  if (ReadyForKeys(*this, title) == 0) return false;
   return Xdo({"type", "--delay", "60", text});
 }
 
 bool XDisplay::ClickIn(const std::string& title, int x, int y) const {
-  return Xdo({"search", "--sync", "--onlyvisible", "--name", title, "mousemove", "--window", "%1", "--sync",
-              std::to_string(x), std::to_string(y), "sleep", "0.3", "click", "1"});
+  const unsigned long id = WaitForWindow(title);
+  if (id == 0) return false;
+  if (!Xdo({"mousemove", "0", "0", "mousemove", "--window", std::to_string(id), "--sync", std::to_string(x),
+            std::to_string(y)})) {
+    return false;
+  }
+  return PointerOver(*this, id) && Xdo({"click", "1"});
 }
 
 bool XDisplay::WindowGeometry(unsigned long id, int* x, int* y, int* width, int* height) const {
@@ -181,28 +243,34 @@ bool XDisplay::WindowGeometry(unsigned long id, int* x, int* y, int* width, int*
   return true;
 }
 
-bool XDisplay::Drag(int x0, int y0, int x1, int y1) const {
-  if (!Xdo({"mousemove", "--sync", std::to_string(x0), std::to_string(y0), "sleep", "0.3", "mousedown", "3", "sleep",
-            "0.3"})) {
-    return false;
-  }
+bool XDisplay::Drag(int x0, int y0, int x1, int y1, unsigned long from, unsigned long to) const {
+  if (!Xdo({"mousemove", "--sync", std::to_string(x0), std::to_string(y0)})) return false;
+  if (from != 0 && !PointerOver(*this, from)) return false;
+  if (!Xdo({"sleep", "0.3", "mousedown", "3", "sleep", "0.3"})) return false;
   // A few steps on the way, so that the drag engine sees the pointer move
   // over the target rather than jump onto it.
   for (int step = 1; step <= 5; ++step) {
     const int x = x0 + (x1 - x0) * step / 5, y = y0 + (y1 - y0) * step / 5;
     if (!Xdo({"mousemove", "--sync", std::to_string(x), std::to_string(y), "sleep", "0.15"})) return false;
   }
-  return Xdo({"sleep", "0.3", "mouseup", "3", "sleep", "0.3"});
+  // The button comes up in any case (a drag left hanging would hold the
+  // pointer for every gesture after it); away from `to` the drag is
+  // given up first (Esc), so that nothing is dropped where it was not meant.
+  const bool there = to == 0 || PointerOver(*this, to);
+  if (!there) Xdo({"key", "Escape"});
+  return Xdo({"sleep", "0.3", "mouseup", "3", "sleep", "0.3"}) && there;
 }
 
-bool XDisplay::ClickAt(int x, int y) const {
-  return Xdo({"mousemove", "--sync", std::to_string(x), std::to_string(y), "sleep", "0.3", "click", "1"});
+bool XDisplay::ClickAt(int x, int y, unsigned long window) const {
+  if (!Xdo({"mousemove", "--sync", std::to_string(x), std::to_string(y)})) return false;
+  if (window != 0 && !PointerOver(*this, window)) return false;
+  return Xdo({"click", "1"});
 }
 
 bool XDisplay::Screenshot(const std::string& path) const {
   if (name_.empty()) return false;
   std::string out;
-  return RunWithDisplay(OLM_XSHOT_PROGRAM, {path}, name_, 30, &out) && std::filesystem::exists(path);
+  return RunWithDisplay(OLM_XSHOT_PROGRAM, {path}, name_, kWaitSeconds, &out, pump_) && std::filesystem::exists(path);
 }
 
 }  // namespace olm::testing

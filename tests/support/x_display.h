@@ -2,14 +2,18 @@
 // for tests that run the organizer's windows as a person meets them. Tests
 // run in parallel, each with its own server; the server ends with the
 // object. Nothing here sleeps a fixed time to wait for a window: xdotool's
-// --sync waits for it, bounded by a deadline.
+// --sync waits for it, bounded by a deadline; the short pauses inside a
+// gesture only pace it as a hand would.
 #ifndef TESTS_SUPPORT_X_DISPLAY_H_
 #define TESTS_SUPPORT_X_DISPLAY_H_
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/system/process.h"
+#include "tests/support/polling.h"
 
 namespace olm::testing {
 
@@ -34,23 +38,39 @@ class XDisplay {
   // ":N", empty before Start.
   const std::string& name() const { return name_; }
 
+  // For a test whose own process shows the windows: `pump` runs while
+  // xdotool runs, so that the process keeps handling its window messages
+  // (xdotool's --sync waits on what the windows do).
+  void PumpWhileWaiting(std::function<void()> pump) { pump_ = std::move(pump); }
+
   // Runs xdotool with the arguments on this display, ended after the
   // deadline; true when it ran to its end with success. `out` (optional)
   // gets what it printed.
-  bool Xdo(const std::vector<std::string>& args, int seconds = 30, std::string* out = nullptr) const;
+  bool Xdo(const std::vector<std::string>& args, int seconds = kWaitSeconds, std::string* out = nullptr) const;
 
   // The id of the first visible window whose title matches `title` (a
   // regular expression, as xdotool takes it), waiting up to `seconds` for
   // it; 0 when none came.
-  unsigned long WaitForWindow(const std::string& title, int seconds = 30) const;
+  unsigned long WaitForWindow(const std::string& title, int seconds = kWaitSeconds) const;
+  // The same for the windows of the process `pid` alone (two clients show
+  // the same titles).
+  unsigned long WaitForWindowOf(int pid, const std::string& title, int seconds = kWaitSeconds) const;
   // True when no visible window matches `title` within `seconds`.
-  bool WaitForNoWindow(const std::string& title, int seconds = 30) const;
+  bool WaitForNoWindow(const std::string& title, int seconds = kWaitSeconds) const;
+
+  // Every gesture below checks, before it presses a key or a button, that
+  // the pointer is where the gesture needs it (over the window it is meant
+  // for) and, for keys, that the window has the keyboard focus: a window
+  // that has just been mapped may get the focus later on a busy machine,
+  // and keys typed before would go elsewhere. A gesture whose window never
+  // gets there fails (false) instead of pressing.
 
   // Waits for a window titled `title` and types the keys into it (xdotool
-  // key names: "Return", "alt+a", "Tab"). Without a window manager the
-  // keyboard follows the pointer, so the pointer is first moved over the
-  // window's banner (no control there takes a click); the keys then go
-  // through the X server's test extension, as typed keys do.
+  // key names: "Return", "alt+a", "Tab"). The pointer is first moved over
+  // the window's banner (no control there takes a click), where a screen
+  // without a window manager gives the keyboard when no window has taken
+  // the focus; the keys then go through the X server's test extension, as
+  // typed keys do.
   bool KeysTo(const std::string& title, const std::vector<std::string>& keys) const;
   // Types `text` into the window titled `title`, as KeysTo.
   bool TypeTo(const std::string& title, const std::string& text) const;
@@ -61,9 +81,20 @@ class XDisplay {
   // Presses the drag button (the organizer drags with mouse button 2, the
   // right button: X's button 3) at (x0, y0) of the screen, moves the
   // pointer in steps to (x1, y1) and lets go there, as a person drags.
-  bool Drag(int x0, int y0, int x1, int y1) const;
-  // Clicks button 1 at (x, y) of the screen.
-  bool ClickAt(int x, int y) const;
+  // With `from` and `to` (window ids), the pointer must be over `from`
+  // when the button goes down and over `to` when it comes up.
+  bool Drag(int x0, int y0, int x1, int y1, unsigned long from = 0, unsigned long to = 0) const;
+  // Clicks button 1 at (x, y) of the screen; with `window`, the pointer
+  // must be over that window.
+  bool ClickAt(int x, int y, unsigned long window = 0) const;
+
+  // The window under the pointer (0: none of ours, the screen's root).
+  unsigned long WindowUnderPointer() const;
+  // The window that has the keyboard focus: 1 when the focus follows the
+  // pointer (no window has taken it), 0 when it cannot be told.
+  unsigned long FocusWindow() const;
+  // The process that shows the window `id`; 0 when it cannot be told.
+  int WindowProcess(unsigned long id) const;
 
   // Saves the whole screen as a PNG at `path` (through the project's own
   // xshot program, built beside the tests). False when it could not.
@@ -74,6 +105,7 @@ class XDisplay {
   std::string xdotool_ = FindOnPath("xdotool");
   std::string name_;
   sys::ChildProcess server_;
+  std::function<void()> pump_;
 };
 
 }  // namespace olm::testing
