@@ -43,7 +43,7 @@ class KilledServiceTest : public testing::BackEndRig {
 
   void StartBackEnd() {
     ASSERT_EQ(Run("startolm", {}), 0);
-    ASSERT_TRUE(PollUntil([&] { return QueueExists("\\QUEUES\\OLMREP"); }, 20));
+    ASSERT_TRUE(PollUntil([&] { return QueueExists("\\QUEUES\\OLMREP"); }));
     ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMPost.LOG"), "Background startup!", 0); }));
   }
 
@@ -156,8 +156,7 @@ TEST_F(KilledServiceTest, TheNextStartTakesUpTheReporterThatOutlivedItsService) 
   SetFieldText(due.chimeTone, "T1800C");
   SetFieldText(due.what, "After the kill");
   ASSERT_EQ(SendNotes(kScheduleNote, 1, &due), 0);
-  ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMPost.LOG"), "About to post note: %ld", due.controlNumber); },
-                        20));
+  ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMPost.LOG"), "About to post note: %ld", due.controlNumber); }));
   // The chime player writes its line a moment after the post is logged.
   EXPECT_TRUE(PollUntil([&] { return !testing::ReadWholeFile(sounds_).empty(); }));
   EXPECT_EQ(testing::ReadWholeFile(sounds_), "tone 523 28\n");
@@ -231,7 +230,7 @@ TEST_F(KilledServiceTest, TheKeeperThatOutlivedItsServiceServesTheNextOne) {
 TEST_F(KilledServiceTest, TheClientWindowRegistersItsViewAgainWithTheNextService) {
   StartBackEnd();
   StartChild("zorvel", {});
-  ASSERT_TRUE(PollUntil([&] { return KeeperReceived(kRegisterMonitor); }, 20));
+  ASSERT_TRUE(PollUntil([&] { return KeeperReceived(kRegisterMonitor); }));
   ASSERT_EQ(ConnectAsClient(), 0);
   const NoteRecord note = QuietNote(Now() + 5000000, "Seen in the pane");
   const std::string number = std::to_string(note.controlNumber);
@@ -246,7 +245,7 @@ TEST_F(KilledServiceTest, TheClientWindowRegistersItsViewAgainWithTheNextService
   ASSERT_EQ(Run("startolm", {}), 0);
 
   // Pushed again by the new keeper, with the note stored before the kill.
-  ASSERT_TRUE(PollUntil([&] { return ShownViews().size() > viewsAfterKill; }, 20)) << LogText();
+  ASSERT_TRUE(PollUntil([&] { return ShownViews().size() > viewsAfterKill; })) << LogText();
   EXPECT_NE(ShownViews().back().find(number), std::string::npos) << ShownViews().back();
 
   // And it goes on: a note stored now is pushed to it.
