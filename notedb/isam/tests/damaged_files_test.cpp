@@ -6,12 +6,10 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "notedb/isam/default_parameter_file.h"
@@ -24,7 +22,6 @@ namespace {
 
 const char* const kFiles[] = {"NOTE.OLM",    "ITEM.OLM", "NCONTROL.OLM", "NMATCH.OLM", "NXMATCH.OLM",
                               "NAS.OLM",     "NXAS.OLM", "ICONTROL.OLM", "IMATCH.OLM"};
-constexpr int kExitHung = 3;
 
 std::vector<uint8_t> Item(uint32_t control, size_t length) {
   std::vector<uint8_t> item(length, static_cast<uint8_t>('a' + control % 26));
@@ -154,28 +151,26 @@ class DamagedFilesTest : public EngineTest {
 
 bool EndedByItself(int status) { return ::testing::ExitedWithCode(0)(status) || ::testing::ExitedWithCode(1)(status); }
 
+// The same damages in every run (a fixed seed and number of rounds), so
+// that a run on a busy machine checks what a run alone does; how many
+// rounds a second allows is a matter for the fuzzing targets.
 TEST_F(DamagedFilesTest, EveryUseEndsInAnErrorOrTheFatalStop) {
+  constexpr int kRounds = 120;
   std::mt19937 random(20261216);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
-  int rounds = 0;
-  for (; rounds < 250 && std::chrono::steady_clock::now() < deadline; ++rounds) {
+  for (int round = 0; round < kRounds; ++round) {
     Damage(&random);
     const std::string parameterFile = ParameterFile();
     EXPECT_EXIT(
         {
           std::freopen("/dev/null", "w", stdout);
-          std::thread([] {
-            std::this_thread::sleep_for(std::chrono::seconds(10));
-            std::_Exit(kExitHung);
-          }).detach();
+          StartHangWatchdog();
           UseDatabase(parameterFile);
           std::_Exit(0);
         },
         EndedByItself, ::testing::Not(::testing::HasSubstr("Sanitizer")))
-        << "round " << rounds;
+        << "round " << round;
     if (HasFailure()) break;
   }
-  EXPECT_GT(rounds, 20);
 }
 
 }  // namespace

@@ -2,12 +2,10 @@
 // finding and walking, duplicates, compression, and empty leaves.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "notedb/isam/engine_state.h"
@@ -306,15 +304,6 @@ TEST_F(IndexOperationsTest, ThreeBuffersSplitALeafThatHasARightSibling) {
   EXPECT_EQ(backward.front(), 200u);
 }
 
-// Ends the (death test's) process with status 3 should it still run after
-// ten seconds: an endless loop fails the test instead of stopping it.
-void StartWatchdog() {
-  std::thread([] {
-    std::this_thread::sleep_for(std::chrono::seconds(10));
-    std::_Exit(3);
-  }).detach();
-}
-
 // Links that damage bent back onto nodes already passed: an operation that
 // follows them ends, with the fatal stop of its descent or, for a walk
 // along the leaves, with 34 (broken chain), never going round for ever.
@@ -364,7 +353,7 @@ TEST_F(IndexOperationsTest, LinksThatGoRoundInALoopEndTheOperation) {
     EXPECT_EXIT(
         {
           if (std::freopen(out.c_str(), "w", stdout) == nullptr) std::_Exit(2);
-          StartWatchdog();
+          StartHangWatchdog();
           c.operation();
           std::_Exit(0);
         },
@@ -394,7 +383,7 @@ TEST_F(IndexOperationsTest, LinksThatGoRoundInALoopEndTheOperation) {
   for (uint32_t v : values) ASSERT_EQ(isam::DeleteKey(2, Key4(v).bytes, v * 10), 0);
   EXPECT_EXIT(
       {
-        StartWatchdog();
+        StartHangWatchdog();
         isam::FileSlot(2)->cursorLeaf = first;
         isam::FileSlot(2)->cursorEntry = 0;
         if (isam::NextKey(2, found) != 0 || isam::EngineError() != 34) std::_Exit(4);

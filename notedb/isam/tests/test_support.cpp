@@ -1,12 +1,15 @@
 #include "notedb/isam/tests/test_support.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "notedb/isam/isam.h"
 
@@ -129,6 +132,13 @@ std::vector<uint8_t> MakeNote(const NoteFields& f, char fill) {
   put16(62, f.type);
   put16(428, f.priority);
   return note;
+}
+
+void StartHangWatchdog() {
+  std::thread([] {
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    std::_Exit(kExitHung);
+  }).detach();
 }
 
 }  // namespace isam_test

@@ -32,6 +32,13 @@ void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 // Patches bytes of an existing file in place.
 void PatchFile(const std::string& path, uint64_t offset, const std::vector<uint8_t>& bytes);
 
+// For a death test's process: ends it with kExitHung should it still run
+// after a minute, so that an endless loop fails the test instead of
+// stopping it. Generous, since the machine may be busy; a use of the engine
+// takes milliseconds.
+constexpr int kExitHung = 3;
+void StartHangWatchdog();
+
 // "61 00 E0 01" -> bytes.
 std::vector<uint8_t> Hex(const std::string& text);
 // A file image of `size` zero bytes with the given (offset, hex) runs.
