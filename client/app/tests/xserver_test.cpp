@@ -28,6 +28,7 @@
 #include "platform/gui/frames/dialog.h"
 #include "platform/system/clock.h"
 #include "platform/system/process.h"
+#include "tests/support/polling.h"
 
 namespace olm {
 namespace {
@@ -76,10 +77,7 @@ class XServerTest : public testing::ClientWindowRig {
     ASSERT_FALSE(display_.empty());
     ASSERT_EQ(sys::StartProgram(xvfb_, {display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, &server_), 0);
     const std::string socket = "/tmp/.X11-unix/X" + display_.substr(1);
-    const int64_t deadline = sys::MonotonicMilliseconds() + 15000;
-    while (!std::filesystem::exists(socket) && sys::MonotonicMilliseconds() < deadline && !server_.HasEnded()) {
-      usleep(20000);
-    }
+    testing::PollUntil([&] { return std::filesystem::exists(socket) || server_.HasEnded(); });
     ASSERT_TRUE(std::filesystem::exists(socket)) << "Xvfb did not come up on " << display_;
     setenv("DISPLAY", display_.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
@@ -95,15 +93,15 @@ class XServerTest : public testing::ClientWindowRig {
   }
 
   // Runs xdotool with the arguments and pumps the client's messages until
-  // it has ended and `done` holds (or the deadline passes).
+  // it has ended and `done` holds (a deadline fails it).
   bool XdoUntil(const std::vector<std::string>& args, const std::function<bool()>& done) {
     sys::ChildProcess xdo;
     if (sys::StartProgram(xdotool_, args, &xdo) != 0) return false;
-    const int64_t deadline = sys::MonotonicMilliseconds() + 15000;
-    while (sys::MonotonicMilliseconds() < deadline) {
-      gui::PumpUntilIdle(50);
-      if (xdo.HasEnded() && done()) return true;
-      usleep(10000);
+    if (testing::PollUntil([&] {
+          gui::PumpUntilIdle();
+          return xdo.HasEnded() && done();
+        })) {
+      return true;
     }
     xdo.Kill();
     return false;
@@ -153,15 +151,19 @@ TEST_F(XServerTest, AMenuClickAndTypingReachTheClientAsRealInput) {
   ASSERT_NE(menu, 0u);
   RECTL item{};
   ASSERT_TRUE(WinSendMsg(menu, MM_QUERYITEMRECT, MPFROM2SHORT(IDM_VIEW_MENU, FALSE), MPFROMP(&item)));
-  std::vector<std::string> click = ClickAt(ScreenCentre(menu, item));
-  click.insert(click.end(), {"sleep", "0.3", "key", "w"});
+  // The key goes once the pull-down is shown: on a busy machine the click
+  // can take longer than any pause to be handled.
+  MENUITEM view{};
+  ASSERT_TRUE(WinSendMsg(menu, MM_QUERYITEM, MPFROM2SHORT(IDM_VIEW_MENU, FALSE), MPFROMP(&view)));
+  ASSERT_NE(view.hwndSubMenu, 0u);
+  ASSERT_TRUE(XdoUntil(ClickAt(ScreenCentre(menu, item)), [&] { return WinIsWindowVisible(view.hwndSubMenu); }));
   // View Week asks for the week first: the View dialog is cancelled.
   ULONG asked = 0;
   gui::SetModalHook([&asked](HWND dialog) {
     asked = WinQueryWindowUShort(dialog, QWS_ID);
     WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
   });
-  EXPECT_TRUE(XdoUntil(click, [] { return LastClientCommand() == IDM_VIEW_WEEK; }))
+  EXPECT_TRUE(XdoUntil({"key", "w"}, [] { return LastClientCommand() == IDM_VIEW_WEEK; }))
       << "last command " << LastClientCommand();
   gui::SetModalHook({});
   EXPECT_EQ(state_.viewUnit, 7);
@@ -181,8 +183,9 @@ TEST_F(XServerTest, AMenuClickAndTypingReachTheClientAsRealInput) {
   const HWND field = WinWindowFromID(dialog, 533);
   RECTL fieldRect;
   WinQueryWindowRect(field, &fieldRect);
-  std::vector<std::string> typing = ClickAt(ScreenCentre(field, fieldRect));
-  typing.insert(typing.end(), {"sleep", "0.3", "type", "--delay", "30", "next friday"});
+  // The typing starts once the click has put the focus in the field.
+  ASSERT_TRUE(XdoUntil(ClickAt(ScreenCentre(field, fieldRect)), [&] { return WinQueryFocus(HWND_DESKTOP) == field; }));
+  const std::vector<std::string> typing = {"type", "--delay", "30", "next friday"};
   EXPECT_TRUE(XdoUntil(typing, [&] {
     char text[64] = {};
     WinQueryWindowText(field, sizeof text, text);
