@@ -111,7 +111,7 @@ bool ClientBackEndRig::CursorNoteInWeek(uint32_t start, const std::string& text)
   if (!PumpUntil([&] { return PaneRow(text) != nullptr; })) return false;
   const HWND list = WinWindowFromID(SummaryPaneWindow(), kSummaryListId);
   WinSendMsg(list, CM_SETRECORDEMPHASIS, MPFROMP(PaneRow(text)), MPFROM2SHORT(TRUE, CRA_SELECTED | CRA_CURSORED));
-  gui::PumpUntilIdle(100);
+  gui::PumpUntilIdle();
   return true;
 }
 

@@ -95,11 +95,11 @@ TEST_F(PhoneBookMenuTest, TheChoosersListsShowTheirHintsAndHelp) {
     std::string prompt;
     ULONG focused = 0;
     gui::SetModalHook([&](HWND d) {
-      gui::PumpUntilIdle(100);
+      gui::PumpUntilIdle();
       focused = WinQueryWindowUShort(WinQueryFocus(HWND_DESKTOP), QWS_ID);
       prompt = QueryPromptText();
       WinSendMsg(d, WM_COMMAND, MPFROMSHORT(81), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
-      gui::PumpUntilIdle(100);
+      gui::PumpUntilIdle();
       WinPostMsg(d, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
     });
     if (c.dialog == 2940) {

@@ -247,7 +247,7 @@ TEST(SystemSoundsTest, ASoundNumberIsPostedToTheWindowWithTheExactTitle) {
   SetChimesEnabled(false);
   EXPECT_EQ(QueueTune("@SSND:99", 0), 0);  // chimes off: not even system sounds
   SetChimesEnabled(true);
-  gui::PumpUntilIdle(500);
+  gui::PumpUntilIdle();
   WinDestroyWindow(sounds);
   WinDestroyWindow(wrongCase);
   WinDestroyMsgQueue(hmq);

@@ -202,7 +202,7 @@ TEST_F(FreeTimeTest, ADayWithMeetingsHasThreeFreePeriodsOfAnHourInOfficeHours) {
   SWP frame{}, list{};
   bool listAboveFrame = false;
   script_[kChooseFreeTimeDialogId] = [&](HWND d) {
-    gui::PumpUntilIdle(50);
+    gui::PumpUntilIdle();
     periods = Periods(d);
     selected = QueryCursoredListId(WinWindowFromID(d, 10430));
     // The list sits in its frame static, one border inside it, on top.

@@ -156,7 +156,7 @@ class ReminderDialogsTest : public ::testing::Test {
     if (const char* keep = std::getenv("GUI_RENDER_DIR"); keep && *keep) dir = keep;
     const std::string path = dir + "/" + name;
     bool ok = false;
-    gui::PumpUntilIdle(200);
+    gui::PumpUntilIdle();
     gui::WithWindowCanvas(window, [&](gui::Canvas* c) {
       if (c) ok = gui::qt::SaveCanvasPng(c, QString::fromStdString(path));
     });

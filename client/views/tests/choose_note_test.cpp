@@ -36,7 +36,7 @@ class ChooseNoteTest : public ViewsBackEndTest {
   }
   void Select(HWND list, PRECORDCORE row) {
     WinSendMsg(list, CM_SETRECORDEMPHASIS, MPFROMP(row), MPFROM2SHORT(TRUE, CRA_SELECTED | CRA_CURSORED));
-    gui::PumpUntilIdle(100);
+    gui::PumpUntilIdle();
   }
   uint32_t IdOf(HWND list, const std::string& text) { return GetListRecordNoteId(RowWith(list, text)); }
 };
@@ -307,9 +307,9 @@ TEST_F(ChooseNoteTest, EnterOnARowRevisesItsNoteAndCancelStoresNothing) {
     };
     Select(list, RowWith(list, "plants"));
     WinSetFocus(HWND_DESKTOP, list);
-    gui::PumpUntilIdle(100);
+    gui::PumpUntilIdle();
     gui::InjectVirtualKey(VK_ENTER);
-    gui::PumpUntilIdle(200);
+    gui::PumpUntilIdle();
     WinPostMsg(d, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
   };
   OpenChooseNote(client_, &state_);
@@ -387,7 +387,7 @@ TEST_F(ChooseNoteTest, ARowsContextMenuIsTheMenuOfItsNoteAtThePointer) {
     // Away from the screen's corner, so that a menu placed by the dialog's
     // own offset shows off the pointer.
     WinSetWindowPos(d, 0, 160, 120, 0, 0, SWP_MOVE);
-    gui::PumpUntilIdle(50);
+    gui::PumpUntilIdle();
     SWP dialog{};
     WinQueryWindowPos(d, &dialog);
     pointer = {dialog.x + dialog.cx / 2, dialog.y + dialog.cy / 2};
@@ -397,7 +397,7 @@ TEST_F(ChooseNoteTest, ARowsContextMenuIsTheMenuOfItsNoteAtThePointer) {
       Select(list, row);
       WinSetPointerPos(HWND_DESKTOP, pointer.x, pointer.y);
       WinSendMsg(list, WM_CONTEXTMENU, MPFROM2SHORT(0, 0), MPFROM2SHORT(0, FALSE));
-      gui::PumpUntilIdle(100);
+      gui::PumpUntilIdle();
       const HWND menu = GetLoadedPopupMenu();
       ASSERT_NE(menu, 0u) << text;
       s.menu = WinQueryWindowUShort(menu, QWS_ID);
@@ -408,7 +408,7 @@ TEST_F(ChooseNoteTest, ARowsContextMenuIsTheMenuOfItsNoteAtThePointer) {
       s.marked = (row->flRecordAttr & CRA_SOURCE) != 0;
       WinSendMsg(menu, MM_ENDMENUMODE, MPFROMSHORT(TRUE), nullptr);
       WinSendMsg(d, UM_POPUPENDED, nullptr, nullptr);  // what the client passes on when a menu ends
-      gui::PumpUntilIdle(100);
+      gui::PumpUntilIdle();
       s.markedAfter = (row->flRecordAttr & CRA_SOURCE) != 0;
       EXPECT_EQ(s.queried, GetListRecordNoteId(row)) << text;
     }

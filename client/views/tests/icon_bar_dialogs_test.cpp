@@ -86,7 +86,7 @@ class IconBarDialogsTest : public DesktopWindowTest {
       const ULONG id = WinQueryWindowUShort(dialog, QWS_ID);
       if (id == 2751 && !png_.empty()) {
         WinInvalidateRect(dialog, nullptr, TRUE);
-        gui::PumpUntilIdle(200);
+        gui::PumpUntilIdle();
         RenderPng(dialog, png_);
         png_.clear();
       }

@@ -62,7 +62,7 @@ class ListsTest : public DesktopWindowTest {
   }
   void Render(const std::string& name) {
     WinInvalidateRect(holder_, nullptr, TRUE);
-    gui::PumpUntilIdle(200);
+    gui::PumpUntilIdle();
     RenderPng(holder_, name);
   }
 

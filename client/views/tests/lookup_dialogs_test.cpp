@@ -49,7 +49,7 @@ class LookupDialogsTest : public ViewsBackEndTest {
       const HWND list = WinWindowFromID(d, 605);
       // Wait for the lookup's list (the dialog opens at once).
       PumpUntil([&] { return GetSummaryKind() == kSummaryLookup && !IsSummaryUpdatePending() && Text(d, 604) != ""; });
-      gui::PumpUntilIdle(200);
+      gui::PumpUntilIdle();
       chooserRows_ = RowTexts(list);
       chooserTitle_ = Text(d, 0);
       RenderPng(d, "choose_note_lookup");
@@ -215,7 +215,7 @@ TEST_F(LookupDialogsTest, ViewPhoneBookShowsTheBookThenChooseNoteOnIt) {
     WinSendMsg(list, CM_SETRECORDEMPHASIS, MPFROMP(RowWith(list, "Baker")),
                MPFROM2SHORT(TRUE, CRA_SELECTED | CRA_CURSORED));
     WinSendMsg(list, WM_CONTEXTMENU, MPFROM2SHORT(0, 0), MPFROM2SHORT(0, FALSE));
-    gui::PumpUntilIdle(100);
+    gui::PumpUntilIdle();
     if (HWND popup = GetLoadedPopupMenu()) {
       menu = WinQueryWindowUShort(popup, QWS_ID);
       WinSendMsg(popup, MM_ENDMENUMODE, MPFROMSHORT(TRUE), nullptr);

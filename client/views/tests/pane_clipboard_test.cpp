@@ -51,7 +51,7 @@ TEST_F(PaneClipboardTest, ACutNoteLeavesThePaneAndPasteBringsItBack) {
   ASSERT_TRUE(PumpUntil([&] { return RowTexts(paneList_).size() == 2; }));
   WinSendMsg(paneList_, CM_SETRECORDEMPHASIS, MPFROMP(RowWith(paneList_, "Dentist")),
              MPFROM2SHORT(TRUE, CRA_SELECTED | CRA_CURSORED));
-  gui::PumpUntilIdle(100);
+  gui::PumpUntilIdle();
   uint32_t cut = 0;
   QuerySummaryCursorNote(&cut);
   ASSERT_NE(cut, 0u);

@@ -107,7 +107,7 @@ TEST_F(SummaryGraphWindowTest, BarsGrowWithTheOverlappingNotes) {
   }
   BuildBusyHistogram(notes.data(), 5, 0, 2, kUnitDay, day, day + 86399);
   SetSummaryGraphRange(0, 86400, 1, 4, 0, 1);
-  gui::PumpUntilIdle(300);
+  gui::PumpUntilIdle();
   const HWND graph = SummaryGraphWindow();
   RECTL rc{};
   WinQueryWindowRect(graph, &rc);

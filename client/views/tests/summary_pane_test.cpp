@@ -90,7 +90,7 @@ TEST_F(SummaryPaneTest, AWeekViewShowsItsNotesAndFollowsTheKeepersPushes) {
   // The busy bars of Tuesday 9:00 to 10:30.
   EXPECT_EQ(GetBusyHistogramBin(2 * 96 + 36), 1);
   EXPECT_EQ(GetBusyHistogramBin(2 * 96 + 38), 2);
-  gui::PumpUntilIdle(500);
+  gui::PumpUntilIdle();
   // Captions in the pane's colours, the list on its own background.
   const HWND title = WinWindowFromID(pane_, 1110);
   EXPECT_EQ(PelRgb(title, 1, 1), SchemeRgb(title, 8, 0));
@@ -145,7 +145,7 @@ TEST_F(SummaryPaneTest, AMonthViewShowsTheGridWithDayCounts) {
   }
   EXPECT_GE(days, 28);
   EXPECT_EQ(found, 1);
-  gui::PumpUntilIdle(500);
+  gui::PumpUntilIdle();
   EXPECT_FALSE(RenderPng(client_, "summary_pane_month").empty());
 }
 
@@ -164,7 +164,7 @@ TEST_F(SummaryPaneTest, EnterOnALineAsksToReviseItAndFindWrapsAround) {
   EXPECT_NE(QueryCursoredListNote(paneList_), beta);
   EXPECT_EQ(FindTextInNoteList(paneList_, 0, 0, 0, "Gamma", &found), 0);
   EXPECT_EQ(found, 0);
-  gui::PumpUntilIdle(200);
+  gui::PumpUntilIdle();
   uint32_t cursor = 0;
   QuerySummaryCursorNote(&cursor);
   EXPECT_EQ(cursor, QueryCursoredListNote(paneList_));
@@ -177,7 +177,7 @@ TEST_F(SummaryPaneTest, ALinesContextMenuOpensAtThePointer) {
   Request(kUnitWeek, week_);
   ASSERT_TRUE(PumpUntil([&] { return Rows() == 1; }));
   WinSetWindowPos(client_, 0, 160, 120, 0, 0, SWP_MOVE);
-  gui::PumpUntilIdle(50);
+  gui::PumpUntilIdle();
   SWP window{};
   WinQueryWindowPos(client_, &window);
   const POINTL pointer{window.x + window.cx / 2, window.y + window.cy / 2};
@@ -185,7 +185,7 @@ TEST_F(SummaryPaneTest, ALinesContextMenuOpensAtThePointer) {
              MPFROM2SHORT(TRUE, CRA_CURSORED | CRA_SELECTED));
   WinSetPointerPos(HWND_DESKTOP, pointer.x, pointer.y);
   WinSendMsg(paneList_, WM_CONTEXTMENU, MPFROM2SHORT(0, 0), MPFROM2SHORT(0, FALSE));
-  gui::PumpUntilIdle(100);
+  gui::PumpUntilIdle();
   const HWND menu = GetLoadedPopupMenu();
   ASSERT_NE(menu, 0u);
   EXPECT_TRUE(WinIsWindowVisible(menu));
@@ -206,7 +206,7 @@ TEST_F(SummaryPaneTest, ItsStateEndsWithItsWindow) {
   ASSERT_EQ(SetSubstitutionText(1, "dentist"), 0);
   WinDestroyWindow(client_);
   client_ = 0;
-  gui::PumpUntilIdle(100);
+  gui::PumpUntilIdle();
   EXPECT_FALSE(WinIsWindow(hab_, pane_));
   EXPECT_EQ(SummaryPaneWindow(), 0u);
   EXPECT_EQ(SummaryPaneOwner(), 0u);
@@ -283,7 +283,7 @@ TEST_F(CaptionDateTest, OnlyARealDateInACaptionIsReadAsOne) {
 TEST_F(CaptionDateTest, AClickOnTheTitleOpensNothingAndOnADayOpensThatDay) {
   Request(kUnitWeek, week_);
   ASSERT_TRUE(PumpUntil([&] { return Text(pane_, 1110) == "Weekly Schedule"; }));
-  gui::PumpUntilIdle(200);
+  gui::PumpUntilIdle();
   auto click = [&](ULONG id) {
     SWP swp{};
     const HWND caption = WinWindowFromID(pane_, id);
@@ -291,7 +291,7 @@ TEST_F(CaptionDateTest, AClickOnTheTitleOpensNothingAndOnADayOpensThatDay) {
     POINTL p{swp.cx / 2, swp.cy / 2};
     WinMapWindowPoints(caption, HWND_DESKTOP, &p, 1);
     gui::InjectClick(p);
-    gui::PumpUntilIdle(200);
+    gui::PumpUntilIdle();
   };
   click(1110);
   click(1111);  // the count

@@ -593,7 +593,7 @@ TEST_F(ViewOpenersTest, ABadEndIsToldAndKeptWhenTheStartMovesPastTheOldEnd) {
     WinSetDlgItemText(dialog, 523, shown(day + 5 * kDay).c_str());
     WinSetDlgItemText(dialog, 524, "flurbday");
     WinSendMsg(dialog, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
-    gui::PumpUntilIdle(100);
+    gui::PumpUntilIdle();
     openAfterOk = WinIsWindow(hab_, dialog) && WinIsWindowVisible(dialog);
     char text[80] = {};
     WinQueryDlgItemText(dialog, 524, sizeof text, text);
@@ -668,7 +668,7 @@ TEST_F(ViewOpenersTest, FindWrapsRoundTheListAndKeepsItsOptions) {
   gui::SetModalHook([](HWND dialog) { WinPostMsg(dialog, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr); });
   g_findResult = FindResult{};
   EXPECT_EQ(FindNoteText(client_, &state_, &text, kFindAsk), 0);
-  gui::PumpUntilIdle(200);
+  gui::PumpUntilIdle();
   EXPECT_EQ(g_findResult.found, -1);
   EXPECT_EQ(text, "dentist");
 }
@@ -684,7 +684,7 @@ TEST_F(ViewOpenersTest, ListsPushedWhileTheWindowIsBusyAreShownByOneRefill) {
   Settle();
   state_.viewUnit = kUnitDay;
   Open([&] { OpenSchedule(client_, &state_, kOpenNoDialog, day, 0); });
-  gui::PumpUntilIdle(200);
+  gui::PumpUntilIdle();
   const uint64_t refills = GetSummaryPaneRefillCount();
   const uint64_t publishes = GetSummaryListStats().publishes;
   for (NoteRecord n : notes) {
@@ -702,7 +702,7 @@ TEST_F(ViewOpenersTest, ListsPushedWhileTheWindowIsBusyAreShownByOneRefill) {
   };
   ASSERT_TRUE(PollUntil(allChanged));  // the window thread still pumps nothing
   EXPECT_GE(GetSummaryListStats().publishes - publishes, 20u);
-  gui::PumpUntilIdle(500);
+  gui::PumpUntilIdle();
   EXPECT_LE(GetSummaryPaneRefillCount() - refills, 2u);
   // What the pane shows is the last list.
   EXPECT_EQ(Rows(), 30u);

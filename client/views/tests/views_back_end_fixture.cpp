@@ -152,7 +152,7 @@ std::string SummaryPaneRig::Text(HWND dialog, ULONG id) {
 
 void SummaryPaneRig::Press(HWND dialog, USHORT command) {
   WinSendMsg(dialog, WM_COMMAND, MPFROMSHORT(command), nullptr);
-  gui::PumpUntilIdle(200);
+  gui::PumpUntilIdle();
 }
 
 bool SummaryPaneRig::Fetch(uint32_t id, NoteRecord* note) { return FetchStoredNote(id, note); }
@@ -166,7 +166,7 @@ NoteRecord SummaryPaneRig::Fetch(uint32_t id) {
 std::string SummaryPaneRig::RenderPng(HWND window, const std::string& name, bool repaint) {
   if (repaint) {
     WinInvalidateRect(window, nullptr, TRUE);
-    gui::PumpUntilIdle(200);
+    gui::PumpUntilIdle();
   }
   const char* dir = getenv("ZORVEL_TEST_PNG_DIR");
   const std::string path = (dir && *dir ? std::string(dir) : Logs().path()) + "/" + name + ".png";

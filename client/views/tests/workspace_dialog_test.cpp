@@ -94,7 +94,7 @@ TEST_F(WorkspaceDialogTest, SavedPartsComeBackAndNothingSavedCannotBeRestored) {
       EXPECT_TRUE(Checked(dialog, 11592));
       EXPECT_TRUE(Enabled(dialog, 11593));
       WinInvalidateRect(dialog, nullptr, TRUE);
-      gui::PumpUntilIdle(200);
+      gui::PumpUntilIdle();
       EXPECT_FALSE(RenderPng(dialog, "workspace_2605").empty());
       Press(dialog, 678);
       Press(dialog, DID_CANCEL);
@@ -134,7 +134,7 @@ TEST_F(WorkspaceDialogTest, SavedPartsComeBackAndNothingSavedCannotBeRestored) {
     EXPECT_TRUE(Enabled(dialog, 10932));
     EXPECT_FALSE(Enabled(dialog, 10912));
     WinInvalidateRect(dialog, nullptr, TRUE);
-    gui::PumpUntilIdle(200);
+    gui::PumpUntilIdle();
     EXPECT_FALSE(RenderPng(dialog, "workspace_restore_2695").empty());
     Click(dialog, 10932);
     Press(dialog, DID_OK);
