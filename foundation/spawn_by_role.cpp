@@ -89,15 +89,17 @@ unsigned GetSpawnSessionKind() { return g_spawn_flags & kSpawnSessionKindMask; }
 
 void MergeSpawnFlags(unsigned bits) { g_spawn_flags = (g_spawn_flags & ~kSpawnClientIsZorvel) | bits; }
 
-void SetSpawnFlagsFromContext(unsigned flags, unsigned flags2) {
+unsigned SpawnFlagsFromContext(unsigned flags, unsigned flags2) {
   unsigned result = (flags & 0x100) ? 1 : 2;
   if (ClientProgramPresent()) {
     if (flags2 & 0x4000) result |= kSpawnReporterIsZorvel;
     if (flags2 & 0x2000) result |= kSpawnPrinterFirst;
     result |= kSpawnClientIsZorvel;
   }
-  g_spawn_flags = result;
+  return result;
 }
+
+void SetSpawnFlagsFromContext(unsigned flags, unsigned flags2) { g_spawn_flags = SpawnFlagsFromContext(flags, flags2); }
 
 bool ClientProgramPresent() { return sys::ProgramExistsInProgramDirectory("ZORVEL.EXE"); }
 bool AltClientProgramPresent() { return sys::ProgramExistsInProgramDirectory("OLM.EXE"); }
@@ -118,9 +120,11 @@ int SpawnRoleWithArgs(Role role, const std::vector<std::string>& arguments) {
 
 int SpawnRoleFromDirectory(Role role, const std::string& directory) { return SpawnByRole(role, directory, {}); }
 
-bool RoleProgramPresent(Role role) {
+bool RoleProgramPresent(Role role, unsigned spawnFlags) {
+  SpawnCaller caller = ThisCaller({});
+  caller.spawn_flags = spawnFlags;
   RoleSpawnEntry entry;
-  if (LookUpRoleSpawnEntry(role, ThisCaller({}), &entry) != 0) return false;
+  if (LookUpRoleSpawnEntry(role, caller, &entry) != 0) return false;
   std::string path;
   for (const std::string& file : {entry.primary_file, entry.fallback_file}) {
     if (!file.empty() && sys::FindProgramFile(file, &path) == 0) return true;

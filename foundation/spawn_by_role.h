@@ -37,6 +37,9 @@ void MergeSpawnFlags(unsigned bits);
 // in the program directory, 0x20 with flags2 0x4000, 0x40 with flags2
 // 0x2000, and always 0x10.
 void SetSpawnFlagsFromContext(unsigned flags, unsigned flags2);
+// The flags SetSpawnFlagsFromContext would set, without setting them: what
+// the service, which sets its flags from the context, starts programs by.
+unsigned SpawnFlagsFromContext(unsigned flags, unsigned flags2);
 
 // Presence of the system's programs: ZORVEL.EXE, OLM.EXE and OLMSERVE.EXE
 // in the program directory; OLMSERVE.EXE in the current directory.
@@ -45,9 +48,10 @@ bool AltClientProgramPresent();
 bool ServiceProgramPresent();
 bool ServiceProgramInCurrentDirectory();
 
-// True when a program file that starts `role` can be found: the role
-// table's primary or fallback file, in the program directory or on PATH.
-bool RoleProgramPresent(Role role);
+// True when a program file that starts `role` for a caller with
+// `spawnFlags` can be found: the role table's primary or fallback file, in
+// the program directory or on PATH.
+bool RoleProgramPresent(Role role, unsigned spawnFlags);
 
 // SpawnRoleWithArgs with no arguments.
 int SpawnRole(Role role);

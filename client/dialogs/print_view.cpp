@@ -130,7 +130,11 @@ ULONG RunJobDialog(HWND owner, ClientState* state, ULONG dialogId, PFNWP procedu
 // log that it cannot pass the job on, so the user is told here that
 // nothing was printed.
 int Send(HWND owner, const ClientState* state, Job* job, const std::vector<uint8_t>* driverData) {
-  if (!RoleQueueHeld(kRolePrinter) && !RoleProgramPresent(kRolePrinter)) {
+  // The service starts the printing program by its own spawn flags, which
+  // follow the context (OLMPRINT.EXE first when the context asks for it).
+  const ContextRecord context = ClientContext();
+  if (!RoleQueueHeld(kRolePrinter) &&
+      !RoleProgramPresent(kRolePrinter, SpawnFlagsFromContext(context.flags, context.flags2))) {
     LogMessage("No printing program for the print job: %d\n", kNoPrintingProgram);
     ShowErrorMessage(state->anchorBlock, owner, 0, kNoPrintingProgram, nullptr);
     return kNoPrintingProgram;

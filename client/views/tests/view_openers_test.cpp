@@ -17,6 +17,7 @@
 
 #include "client/core/date_time_text.h"
 #include "client/core/view_filters.h"
+#include "client/dialogs/client_dialogs.h"
 #include "client/toolkit/client_vocabulary.h"
 #include "client/toolkit/context_copy.h"
 #include "client/views/find_text.h"
@@ -226,6 +227,9 @@ class ViewOpenersTest : public testing::SummaryPaneRig {
   const char* ClientWindowClass() const override { return "Test.OpenersParent"; }
   PFNWP ClientWindowProc() const override { return &ParentProc; }
   void SetUpClient() override {
+    // "Types of Notes" lives with the dialogs, above the views: the views
+    // reach it through the calls the dialogs register.
+    RegisterNoteEntryDialogs();
     // The Choose Note dialog does not follow the view changes here.
     ContextRecord context = ClientContext();
     context.flags2 |= 0x0008;
