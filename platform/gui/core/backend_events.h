@@ -19,6 +19,7 @@ struct KeyEvent {
   bool shift = false;
   bool ctrl = false;
   bool alt = false;
+  HWND surface = 0;  // the top-level window the screen gave the key to, when known
 };
 
 enum class MouseAction { kMove, kPress, kRelease };

@@ -1,6 +1,7 @@
 // Focus and activation.
 #include "platform/gui/core/focus.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/gui/core/backend.h"
@@ -8,6 +9,7 @@
 #include "platform/gui/core/focus_internal.h"
 #include "platform/gui/core/frame_ids.h"
 #include "platform/gui/core/message_queue.h"
+#include "platform/gui/core/stacking.h"
 #include "platform/gui/core/window.h"
 #include "platform/gui/core/window_record.h"
 
@@ -17,6 +19,17 @@ namespace {
 // Process-wide state, guarded by the tree lock.
 HWND g_focus = 0;
 HWND g_active = 0;
+// The top-level windows that were active, the most recent last (each once):
+// a window that hides hands the activation back along it.
+std::vector<HWND> g_recent;
+constexpr size_t kRecentKept = 32;
+
+void NoteActiveLocked(HWND top) {
+  if (!top) return;
+  g_recent.erase(std::remove(g_recent.begin(), g_recent.end(), top), g_recent.end());
+  if (g_recent.size() >= kRecentKept) g_recent.erase(g_recent.begin());
+  g_recent.push_back(top);
+}
 // Set while the backend reports an activation, so the core does not ask
 // the window manager to activate what it just activated.
 thread_local bool t_from_backend = false;
@@ -72,8 +85,31 @@ MRESULT FocusChangeAtTop(HWND hwnd, MPARAM mp1, MPARAM mp2) {
   return nullptr;
 }
 
+bool SetActiveWindowInternal(HWND hwnd, bool from_backend);
+
+// Asks the screen to make `top`'s surface the active one.
+void ActivateSurfaceOf(HWND top) {
+  bool surface = false;
+  {
+    TreeGuard g;
+    WindowPtr w = FindWindowLocked(top);
+    surface = w && w->has_surface;
+  }
+  if (surface) GetBackend().ActivateSurface(top);
+}
+
+// Activates the modal window `modal` in the place of a window it blocks.
+// When the window manager activated the blocked window, the screen gets
+// the modal window back as its active one even if the core never left it.
+bool ActivateInsteadOfBlocked(HWND modal, bool from_backend) {
+  const bool ok = SetActiveWindowInternal(modal, false);
+  if (from_backend) ActivateSurfaceOf(modal);
+  return ok;
+}
+
 bool ChangeFocus(HWND new_focus, ULONG fl, bool from_backend) {
   FocusChange c{};
+  HWND blocked_by = 0;
   {
     TreeGuard g;
     if (new_focus) {
@@ -84,6 +120,19 @@ bool ChangeFocus(HWND new_focus, ULONG fl, bool from_backend) {
       }
       new_focus = w->hwnd == DesktopHandle() ? 0 : w->hwnd;
     }
+    // A window that a modal window blocks keeps the focus it is given for
+    // when the modal window ends; the modal window keeps the keyboard.
+    if (new_focus) {
+      const HWND top = TopLevelOfLocked(new_focus);
+      blocked_by = BlockingModalLocked(top);
+      if (blocked_by) {
+        if (WindowPtr tw = FindWindowLocked(top)) WriteFocusSaveLocked(*tw, new_focus);
+      }
+    }
+  }
+  if (blocked_by) return ActivateInsteadOfBlocked(blocked_by, from_backend);
+  {
+    TreeGuard g;
     if (g_focus && !FindWindowLocked(g_focus)) g_focus = 0;
     if (g_active && !FindWindowLocked(g_active)) g_active = 0;
     c.old_focus = g_focus;
@@ -106,24 +155,17 @@ bool ChangeFocus(HWND new_focus, ULONG fl, bool from_backend) {
     TreeGuard g;
     g_focus = (c.new_focus && FindWindowLocked(c.new_focus)) ? c.new_focus : 0;
     g_active = (c.new_top && FindWindowLocked(c.new_top)) ? c.new_top : 0;
+    NoteActiveLocked(g_active);
   }
   if (c.new_focus && !(fl & FC_NOSETFOCUS)) {
     WinSendMsg(c.new_focus, WM_FOCUSCHANGE, MPFROMHWND(c.old_focus), MPFROM2SHORT(TRUE, static_cast<USHORT>(fl)));
   }
   t_changes.pop_back();
   if (c.new_top && c.new_top != c.old_top) {
-    // Activation brings the window (and the windows it owns) to the top:
-    // the surface is activated first, since that raises it over the
-    // windows it owns, and the raise then puts them back above it.
-    if (!from_backend) {
-      bool surface = false;
-      {
-        TreeGuard g;
-        WindowPtr w = FindWindowLocked(c.new_top);
-        surface = w && w->has_surface;
-      }
-      if (surface) GetBackend().ActivateSurface(c.new_top);
-    }
+    // The screen's active surface follows (unless the screen reported the
+    // change), and activation brings the window to the top of the z-order,
+    // where the stacking rules keep the windows it owns above it.
+    if (!from_backend) ActivateSurfaceOf(c.new_top);
     WinSetWindowPos(c.new_top, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
   }
   return true;
@@ -131,7 +173,8 @@ bool ChangeFocus(HWND new_focus, ULONG fl, bool from_backend) {
 
 bool SetActiveWindowInternal(HWND hwnd, bool from_backend) {
   HWND target = 0;
-  {
+  HWND blocked_by = 0;
+  do {
     TreeGuard g;
     if (hwnd == 0 || ResolveHandle(hwnd) == DesktopHandle()) {
       target = 0;
@@ -141,6 +184,8 @@ bool SetActiveWindowInternal(HWND hwnd, bool from_backend) {
       const HWND top = TopLevelOfLocked(w->hwnd);
       WindowPtr tw = FindWindowLocked(top);
       if (!tw) return false;
+      blocked_by = BlockingModalLocked(top);
+      if (blocked_by) break;
       if (g_active == top && g_focus && IsDescendantLocked(g_focus, top)) return true;
       target = top;
       if (tw->focus_save && IsDescendantLocked(tw->focus_save, top)) {
@@ -157,7 +202,8 @@ bool SetActiveWindowInternal(HWND hwnd, bool from_backend) {
         }
       }
     }
-  }
+  } while (false);
+  if (blocked_by) return ActivateInsteadOfBlocked(blocked_by, from_backend);
   return ChangeFocus(target, 0, from_backend);
 }
 
@@ -171,10 +217,16 @@ void ActivateAnotherIfActive(HWND top) {
       return c && c->hwnd != top && !c->destroying && (c->style & WS_VISIBLE) && !(c->style & WS_MINIMIZED) &&
              IsTopLevelLocked(*c) && !(c->owner && IsDescendantLocked(c->owner, top));
     };
-    // The owner's window first, then the highest window in the z-order.
+    // The owner's window first, then the window active before (the one a
+    // window without an owner, the help window, came from), then the
+    // highest window in the z-order.
     if (w && w->owner) {
       WindowPtr o = FindWindowLocked(TopLevelOfLocked(w->owner));
       if (usable(o)) next = o->hwnd;
+    }
+    for (size_t i = g_recent.size(); !next && i-- > 0;) {
+      WindowPtr r = FindWindowLocked(g_recent[i]);
+      if (usable(r)) next = r->hwnd;
     }
     if (!next) {
       if (WindowPtr d = FindWindowLocked(DesktopHandle())) {
@@ -232,6 +284,8 @@ void AfterWindowDestroyed(HWND) {
   for (const WindowPtr& w : AllWindowsLocked()) {
     if (w->focus_save && !FindWindowLocked(w->focus_save)) w->focus_save = 0;
   }
+  g_recent.erase(std::remove_if(g_recent.begin(), g_recent.end(), [](HWND h) { return !FindWindowLocked(h); }),
+                 g_recent.end());
 }
 
 // The window manager (or the user through it) activated or deactivated one

@@ -17,6 +17,18 @@
 // A window whose procedure does not pass WM_FOCUSCHANGE on stops steps 1 or
 // 3 short, as on the platform. A frame keeps the window that had the focus
 // when it was deactivated and gives it back when activated again.
+//
+// A window that a modal window blocks (stacking.h) never becomes the active
+// window: activating it, or giving the focus to a window in it, activates
+// the modal window instead, and the window that was asked for becomes its
+// frame's focus-save window, to get the focus when the frame is active
+// again. When the active window hides or dies, the activation goes to its
+// owner's window, else to the window that was active before it, else to
+// the highest window shown.
+//
+// The screen follows: the active window's surface is asked for the
+// keyboard when it is activated, and when it first shows if it was
+// activated before it could.
 #ifndef PLATFORM_GUI_CORE_FOCUS_H_
 #define PLATFORM_GUI_CORE_FOCUS_H_
 

@@ -17,6 +17,9 @@ void AfterWindowDestroyed(HWND root);
 void ActivateAnotherIfActive(HWND top);
 // The top-level frame of a window that can be activated (0 when none).
 HWND ActivatableTopLevel(HWND hwnd);
+// The screen (its window manager, or a key it gave a surface) activated or
+// deactivated the top-level window `hwnd`; on the window's thread.
+void ActivateFromBackend(HWND hwnd, bool active);
 
 }  // namespace gui
 

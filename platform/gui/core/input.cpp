@@ -150,7 +150,14 @@ void InjectKey(const KeyEvent& e) {
   // A menu in menu mode has the keyboard. The target is looked up again
   // when the key is taken from the queue, since keys typed ahead must reach
   // the window that has the keyboard by then.
-  const HWND target = KeyboardTarget();
+  HWND target = KeyboardTarget();
+  if (!target && e.surface && e.down && WinIsWindow(0, e.surface)) {
+    // The screen gave a key to one of our surfaces while none is active
+    // (the screen's focus went away and came back without telling, as it
+    // does without a window manager): the surface is the active one now.
+    ActivateFromBackend(e.surface, true);
+    target = KeyboardTarget();
+  }
   if (!target) return;
   const ULONG mp1 = fs | (1u << 16) | (static_cast<ULONG>(e.scancode) << 24);
   const ULONG mp2 = static_cast<ULONG>(e.ch) | (static_cast<ULONG>(e.vk) << 16);

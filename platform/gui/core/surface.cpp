@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/gui/core/backend.h"
+#include "platform/gui/core/focus.h"
 #include "platform/gui/core/paint_internal.h"
 #include "platform/gui/core/thread_queue.h"
 #include "platform/gui/core/window.h"
@@ -31,6 +32,7 @@ void DetachSurface(HWND hwnd) {
     if (!w) return;
     had = w->has_surface;
     w->has_surface = false;
+    w->surface_showing = false;
     canvas = std::move(w->canvas);
   }
   if (had) GetBackend().DestroySurface(hwnd);
@@ -40,6 +42,7 @@ void DetachSurface(HWND hwnd) {
 
 void SyncSurface(HWND hwnd) {
   SurfaceState st;
+  bool appearing = false;
   {
     TreeGuard g;
     WindowPtr w = FindWindowLocked(hwnd);
@@ -49,8 +52,13 @@ void SyncSurface(HWND hwnd) {
     st.minimized = (w->style & WS_MINIMIZED) != 0;
     st.maximized = (w->style & WS_MAXIMIZED) != 0;
     st.title = w->text;
+    appearing = st.visible && !w->surface_showing;
+    w->surface_showing = st.visible;
   }
   GetBackend().UpdateSurface(hwnd, st);
+  // A window activated before it could show (a frame made visible before
+  // it had a size) gets the screen's keyboard once it is there.
+  if (appearing && WinQueryActiveWindow(HWND_DESKTOP) == hwnd) GetBackend().ActivateSurface(hwnd);
 }
 
 void SyncCanvasSize(HWND hwnd) {

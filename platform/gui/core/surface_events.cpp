@@ -1,6 +1,7 @@
 // What the desktop's window manager did to a top-level surface, applied to
 // the window on its own thread.
 #include "platform/gui/core/backend_events.h"
+#include "platform/gui/core/focus_internal.h"
 #include "platform/gui/core/frame_ids.h"
 #include "platform/gui/core/message_queue.h"
 #include "platform/gui/core/window.h"
@@ -8,8 +9,6 @@
 #include "platform/gui/core/window_record.h"
 
 namespace gui {
-
-void ActivateFromBackend(HWND hwnd, bool active);
 
 void OnSurfaceGeometry(HWND hwnd, const RECTL& rect) {
   PostTask(hwnd, [hwnd, rect] {
@@ -21,7 +20,7 @@ void OnSurfaceGeometry(HWND hwnd, const RECTL& rect) {
     const LONG cx = rect.xRight - rect.xLeft, cy = rect.yTop - rect.yBottom;
     if (cur.x == rect.xLeft && cur.y == rect.yBottom && cur.cx == cx && cur.cy == cy) return;
     SWP swp{SWP_MOVE | SWP_SIZE, cy, cx, rect.yBottom, rect.xLeft, 0, hwnd, 0, 0};
-    SetWindowPosNow(swp, true);
+    SetWindowPosNow(swp);
   });
 }
 
@@ -37,7 +36,7 @@ void OnSurfaceStateChanged(HWND hwnd, bool minimized, bool maximized) {
     if (minimized == is_min && maximized == is_max) return;
     ULONG fl = minimized ? SWP_MINIMIZE : (maximized ? SWP_MAXIMIZE : SWP_RESTORE);
     SWP swp{fl, 0, 0, 0, 0, 0, hwnd, 0, 0};
-    SetWindowPosNow(swp, true);
+    SetWindowPosNow(swp);
   });
 }
 

@@ -9,6 +9,7 @@
 #include "platform/gui/core/message_queue.h"
 #include "platform/gui/core/paint_internal.h"
 #include "platform/gui/core/presparam.h"
+#include "platform/gui/core/stacking.h"
 #include "platform/gui/core/surface.h"
 #include "platform/gui/core/thread_queue.h"
 #include "platform/gui/core/window.h"
@@ -205,6 +206,7 @@ BOOL WinDestroyWindow(HWND hwnd) {
       p->children.erase(std::remove(p->children.begin(), p->children.end(), w->hwnd), p->children.end());
     }
     w->dead = true;
+    gui::ForgetStackedWindowLocked(w->hwnd);
     w->pres_params.reset();
     w->state.reset();
     w->attached.clear();

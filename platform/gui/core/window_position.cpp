@@ -8,6 +8,7 @@
 #include "platform/gui/core/frame_ids.h"
 #include "platform/gui/core/message_queue.h"
 #include "platform/gui/core/paint_internal.h"
+#include "platform/gui/core/stacking.h"
 #include "platform/gui/core/surface.h"
 #include "platform/gui/core/window.h"
 #include "platform/gui/core/window_create.h"
@@ -79,23 +80,9 @@ bool KeepTitleBarOnScreen(HWND hwnd, SIZEL screen) {
   return true;
 }
 
-// Brings the visible top-level windows owned by `owner` (and by any window
-// of its tree) to the top, each above `owner`.
-void RaiseOwnedWindows(HWND owner) {
-  std::vector<HWND> owned;
-  {
-    TreeGuard g;
-    owned = OwnedTopLevelsLocked(owner);
-  }
-  // Each raise brings the window's own owned windows up after it.
-  for (HWND o : owned) {
-    if (WinIsWindowVisible(o)) WinSetWindowPos(o, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
-  }
-}
-
 }  // namespace
 
-BOOL SetWindowPosNow(SWP swp, bool from_backend) {
+BOOL SetWindowPosNow(SWP swp) {
   const ULONG fl = swp.fl;
   bool adjust = !(fl & SWP_NOADJUST) && (fl & (SWP_MOVE | SWP_SIZE | SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE));
   if (adjust) WinSendMsg(swp.hwnd, WM_ADJUSTWINDOWPOS, &swp, nullptr);
@@ -198,10 +185,9 @@ BOOL SetWindowPosNow(SWP swp, bool from_backend) {
   if (was_visible != is_visible) WinSendMsg(hwnd, WM_SHOW, MPFROMSHORT(is_visible ? TRUE : FALSE), nullptr);
   if (top_level) {
     SyncSurface(hwnd);
-    if ((swp.fl & SWP_ZORDER) && ResolveHandle(swp.hwndInsertBehind) == HWND_TOP && !from_backend) {
-      GetBackend().RaiseSurface(hwnd);
-      RaiseOwnedWindows(hwnd);
-    }
+    // A new place in the z-order, or a surface shown (on top of all
+    // others) or taken away: the stacking rules hold again.
+    if ((swp.fl & SWP_ZORDER) || was_visible != is_visible) RestackTopLevels();
   }
 
   if (top_level) {
@@ -287,7 +273,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
   }
   SWP swp{fl, cy, cx, y, x, hwndInsertBehind, real, 0, 0};
   BOOL ok = FALSE;
-  gui::CallOnWindowThread(real, [&] { ok = gui::SetWindowPosNow(swp, false); });
+  gui::CallOnWindowThread(real, [&] { ok = gui::SetWindowPosNow(swp); });
   return ok;
 }
 

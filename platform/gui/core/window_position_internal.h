@@ -1,10 +1,10 @@
-// WinSetWindowPos on the window's own thread; `from_backend` marks changes
-// that the desktop's window manager already made on the screen.
+// WinSetWindowPos on the window's own thread (also for what the desktop's
+// window manager already did to a surface, surface_events.cpp).
 //
-// Owned windows stay above their owner: whenever a top-level window comes
-// to the top (by WinSetWindowPos with HWND_TOP or by activation), the
-// visible windows it owns are brought to the top after it, theirs after
-// them.
+// Every change of a top-level window's place in the z-order, and every
+// top-level window shown or hidden, restacks the desktop (stacking.h):
+// owned windows stay above their owners, modal windows above the windows
+// they block.
 #ifndef PLATFORM_GUI_CORE_WINDOW_POSITION_INTERNAL_H_
 #define PLATFORM_GUI_CORE_WINDOW_POSITION_INTERNAL_H_
 
@@ -12,7 +12,7 @@
 
 namespace gui {
 
-BOOL SetWindowPosNow(SWP swp, bool from_backend);
+BOOL SetWindowPosNow(SWP swp);
 
 }  // namespace gui
 

@@ -68,6 +68,7 @@ struct Window {
   // Top-level windows made on the backend's thread.
   std::unique_ptr<Canvas> canvas;
   bool has_surface = false;
+  bool surface_showing = false;  // the backend was last told to show it
 
   std::shared_ptr<PresParamList> pres_params;  // made on demand by WindowPresParams
   HWND focus_save = 0;  // top-level windows: the focus window when last deactivated

@@ -21,6 +21,7 @@
 #include "platform/gui/core/message_queue.h"
 #include "platform/gui/core/presparam.h"
 #include "platform/gui/core/resource.h"
+#include "platform/gui/core/stacking.h"
 #include "platform/gui/services/shell.h"
 #include "platform/gui/core/thread_queue.h"
 #include "platform/gui/core/window.h"
@@ -190,6 +191,9 @@ ULONG RunModalLoop(HWND dlg) {
   auto st = DialogStateOf(dlg);
   if (!st) return DID_ERROR;
   st->modal = true;
+  // Until the loop ends the dialog stays above, and keeps the keyboard
+  // from, the windows it blocks (core/stacking.h).
+  BeginModalWindow(dlg);
   // The owner's top-level window takes no input while the dialog runs.
   HWND owner_top = 0;
   if (HWND owner = WinQueryWindow(dlg, QW_OWNER)) {
@@ -217,6 +221,7 @@ ULONG RunModalLoop(HWND dlg) {
     WinDispatchMsg(hab, &q);
   }
   --t_modal_depth;
+  EndModalWindow(dlg);
   if (disable_owner && WinIsWindow(0, owner_top)) WinEnableWindow(owner_top, TRUE);
   if (WinIsWindow(0, dlg)) {
     WinShowWindow(dlg, FALSE);

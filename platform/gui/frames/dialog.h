@@ -21,7 +21,9 @@
 // WinProcessDlg shows and activates the dialog, disables its owner's
 // top-level window, and runs a message loop until WinDismissDlg; a WM_QUIT
 // met in that loop ends the dialog with DID_CANCEL and is posted again for
-// the program's own loop.
+// the program's own loop. While the loop runs the dialog is a modal window
+// (core/stacking.h): it stays above the windows it blocks and keeps the
+// keyboard from them.
 //
 // WinDefDlgProc: Tab and Shift+Tab move through the tab stops, the arrow
 // keys through a group (selecting auto radio buttons), Enter presses the

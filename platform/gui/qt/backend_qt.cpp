@@ -177,6 +177,7 @@ class SurfaceWidget : public QWidget {
   void Key(QKeyEvent* e, bool down) {
     gui::KeyEvent k;
     if (!KeyEventFromQt(e, down, &k)) return;
+    k.surface = hwnd_;
     gui::InjectKey(k);
   }
 
@@ -324,11 +325,15 @@ class QtBackend : public gui::Backend {
     if (SurfaceWidget* w = Find(hwnd); w && can_raise_) w->raise();
   }
 
+  // The core stacks the surfaces itself (RaiseSurface); this gives the
+  // surface the screen's keyboard. Asked every time, also when Qt holds the
+  // surface for active already: Qt's idea lags behind the screen's (a
+  // surface unmapped under the focus, a window made active before it was
+  // mapped), and without a window manager nobody else gives the keyboard.
   void ActivateSurface(HWND hwnd) override {
     SurfaceWidget* w = Find(hwnd);
-    if (!w || !w->isVisible()) return;
-    if (can_raise_) w->raise();
-    w->activateWindow();
+    if (!w || !w->isVisible() || !w->windowHandle()) return;
+    w->windowHandle()->requestActivate();
   }
 
   void SurfaceDamaged(HWND hwnd, const gui::DeviceRect& r) override {

@@ -1,0 +1,50 @@
+// Stacking of top-level windows, and the windows a modal window blocks.
+//
+// The core keeps one z-order of the desktop's children (children[0] on top)
+// and holds two rules over its shown windows (a hidden window keeps its
+// place until it shows), restored whenever the order changes or a
+// top-level window shows or hides:
+//   1. A window owned by another lies above its owner's top-level window.
+//   2. A modal window (a dialog or message box whose modal loop runs) lies
+//      above every window it blocks.
+// A modal window blocks the top-level window of its owner and the top-level
+// windows owned (directly or through others) by that window, except itself,
+// the windows it owns, and modal windows whose loops began after its own
+// together with the windows they own. A hidden or dying modal window blocks
+// nothing; neither does one without an owner.
+//
+// Activation keeps rule 2 as well (focus.h): a blocked window is never made
+// the active window; its modal window is activated in its place, and the
+// focus the blocked window was given waits in its focus-save window until
+// the modal window ends.
+//
+// The screen follows the core's order: the surfaces whose place changed are
+// raised on the backend, lowest first, so the screen shows the order of the
+// core however the window system stacked them (a window system maps a new
+// window on top of all others).
+#ifndef PLATFORM_GUI_CORE_STACKING_H_
+#define PLATFORM_GUI_CORE_STACKING_H_
+
+#include "platform/gui/core/pm_types.h"
+
+namespace gui {
+
+// The modal loop of `hwnd` begins or ends (the dialog manager calls these;
+// loops nest). Each restacks the desktop.
+void BeginModalWindow(HWND hwnd);
+void EndModalWindow(HWND hwnd);
+
+// The modal window that blocks the top-level window `top`: of those that
+// block it, the one whose loop began last. 0 when none does. Tree lock held.
+HWND BlockingModalLocked(HWND top);
+
+// Restores the two rules over the desktop's z-order and, on the backend's
+// thread, brings the screen into that order.
+void RestackTopLevels();
+
+// Forgets a window that died (its modal loop may not have ended).
+void ForgetStackedWindowLocked(HWND hwnd);
+
+}  // namespace gui
+
+#endif  // PLATFORM_GUI_CORE_STACKING_H_

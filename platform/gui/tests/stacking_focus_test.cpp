@@ -1,0 +1,172 @@
+// Stacking and the keyboard: owned windows above their owner in the order
+// they had, a modal dialog above (and holding the keyboard from) the
+// windows it blocks, nested modal dialogs.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/gui/controls/button.h"
+#include "platform/gui/core/backend_events.h"
+#include "platform/gui/core/focus.h"
+#include "platform/gui/core/input.h"
+#include "platform/gui/frames/dialog.h"
+#include "platform/gui/frames/frame.h"
+#include "platform/gui/tests/gui_core_test_ids.h"
+#include "platform/gui/tests/gui_test_support.h"
+
+namespace {
+
+std::vector<ULONG> g_commands;
+
+MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_COMMAND) g_commands.push_back(SHORT1FROMMP(mp1));
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+class StackingFocusTest : public gui_test::GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    g_commands.clear();
+    ASSERT_TRUE(WinRegisterClass(hab_, "Test.StackClient", &ClientProc, 0, 0));
+  }
+
+  // A visible frame with a client at (x, y), owned by `owner` (0: none).
+  HWND Frame(const char* title, LONG x, LONG y, HWND owner, HWND* client = nullptr, ULONG fcf = 0) {
+    ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | fcf;
+    HWND c = 0;
+    const HWND f = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, "Test.StackClient", title, 0, 0, IDM_CORE_MAIN, &c);
+    if (owner) WinSetOwner(f, owner);
+    WinSetWindowPos(f, HWND_TOP, x, y, 200, 150, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ZORDER);
+    if (client) *client = c;
+    return f;
+  }
+
+  // The shown top-level windows among `of`, topmost first.
+  static std::vector<HWND> ZOrder(const std::vector<HWND>& of) {
+    std::vector<HWND> order;
+    for (HWND h = WinQueryWindow(HWND_DESKTOP, QW_TOP); h; h = WinQueryWindow(h, QW_NEXT)) {
+      if (std::find(of.begin(), of.end(), h) != of.end() && WinIsWindowVisible(h)) order.push_back(h);
+    }
+    return order;
+  }
+
+  static HWND ActiveTop() { return WinQueryActiveWindow(HWND_DESKTOP); }
+  // Presses Escape; should it not end the dialog (it went elsewhere), the
+  // dialog ends with OK instead, so that the test goes on to fail.
+  static void EndByEscape(HWND dlg) {
+    gui::InjectVirtualKey(VK_ESC);
+    gui::PumpUntilIdle();
+    if (!(WinQueryWindowUShort(dlg, QWS_FLAGS) & FF_DLGDISMISSED)) {
+      WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
+    }
+  }
+  static bool FocusIn(HWND top) {
+    const HWND f = WinQueryFocus(HWND_DESKTOP);
+    return f && (f == top || WinIsChild(f, top));
+  }
+};
+
+// Activating the owner brings its windows back above it, each where it was
+// among them: the higher of two stays the higher.
+TEST_F(StackingFocusTest, OwnedWindowsComeBackAboveTheirOwnerInTheirOrder) {
+  HWND client = 0;
+  const HWND main = Frame("Main", 100, 100, 0, &client);
+  const HWND lower = Frame("Lower", 150, 150, client);
+  const HWND upper = Frame("Upper", 180, 180, client);
+  ASSERT_EQ(ZOrder({main, lower, upper}), (std::vector<HWND>{upper, lower, main}));
+  WinSetActiveWindow(HWND_DESKTOP, main);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(ZOrder({main, lower, upper}), (std::vector<HWND>{upper, lower, main}));
+  // The lower one activated comes up, above the other, both above the owner.
+  WinSetActiveWindow(HWND_DESKTOP, lower);
+  WinSetActiveWindow(HWND_DESKTOP, main);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(ZOrder({main, lower, upper}), (std::vector<HWND>{lower, upper, main}));
+}
+
+// While a modal dialog runs, the owner's frame and the windows it owns (a
+// tool window like the floating calendar) stay beneath it and cannot take
+// the keyboard: activating them, clicking them or giving one of them the
+// focus leaves the dialog active; the focus given waits for the dialog's
+// end. Escape reaches the dialog.
+TEST_F(StackingFocusTest, AModalDialogStaysAboveAndKeepsTheKeyboardFromWhatItBlocks) {
+  HWND client = 0, toolClient = 0;
+  const HWND main = Frame("Main", 100, 100, 0, &client);
+  const HWND button = WinCreateWindow(client, WC_BUTTON, "Go", WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 60, 20, client,
+                                      HWND_TOP, 77, nullptr, nullptr);
+  const HWND tool = Frame("Tool", 400, 300, client, &toolClient);
+  WinSetActiveWindow(HWND_DESKTOP, main);
+  gui::PumpUntilIdle();
+  std::vector<std::string> failures;
+  auto check = [&](HWND dlg, const std::string& after) {
+    gui::PumpUntilIdle();
+    if (ActiveTop() != dlg) failures.push_back(after + ": the dialog is not active");
+    if (!FocusIn(dlg)) failures.push_back(after + ": the focus left the dialog");
+    if (ZOrder({main, tool, dlg}).front() != dlg) failures.push_back(after + ": the dialog is not on top");
+  };
+  bool escaped = false;
+  gui::SetModalHook([&](HWND dlg) {
+    check(dlg, "opened");
+    WinSetActiveWindow(HWND_DESKTOP, tool);
+    check(dlg, "tool activated");
+    WinSetWindowPos(tool, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
+    check(dlg, "tool raised");
+    WinSetActiveWindow(HWND_DESKTOP, main);
+    check(dlg, "owner activated");
+    WinSetFocus(HWND_DESKTOP, toolClient);
+    check(dlg, "focus given to the tool");
+    WinSetFocus(HWND_DESKTOP, button);
+    check(dlg, "focus given to the owner's button");
+    // A click on the tool goes to it, but the keyboard stays.
+    SWP at;
+    WinQueryWindowPos(tool, &at);
+    gui::InjectClick(POINTL{at.x + at.cx - 10, at.y + 10});
+    check(dlg, "tool clicked");
+    escaped = true;
+    EndByEscape(dlg);
+  });
+  EXPECT_EQ(WinDlgBox(HWND_DESKTOP, client, &WinDefDlgProc, 0, IDD_SMALL, nullptr), DID_CANCEL);
+  gui::SetModalHook(nullptr);
+  EXPECT_TRUE(escaped);
+  EXPECT_EQ(failures, std::vector<std::string>{});
+  // The owner is active again, with the focus it was given meanwhile.
+  gui::PumpUntilIdle();
+  EXPECT_EQ(ActiveTop(), main);
+  EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), button);
+}
+
+// A modal dialog opened while another runs, by the same owner, lies above
+// the first, which it blocks in turn; when it ends the first has the
+// keyboard again (not their owner).
+TEST_F(StackingFocusTest, ANestedModalDialogOfTheSameOwnerCoversTheFirst) {
+  HWND client = 0;
+  const HWND main = Frame("Main", 100, 100, 0, &client);
+  WinSetActiveWindow(HWND_DESKTOP, main);
+  HWND outer = 0, inner = 0;
+  std::vector<std::string> failures;
+  gui::SetModalHook([&](HWND dlg) {
+    gui::PumpUntilIdle();
+    if (WinQueryWindowUShort(dlg, QWS_ID) == IDD_SMALL) {
+      outer = dlg;
+      EXPECT_EQ(WinDlgBox(HWND_DESKTOP, client, &WinDefDlgProc, 0, IDD_EVERY_CONTROL, nullptr), DID_CANCEL);
+      gui::PumpUntilIdle();
+      if (ActiveTop() != outer) failures.push_back("the first dialog is not active again");
+      if (ZOrder({main, outer}).front() != outer) failures.push_back("the first dialog is not on top again");
+      WinPostMsg(outer, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
+      return;
+    }
+    inner = dlg;
+    if (ZOrder({main, outer, inner}) != std::vector<HWND>{inner, outer, main}) failures.push_back("opened");
+    WinSetActiveWindow(HWND_DESKTOP, outer);
+    gui::PumpUntilIdle();
+    if (ActiveTop() != inner || ZOrder({outer, inner}).front() != inner) failures.push_back("first activated");
+    EndByEscape(inner);
+  });
+  EXPECT_EQ(WinDlgBox(HWND_DESKTOP, client, &WinDefDlgProc, 0, IDD_SMALL, nullptr), DID_OK);
+  gui::SetModalHook(nullptr);
+  EXPECT_NE(inner, 0u);
+  EXPECT_EQ(failures, std::vector<std::string>{});
+}
+
+}  // namespace
