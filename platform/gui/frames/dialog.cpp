@@ -312,13 +312,18 @@ HWND CreateDialogFromTemplate(HWND parent, HWND owner, PFNWP proc, const DialogT
   }
   WinSubclassWindow(dlg, proc ? proc : &WinDefDlgProc);
   const HWND first = WinEnumDlgItem(dlg, 0, EDI_FIRSTTABITEM);
-  const MRESULT handled = WinSendMsg(dlg, WM_INITDLG, MPFROMHWND(first), params);
+  WinSendMsg(dlg, WM_INITDLG, MPFROMHWND(first), params);
   if (!WinIsWindow(0, dlg)) return 0;
-  if (!handled && first) {
-    // The focus goes there once the dialog is active.
+  if (first) {
+    // Unless the dialog procedure put the focus into the dialog itself, it
+    // goes to the first tab stop once the dialog is active: also when the
+    // procedure answered that it would see to the focus and then left it
+    // outside (a dialog whose first keys went nowhere).
+    const HWND focus = WinQueryFocus(HWND_DESKTOP);
     TreeGuard g;
     const HWND current = FocusSaveLocked(dlg);
-    if (!current || !IsDescendantLocked(current, dlg)) SetFocusSaveLocked(dlg, first);
+    const bool inside = (focus && IsDescendantLocked(focus, dlg)) || (current && IsDescendantLocked(current, dlg));
+    if (!inside) SetFocusSaveLocked(dlg, first);
   }
   if (root.style & WS_VISIBLE) WinSetWindowPos(dlg, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ZORDER | SWP_ACTIVATE);
   return dlg;

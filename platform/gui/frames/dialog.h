@@ -4,8 +4,9 @@
 // WinLoadDlg makes the dialog's frame (hidden), its controls in template
 // order (which is also the tab order), then sends WM_INITDLG (mp1 the first
 // tab-stop control, mp2 the creation parameter) to the dialog procedure;
-// when that answers FALSE the first tab-stop control gets the focus once the
-// dialog is active. Positions and sizes are dialog units: a quarter of the
+// unless that put the focus into the dialog, the first tab-stop control gets
+// the focus once the dialog is active (whatever the procedure answered: a
+// dialog never opens with its keys going nowhere). Positions and sizes are dialog units: a quarter of the
 // dialog font's average character width across and an eighth of its
 // height up (the layer's dialog font is an 8 x 16 cell, so one unit is
 // 2 x 2 pixels). A dialog frame's template size is its client area, and

@@ -1,6 +1,7 @@
 // Stacking and the keyboard: owned windows above their owner in the order
 // they had, a modal dialog above (and holding the keyboard from) the
-// windows it blocks, nested modal dialogs.
+// windows it blocks, nested modal dialogs, the first tab stop of a dialog
+// that left the focus outside.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -21,6 +22,12 @@ std::vector<ULONG> g_commands;
 MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (msg == WM_COMMAND) g_commands.push_back(SHORT1FROMMP(mp1));
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+// A dialog procedure that says it sees to the focus and does not.
+MRESULT SaysItFocusesProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_INITDLG) return MRFROMSHORT(TRUE);
+  return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
 class StackingFocusTest : public gui_test::GuiTest {
@@ -167,6 +174,33 @@ TEST_F(StackingFocusTest, ANestedModalDialogOfTheSameOwnerCoversTheFirst) {
   gui::SetModalHook(nullptr);
   EXPECT_NE(inner, 0u);
   EXPECT_EQ(failures, std::vector<std::string>{});
+}
+
+// A dialog procedure that answers TRUE to WM_INITDLG (it would see to the
+// focus) and leaves the focus outside still opens with the keyboard on its
+// first tab stop: typed text lands there.
+TEST_F(StackingFocusTest, ADialogThatLeftTheFocusOutsideOpensOnItsFirstTabStop) {
+  HWND client = 0;
+  const HWND main = Frame("Main", 100, 100, 0, &client);
+  WinSetActiveWindow(HWND_DESKTOP, main);
+  std::string typed;
+  HWND focused = 0, first = 0;
+  gui::SetModalHook([&](HWND dlg) {
+    gui::PumpUntilIdle();
+    focused = WinQueryFocus(HWND_DESKTOP);
+    first = WinWindowFromID(dlg, ID_ENTRY_NAME);
+    WinSetWindowText(first, "");
+    for (char c : std::string("Ann")) gui::InjectChar(static_cast<UCHAR>(c));
+    gui::PumpUntilIdle();
+    char text[32] = {};
+    WinQueryWindowText(first, sizeof text, text);
+    typed = text;
+    WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), nullptr);
+  });
+  WinDlgBox(HWND_DESKTOP, client, &SaysItFocusesProc, 0, IDD_EVERY_CONTROL, nullptr);
+  gui::SetModalHook(nullptr);
+  EXPECT_EQ(focused, first);
+  EXPECT_EQ(typed, "Ann");
 }
 
 }  // namespace
