@@ -290,6 +290,9 @@ TEST_F(WindowUtilitiesTest, HelpPanelsForNegativeIdsAndLogicalControls) {
   WinSetFocus(HWND_DESKTOP, field);
   DisplayHelpPanel(283);
   EXPECT_EQ(gui::LastHelpPanel(), 777u);
+  // The help window took the keyboard; the field has it again when the
+  // help manager asks.
+  WinSetFocus(HWND_DESKTOP, field);
   EXPECT_EQ(LONGFROMMR(HandleHelpManagerMessage(client, HM_HELPSUBITEM_NOT_FOUND, MPFROMSHORT(HLPM_WINDOW),
                                                 MPFROM2SHORT(ID_MAINFRAME, 283))),
             1u);

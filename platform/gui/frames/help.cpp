@@ -1,12 +1,15 @@
 // Help instances and the help window.
 #include "platform/gui/frames/help.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <string>
 
+#include "platform/gui/controls/button.h"
 #include "platform/gui/drawing/control_draw.h"
 #include "platform/gui/core/focus.h"
+#include "platform/gui/core/input.h"
 #include "platform/gui/frames/frame.h"
 #include "platform/gui/drawing/gpi.h"
 #include "platform/gui/core/message_queue.h"
@@ -41,39 +44,72 @@ HelpState& State() {
   return *s;
 }
 
+// The help window's Close button, at the client's lower right.
+constexpr ULONG kHelpCloseId = 0x7F02;
+constexpr LONG kCloseWidth = 80, kCloseHeight = 26, kMargin = 8;
+
+void HideHelpWindow(HWND client) { WinShowWindow(WinQueryWindow(client, QW_PARENT), FALSE); }
+
 MRESULT HelpClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  if (msg == WM_PAINT) {
-    RECTL rc;
-    HPS hps = BeginControlPaint(hwnd, &rc);
-    if (hps) {
-      RECTL r;
-      WinQueryWindowRect(hwnd, &r);
-      FillRgb(hps, r, SystemRgb(SYSCLR_HELPBACKGROUND));
-      char text[600];
-      const LONG length = WinQueryWindowText(hwnd, sizeof(text), text);
-      FONTMETRICS metrics{};
-      GpiQueryFontMetrics(hps, sizeof metrics, &metrics);
-      const LONG lineHeight = metrics.lMaxBaselineExt > 0 ? metrics.lMaxBaselineExt : 16;
-      // WinDrawText draws one line (cut at a line end or a word break) and
-      // says how much it took: the panel's lines go down the window.
-      RECTL tr{8, 0, r.xRight - 8, r.yTop - 8};
-      for (LONG at = 0; at < length && tr.yTop > 0;) {
-        const LONG taken = WinDrawText(hps, length - at, text + at, &tr,
-                                       static_cast<LONG>(SystemRgb(SYSCLR_HELPTEXT)), 0,
-                                       DT_LEFT | DT_TOP | DT_WORDBREAK);
-        if (taken <= 0) break;
-        at += taken;
-        tr.yTop -= lineHeight;
+  switch (msg) {
+    case WM_CREATE:
+      WinCreateWindow(hwnd, WC_BUTTON, "Close", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT, 0, 0,
+                      kCloseWidth, kCloseHeight, hwnd, HWND_TOP, kHelpCloseId, nullptr, nullptr);
+      return nullptr;
+    case WM_SIZE: {
+      const LONG cx = SHORT1FROMMP(mp2);
+      if (HWND close = WinWindowFromID(hwnd, kHelpCloseId)) {
+        WinSetWindowPos(close, 0, std::max<LONG>(kMargin, cx - kMargin - kCloseWidth), kMargin, 0, 0, SWP_MOVE);
       }
-      WinEndPaint(hps);
+      return nullptr;
     }
-    return nullptr;
+    case WM_PAINT: {
+      RECTL rc;
+      HPS hps = BeginControlPaint(hwnd, &rc);
+      if (hps) {
+        RECTL r;
+        WinQueryWindowRect(hwnd, &r);
+        FillRgb(hps, r, SystemRgb(SYSCLR_HELPBACKGROUND));
+        char text[600];
+        const LONG length = WinQueryWindowText(hwnd, sizeof(text), text);
+        FONTMETRICS metrics{};
+        GpiQueryFontMetrics(hps, sizeof metrics, &metrics);
+        const LONG lineHeight = metrics.lMaxBaselineExt > 0 ? metrics.lMaxBaselineExt : 16;
+        // WinDrawText draws one line (cut at a line end or a word break) and
+        // says how much it took: the panel's lines go down the window, down
+        // to the row of the Close button.
+        const LONG bottom = kMargin + kCloseHeight + kMargin;
+        RECTL tr{8, bottom, r.xRight - 8, r.yTop - 8};
+        for (LONG at = 0; at < length && tr.yTop - lineHeight >= bottom;) {
+          const LONG taken = WinDrawText(hps, length - at, text + at, &tr,
+                                         static_cast<LONG>(SystemRgb(SYSCLR_HELPTEXT)), 0,
+                                         DT_LEFT | DT_TOP | DT_WORDBREAK);
+          if (taken <= 0) break;
+          at += taken;
+          tr.yTop -= lineHeight;
+        }
+        WinEndPaint(hps);
+      }
+      return nullptr;
+    }
+    case WM_COMMAND:
+      if (SHORT1FROMMP(mp1) == kHelpCloseId) HideHelpWindow(hwnd);
+      return nullptr;
+    case WM_CHAR: {
+      // Escape closes the help window, as it ends a dialog.
+      const USHORT fs = SHORT1FROMMP(mp1);
+      if ((fs & KC_VIRTUALKEY) && !(fs & KC_KEYUP) && SHORT2FROMMP(mp2) == VK_ESC) {
+        HideHelpWindow(hwnd);
+        return MRFROMSHORT(TRUE);
+      }
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+    case WM_CLOSE:
+      HideHelpWindow(hwnd);
+      return nullptr;
+    default:
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
-  if (msg == WM_CLOSE) {
-    WinShowWindow(WinQueryWindow(hwnd, QW_PARENT), FALSE);
-    return nullptr;
-  }
-  return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
 // Help instances talk to the program through a window of their own.
@@ -149,7 +185,9 @@ void ShowHelpText(HWND instance, ULONG panel, const std::string& text) {
     WinInvalidateRect(client, nullptr, FALSE);
   }
   WinSetWindowText(frame, title.empty() ? "Help" : title.c_str());
-  WinSetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ZORDER);
+  // Active, so that Escape reaches it at once; when it goes the window that
+  // asked for help is active again (the window active before it, focus.h).
+  WinSetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ZORDER | SWP_ACTIVATE);
   HelpState& s = State();
   std::lock_guard<std::mutex> lk(s.mu);
   s.last_panel = panel;

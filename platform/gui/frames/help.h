@@ -10,7 +10,9 @@
 // HM_EXT_HELP_UNDEFINED. HM_KEYS_HELP asks HM_QUERY_KEYS_HELP for the
 // panel. HM_DISPLAY_HELP shows a panel: for now a help window shows the
 // panel's id and title (the title of the instance when the panel has none);
-// without a panel id (0) it shows the panel on using help. A panel id above
+// without a panel id (0) it shows the panel on using help. The help window
+// comes up active; its Close button, Escape and the system menu's Close
+// hide it, and the window that was active before it is active again. A panel id above
 // 65535 gives HM_ERROR (HMERR_NO_HELP_ITEM) to the active window.
 #ifndef PLATFORM_GUI_FRAMES_HELP_H_
 #define PLATFORM_GUI_FRAMES_HELP_H_

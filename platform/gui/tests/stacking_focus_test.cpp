@@ -1,7 +1,8 @@
 // Stacking and the keyboard: owned windows above their owner in the order
 // they had, a modal dialog above (and holding the keyboard from) the
 // windows it blocks, nested modal dialogs, the first tab stop of a dialog
-// that left the focus outside.
+// that left the focus outside, the help window closing with Escape and
+// giving the activation back.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/gui/core/input.h"
 #include "platform/gui/frames/dialog.h"
 #include "platform/gui/frames/frame.h"
+#include "platform/gui/frames/help.h"
 #include "platform/gui/tests/gui_core_test_ids.h"
 #include "platform/gui/tests/gui_test_support.h"
 
@@ -201,6 +203,45 @@ TEST_F(StackingFocusTest, ADialogThatLeftTheFocusOutsideOpensOnItsFirstTabStop) 
   gui::SetModalHook(nullptr);
   EXPECT_EQ(focused, first);
   EXPECT_EQ(typed, "Ann");
+}
+
+// The help window comes up active; Escape and its Close button close it,
+// and the window that asked for help has the keyboard again, not a window
+// it owns that stands higher (the note palette).
+TEST_F(StackingFocusTest, TheHelpWindowClosesWithEscapeOrCloseAndGivesTheKeyboardBack) {
+  HWND client = 0;
+  const HWND main = Frame("Main", 100, 100, 0, &client);
+  const HWND tool = Frame("Tool", 400, 300, client);
+  WinSetActiveWindow(HWND_DESKTOP, main);
+  HELPINIT init{};
+  init.cb = sizeof init;
+  init.pszHelpWindowTitle = const_cast<PSZ>("Test Help");
+  const HWND help = WinCreateHelpInstance(hab_, &init);
+  ASSERT_NE(help, 0u);
+  ASSERT_TRUE(WinAssociateHelpInstance(help, main));
+  for (const char* how : {"escape", "close button"}) {
+    SCOPED_TRACE(how);
+    WinSendMsg(help, HM_DISPLAY_HELP, MPFROMLONG(0), MPFROMSHORT(HM_RESOURCEID));
+    gui::PumpUntilIdle();
+    const HWND window = ActiveTop();
+    ASSERT_NE(window, main);
+    ASSERT_NE(window, tool);
+    EXPECT_TRUE(WinIsWindowVisible(window));
+    if (std::string(how) == "escape") {
+      gui::InjectVirtualKey(VK_ESC);
+    } else {
+      const HWND close = WinWindowFromID(WinWindowFromID(window, FID_CLIENT), 0x7F02);
+      ASSERT_NE(close, 0u);
+      char text[16] = {};
+      WinQueryWindowText(close, sizeof text, text);
+      EXPECT_STREQ(text, "Close");
+      WinSendMsg(close, BM_CLICK, MPFROMSHORT(TRUE), nullptr);
+    }
+    gui::PumpUntilIdle();
+    EXPECT_FALSE(WinIsWindowVisible(window));
+    EXPECT_EQ(ActiveTop(), main);
+  }
+  WinDestroyHelpInstance(help);
 }
 
 }  // namespace
