@@ -131,8 +131,9 @@ const std::vector<ACCEL>& StandardKeys() {
 void TranslateAccelForMessage(QMSG* qmsg) {
   if (!qmsg || qmsg->msg != WM_CHAR || !qmsg->hwnd) return;
   if (SHORT1FROMMP(qmsg->mp1) & KC_KEYUP) return;
+  if (WinSendMsg(qmsg->hwnd, WM_TRANSLATEACCEL, qmsg, nullptr)) return;
+  // The window may have handed the key on (a menu leaving its menu mode).
   const HWND target = qmsg->hwnd;
-  if (WinSendMsg(target, WM_TRANSLATEACCEL, qmsg, nullptr)) return;
   auto q = CurrentQueue();
   HACCEL qt = 0;
   if (q) {

@@ -11,6 +11,7 @@
 #include "platform/gui/core/alarm.h"
 #include "platform/gui/drawing/control_draw.h"
 #include "platform/gui/core/focus.h"
+#include "platform/gui/core/hooks.h"
 #include "platform/gui/frames/frame_flags.h"
 #include "platform/gui/drawing/gpi.h"
 #include "platform/gui/core/input.h"
@@ -267,6 +268,14 @@ void OpenFromKeyboard(HWND menu, int index) {
     auto ss = StateOf(s->open_sub);
     if (ss && ss->selected < 0) MoveSelection(s->open_sub, 1);
   }
+}
+
+// A key that no menu takes: it ends the menu mode and goes to the window
+// that has the keyboard then.
+bool LeavesMenuMode(USHORT fs, USHORT vk) {
+  if (fs & KC_KEYUP) return false;
+  if ((fs & KC_VIRTUALKEY) && vk >= VK_F2 && vk <= VK_F12 && vk != VK_F10) return true;
+  return (fs & KC_CTRL) && !(fs & KC_VIRTUALKEY && (vk == VK_CTRL || vk == VK_SHIFT || vk == VK_ALT));
 }
 
 void KeyInMenuMode(HWND root, USHORT fs, UCHAR ch, USHORT vk) {
@@ -856,10 +865,22 @@ MRESULT MenuWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       Layout(hwnd);
       Repaint(hwnd);
       return nullptr;
-    case WM_TRANSLATEACCEL:
-      // No accelerators while a menu has the keyboard.
-      if (MenuModeWindow()) return nullptr;
-      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    case WM_TRANSLATEACCEL: {
+      // No accelerators while a menu has the keyboard, but for a key the
+      // menu has no use for: a function key (F1 asks for help on the menu
+      // item, F10 leaves the menu), or one held with Ctrl. That key ends
+      // the menu mode and goes on as if the menu had never been entered
+      // (F3 after an Escape that left only the action bar selected).
+      const HWND root = MenuModeWindow();
+      if (!root) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+      auto* qmsg = static_cast<PQMSG>(mp1);
+      if (!qmsg || !LeavesMenuMode(SHORT1FROMMP(qmsg->mp1), SHORT2FROMMP(qmsg->mp2))) return nullptr;
+      EndMenuMode(root);
+      const HWND to = KeyTargetWindow();
+      if (!to || to == hwnd) return nullptr;
+      qmsg->hwnd = to;
+      return WinSendMsg(to, WM_TRANSLATEACCEL, qmsg, nullptr);
+    }
     default:
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }

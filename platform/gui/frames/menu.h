@@ -17,6 +17,11 @@
 //   for the menu whose menu mode ends.
 // Messages that take an item id and an "include submenus" flag search the
 // whole tree of submenus when the flag is TRUE.
+//
+// In menu mode the menu has the keyboard and the window's accelerators
+// rest, but for a key no menu takes (F2 to F12 but F10, or a key held with
+// Ctrl): it ends the menu mode and goes on to the window as if the menu had
+// not been entered.
 #ifndef PLATFORM_GUI_FRAMES_MENU_H_
 #define PLATFORM_GUI_FRAMES_MENU_H_
 

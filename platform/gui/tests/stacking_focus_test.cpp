@@ -2,7 +2,8 @@
 // they had, a modal dialog above (and holding the keyboard from) the
 // windows it blocks, nested modal dialogs, the first tab stop of a dialog
 // that left the focus outside, the help window closing with Escape and
-// giving the activation back.
+// giving the activation back, a key the menu has no use for leaving menu
+// mode.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "platform/gui/frames/dialog.h"
 #include "platform/gui/frames/frame.h"
 #include "platform/gui/frames/help.h"
+#include "platform/gui/frames/menu.h"
+#include "platform/gui/frames/menu_internal.h"
 #include "platform/gui/tests/gui_core_test_ids.h"
 #include "platform/gui/tests/gui_test_support.h"
 
@@ -242,6 +245,34 @@ TEST_F(StackingFocusTest, TheHelpWindowClosesWithEscapeOrCloseAndGivesTheKeyboar
     EXPECT_EQ(ActiveTop(), main);
   }
   WinDestroyHelpInstance(help);
+}
+
+// After Escape closed the pull-down, the action bar alone stays selected;
+// a function key then leaves the menu and does what it does in the window
+// (its accelerator), where before the menu swallowed it.
+TEST_F(StackingFocusTest, AFunctionKeyInMenuModeLeavesTheMenuAndReachesTheWindow) {
+  HWND client = 0;
+  const HWND main = Frame("Main", 100, 100, 0, &client, FCF_MENU | FCF_ACCELTABLE);
+  WinSetActiveWindow(HWND_DESKTOP, main);
+  gui::PumpUntilIdle();
+  const HWND bar = WinWindowFromID(main, FID_MENU);
+  ASSERT_NE(bar, 0u);
+  for (USHORT vk : {VK_F10, VK_DOWN, VK_ESC}) {
+    gui::InjectVirtualKey(vk);
+    gui::PumpUntilIdle();
+  }
+  ASSERT_EQ(gui::MenuModeWindow(), bar) << "the bar should still be selected after one Escape";
+  gui::InjectVirtualKey(VK_F5);  // IDM_OPEN in the frame's accelerator table
+  gui::PumpUntilIdle();
+  EXPECT_EQ(gui::MenuModeWindow(), 0u);
+  EXPECT_EQ(g_commands, std::vector<ULONG>{IDM_OPEN});
+  // A letter with no mnemonic stays the menu's.
+  gui::InjectVirtualKey(VK_F10);
+  gui::InjectChar('q');
+  gui::PumpUntilIdle();
+  EXPECT_EQ(gui::MenuModeWindow(), bar);
+  gui::InjectVirtualKey(VK_ESC);
+  gui::PumpUntilIdle();
 }
 
 }  // namespace
