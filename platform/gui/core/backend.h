@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gui/core/canvas.h"
 #include "platform/gui/core/clipboard_contents.h"
@@ -94,6 +95,11 @@ class Backend {
     (void)tag;
     return false;
   }
+
+  // Where the top-level surfaces of every program of the layer on the
+  // screen stand (desktop coordinates), this process's among them; empty
+  // when the backend cannot tell (a screen of this process alone).
+  virtual std::vector<RECTL> LayerSurfaceRects() { return {}; }
 
   // The text clipboard, in code page 437.
   virtual bool SetClipboardText(const std::string& text) = 0;

@@ -387,6 +387,7 @@ class QtBackend : public gui::Backend {
   }
 
   bool ForeignSurfaceAt(POINTL pos, gui::SurfaceTag* tag) override { return gui::qt::ForeignSurfaceAt(pos, tag); }
+  std::vector<RECTL> LayerSurfaceRects() override { return gui::qt::TaggedSurfaceRects(); }
 
   bool SetClipboardText(const std::string& text) override {
     QClipboard* c = QGuiApplication::clipboard();

@@ -113,4 +113,54 @@ bool ForeignSurfaceAt(POINTL pos, gui::SurfaceTag* tag) {
   return false;
 }
 
+std::vector<RECTL> TaggedSurfaceRects() {
+  std::vector<RECTL> rects;
+  xcb_connection_t* c = Connection();
+  QScreen* qs = QGuiApplication::primaryScreen();
+  if (!c || !qs) return rects;
+  const xcb_atom_t atom = TagAtom(c);
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  if (atom == XCB_ATOM_NONE || !screen) return rects;
+  const double ratio = qs->devicePixelRatio() > 0 ? qs->devicePixelRatio() : 1.0;
+  const int height = qs->geometry().height();
+  // The root's mapped children, and theirs down to a window manager's
+  // frames, that carry a tag.
+  std::vector<std::pair<xcb_window_t, int>> todo{{screen->root, 0}};
+  while (!todo.empty()) {
+    const auto [window, depth] = todo.back();
+    todo.pop_back();
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    if (!tree) continue;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const int count = xcb_query_tree_children_length(tree);
+    for (int i = 0; i < count; ++i) {
+      const xcb_window_t child = children[i];
+      xcb_get_window_attributes_reply_t* attributes =
+          xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, child), nullptr);
+      const bool mapped = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+      std::free(attributes);
+      if (!mapped) continue;
+      gui::SurfaceTag tag;
+      if (!ReadTag(c, atom, child, &tag)) {
+        if (depth + 1 < kMaxDepth) todo.emplace_back(child, depth + 1);
+        continue;
+      }
+      xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, child), nullptr);
+      xcb_translate_coordinates_reply_t* at =
+          xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, child, screen->root, 0, 0), nullptr);
+      if (g && at) {
+        const LONG left = static_cast<LONG>(std::lround(at->dst_x / ratio));
+        const LONG top = static_cast<LONG>(std::lround(at->dst_y / ratio));
+        const LONG cx = static_cast<LONG>(std::lround(g->width / ratio));
+        const LONG cy = static_cast<LONG>(std::lround(g->height / ratio));
+        rects.push_back(RECTL{left, height - (top + cy), left + cx, height - top});
+      }
+      std::free(g);
+      std::free(at);
+    }
+    std::free(tree);
+  }
+  return rects;
+}
+
 }  // namespace gui::qt

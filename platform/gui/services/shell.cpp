@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/gui/core/backend.h"
 #include "platform/gui/drawing/control_draw.h"
@@ -19,6 +20,10 @@
 
 namespace gui {
 namespace {
+
+// The shell's places for new main windows: a cascade down and to the right.
+constexpr int kShellPlaces = 8;
+constexpr LONG kShellStep = 24;
 
 struct ShellState {
   std::mutex mu;
@@ -216,13 +221,37 @@ BOOL WinQueryTaskSizePos(HAB, ULONG, PSWP pswp) {
   {
     gui::ShellState& s = gui::State();
     std::lock_guard<std::mutex> lk(s.mu);
-    n = s.positions_given++ % 8;
+    n = s.positions_given++ % gui::kShellPlaces;
+  }
+  // Where windows stand already: this process's, and those of the other
+  // programs of the layer on the screen. A place whose top-left corner one
+  // of them holds is passed over, so that a new window (the memo editor
+  // started by the client, a second client) never covers another exactly.
+  std::vector<RECTL> taken = gui::GetBackend().LayerSurfaceRects();
+  for (HWND h = WinQueryWindow(HWND_DESKTOP, QW_TOP); h; h = WinQueryWindow(h, QW_NEXT)) {
+    SWP at;
+    if (WinIsWindowVisible(h) && WinQueryWindowPos(h, &at) && at.cx > 0 && at.cy > 0) {
+      taken.push_back(RECTL{at.x, at.y, at.x + at.cx, at.y + at.cy});
+    }
   }
   *pswp = SWP{};
   pswp->cx = screen.cx * 5 / 8;
   pswp->cy = screen.cy * 5 / 8;
-  pswp->x = (screen.cx - pswp->cx) / 4 + 24 * n;
-  pswp->y = std::max<LONG>(0, screen.cy - pswp->cy - 48 - 24 * n);
   pswp->fl = SWP_MOVE | SWP_SIZE;
+  for (int tries = 0; tries < gui::kShellPlaces; ++tries) {
+    const int k = (n + tries) % gui::kShellPlaces;
+    pswp->x = (screen.cx - pswp->cx) / 4 + gui::kShellStep * k;
+    pswp->y = std::max<LONG>(0, screen.cy - pswp->cy - 48 - gui::kShellStep * k);
+    const LONG top = pswp->y + pswp->cy;
+    const bool held = std::any_of(taken.begin(), taken.end(), [&](const RECTL& r) {
+      return std::abs(r.xLeft - pswp->x) < gui::kShellStep / 2 && std::abs(r.yTop - top) < gui::kShellStep / 2;
+    });
+    if (!held) break;
+    if (tries + 1 == gui::kShellPlaces) {
+      // Every place is held: the one in turn.
+      pswp->x = (screen.cx - pswp->cx) / 4 + gui::kShellStep * n;
+      pswp->y = std::max<LONG>(0, screen.cy - pswp->cy - 48 - gui::kShellStep * n);
+    }
+  }
   return TRUE;
 }

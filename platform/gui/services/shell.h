@@ -48,7 +48,10 @@ HSWITCH WinQuerySwitchHandle(HWND hwnd, PID pid);
 ULONG WinQuerySwitchEntry(HSWITCH hswitch, PSWCNTRL pswctl);
 // The task's title (see above); 0 on success.
 ULONG WinQueryTaskTitle(ULONG idSession, PSZ pszTitle, ULONG cbTitle);
-// The shell's position for a new main window.
+// The shell's position for a new main window: five eighths of the screen,
+// at the next of eight places stepping down and to the right, passing over
+// places whose top-left corner a window of the layer on the screen (of any
+// program) holds already.
 BOOL WinQueryTaskSizePos(HAB hab, ULONG idSession, PSWP pswp);
 
 namespace gui {

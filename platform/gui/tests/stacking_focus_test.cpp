@@ -3,7 +3,7 @@
 // windows it blocks, nested modal dialogs, the first tab stop of a dialog
 // that left the focus outside, the help window closing with Escape and
 // giving the activation back, a key the menu has no use for leaving menu
-// mode.
+// mode, and the shell's place for a new window passing over a held one.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -17,6 +17,7 @@
 #include "platform/gui/frames/help.h"
 #include "platform/gui/frames/menu.h"
 #include "platform/gui/frames/menu_internal.h"
+#include "platform/gui/services/shell.h"
 #include "platform/gui/tests/gui_core_test_ids.h"
 #include "platform/gui/tests/gui_test_support.h"
 
@@ -273,6 +274,30 @@ TEST_F(StackingFocusTest, AFunctionKeyInMenuModeLeavesTheMenuAndReachesTheWindow
   EXPECT_EQ(gui::MenuModeWindow(), bar);
   gui::InjectVirtualKey(VK_ESC);
   gui::PumpUntilIdle();
+}
+
+// The shell's next place is passed over when a window's top-left corner
+// stands there already.
+TEST_F(StackingFocusTest, TheShellsPlaceForANewWindowPassesOverAHeldOne) {
+  // The places step down and to the right from the first, which lies a
+  // quarter of the spare width in.
+  const LONG step = 24;
+  SWP place{};
+  LONG first = -1;
+  for (int i = 0; i < 9; ++i) {
+    ASSERT_TRUE(WinQueryTaskSizePos(hab_, 0, &place));
+    first = (WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN) - place.cx) / 4;
+    if (place.x == first) break;
+  }
+  ASSERT_EQ(place.x, first) << "the shell never gave its first place";
+  // The second place is held by a window of this process.
+  const HWND holder = Frame("Holder", 0, 0, 0);
+  WinSetWindowPos(holder, 0, place.x + step, place.y - step, place.cx, place.cy, SWP_MOVE | SWP_SIZE);
+  SWP next{};
+  ASSERT_TRUE(WinQueryTaskSizePos(hab_, 0, &next));
+  EXPECT_EQ(next.x, place.x + 2 * step);
+  EXPECT_EQ(next.y + next.cy, place.y + place.cy - 2 * step);
+  WinDestroyWindow(holder);
 }
 
 }  // namespace
