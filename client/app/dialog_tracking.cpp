@@ -181,6 +181,10 @@ MRESULT HandleDialogMessage(HWND client, ULONG msg, MPARAM mp1, MPARAM mp2) {
       ForgetActiveDialog(active);
       d.lastFocusWindow = 0;
       d.lastFocusFlag = 0;
+      // The dialog's hint goes with it ("Use arrows to select note..."
+      // stayed under the main window): the hint of nothing in particular,
+      // as for a focus change outside any dialog.
+      if (ProcessRole() == 5) PostPromptHint(0, 0);
       return nullptr;
     case UM_QUERYACTIVEDIALOG:
       return MPFROMP(active ? active : d.state);

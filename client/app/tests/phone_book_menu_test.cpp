@@ -76,7 +76,8 @@ MRESULT RecordHelp(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 // The lists of the phone book lookup and of Choose Free Time: with the
 // focus on the list the prompt line shows the list's hint, and Help asks
-// the client for the help of the list's id.
+// the client for the help of the list's id; the hint goes when the list
+// dialog closes.
 TEST_F(PhoneBookMenuTest, TheChoosersListsShowTheirHintsAndHelp) {
   g_helpIds.clear();
   g_clientProc = WinSubclassWindow(client_, &RecordHelp);
@@ -115,6 +116,8 @@ TEST_F(PhoneBookMenuTest, TheChoosersListsShowTheirHintsAndHelp) {
     EXPECT_EQ(focused, c.list);
     EXPECT_EQ(prompt, c.hint);
     EXPECT_EQ(g_helpIds, std::vector<ULONG>{c.list});
+    // The hint goes with the list: it asked for nothing once closed.
+    EXPECT_EQ(QueryPromptText(), "");
   }
   WinSubclassWindow(client_, g_clientProc);
 }
