@@ -34,6 +34,7 @@
 #include "platform/gui/qt/clipboard_qt.h"
 #include "platform/gui/qt/codepage_qt.h"
 #include "platform/gui/qt/drag_qt.h"
+#include "platform/gui/qt/keyboard_focus_qt.h"
 #include "platform/gui/qt/colour_qt.h"
 #include "platform/gui/qt/pointer_qt.h"
 #include "platform/gui/qt/presparam_drop_qt.h"
@@ -326,14 +327,14 @@ class QtBackend : public gui::Backend {
   }
 
   // The core stacks the surfaces itself (RaiseSurface); this gives the
-  // surface the screen's keyboard. Asked every time, also when Qt holds the
-  // surface for active already: Qt's idea lags behind the screen's (a
-  // surface unmapped under the focus, a window made active before it was
-  // mapped), and without a window manager nobody else gives the keyboard.
+  // surface the screen's keyboard (qt/keyboard_focus_qt.h). Asked every
+  // time, also when Qt holds the surface for active already: Qt's idea lags
+  // behind the screen's (a surface unmapped under the focus, a window made
+  // active before it was mapped).
   void ActivateSurface(HWND hwnd) override {
     SurfaceWidget* w = Find(hwnd);
-    if (!w || !w->isVisible() || !w->windowHandle()) return;
-    w->windowHandle()->requestActivate();
+    if (!w || !w->isVisible()) return;
+    GiveKeyboardFocus(w);
   }
 
   void SurfaceDamaged(HWND hwnd, const gui::DeviceRect& r) override {
