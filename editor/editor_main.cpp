@@ -177,6 +177,9 @@ MRESULT MainWindowProcedure(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       WinSendMsg(EditorClient(), UM_EDITOR_GETTEXT, MPFROMP(st.memo), MPVOID);
       if (IsMemoTextWanted()) SendMemoText(0, st.memo);
       if (st.startedHidden) StartIdleTimer(hwnd);
+      // A file's editor window is the program's one window: closed, the
+      // program ends.
+      if (st.namedFile) WinPostMsg(hwnd, WM_CLOSE, MPVOID, MPVOID);
       return nullptr;
     case UM_EDITOR_STARTIDLE:
       StartIdleTimer(hwnd);
@@ -194,11 +197,11 @@ HWND CreateEditorMainWindow(HAB hab, bool hidden) {
   EditorProgramState& st = EditorState();
   st.hab = hab;
   if (!WinRegisterClass(hab, kMainClass, MainWindowProcedure, 0, 0)) return 0;
+  // The main window never shows: for the client's memo link it is the
+  // hidden server, and for a file the editor window is the one window.
   ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINMAX | FCF_SHELLPOSITION;
-  if (!hidden) fcf |= FCF_TASKLIST;
   HWND client = 0;
-  const HWND frame = WinCreateStdWindow(HWND_DESKTOP, hidden ? 0 : WS_VISIBLE, &fcf, kMainClass, "", 0, 0,
-                                        ID_SCRIBAN_MAIN, &client);
+  const HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, kMainClass, "", 0, 0, ID_SCRIBAN_MAIN, &client);
   st.mainFrame = frame;
   st.mainClient = client;
   if (!frame || !st.editorFrame) return frame;
@@ -233,8 +236,14 @@ int EditorMain(int argc, char** argv) {
   const HAB hab = WinInitialize(0);
   const HMQ hmq = WinCreateMsgQueue(hab, 50);
   const HWND frame = CreateEditorMainWindow(hab, hidden);
-  if (frame && st.editorFrame && !hidden) OpenNamedFile(argv[1]);
-  if (frame && st.editorFrame) {
+  bool run = frame && st.editorFrame;
+  if (run && !hidden) {
+    // A file that cannot be opened has been refused with a box: with
+    // nothing to show the program ends.
+    st.namedFile = true;
+    run = OpenNamedFile(argv[1]) == 0;
+  }
+  if (run) {
     QMSG qmsg;
     while (WinGetMsg(hab, &qmsg, 0, 0, 0)) WinDispatchMsg(hab, &qmsg);
   }

@@ -17,6 +17,7 @@ struct EditorProgramState {
   HWND mainFrame = 0;
   HWND editorFrame = 0;
   bool startedHidden = false;
+  bool namedFile = false;  // started on a file: its editor window is the program's
   bool helpEnabled = false;  // a help instance of our own exists
   ULONG idleMs = kEditorIdleMs;
   // The last text poked by the client or copied out of the editor.

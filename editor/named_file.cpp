@@ -53,11 +53,8 @@ LONG OpenNamedFile(const char* path) {
   st.memo[text.size()] = 0;
   const HWND editor = st.editorFrame ? WinWindowFromID(st.editorFrame, FID_CLIENT) : 0;
   WinSendMsg(editor, UM_EDITOR_SETTEXT, MPFROMP(st.memo), MPVOID);
-  // Both windows name the file they show: the main window, untitled for a
-  // memo of the client, by the file's name; the editor window after its
-  // own title.
+  // The editor window names the file after its own title.
   const std::string name = NamedFileTitle(path);
-  if (st.mainFrame) WinSetWindowText(st.mainFrame, name.c_str());
   if (st.editorFrame) WinSetWindowText(st.editorFrame, (std::string(kEditorTitle) + " - " + name).c_str());
   WinPostMsg(editor, UM_EDITOR_SHOW, MPFROMHWND(st.mainClient), MPVOID);
   return 0;

@@ -3,8 +3,8 @@
 //
 // Only a regular file the user can read, of at most the editor's text
 // limit, is opened; anything else is refused with a message box that names
-// the file and says why, and the editor stays empty. The file is read,
-// never written.
+// the file and says why, and the editor stays empty (the program then
+// ends). The file is read, never written.
 #ifndef EDITOR_NAMED_FILE_H_
 #define EDITOR_NAMED_FILE_H_
 
@@ -22,9 +22,9 @@ LONG NamedFileMessage(int readResult, const std::string& contents);
 std::string NamedFileTitle(const std::string& path);
 
 // Reads the file into the memo buffer and opens the editor window on it
-// (the main window and the editor window exist), both windows titled with
-// the file's name. Returns 0, or the message id of the box that told the
-// user why the file was not opened (the titles then stay as they were).
+// (the main window and the editor window exist), titled with the file's
+// name. Returns 0, or the message id of the box that told the user why the
+// file was not opened (the title then stays as it was).
 LONG OpenNamedFile(const char* path);
 
 }  // namespace olm

@@ -81,12 +81,11 @@ TEST_F(NamedFileTest, AReadableFileOpensTheEditorOnItsText) {
   EXPECT_EQ(shown.size(), text.size());
   EXPECT_TRUE(shown == text) << shown.substr(0, 40);
   EXPECT_TRUE(WinIsWindowVisible(frame));
-  // Both windows name the file.
+  // The editor window names the file; the main window stays hidden.
   char title[200] = {};
   WinQueryWindowText(frame, sizeof title, title);
   EXPECT_STREQ(title, "Zorvel - Scriban - list.txt");
-  WinQueryWindowText(EditorState().mainFrame, sizeof title, title);
-  EXPECT_STREQ(title, "list.txt");
+  EXPECT_FALSE(WinIsWindowVisible(EditorState().mainFrame));
   SWP at{};
   WinQueryWindowPos(frame, &at);
   EXPECT_EQ(at.x, 200);
