@@ -1,7 +1,7 @@
 // The organizer's windows under a real X server, as a person reaches them
 // with the keyboard: the menu bar's Alt+letter mnemonics in the client, a
 // dialog's own mnemonics, and the memo editor's window opened on the
-// screen with its title bar within reach.
+// screen with its title bar within reach, beside the main window.
 #include <sstream>
 #include <string>
 
@@ -53,6 +53,12 @@ TEST_F(WindowKeysScenarioTest, AltOpensTheAddMenuAndTheMemoEditorOpensOnTheScree
   EXPECT_LT(x, 1024 - 32);
   EXPECT_GT(w, 0);
   EXPECT_GT(h, 0);
+  // Beside the main window it comes from, not on it (the organizer would
+  // seem to vanish): one step of the shell's places down and right.
+  int mx = 0, my = 0, mw = 0, mh = 0;
+  ASSERT_TRUE(Geometry(testing::kMainTitle, &mx, &my, &mw, &mh));
+  EXPECT_EQ(x - mx, 24);
+  EXPECT_EQ(y - my, 24);
 }
 
 }  // namespace

@@ -267,6 +267,36 @@ bool XDisplay::ClickAt(int x, int y, unsigned long window) const {
   return Xdo({"click", "1"});
 }
 
+std::vector<unsigned long> XDisplay::VisibleWindows(const std::string& title) const {
+  std::vector<unsigned long> ids;
+  std::string out;
+  if (!Xdo({"search", "--onlyvisible", "--name", title}, 10, &out)) return ids;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty()) ids.push_back(std::strtoul(line.c_str(), nullptr, 10));
+  }
+  return ids;
+}
+
+unsigned long XDisplay::FocusWindow() const {
+  std::string out;
+  if (!Xdo({"getwindowfocus"}, 10, &out)) return 0;
+  return std::strtoul(out.c_str(), nullptr, 10);
+}
+
+unsigned long XDisplay::WindowAt(int x, int y) const {
+  std::string out;
+  // Away first: a move to where the pointer already is never ends with
+  // --sync.
+  if (!Xdo({"mousemove", "0", "0", "mousemove", "--sync", std::to_string(x), std::to_string(y), "getmouselocation",
+            "--shell"},
+           10, &out)) {
+    return 0;
+  }
+  const size_t at = out.find("WINDOW=");
+  return at == std::string::npos ? 0 : std::strtoul(out.c_str() + at + 7, nullptr, 10);
+}
+
 bool XDisplay::Screenshot(const std::string& path) const {
   if (name_.empty()) return false;
   std::string out;

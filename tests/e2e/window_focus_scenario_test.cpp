@@ -1,0 +1,354 @@
+// Where the organizer's windows stand and where the keyboard goes, on an X
+// server of the test's own with no window manager, with real keys and
+// clicks: the modal dialog above the floating calendar and the note
+// palette, with the keyboard; every Add dialog typing into its first
+// field; a date field's error box taking Escape and Cancel and giving the
+// dialog back with what was typed; the help window closing with Escape;
+// the main window with the keyboard after a start and a restart; new main
+// windows beside the ones they come from; the memo editor on a file as one
+// window that F3 ends, also after Escape from its menu.
+//
+// Before each key or click the test checks that the focus or the pointer
+// is where the gesture needs it; it waits on conditions, never on time.
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/e2e/scenario_rig.h"
+
+namespace olm {
+namespace {
+
+using testing::PollUntil;
+
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+class WindowFocusScenarioTest : public testing::ScenarioRig {
+ protected:
+  Rect Geometry(unsigned long id) {
+    Rect r;
+    x_.WindowGeometry(id, &r.x, &r.y, &r.w, &r.h);
+    return r;
+  }
+  bool Shown(unsigned long id) {
+    for (unsigned long w : x_.VisibleWindows(".*")) {
+      if (w == id) return true;
+    }
+    return false;
+  }
+  bool FocusBecomes(unsigned long id) {
+    return PollUntil([&] { return x_.FocusWindow() == id; }, 30);
+  }
+  // The window titled `title` that is not one of `others` (the main
+  // window and a message box share the program's title), waited for.
+  unsigned long NewWindow(const std::string& title, const std::vector<unsigned long>& others) {
+    unsigned long found = 0;
+    PollUntil(
+        [&] {
+          for (unsigned long id : x_.VisibleWindows(title)) {
+            if (std::find(others.begin(), others.end(), id) == others.end()) found = id;
+          }
+          return found != 0;
+        },
+        30);
+    return found;
+  }
+  // Starts the organizer and clicks its main window's prompt line (the
+  // bottom row), as a person does before typing; the main window's id.
+  unsigned long StartAndClickMain() {
+    StartOrganizer();
+    const unsigned long main = x_.WaitForWindow(testing::kMainTitle);
+    const Rect m = Geometry(main);
+    if (x_.WindowAt(m.x + 60, m.y + m.h - 8) != main || !x_.Xdo({"click", "1"}) || !FocusBecomes(main)) return 0;
+    return main;
+  }
+
+  // Presses keys (xdotool names) into whatever has the focus.
+  bool Keys(const std::vector<std::string>& keys) {
+    std::vector<std::string> args = {"key", "--delay", "120"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    return x_.Xdo(args);
+  }
+  bool Type(const std::string& text) { return x_.Xdo({"type", "--delay", "60", text}); }
+
+  // Tomorrow's stored notes whose "who" field is `who`, waited for (the
+  // keeper stores after the dialog has gone).
+  std::vector<NoteRecord> StoredTomorrowWith(const std::string& who) {
+    std::vector<NoteRecord> found;
+    PollUntil(
+        [&] {
+          found.clear();
+          for (const NoteRecord& n : StoredBetween(TomorrowAt(0), TomorrowAt(23) + 3599)) {
+            if (FieldText(n.who) == who) found.push_back(n);
+          }
+          return !found.empty();
+        },
+        30);
+    return found;
+  }
+  // What tomorrow holds, for a failure's message.
+  std::string TomorrowsNotes() {
+    std::string all;
+    for (const NoteRecord& n : StoredBetween(TomorrowAt(0), TomorrowAt(23) + 3599)) {
+      all += "[" + std::string(FieldText(n.who)) + "|" + std::string(FieldText(n.where)) + "|" +
+             std::string(FieldText(n.what)) + "] ";
+    }
+    return all;
+  }
+};
+
+// A list dialog (View Week's Choose Note) lies under the floating calendar's
+// place; the calendar stays beneath it also when the main window behind it
+// is clicked, and the dialog keeps the keyboard: Escape ends it.
+TEST_F(WindowFocusScenarioTest, AModalDialogStaysAboveTheCalendarAndKeepsTheKeyboard) {
+  // The screen of the report: the calendar's title bar shows above
+  // the list dialog.
+  x_.Stop();
+  ASSERT_TRUE(x_.Start(1280, 900));
+  SetEnv("DISPLAY", x_.name());
+  InstallFromBuild();
+  const unsigned long main = StartAndClickMain();
+  ASSERT_NE(main, 0u);
+  const unsigned long calendar = x_.WaitForWindow(testing::kCalendarTitle);
+  ASSERT_NE(calendar, 0u);
+  ASSERT_TRUE(Keys({"ctrl+w"}));
+  const unsigned long ask = x_.WaitForWindow("^View Weekly Schedule$");
+  ASSERT_NE(ask, 0u);
+  ASSERT_TRUE(FocusBecomes(ask));
+  ASSERT_TRUE(Keys({"Return"}));
+  const unsigned long list = x_.WaitForWindow("^Weekly Schedule$");
+  ASSERT_NE(list, 0u);
+  ASSERT_TRUE(FocusBecomes(list));
+  // Where the calendar and the dialog overlap.
+  const Rect c = Geometry(calendar), d = Geometry(list), m = Geometry(main);
+  const int left = std::max(c.x, d.x), right = std::min(c.x + c.w, d.x + d.w);
+  const int top = std::max(c.y, d.y), bottom = std::min(c.y + c.h, d.y + d.h);
+  ASSERT_LT(left, right) << "the dialog no longer lies under the calendar's place";
+  ASSERT_LT(top, bottom) << "the dialog no longer lies under the calendar's place";
+  const int ox = (left + right) / 2, oy = (top + bottom) / 2;
+  EXPECT_EQ(x_.WindowAt(ox, oy), list);
+  // Clicks on the title bars of the main window and of the calendar, which
+  // show above the dialog: neither comes above it nor takes the keyboard.
+  for (const auto& [window, r] : {std::pair{main, m}, std::pair{calendar, c}}) {
+    ASSERT_LT(r.y + 10, d.y) << "the title bar lies under the dialog";
+    ASSERT_EQ(x_.WindowAt(r.x + r.w / 2, r.y + 10), window);
+    ASSERT_TRUE(x_.Xdo({"click", "1"}));
+    ASSERT_TRUE(FocusBecomes(list)) << "a blocked window took the keyboard";
+    EXPECT_EQ(x_.WindowAt(ox, oy), list) << "the calendar came above the dialog";
+  }
+  Shot("01-list-over-calendar");
+  ASSERT_TRUE(Keys({"Escape"}));
+  EXPECT_TRUE(x_.WaitForNoWindow("^Weekly Schedule$"));
+  EXPECT_TRUE(FocusBecomes(main));
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+}
+
+// Every Add dialog opens with the keyboard in its first field: what is
+// typed at once is stored there whole, nothing lands a field off.
+TEST_F(WindowFocusScenarioTest, EveryAddDialogTypesIntoItsFirstField) {
+  InstallFromBuild();
+  const unsigned long main = StartAndClickMain();
+  ASSERT_NE(main, 0u);
+  const struct {
+    int downs;
+    const char* title;
+    const char* who;
+    bool hasStart;
+  } dialogs[] = {
+      {1, "^Add Notation$", "Zq1 notation", true},
+      {2, "^Add Appointment$", "Zq2 appointment", true},
+      {3, "^Add Meeting$", "Zq3 meeting", true},
+      {4, "^Add Phone Call$", "Zq4 call", true},
+      {5, "^Add Run Program$", "Zq5 program", true},
+      {6, "^Add To Do Item$", "Zq6 to do", true},
+      {7, "^Add Phone Book Entry$", "Zq7 entry", false},
+  };
+  for (const auto& d : dialogs) {
+    SCOPED_TRACE(d.title);
+    ASSERT_TRUE(FocusBecomes(main));
+    ASSERT_TRUE(MenuKeys(2, d.downs));
+    const unsigned long dialog = x_.WaitForWindow(d.title);
+    ASSERT_NE(dialog, 0u);
+    ASSERT_TRUE(FocusBecomes(dialog));
+    ASSERT_TRUE(Type(d.who));
+    if (d.hasStart) {
+      // The start is the fourth field (after who, where and what).
+      ASSERT_TRUE(Keys({"Tab", "Tab", "Tab"}));
+      ASSERT_TRUE(Type("tomorrow 9am"));
+    }
+    ASSERT_TRUE(Keys({"Return"}));
+    ASSERT_TRUE(x_.WaitForNoWindow(d.title)) << "the dialog did not take the note";
+  }
+  ASSERT_EQ(ConnectAsClient(), 0);
+  for (const auto& d : dialogs) {
+    if (!d.hasStart) continue;
+    SCOPED_TRACE(d.title);
+    const std::vector<NoteRecord> stored = StoredTomorrowWith(d.who);
+    ASSERT_EQ(stored.size(), 1u) << "no note of tomorrow has the first field's text whole: " << TomorrowsNotes();
+    EXPECT_EQ(FieldText(stored[0].where), "");
+    EXPECT_EQ(FieldText(stored[0].what), "");
+  }
+  // The phone book entry: its name, first, in the phone book.
+  NoteRecord entry;
+  bool found = false;
+  PollUntil(
+      [&] {
+        for (const NoteRecord& n : StoredBetween(kPhoneBookStartTime, kPhoneBookStartTime + 1)) {
+          if (FieldText(n.who) == "Zq7 entry") {
+            entry = n;
+            found = true;
+          }
+        }
+        return found;
+      },
+      30);
+  EXPECT_TRUE(found) << "no phone book entry has the name typed";
+  if (found) EXPECT_EQ(FieldText(entry.where), "");
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+}
+
+// A date that does not read, left with Tab, brings up an error box that has
+// the keyboard, also when the screen's focus is put on the dialog behind
+// it: Escape closes it and puts the dialog's focus back on the field. A
+// click on the box's Cancel does the same: the dialog stays with all that
+// was typed, and takes the note once the field reads.
+TEST_F(WindowFocusScenarioTest, AFieldsErrorBoxTakesEscapeAndCancelGivesTheFieldBack) {
+  InstallFromBuild();
+  const unsigned long main = StartAndClickMain();
+  ASSERT_NE(main, 0u);
+  ASSERT_TRUE(MenuKeys(2, 2));
+  const unsigned long dialog = x_.WaitForWindow("^Add Appointment$");
+  ASSERT_NE(dialog, 0u);
+  ASSERT_TRUE(FocusBecomes(dialog));
+  ASSERT_TRUE(Type("Keep me"));
+  ASSERT_TRUE(Keys({"Tab", "Tab", "Tab"}));
+  for (const char* how : {"escape", "cancel"}) {
+    SCOPED_TRACE(how);
+    ASSERT_TRUE(Type("blorf"));
+    ASSERT_TRUE(Keys({"Tab"}));
+    // The box bears the program's title, as the main window does.
+    const unsigned long box = NewWindow(testing::kMainTitle, {main});
+    ASSERT_NE(box, 0u) << "no error box";
+    ASSERT_TRUE(FocusBecomes(box)) << "the error box does not have the keyboard";
+    // The screen's focus put on the dialog behind, as a window manager or
+    // a late activation of the dialog does: the box takes it back.
+    ASSERT_TRUE(x_.Xdo({"windowfocus", std::to_string(dialog)}));
+    ASSERT_TRUE(FocusBecomes(box)) << "the blocked dialog kept the keyboard";
+    Shot(std::string("02-error-box-") + how);
+    if (std::string(how) == "escape") {
+      ASSERT_TRUE(Keys({"Escape"}));
+    } else {
+      // Cancel, the box's first button, centred under its text.
+      const Rect b = Geometry(box);
+      const int cx = b.x + b.w / 2 - 44, cy = b.y + b.h - 29;
+      ASSERT_EQ(x_.WindowAt(cx, cy), box);
+      ASSERT_TRUE(x_.Xdo({"click", "1"}));
+    }
+    ASSERT_TRUE(PollUntil([&] { return !Shown(box); }, 30)) << "the box stayed";
+    ASSERT_TRUE(Shown(dialog)) << "the dialog went with the box";
+    ASSERT_TRUE(FocusBecomes(dialog));
+  }
+  // Back on the start field, its text selected: typed over.
+  ASSERT_TRUE(Type("tomorrow 10am"));
+  ASSERT_TRUE(Keys({"Return"}));
+  ASSERT_TRUE(x_.WaitForNoWindow("^Add Appointment$"));
+  ASSERT_EQ(ConnectAsClient(), 0);
+  const std::vector<NoteRecord> stored = StoredTomorrowWith("Keep me");
+  ASSERT_EQ(stored.size(), 1u) << TomorrowsNotes();
+  EXPECT_EQ(stored[0].startTime, TomorrowAt(10));
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+}
+
+// F1 shows the help window with the keyboard; Escape closes it and the
+// main window has the keyboard again (Alt+A opens its Add menu).
+TEST_F(WindowFocusScenarioTest, TheHelpWindowClosesWithEscapeAndTheMainWindowHasTheKeyboard) {
+  InstallFromBuild();
+  const unsigned long main = StartAndClickMain();
+  ASSERT_NE(main, 0u);
+  ASSERT_TRUE(Keys({"F1"}));
+  const unsigned long help = x_.WaitForWindow("Help");
+  ASSERT_NE(help, 0u);
+  ASSERT_TRUE(FocusBecomes(help));
+  Shot("03-help");
+  ASSERT_TRUE(Keys({"Escape"}));
+  ASSERT_TRUE(PollUntil([&] { return !Shown(help); }, 30));
+  ASSERT_TRUE(FocusBecomes(main));
+  ASSERT_TRUE(Keys({"alt+a", "Return"}));
+  EXPECT_NE(x_.WaitForWindow("^Add Notation$"), 0u);
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+}
+
+// Started, and started again (its place then read from the profile), the
+// main window has the keyboard with the pointer nowhere near it.
+TEST_F(WindowFocusScenarioTest, TheMainWindowHasTheKeyboardAfterAStartAndARestart) {
+  InstallFromBuild();
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start == 0 ? "first start" : "restart");
+    ASSERT_TRUE(x_.Xdo({"mousemove", "1020", "764"}));
+    if (start == 0) {
+      StartOrganizer();
+    } else {
+      ASSERT_EQ(sys::StartProgram(ProgramDir() + "/zorvel", {}, &client_), 0);
+    }
+    const unsigned long main = x_.WaitForWindow(testing::kMainTitle);
+    ASSERT_NE(main, 0u);
+    const Rect m = Geometry(main);
+    ASSERT_FALSE(1020 >= m.x && 1020 < m.x + m.w && 764 >= m.y && 764 < m.y + m.h);
+    ASSERT_TRUE(FocusBecomes(main)) << "the main window does not have the keyboard";
+    ASSERT_TRUE(Keys({"F3"}));
+    ASSERT_TRUE(PollUntil([&] { return client_.HasEnded(); }, 30)) << "F3 did not reach the main window";
+    int code = -1;
+    client_.Wait(&code, 1000);
+  }
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+}
+
+// A second client from Notesheet > Open as opens beside the first, one
+// step down and to the right, not on it.
+TEST_F(WindowFocusScenarioTest, ASecondClientOpensBesideTheFirst) {
+  InstallFromBuild();
+  const unsigned long first = StartAndClickMain();
+  ASSERT_NE(first, 0u);
+  ASSERT_TRUE(Keys({"F10", "Down", "o", "w"}));
+  const unsigned long second = NewWindow(testing::kMainTitle, {first});
+  ASSERT_NE(second, 0u);
+  const Rect a = Geometry(first), b = Geometry(second);
+  EXPECT_EQ(b.x - a.x, 24);
+  EXPECT_EQ(b.y - a.y, 24);
+  Shot("04-second-client");
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+}
+
+// `scriban FILE` is one window on the file, and F3 ends the program, also
+// after Escape left its action bar selected.
+TEST_F(WindowFocusScenarioTest, TheMemoEditorOnAFileIsOneWindowThatF3Ends) {
+  const std::string file = Records().path() + "/memo.txt";
+  std::ofstream(file) << "milk\nbread\n";
+  for (const bool throughTheMenu : {false, true}) {
+    SCOPED_TRACE(throughTheMenu ? "after Escape from the menu" : "at once");
+    sys::ChildProcess editor;
+    ASSERT_EQ(sys::StartProgram(std::string(OLM_PROGRAM_BINARY_DIR) + "/scriban", {file}, &editor), 0);
+    const unsigned long window = x_.WaitForWindow("^Zorvel - Scriban - memo.txt$");
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(x_.VisibleWindows(".+").size(), 1u) << "more than the editor window shows";
+    EXPECT_TRUE(x_.VisibleWindows("^memo.txt$").empty());
+    ASSERT_TRUE(FocusBecomes(window));
+    if (throughTheMenu) {
+      ASSERT_TRUE(Keys({"F10", "Down", "Escape"}));
+      Shot("05-editor-menu-escaped");
+    }
+    ASSERT_TRUE(Keys({"F3"}));
+    EXPECT_TRUE(PollUntil([&] { return editor.HasEnded(); }, 30)) << "the editor program stays";
+    EXPECT_TRUE(x_.WaitForNoWindow("Scriban"));
+    if (!editor.HasEnded()) editor.Kill();
+    int code = -1;
+    editor.Wait(&code, 5000);
+  }
+}
+
+}  // namespace
+}  // namespace olm
