@@ -278,12 +278,6 @@ std::vector<unsigned long> XDisplay::VisibleWindows(const std::string& title) co
   return ids;
 }
 
-unsigned long XDisplay::FocusWindow() const {
-  std::string out;
-  if (!Xdo({"getwindowfocus"}, 10, &out)) return 0;
-  return std::strtoul(out.c_str(), nullptr, 10);
-}
-
 unsigned long XDisplay::WindowAt(int x, int y) const {
   std::string out;
   // Away first: a move to where the pointer already is never ends with

@@ -99,8 +99,6 @@ class XDisplay {
   // Every visible window whose title matches `title`, in the order xdotool
   // found them (the order of their making); empty when none.
   std::vector<unsigned long> VisibleWindows(const std::string& title) const;
-  // The window that has the keyboard focus (0 for none, or the root).
-  unsigned long FocusWindow() const;
   // Moves the pointer to (x, y) of the screen and says which top-level
   // window lies there, topmost (0 for none).
   unsigned long WindowAt(int x, int y) const;
