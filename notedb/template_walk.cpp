@@ -84,14 +84,12 @@ int TemplateWalk::Find(unsigned flags, olm::NoteRecord* found) {
 int TemplateWalk::Next(olm::NoteRecord* found, int* period) {
   while (current_ < count_) {
     const TemplatePeriod& p = periods_[current_];
-    if (!p.skip) {
-      unsigned flags = TemplateForPeriod(templ_, p, &periodTemplate_);
-      if (started_) flags |= kSearchContinue;
-      if (Find(flags, found) == 0) {
-        started_ = true;
-        *period = current_;
-        return 0;
-      }
+    unsigned flags = TemplateForPeriod(templ_, p, &periodTemplate_);
+    if (started_) flags |= kSearchContinue;
+    if (Find(flags, found) == 0) {
+      started_ = true;
+      *period = current_;
+      return 0;
     }
     ++current_;
     started_ = false;

@@ -35,7 +35,6 @@ struct TemplatePeriod {
   int16_t status = 0;
   uint16_t positionFlags = 0;    // kSearchAtTemplateNote, kSearchAfterTemplateNote or 0
   uint32_t positionNumber = 0;   // the control number they refer to
-  bool skip = false;             // searched as empty
 };
 
 // The template's periods in search order (1 or 2).

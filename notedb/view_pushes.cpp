@@ -15,58 +15,16 @@
 namespace notedb {
 namespace {
 
-// Where the notes of one push come from: the template's periods, or the
-// table's entries for a diagnostic template.
+// Where the notes of one push come from, in the order they are sent: the
+// template's periods, or the table's entries for a diagnostic template.
 class PushSource {
  public:
   explicit PushSource(const MonitorEntry& entry)
       : selection_(DiagnosticSelection(entry.templ)), walk_(entry.templ, true) {}
 
-  // The first pass: how many notes the push carries.
-  int Count() {
-    int count = 0;
-    if (selection_ != 0) {
-      for (int i = 0; i < MonitorTableSize(); ++i) {
-        if (IsSelectedEntry(MonitorAt(i), selection_)) ++count;
-      }
-      return count;
-    }
-    olm::NoteRecord note;
-    int period = 0;
-    while (walk_.Next(&note, &period) == 0) {
-      if (IsHiddenNote(note)) continue;
-      if (kept_.size() < kNotesKeptForSending) {
-        kept_.push_back(note);
-      } else if (!hasResume_[period]) {
-        hasResume_[period] = true;
-        resume_[period] = note.controlNumber;
-      }
-      ++count;
-    }
-    return count;
-  }
-
-  // The sending pass takes the kept notes, then walks each period from the
-  // first note counted there that was not kept (the walk positioned at
-  // it, whatever positioning the template asked for); a period without
-  // one has nothing more to send. Nothing changes between the passes: the
-  // keeper has one thread.
-  void PrepareSending() {
-    walk_.Restart();
-    for (int i = 0; i < walk_.PeriodCount(); ++i) {
-      TemplatePeriod& p = walk_.Period(i);
-      if (hasResume_[i]) {
-        p.positionFlags = kSearchAtTemplateNote;
-        p.positionNumber = resume_[i];
-      } else {
-        p.skip = true;
-      }
-    }
-  }
-
-  // The next note to send. 0; 1 when the diagnostic entries ran out; -1
-  // when the search ended early.
-  int Produce(olm::NoteRecord* note) {
+  // The next note to send (hidden notes left out, instances merged with
+  // their base note). 0, or -1 when there are no more.
+  int Next(olm::NoteRecord* note) {
     if (selection_ != 0) {
       for (; nextEntry_ < MonitorTableSize(); ++nextEntry_) {
         const MonitorEntry& e = MonitorAt(nextEntry_);
@@ -76,12 +34,7 @@ class PushSource {
           return 0;
         }
       }
-      return 1;
-    }
-    if (nextKept_ < kept_.size()) {
-      *note = kept_[nextKept_++];
-      MergeInstanceWithBase(note);
-      return 0;
+      return -1;
     }
     int period = 0;
     while (walk_.Next(note, &period) == 0) {
@@ -95,12 +48,11 @@ class PushSource {
  private:
   uint32_t selection_;
   TemplateWalk walk_;
-  std::vector<olm::NoteRecord> kept_;
-  size_t nextKept_ = 0;
-  bool hasResume_[2] = {false, false};
-  uint32_t resume_[2] = {0, 0};
   int nextEntry_ = 0;
 };
+
+constexpr int kPiecesAskedTogether = 8;
+constexpr size_t kNotesPerBatch = kPiecesAskedTogether * kNotesPerPiece;
 
 // One piece under construction.
 struct Piece {
@@ -108,52 +60,29 @@ struct Piece {
   int notes = 0;  // slots the piece holds
 };
 
-// Buffers of the pieces to come, asked for together (a few at a time, so
-// that one push does not hold much of the service's pool).
+// Buffers for the pieces of one batch, asked for together (a few at a
+// time, so that one push does not hold much of the service's pool).
 class PieceBuffers {
  public:
-  explicit PieceBuffers(int count) : count_(count) {}
   ~PieceBuffers() {
-    // Pieces that will not be sent (a failed send, or diagnostic entries
-    // that ran out) go back to the service.
+    // Pieces that will not be sent (a failed send) go back to the service.
     for (size_t i = next_; i < ready_.size(); ++i) ReturnKeeperBuffer(ready_[i].buffer);
   }
 
-  // The next piece, its buffer's payload zeroed. 0 or the failure (logged).
-  int Take(Piece* piece) {
-    if (next_ == ready_.size()) {
-      if (const int rc = AskForMore()) return rc;
-    }
-    *piece = ready_[next_++];
-    // The service's buffers are used again and again: whatever a slot is
-    // not given must not show what an earlier user left in it.
-    const std::vector<uint8_t> zeros(olm::PayloadSize(piece->buffer), 0);
-    olm::CopyToPayload(piece->buffer, 0, zeros.data(), zeros.size());
-    return 0;
-  }
-
- private:
-  static constexpr int kPiecesAskedTogether = 8;
-
-  int AskForMore() {
+  // Asks for one buffer per piece, pieces[i] notes each (an empty piece
+  // gets room for one). 0 or the failure (logged).
+  int AskFor(const int* pieces, int n) {
     ready_.clear();
     next_ = 0;
     uint32_t wanted[kPiecesAskedTogether];
-    int notes[kPiecesAskedTogether];
-    int n = 0;
-    // A push of no notes still sends its one empty piece.
-    for (; n < kPiecesAskedTogether && (asked_ < count_ || (count_ == 0 && asked_ == 0)); ++n) {
-      notes[n] = std::min(count_ - asked_, kNotesPerPiece);
-      wanted[n] = static_cast<uint32_t>(std::max(notes[n], 1));
-      asked_ += kNotesPerPiece;
-    }
+    for (int i = 0; i < n; ++i) wanted[i] = static_cast<uint32_t>(std::max(pieces[i], 1));
     void* buffers[kPiecesAskedTogether];
     size_t lengths[kPiecesAskedTogether];
     int rc = RequestKeeperBuffers(olm::kGetNoteBuffer, wanted, static_cast<size_t>(n), buffers, lengths);
     olm::BufferView views[kPiecesAskedTogether];
     for (int i = 0; rc == 0 && i < n; ++i) {
       views[i] = olm::ViewOfBuffer(buffers[i], lengths[i]);
-      if (olm::PayloadSize(views[i]) < static_cast<size_t>(notes[i]) * olm::kNoteRecordSize) rc = -1;
+      if (olm::PayloadSize(views[i]) < static_cast<size_t>(pieces[i]) * olm::kNoteRecordSize) rc = -1;
     }
     if (rc == -1) {
       // The service answered with less room than asked for.
@@ -163,12 +92,21 @@ class PieceBuffers {
       olm::LogMessage("NNote Buffer Request error: %d\n", rc);
       return rc;
     }
-    for (int i = 0; i < n; ++i) ready_.push_back(Piece{views[i], notes[i]});
+    for (int i = 0; i < n; ++i) ready_.push_back(Piece{views[i], pieces[i]});
     return 0;
   }
 
-  int count_;
-  int asked_ = 0;  // notes of the pieces asked for so far
+  // The next piece of the batch, its buffer's payload zeroed.
+  Piece Take() {
+    Piece piece = ready_[next_++];
+    // The service's buffers are used again and again: whatever a slot is
+    // not given must not show what an earlier user left in it.
+    const std::vector<uint8_t> zeros(olm::PayloadSize(piece.buffer), 0);
+    olm::CopyToPayload(piece.buffer, 0, zeros.data(), zeros.size());
+    return piece;
+  }
+
+ private:
   std::vector<Piece> ready_;
   size_t next_ = 0;
 };
@@ -194,37 +132,44 @@ int SendPiece(const MonitorEntry& entry, olm::RequestId id, uint16_t pieceWord, 
 int NotifyMonitor(MonitorEntry& entry) {
   if (!IsUsedEntry(entry)) return 0;
   PushSource source(entry);
-  const int count = source.Count();
-  source.PrepareSending();
-
-  int sent = 0;
+  // The notes of the next batch of pieces are read before their buffers
+  // are asked for, so that each buffer is asked for the notes it will
+  // carry, and one note beyond them tells whether the last piece of the
+  // batch is the push's last.
+  std::vector<olm::NoteRecord> batch;
+  batch.reserve(kNotesPerBatch);
+  olm::NoteRecord next;
+  bool more = source.Next(&next) == 0;
   int pieceNumber = 0;
   olm::RequestId id = olm::kMonitorNotes;
-  PieceBuffers buffers(count);
   do {
-    Piece piece;
-    if (const int rc = buffers.Take(&piece)) return rc;
-    ++pieceNumber;
-    for (int slot = 0; count > 0; ++slot) {
-      olm::NoteRecord note;
-      const int produced = source.Produce(&note);
-      if (produced == 0) {
-        uint8_t bytes[olm::kNoteRecordSize];
-        olm::EncodeNoteRecord(note, bytes);
-        olm::CopyToPayload(piece.buffer, static_cast<size_t>(slot) * olm::kNoteRecordSize, bytes, sizeof bytes);
-        ++sent;
-      } else if (produced > 0) {
-        sent = count;  // no further entry to list
-      } else {
-        olm::LogMessage("Error in find for copy to notify buffer: %d\n", produced);
-        ++sent;  // the slot stays empty
-      }
-      if (sent % kNotesPerPiece == 0 || sent >= count) break;
+    batch.clear();
+    while (more && batch.size() < kNotesPerBatch) {
+      batch.push_back(next);
+      more = source.Next(&next) == 0;
     }
-    const uint16_t pieceWord = sent >= count ? 0 : static_cast<uint16_t>(pieceNumber);
-    if (const int rc = SendPiece(entry, id, pieceWord, &piece)) return rc;
-    id = olm::kMonitorNotesMore;
-  } while (sent < count);
+    int pieces[kPiecesAskedTogether];
+    int n = 0;
+    // A push of no notes still sends its one empty piece.
+    for (size_t at = 0; at < batch.size() || n == 0; at += kNotesPerPiece) {
+      pieces[n++] = static_cast<int>(std::min<size_t>(batch.size() - at, kNotesPerPiece));
+    }
+    PieceBuffers buffers;
+    if (const int rc = buffers.AskFor(pieces, n)) return rc;
+    const olm::NoteRecord* note = batch.data();
+    for (int i = 0; i < n; ++i) {
+      Piece piece = buffers.Take();
+      for (int slot = 0; slot < piece.notes; ++slot, ++note) {
+        uint8_t bytes[olm::kNoteRecordSize];
+        olm::EncodeNoteRecord(*note, bytes);
+        olm::CopyToPayload(piece.buffer, static_cast<size_t>(slot) * olm::kNoteRecordSize, bytes, sizeof bytes);
+      }
+      ++pieceNumber;
+      const bool last = !more && i + 1 == n;
+      if (const int rc = SendPiece(entry, id, last ? 0 : static_cast<uint16_t>(pieceNumber), &piece)) return rc;
+      id = olm::kMonitorNotesMore;
+    }
+  } while (more);
   return 0;
 }
 

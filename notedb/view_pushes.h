@@ -11,12 +11,11 @@
 // registration's value and view number. A view without notes gets one
 // empty piece (30, count 0, spare 0), so that it is emptied.
 //
-// A push counts the notes before it sends them. The counting pass keeps
-// the first few thousand notes it finds, and the sending pass sends those
-// without reading them again; only a push of more notes walks a second
-// time, in each period from the first note that was not kept. Every note
-// slot of a piece that is not filled is zero: a piece never carries bytes
-// of notes it does not hold.
+// A push reads each note once: it reads the notes of the next few pieces
+// (and one more, to know whether more follow), asks the service for their
+// buffers together, each sized for the notes it will carry, and sends
+// them. Every note slot of a piece that is not filled is zero: a piece
+// never carries bytes of notes it does not hold.
 //
 // A view whose template is a diagnostic one (monitor_diagnostics.h) is
 // pushed the pseudo-notes of the table's entries instead.
@@ -30,8 +29,6 @@
 namespace notedb {
 
 constexpr int kNotesPerPiece = 50;
-// Notes the counting pass keeps for the sending pass (about 2 MB).
-constexpr size_t kNotesKeptForSending = 4096;
 
 // Pushes one view; 0 for a free entry. 0 or the first failing code
 // (logged): a failed buffer request or send ends the push, the view keeps

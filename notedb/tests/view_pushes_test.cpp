@@ -18,6 +18,8 @@
 #include "notedb/template_walk.h"
 #include "notedb/tests/keeper_test_support.h"
 #include "notedb/view_pushes.h"
+#include "notedb/isam/engine.h"
+#include "notedb/isam/file_layer.h"
 #include "platform/system/shared_buffer.h"
 
 namespace notedb::testing {
@@ -151,28 +153,80 @@ TEST_F(ViewPushesTest, TheNotesCountedAreTheNotesSentWithoutReadingThemAgain) {
   }
 }
 
-TEST_F(ViewPushesTest, ASlotLeftEmptyWhenTheNotesRanOutCarriesNoStaleBytes) {
-  // More notes than the counting pass keeps: the rest are read again.
-  const int kept = static_cast<int>(kNotesKeptForSending);
+// Counts the engine's reads of whole notes (480 bytes: index nodes are 512).
+class NoteReadCounter : public isam::FileLayer {
+ public:
+  int ReadAt(sys::FileHandle handle, uint64_t offset, void* buffer, size_t size, size_t* done) override {
+    if (size == olm::kNoteRecordSize) ++noteReads;
+    return FileLayer::ReadAt(handle, offset, buffer, size, done);
+  }
+  int noteReads = 0;
+};
+
+TEST_F(ViewPushesTest, APushOfThousandsOfNotesReadsEachNoteOnce) {
+  constexpr int kNotes = 9000;
   SetDeferredCommit(true);
-  for (int i = 0; i < kept + 3; ++i) {
+  for (int i = 0; i < kNotes; ++i) {
+    const uint32_t start = Day(1998, 3, 2, 8) + i * 30;
+    ASSERT_EQ(AddNote(MakeNote(10000 + i, start, start + 15)), 0);
+  }
+  SetDeferredCommit(false);
+  // Without the record cache every note the push takes is a read.
+  Close();
+  isam::SetRecordCacheBudget(0);
+  Open();
+  NoteReadCounter counter;
+  isam::FileLayer* previous = isam::SetIsamFileLayer(&counter);
+  const int rc = NotifyMonitor(Register(Week()));
+  isam::SetIsamFileLayer(previous);
+  isam::SetRecordCacheBudget(isam::kDefaultRecordCacheBudget);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(counter.noteReads, kNotes);
+  ASSERT_EQ(service_.sent.size(), static_cast<size_t>((kNotes + kNotesPerPiece - 1) / kNotesPerPiece));
+  uint32_t expected = 10000;
+  for (size_t i = 0; i < service_.sent.size(); ++i) {
+    const auto& piece = service_.sent[i];
+    const bool last = i + 1 == service_.sent.size();
+    ASSERT_EQ(piece.header.count, last ? kNotes - static_cast<int>(i) * kNotesPerPiece : kNotesPerPiece);
+    ASSERT_EQ(piece.header.spare, last ? 0 : i + 1);
+    ASSERT_EQ(piece.payload.size(), static_cast<size_t>(piece.header.count) * 480);
+    for (int slot = 0; slot < piece.header.count; ++slot) {
+      ASSERT_EQ(olm::DecodeNoteRecord(piece.payload.data() + slot * 480).controlNumber, expected++);
+    }
+  }
+}
+
+TEST_F(ViewPushesTest, ANoteGoneBeforeItsPieceWasReadIsNotSentAndLeavesNoHole) {
+  // The notes of a few pieces are read before their buffers are asked for;
+  // a note that goes before its own turn was never read, so the push sends
+  // the notes that are there, every piece but the last full.
+  constexpr int kNotes = 1200;
+  SetDeferredCommit(true);
+  for (int i = 0; i < kNotes; ++i) {
     const uint32_t start = Day(1998, 3, 2, 8) + i * 60;
     ASSERT_EQ(AddNote(MakeNote(10000 + i, start, start + 30)), 0);
   }
   SetDeferredCommit(false);
-  // Between counting and sending one of the notes not kept goes away.
-  service_.onRequest = [&] { DeleteNoteByNumber(10000 + kept + 1); };
+  service_.onRequest = [&] {
+    if (service_.requests == 1) DeleteNoteByNumber(10000 + kNotes - 1);
+  };
   ASSERT_EQ(NotifyMonitor(Register(Week())), 0);
-  const auto& piece = service_.sent.back();
-  ASSERT_EQ(piece.header.count, (kept + 3) % kNotesPerPiece);
-  const size_t first = (kept / kNotesPerPiece) * kNotesPerPiece;  // the last piece's first note
-  const size_t filled = kept - first + 2;
-  EXPECT_EQ(olm::DecodeNoteRecord(piece.payload.data() + (filled - 2) * 480).controlNumber, 10000u + kept);
-  EXPECT_EQ(olm::DecodeNoteRecord(piece.payload.data() + (filled - 1) * 480).controlNumber, 10000u + kept + 2);
-  for (size_t i = filled * 480; i < piece.payload.size(); ++i) {
-    ASSERT_EQ(piece.payload[i], 0) << "byte " << i << " of the unfilled slot";
+  std::vector<uint32_t> sent;
+  for (size_t i = 0; i < service_.sent.size(); ++i) {
+    const auto& piece = service_.sent[i];
+    const bool last = i + 1 == service_.sent.size();
+    if (!last) {
+      EXPECT_EQ(piece.header.count, kNotesPerPiece);
+    }
+    EXPECT_EQ(piece.header.spare, last ? 0 : i + 1);
+    ASSERT_EQ(piece.payload.size(), static_cast<size_t>(piece.header.count) * 480);
+    for (int slot = 0; slot < piece.header.count; ++slot) {
+      sent.push_back(olm::DecodeNoteRecord(piece.payload.data() + slot * 480).controlNumber);
+    }
   }
-  EXPECT_NE(LogText().find("Error in find for copy to notify buffer"), std::string::npos);
+  ASSERT_EQ(sent.size(), static_cast<size_t>(kNotes - 1));
+  for (int i = 0; i < kNotes - 1; ++i) ASSERT_EQ(sent[i], 10000u + i);
+  EXPECT_EQ(LogText().find("Error in find for copy to notify buffer"), std::string::npos);
 }
 
 TEST_F(ViewPushesTest, BuffersAskedForAheadGoBackWhenAPieceCannotBeSent) {
