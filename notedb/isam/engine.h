@@ -121,9 +121,11 @@ void FreeEngineMemory(void* block);
 // tables and by its node cache: what the engine costs in memory.
 size_t EngineMemoryInUse();
 
-// The bytes of node copies the engine may keep beside its node buffers
-// (node_cache.h); taken at the next INMORVANE. 0 turns the cache off.
-constexpr size_t kDefaultNodeCacheBudget = 16u << 20;
+// The node copies the engine keeps beside its node buffers (node_cache.h):
+// every upper (non-leaf) node of the open index files, once read, so that
+// a lookup reads at most its leaf, and leaves up to this many bytes (least
+// recently used first out). Takes effect at once; 0 turns the cache off.
+constexpr size_t kDefaultNodeCacheBudget = 8u << 20;
 void SetNodeCacheBudget(size_t bytes);
 // The bytes of record copies it may keep: whole records of one record
 // length, read from fixed-length data files at record positions, kept in

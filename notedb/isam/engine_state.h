@@ -111,6 +111,10 @@ uint32_t NodeAlignment(const FileControlBlock& host);
 // ReadWriteAt on a host file without touching the node cache: for node
 // writes, whose caller puts the new image into the cache itself.
 int TransferAt(FileControlBlock* host, uint32_t position, void* buffer, size_t n, bool write);
+// Sets the node cache's budgets from the open index files: room for every
+// upper node they hold, and the leaves' budget (SetNodeCacheBudget). Called
+// when an index file opens, closes or grows.
+void SizeNodeCache();
 // Whether the data file's records are kept in the record cache (setting up
 // the cache for its record length when it has none yet).
 bool CachesRecordsOf(const FileControlBlock& data);

@@ -385,6 +385,7 @@ NodeBuffer* AllocateIndexNode(FileControlBlock* index, bool leaf) {
     position = ExtendFile(host, nodeSize);
     if (position == 0) return nullptr;
   }
+  if (host->header.FileType == kIndexFile) SizeNodeCache();
   if (GetWritePolicy()->WritesIndexHeadersAtOnce() && WriteFileHeaders(host) != 0) return nullptr;
   return TakeBufferForNewNode(position, index, leaf);
 }

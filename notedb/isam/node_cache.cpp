@@ -5,40 +5,53 @@
 
 namespace isam {
 
-void NodeCache::Configure(size_t nodeSize, size_t budget) {
+void NodeCache::Configure(size_t nodeSize, size_t leafBudget, size_t upperBudget) {
   // Fresh containers: clearing (or assigning {}) would keep their memory.
   table_ = decltype(table_)();
   entries_ = 0;
   positions_ = decltype(positions_)();
-  leaves_ = branches_ = List{};
-  images_ = decltype(images_)();
+  lists_[0] = lists_[1] = List{};
+  counts_[0] = counts_[1] = 0;
+  chunks_ = decltype(chunks_)();
   slots_ = decltype(slots_)();
   free_ = decltype(free_)();
   nodeSize_ = nodeSize;
-  capacity_ = nodeSize == 0 ? 0 : budget / nodeSize;
+  SetBudgets(leafBudget, upperBudget);
+}
+
+void NodeCache::SetBudgets(size_t leafBudget, size_t upperBudget) {
+  capacity_[1] = nodeSize_ == 0 ? 0 : leafBudget / nodeSize_;
+  capacity_[0] = nodeSize_ == 0 ? 0 : upperBudget / nodeSize_;
+  Trim(true);
+  Trim(false);
+}
+
+void NodeCache::Trim(bool leaf) {
+  const int kind = leaf ? 1 : 0;
+  while (counts_[kind] > capacity_[kind]) Release(lists_[kind].tail);
 }
 
 uint32_t NodeCache::Find(uint64_t key) const {
   if (table_.empty()) return kNone;
   for (size_t i = HomeOf(key);; i = (i + 1) & (table_.size() - 1)) {
-    const TableEntry& entry = table_[i];
-    if (entry.slot == kNone) return kNone;
-    if (entry.key == key) return entry.slot;
+    const uint32_t slot = table_[i];
+    if (slot == kNone) return kNone;
+    if (slots_[slot].key == key) return slot;
   }
 }
 
-void NodeCache::Insert(uint64_t key, uint32_t slot) {
+void NodeCache::Insert(uint32_t slot) {
   if ((entries_ + 1) * 2 > table_.size()) {
-    std::vector<TableEntry> old = std::move(table_);
-    table_.assign(std::max<size_t>(64, old.size() * 2), TableEntry{});
+    std::vector<uint32_t> old = std::move(table_);
+    table_.assign(std::max<size_t>(64, old.size() * 2), kNone);
     entries_ = 0;
-    for (const TableEntry& entry : old) {
-      if (entry.slot != kNone) Insert(entry.key, entry.slot);
+    for (uint32_t s : old) {
+      if (s != kNone) Insert(s);
     }
   }
-  size_t i = HomeOf(key);
-  while (table_[i].slot != kNone) i = (i + 1) & (table_.size() - 1);
-  table_[i] = TableEntry{key, slot};
+  size_t i = HomeOf(slots_[slot].key);
+  while (table_[i] != kNone) i = (i + 1) & (table_.size() - 1);
+  table_[i] = slot;
   ++entries_;
 }
 
@@ -46,27 +59,28 @@ void NodeCache::Erase(uint64_t key) {
   if (table_.empty()) return;
   const size_t mask = table_.size() - 1;
   size_t i = HomeOf(key);
-  while (table_[i].slot != kNone && table_[i].key != key) i = (i + 1) & mask;
-  if (table_[i].slot == kNone) return;
+  while (table_[i] != kNone && slots_[table_[i]].key != key) i = (i + 1) & mask;
+  if (table_[i] == kNone) return;
   // Shift the rest of the run back over the hole, keeping every entry
   // reachable from its home position.
-  for (size_t j = (i + 1) & mask; table_[j].slot != kNone; j = (j + 1) & mask) {
-    const size_t home = HomeOf(table_[j].key);
+  for (size_t j = (i + 1) & mask; table_[j] != kNone; j = (j + 1) & mask) {
+    const size_t home = HomeOf(slots_[table_[j]].key);
     const bool between = i <= j ? (home > i && home <= j) : (home > i || home <= j);
     if (!between) {
       table_[i] = table_[j];
       i = j;
     }
   }
-  table_[i] = TableEntry{};
+  table_[i] = kNone;
   --entries_;
 }
 
 void NodeCache::Clear() {
-  for (auto& entry : table_) entry = TableEntry{};
+  std::fill(table_.begin(), table_.end(), kNone);
   entries_ = 0;
   positions_.clear();
-  leaves_ = branches_ = List{};
+  lists_[0] = lists_[1] = List{};
+  counts_[0] = counts_[1] = 0;
   free_.clear();
   for (uint32_t i = 0; i < slots_.size(); ++i) {
     slots_[i] = Slot{};
@@ -75,17 +89,17 @@ void NodeCache::Clear() {
 }
 
 size_t NodeCache::MemoryInUse() const {
-  // Hash entries, set nodes and slots, roughly as the standard library
-  // lays them out.
+  // Set nodes roughly as the standard library lays them out.
   size_t sets = 0;
   for (const auto& [file, cached] : positions_) sets += cached.size() * (sizeof(uint32_t) + 4 * sizeof(void*));
-  return images_.capacity() + slots_.capacity() * sizeof(Slot) + free_.capacity() * sizeof(uint32_t) +
-         table_.capacity() * sizeof(TableEntry) + sets;
+  return chunks_.size() * kChunkSlots * nodeSize_ + chunks_.capacity() * sizeof(chunks_[0]) +
+         slots_.capacity() * sizeof(Slot) + free_.capacity() * sizeof(uint32_t) +
+         table_.capacity() * sizeof(uint32_t) + sets;
 }
 
 void NodeCache::Unlink(uint32_t s) {
   Slot& slot = slots_[s];
-  List& list = ListOf(slot);
+  List& list = ListOf(slot.leaf);
   if (slot.previous != kNone) {
     slots_[slot.previous].next = slot.next;
   } else {
@@ -101,7 +115,7 @@ void NodeCache::Unlink(uint32_t s) {
 
 void NodeCache::PushFront(uint32_t s) {
   Slot& slot = slots_[s];
-  List& list = ListOf(slot);
+  List& list = ListOf(slot.leaf);
   slot.previous = kNone;
   slot.next = list.head;
   if (list.head != kNone) slots_[list.head].previous = s;
@@ -113,73 +127,80 @@ void NodeCache::Release(uint32_t s) {
   Slot& slot = slots_[s];
   Unlink(s);
   Erase(slot.key);
-  const int file = static_cast<int>(slot.key >> 32);
-  auto it = positions_.find(file);
-  if (it != positions_.end()) {
-    it->second.erase(static_cast<uint32_t>(slot.key));
-    if (it->second.empty()) positions_.erase(it);
+  --counts_[slot.leaf ? 1 : 0];
+  if (!positions_.empty()) {
+    const int file = static_cast<int>(slot.key >> 32);
+    auto it = positions_.find(file);
+    if (it != positions_.end()) {
+      it->second.erase(static_cast<uint32_t>(slot.key));
+      if (it->second.empty()) positions_.erase(it);
+    }
   }
   slot = Slot{};
   free_.push_back(s);
 }
 
-uint32_t NodeCache::TakeSlot() {
-  if (!free_.empty()) {
-    const uint32_t s = free_.back();
-    free_.pop_back();
-    return s;
+uint32_t NodeCache::TakeSlot(bool leaf) {
+  const int kind = leaf ? 1 : 0;
+  if (capacity_[kind] == 0) return kNone;
+  if (counts_[kind] >= capacity_[kind]) {
+    // The kind's own least recently used copy makes room: its slot is the
+    // one taken.
+    Release(lists_[kind].tail);
   }
-  if (slots_.size() < capacity_) {
-    if (slots_.size() == slots_.capacity()) {
-      // Grow by doubling, but never past the budget.
-      const size_t grown = std::min(capacity_, std::max<size_t>(64, slots_.size() * 2));
-      slots_.reserve(grown);
-      images_.reserve(grown * nodeSize_);
+  if (free_.empty()) {
+    if (slots_.size() == chunks_.size() * kChunkSlots) {
+      chunks_.push_back(std::make_unique<uint8_t[]>(kChunkSlots * nodeSize_));
     }
-    slots_.push_back(Slot{});
-    images_.resize(slots_.size() * nodeSize_);
-    return static_cast<uint32_t>(slots_.size() - 1);
+    slots_.emplace_back();
+    free_.push_back(static_cast<uint32_t>(slots_.size() - 1));
   }
-  const uint32_t victim = leaves_.tail != kNone ? leaves_.tail : branches_.tail;
-  Release(victim);
+  const uint32_t s = free_.back();
   free_.pop_back();
-  return victim;
+  ++counts_[kind];
+  return s;
 }
 
 bool NodeCache::Lookup(int file, uint32_t position, uint8_t* out) {
-  if (capacity_ == 0) return false;
-  const uint32_t s = Find(KeyOf(file, position));
-  if (s == kNone) return false;
-  std::memcpy(out, images_.data() + static_cast<size_t>(s) * nodeSize_, nodeSize_);
-  Unlink(s);
-  PushFront(s);
+  const uint8_t* image = Peek(file, position);
+  if (image == nullptr) return false;
+  std::memcpy(out, image, nodeSize_);
   return true;
 }
 
 const uint8_t* NodeCache::Peek(int file, uint32_t position) {
-  if (capacity_ == 0) return nullptr;
+  if (entries_ == 0) return nullptr;
   const uint32_t s = Find(KeyOf(file, position));
   if (s == kNone) return nullptr;
-  Unlink(s);
-  PushFront(s);
-  return images_.data() + static_cast<size_t>(s) * nodeSize_;
+  if (lists_[slots_[s].leaf ? 1 : 0].head != s) {
+    Unlink(s);
+    PushFront(s);
+  }
+  return ImageOf(s);
 }
 
 void NodeCache::Store(int file, uint32_t position, const uint8_t* image, bool leaf, uint32_t alignment) {
-  if (capacity_ == 0) return;
   const uint64_t key = KeyOf(file, position);
   uint32_t s = Find(key);
+  if (s != kNone && slots_[s].leaf != leaf) {
+    // The position holds a node of the other kind now: it counts against
+    // that kind's budget.
+    Release(s);
+    s = kNone;
+  }
   if (s != kNone) {
     Unlink(s);
   } else {
-    s = TakeSlot();
-    slots_[s].key = key;
-    slots_[s].used = true;
-    Insert(key, s);
+    s = TakeSlot(leaf);
+    if (s == kNone) return;
+    Slot& slot = slots_[s];
+    slot.key = key;
+    slot.used = true;
+    slot.leaf = leaf;
+    Insert(s);
     if (alignment == 0) positions_[file].insert(position);
   }
-  slots_[s].leaf = leaf;
-  std::memcpy(images_.data() + static_cast<size_t>(s) * nodeSize_, image, nodeSize_);
+  std::memcpy(ImageOf(s), image, nodeSize_);
   PushFront(s);
 }
 

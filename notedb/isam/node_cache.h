@@ -5,13 +5,24 @@
 // It holds exact copies of what the files hold: every node write that
 // succeeds replaces its copy, a write that fails or any other write that
 // overlaps a cached node drops the copy, and closing a file drops all of
-// its copies. When full it gives up leaves before non-leaf nodes, each
-// kind least recently used first. A budget of 0 turns it off.
+// its copies.
+//
+// Leaves and non-leaf (upper) nodes have budgets of their own. A leaf that
+// comes when the leaves' budget is spent takes the place of the least
+// recently used leaf; an upper node never gives way to a leaf, and gives
+// way to the least recently used upper node only when the upper nodes'
+// budget is spent. The engine gives the upper nodes room for every upper
+// node of its open indexes, so they stay once read: a descent reads at
+// most its leaf. A budget of 0 keeps nothing of that kind.
+//
+// Memory grows in chunks of copies as they are first needed and is never
+// moved, so growing costs no copy of what is held.
 #ifndef NOTEDB_ISAM_NODE_CACHE_H_
 #define NOTEDB_ISAM_NODE_CACHE_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -20,9 +31,11 @@ namespace isam {
 
 class NodeCache {
  public:
-  // Sets the size of a node copy and the bytes the cache may use for them;
-  // forgets everything.
-  void Configure(size_t nodeSize, size_t budget);
+  // Sets the size of a node copy and the bytes that leaves and upper nodes
+  // may use; forgets everything and gives the memory back.
+  void Configure(size_t nodeSize, size_t leafBudget, size_t upperBudget);
+  // Changes the budgets, keeping the most recently used copies that fit.
+  void SetBudgets(size_t leafBudget, size_t upperBudget);
   // Copies the node into `out` (nodeSize bytes) when cached.
   bool Lookup(int file, uint32_t position, uint8_t* out);
   // The cached copy itself, or null; valid until the cache next changes
@@ -37,9 +50,12 @@ class NodeCache {
   void Clear();
   // Bytes held, copies and bookkeeping together.
   size_t MemoryInUse() const;
+  size_t LeafCount() const { return counts_[1]; }
+  size_t UpperCount() const { return counts_[0]; }
 
  private:
   static constexpr uint32_t kNone = UINT32_MAX;
+  static constexpr uint32_t kChunkSlots = 256;
   struct Slot {
     uint64_t key = 0;
     uint32_t previous = kNone;
@@ -55,34 +71,39 @@ class NodeCache {
     return (static_cast<uint64_t>(static_cast<uint32_t>(file)) << 32) | position;
   }
   // The slot holding `key`, or kNone. Open addressing with linear probing
-  // over a power-of-two table at most half full; an empty entry ends a
-  // probe run, and removals shift later entries of the run back.
+  // over a power-of-two table of slot numbers at most half full; an empty
+  // entry ends a probe run, and removals shift later entries of the run
+  // back.
   uint32_t Find(uint64_t key) const;
-  void Insert(uint64_t key, uint32_t slot);
+  void Insert(uint32_t slot);
   void Erase(uint64_t key);
   size_t HomeOf(uint64_t key) const {
     return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (table_.size() - 1);
   }
-  struct TableEntry {
-    uint64_t key = 0;
-    uint32_t slot = kNone;  // kNone = empty
-  };
-  List& ListOf(const Slot& slot) { return slot.leaf ? leaves_ : branches_; }
+  uint8_t* ImageOf(uint32_t slot) const {
+    return chunks_[slot / kChunkSlots].get() + static_cast<size_t>(slot % kChunkSlots) * nodeSize_;
+  }
+  List& ListOf(bool leaf) { return lists_[leaf ? 1 : 0]; }
   void Unlink(uint32_t slot);
   void PushFront(uint32_t slot);
   void Release(uint32_t slot);
-  uint32_t TakeSlot();
+  // A free slot for a copy of the kind, making room in that kind's budget
+  // first; kNone when the kind has no budget.
+  uint32_t TakeSlot(bool leaf);
+  // Drops the least recently used copies of the kind beyond its budget.
+  void Trim(bool leaf);
 
   size_t nodeSize_ = 0;
-  size_t capacity_ = 0;  // slots
-  std::vector<uint8_t> images_;
+  size_t capacity_[2] = {0, 0};  // copies: [0] upper nodes, [1] leaves
+  size_t counts_[2] = {0, 0};
+  List lists_[2];
+  std::vector<std::unique_ptr<uint8_t[]>> chunks_;
   std::vector<Slot> slots_;
   std::vector<uint32_t> free_;
-  std::vector<TableEntry> table_;
+  std::vector<uint32_t> table_;  // slot numbers, kNone = empty
   size_t entries_ = 0;
   // Positions per file whose nodes are not aligned, for overlap queries.
   std::unordered_map<int, std::set<uint32_t>> positions_;
-  List leaves_, branches_;
 };
 
 }  // namespace isam

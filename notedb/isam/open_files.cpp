@@ -302,8 +302,8 @@ int INMORVANE(int buffers, int files, int sectors) {
   }
   e.buffers = bufferArray;
   e.images = images;
-  e.nodeCache.Configure(nodeSize, g_settings.nodeCacheBudget);
-  e.recordCache.Configure(0, 0);
+  e.nodeCache.Configure(nodeSize, 0, 0);  // sized as index files open (SizeNodeCache)
+  e.recordCache.Configure(0, 0, 0);
   e.recordCacheLength = 0;
   e.initialised = true;
   return 0;
@@ -311,14 +311,35 @@ int INMORVANE(int buffers, int files, int sectors) {
 
 bool IsEngineInitialised() { return g_engine.initialised; }
 
-void SetNodeCacheBudget(size_t bytes) { g_settings.nodeCacheBudget = bytes; }
+void SetNodeCacheBudget(size_t bytes) {
+  g_settings.nodeCacheBudget = bytes;
+  SizeNodeCache();
+}
+
+void SizeNodeCache() {
+  Engine& e = g_engine;
+  if (!e.initialised) return;
+  uint64_t indexBytes = 0;
+  for (const FileControlBlock& block : e.blocks) {
+    const bool host = block.state == FileState::kOpen || block.state == FileState::kTemporarilyClosed;
+    if (host && block.header.FileType == kIndexFile && block.header.MemberNumber == 0) {
+      indexBytes += static_cast<uint64_t>(block.header.NUMREC) + 1;
+    }
+  }
+  const size_t leaves = g_settings.nodeCacheBudget;
+  // Every upper node of a sound index has at least two entries, so upper
+  // nodes take less than half of an index file's bytes (a few percent with
+  // the system's keys): this never turns an upper node away.
+  const size_t upper = leaves == 0 ? 0 : static_cast<size_t>(indexBytes / 2);
+  e.nodeCache.SetBudgets(leaves, upper);
+}
 void SetRecordCacheBudget(size_t bytes) { g_settings.recordCacheBudget = bytes; }
 
 bool CachesRecordsOf(const FileControlBlock& data) {
   Engine& e = g_engine;
   if (data.header.FileType != kFixedDataFile || data.header.RecordLength == 0) return false;
   if (e.recordCacheLength == 0 && g_settings.recordCacheBudget >= data.header.RecordLength) {
-    e.recordCache.Configure(data.header.RecordLength, g_settings.recordCacheBudget);
+    e.recordCache.Configure(data.header.RecordLength, g_settings.recordCacheBudget, 0);
     e.recordCacheLength = data.header.RecordLength;
   }
   return e.recordCacheLength == data.header.RecordLength;
@@ -343,8 +364,8 @@ void FreeEngine() {
   e.nodeBufferCount = 0;
   e.fileSlotCount = 0;
   e.openNonPermanent = 0;
-  e.nodeCache.Configure(0, 0);
-  e.recordCache.Configure(0, 0);
+  e.nodeCache.Configure(0, 0, 0);
+  e.recordCache.Configure(0, 0, 0);
   e.recordCacheLength = 0;
   e.initialised = false;
 }
@@ -508,6 +529,7 @@ int OpenIsamFile(int number, const std::string& name, int mode) {
     e.blocks[number + i].cursorEntry = 0;
   }
   StampFileUse(block);
+  SizeNodeCache();
   return 0;
 }
 
@@ -526,6 +548,7 @@ int CloseIsamFile(int number, int mode) {
   if (block->state != FileState::kOpen) EngineFatalError(kFatalBadFileState);
   const int rc = CloseHostHandle(block);
   MarkHostAndMembers(block, FileState::kFree);
+  SizeNodeCache();
   if (rc != 0) return SetEngineError(rc);
   return 0;
 }
