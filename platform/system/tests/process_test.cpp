@@ -1,11 +1,14 @@
 #include "platform/system/process.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -38,6 +41,59 @@ class ProcessTest : public ::testing::Test {
   ScratchDirectory programs_;
   ScratchDirectory work_;
 };
+
+// What a child started with "session FILE" found: the lines before its
+// handles, and what each of its descriptors refers to.
+struct SessionFacts {
+  std::string streams;                 // "leader=..\nstdin=..\nstdout=..\nstderr=..\n"
+  std::map<int, std::string> handles;  // descriptor -> link target
+};
+
+SessionFacts ReadSessionFacts(const std::string& file) {
+  SessionFacts facts;
+  std::istringstream in(FileText(file));
+  std::string line;
+  while (std::getline(in, line)) {
+    int fd = -1;
+    char target[4096] = "";
+    if (sscanf(line.c_str(), "handle %d %4095[^\n]", &fd, target) >= 1) {
+      facts.handles[fd] = target;
+    } else {
+      facts.streams += line + "\n";
+    }
+  }
+  return facts;
+}
+
+// A pipe the starting process holds open without close-on-exec, as a
+// program may inherit or leak one; its ends are known by what
+// /proc/<pid>/fd names them ("pipe:[inode]").
+class LeakedPipe {
+ public:
+  LeakedPipe() {
+    if (pipe(ends_) != 0) ends_[0] = ends_[1] = -1;
+  }
+  ~LeakedPipe() {
+    for (int end : ends_)
+      if (end >= 0) close(end);
+  }
+  bool ok() const { return ends_[0] >= 0; }
+  std::string Target() const {
+    struct stat st;
+    return fstat(ends_[0], &st) == 0 ? "pipe:[" + std::to_string(st.st_ino) + "]" : "";
+  }
+
+ private:
+  int ends_[2];
+};
+
+// The child holds its standard three and nothing of the starter's. It may
+// hold descriptors it opened itself as it loaded (a preloaded library's
+// own file, as libfaketime keeps); those are none of the starter's.
+void ExpectOnlyStandardHandlesOfTheStarter(const SessionFacts& facts, const LeakedPipe& leak) {
+  for (int fd : {0, 1, 2}) EXPECT_EQ(facts.handles.count(fd), 1u) << fd;
+  for (const auto& [fd, target] : facts.handles) EXPECT_NE(target, leak.Target()) << "descriptor " << fd;
+}
 
 TEST_F(ProcessTest, SynchronousStartGivesSignedExitCodes) {
   InstallChildAs("olmbuild");
@@ -127,21 +183,19 @@ TEST_F(ProcessTest, AsynchronousChildIsWaitedLaterAndReaped) {
 
 TEST_F(ProcessTest, ChildGetsNoOtherOpenHandleOfTheStarter) {
   InstallChildAs("olmkeep");
-  int leak[2];
-  ASSERT_EQ(pipe(leak), 0);  // deliberately without close-on-exec
+  LeakedPipe leak;
+  ASSERT_TRUE(leak.ok());
   int code = 0;
   ASSERT_EQ(RunProgram("OLMKEEP.EXE", {"session", work_ / "child.txt"}, &code), kOk);
-  close(leak[0]);
-  close(leak[1]);
-  const std::string facts = FileText(work_ / "child.txt");
-  EXPECT_NE(facts.find("leader=0\n"), std::string::npos) << facts;
-  EXPECT_NE(facts.find("handles=0,1,2\n"), std::string::npos) << facts;
+  const SessionFacts facts = ReadSessionFacts(work_ / "child.txt");
+  EXPECT_EQ(facts.streams.rfind("leader=0\n", 0), 0u) << facts.streams;
+  ExpectOnlyStandardHandlesOfTheStarter(facts, leak);
 }
 
 TEST_F(ProcessTest, DetachedAndSessionProgramsRunInASessionOfTheirOwn) {
   InstallChildAs("olmserve");
-  int leak[2];
-  ASSERT_EQ(pipe(leak), 0);
+  LeakedPipe leak;
+  ASSERT_TRUE(leak.ok());
   for (bool session : {false, true}) {
     const std::string out = work_ / (session ? "session.txt" : "detached.txt");
     ChildProcess child;
@@ -151,11 +205,10 @@ TEST_F(ProcessTest, DetachedAndSessionProgramsRunInASessionOfTheirOwn) {
     int code = 9;
     ASSERT_EQ(child.Wait(&code, 10000), kOk);
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(FileText(out),
-              "leader=1\nstdin=/dev/null\nstdout=/dev/null\nstderr=/dev/null\nhandles=0,1,2\n");
+    const SessionFacts facts = ReadSessionFacts(out);
+    EXPECT_EQ(facts.streams, "leader=1\nstdin=/dev/null\nstdout=/dev/null\nstderr=/dev/null\n");
+    ExpectOnlyStandardHandlesOfTheStarter(facts, leak);
   }
-  close(leak[0]);
-  close(leak[1]);
 }
 
 TEST_F(ProcessTest, SessionEndIsReportedOnceWithTheExitCode) {

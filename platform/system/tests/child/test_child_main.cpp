@@ -73,13 +73,15 @@ std::string LinkTarget(const std::string& path) {
 }
 
 int WriteSessionFacts(const std::string& file) {
+  // One line "handle <n> <what it refers to>" per open descriptor,
+  // collected before the output file is opened, so that it does not count.
   std::string handles;
-  // Collected before the output file is opened, so it does not count.
   if (DIR* dir = opendir("/proc/self/fd")) {
     const int own = dirfd(dir);
     while (dirent* entry = readdir(dir)) {
       if (entry->d_name[0] == '.' || atoi(entry->d_name) == own) continue;
-      handles += std::string(handles.empty() ? "" : ",") + entry->d_name;
+      handles += std::string("handle ") + entry->d_name + " " +
+                 LinkTarget(std::string("/proc/self/fd/") + entry->d_name) + "\n";
     }
     closedir(dir);
   }
@@ -88,7 +90,7 @@ int WriteSessionFacts(const std::string& file) {
   out << "stdin=" << LinkTarget("/proc/self/fd/0") << "\n";
   out << "stdout=" << LinkTarget("/proc/self/fd/1") << "\n";
   out << "stderr=" << LinkTarget("/proc/self/fd/2") << "\n";
-  out << "handles=" << handles << "\n";
+  out << handles;
   return 0;
 }
 
