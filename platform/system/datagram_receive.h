@@ -47,7 +47,7 @@ class ReceivedDatagram {
   size_t size = 0;            // bytes received (at most the room given)
   int32_t writerRealPid = 0;  // 0 when the kernel said nothing
   uint32_t writerUid = ~0u;   // ~0 when the kernel said nothing
-  int64_t sentAtNs = 0;       // CLOCK_REALTIME in ns; 0 when not stamped
+  int64_t sentAtNs = 0;       // datagram_clock.h, in ns; 0 when not stamped
 
   size_t DescriptorCount() const { return count_; }
   // Hands descriptor `i` to the caller (-1 when there is none or it was

@@ -8,7 +8,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/syscall.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +15,7 @@
 #include <string>
 
 #include "platform/system/clock.h"
+#include "platform/system/datagram_clock.h"
 #include "platform/system/lock_file.h"
 #include "platform/system/result_codes.h"
 #include "platform/system/runtime_dir.h"
@@ -55,14 +55,6 @@ pid_t CachedRealPid() {
 }
 
 std::string PidFilePath(const std::string& dir, unsigned id) { return dir + "/PID." + std::to_string(id); }
-
-// The wall clock in nanoseconds: the clock the kernel stamps datagrams
-// with (SO_TIMESTAMPNS), so the two compare.
-int64_t WallClockNanoseconds() {
-  struct timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
 
 // Reads what a "PID.<n>" file holds: the real pid in decimal digits, then
 // (from holders that say it) a blank and the moment the id was taken, and
@@ -106,8 +98,10 @@ int TakeLowestFreeId(ProcessId* id, int* fd, int64_t* takenAtNs) {
   for (unsigned n = 1; n <= kMaxProcessId; ++n) {
     const std::string path = PidFilePath(dir, n);
     // Read before the lock is taken: whatever another process wrote
-    // before this moment was written before this process held the id.
-    const int64_t taken = WallClockNanoseconds();
+    // before this moment was written before this process held the id. It
+    // is compared with the kernel's stamps on queue elements, so it is
+    // read from the kernel's datagram clock itself.
+    const int64_t taken = DatagramClockNanoseconds();
     const int f = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (f < 0) {
       rc = ResultFromErrno(errno, kErrorOpenFailed);

@@ -16,9 +16,10 @@
 //    failure shows there and not in the middle of a request.
 //  - A "PID.<n>" file that nobody holds means no such process, whatever it
 //    contains: looking it up gives kErrorInvalidProcessId. Its holder
-//    writes "<real pid> <t>\n", t being the wall clock (CLOCK_REALTIME, in
-//    nanoseconds) read just before it locked the file: the holder did not
-//    hold the id at any moment before t.
+//    writes "<real pid> <t>\n", t being the kernel's datagram clock
+//    (datagram_clock.h: CLOCK_REALTIME as the kernel stamps queue elements,
+//    in nanoseconds) read just before it locked the file: the holder did
+//    not hold the id at any moment before t.
 //  - A ProcessWatch refers to one process instance (a pidfd): a real pid
 //    reused after the watched process ended is never mistaken for it.
 #ifndef PLATFORM_SYSTEM_PROCESS_ID_H_

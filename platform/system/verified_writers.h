@@ -36,7 +36,8 @@
 namespace sys {
 
 // `claimed`: the id the element names; `realPid`: the writer the kernel
-// names; `sentAtNs`: when it was sent (CLOCK_REALTIME ns, 0 when unknown).
+// names; `sentAtNs`: when it was sent (the kernel's stamp, datagram_clock.h;
+// 0 when unknown).
 // True with the writer's id in *writer; false for a false writer.
 bool VerifyWriter(ProcessId claimed, int32_t realPid, int64_t sentAtNs, ProcessId* writer);
 
