@@ -20,10 +20,9 @@ namespace olm::testing {
 namespace {
 
 // Runs `program` with `args` and DISPLAY=`display`, its output collected,
-// killed when it outlives `seconds`; `pump` (when set) runs meanwhile.
-// True when it exited with 0.
+// killed when it outlives `seconds`. True when it exited with 0.
 bool RunWithDisplay(const std::string& program, const std::vector<std::string>& args, const std::string& display,
-                    int seconds, std::string* out, const std::function<void()>& pump) {
+                    int seconds, std::string* out) {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
   const pid_t pid = fork();
@@ -53,9 +52,8 @@ bool RunWithDisplay(const std::string& program, const std::vector<std::string>& 
       timedOut = true;
       break;
     }
-    if (pump) pump();
     pollfd p{pipeFds[0], POLLIN, 0};
-    const int ready = poll(&p, 1, pump ? static_cast<int>(std::min<int64_t>(left, 10)) : static_cast<int>(left));
+    const int ready = poll(&p, 1, static_cast<int>(left));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) continue;
     char buffer[4096];
@@ -127,7 +125,7 @@ void XDisplay::Stop() {
 
 bool XDisplay::Xdo(const std::vector<std::string>& args, int seconds, std::string* out) const {
   if (name_.empty()) return false;
-  return RunWithDisplay(xdotool_, args, name_, seconds, out, pump_);
+  return RunWithDisplay(xdotool_, args, name_, seconds, out);
 }
 
 unsigned long XDisplay::WaitForWindow(const std::string& title, int seconds) const {
@@ -294,7 +292,7 @@ unsigned long XDisplay::WindowAt(int x, int y) const {
 bool XDisplay::Screenshot(const std::string& path) const {
   if (name_.empty()) return false;
   std::string out;
-  return RunWithDisplay(OLM_XSHOT_PROGRAM, {path}, name_, kWaitSeconds, &out, pump_) && std::filesystem::exists(path);
+  return RunWithDisplay(OLM_XSHOT_PROGRAM, {path}, name_, kWaitSeconds, &out) && std::filesystem::exists(path);
 }
 
 }  // namespace olm::testing

@@ -7,9 +7,7 @@
 #ifndef TESTS_SUPPORT_X_DISPLAY_H_
 #define TESTS_SUPPORT_X_DISPLAY_H_
 
-#include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/system/process.h"
@@ -37,11 +35,6 @@ class XDisplay {
   void Stop();
   // ":N", empty before Start.
   const std::string& name() const { return name_; }
-
-  // For a test whose own process shows the windows: `pump` runs while
-  // xdotool runs, so that the process keeps handling its window messages
-  // (xdotool's --sync waits on what the windows do).
-  void PumpWhileWaiting(std::function<void()> pump) { pump_ = std::move(pump); }
 
   // Runs xdotool with the arguments on this display, ended after the
   // deadline; true when it ran to its end with success. `out` (optional)
@@ -112,7 +105,6 @@ class XDisplay {
   std::string xdotool_ = FindOnPath("xdotool");
   std::string name_;
   sys::ChildProcess server_;
-  std::function<void()> pump_;
 };
 
 }  // namespace olm::testing
