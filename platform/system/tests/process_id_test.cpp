@@ -2,12 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <string>
 
+#include "platform/system/datagram_clock.h"
 #include "platform/system/tests/ipc_fixture.h"
 #include "platform/system/tests/peer/ipc_test_peer.h"
 #include "platform/system/tests/test_child.h"
@@ -31,11 +31,10 @@ TEST_F(ProcessIdTest, OwnIdIsStableAndMapsToThisProcess) {
   const std::string pid = std::to_string(getpid()) + " ";
   ASSERT_EQ(text.compare(0, pid.size(), pid), 0) << text;
   ASSERT_EQ(text.back(), '\n');
-  struct timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
+  // The moment is on the clock of the kernel's stamps on queue elements.
   const long long taken = std::stoll(text.substr(pid.size()));
   EXPECT_GT(taken, 0);
-  EXPECT_LE(taken, static_cast<long long>(now.tv_sec) * 1000000000 + now.tv_nsec);
+  EXPECT_LE(taken, DatagramClockNanoseconds());
   int64_t takenAt = 0;
   int32_t holder = 0;
   ASSERT_EQ(HolderOfProcessId(id, &holder, &takenAt), kOk);
