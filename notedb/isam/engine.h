@@ -53,6 +53,7 @@ struct FileControlBlock {
   bool unflushed = false;  // written since it was last made durable (hosts)
   bool writeFailed = false;  // a write failed since the open (hosts): the file may be inconsistent
   bool damageSeen = false;   // an index led to no record of it since the open (hosts)
+  bool readOnly = false;     // opened for reading only: every change is refused (hosts and members)
 };
 
 struct NodeBuffer {
@@ -148,7 +149,19 @@ void SetFileNumberReserved(int number, bool reserved);
 
 // --- Open files ----------------------------------------------------------
 
-int OpenIsamFile(int number, const std::string& name, int mode);
+// How a file is opened. A file opened read-only is opened for reading
+// only, also when its handle is given back and taken again; nothing is
+// ever written to it (not its header's mode, not an update mark), and
+// every change of it, its records, keys or space, is refused with 37
+// (kWriteFailed) before anything changes, in memory or on disk.
+enum class FileAccess : uint8_t { kReadWrite, kReadOnly };
+
+int OpenIsamFile(int number, const std::string& name, int mode, FileAccess access = FileAccess::kReadWrite);
+// The platform's result code of the operating-system open that made the
+// last OpenIsamFile fail with 12 (kCannotOpenFile): kErrorAccessDenied
+// when the file or its directory may not be written (or read), for
+// instance. 0 when the last OpenIsamFile failed otherwise or succeeded.
+int LastOpenFailure();
 int CloseIsamFile(int number, int mode);
 // The block of an open file (reopening a temporarily closed one), or null
 // with EngineError 22, 26 or 38.

@@ -50,6 +50,7 @@ void FailingFileLayer::Heal() {
   writeRule_ = readRule_ = openRule_ = flushRule_ = closeRule_ = Rule{};
   crashAt_ = 0;
   diskFull_ = false;
+  readOnly_ = false;
 }
 
 void FailingFileLayer::ResetCounts() {
@@ -73,6 +74,11 @@ int FailingFileLayer::Open(const std::string& path, unsigned flags, sys::FileHan
   if (const int code = Check(&openRule_, n)) {
     *handle = sys::kNoFile;
     return code;
+  }
+  if (readOnly_ && (flags & (sys::kOpenReadWrite | sys::kOpenCreate | sys::kOpenTruncate)) != 0) {
+    ++failures_;
+    *handle = sys::kNoFile;
+    return sys::kErrorAccessDenied;
   }
   return below_->Open(path, flags, handle);
 }

@@ -6,7 +6,10 @@
 // one) and makes it fail with a chosen result code; with `persist` every
 // later call of that kind fails too. Disk-full mode refuses every write
 // that would make a file longer, as a full disk does, while writes inside a
-// file's length still succeed. A short read returns fewer bytes than asked.
+// file's length still succeed. Read-only mode refuses every open for
+// writing or creating with kErrorAccessDenied, as a file or directory that
+// cannot be written does (also for root, whom file modes do not stop).
+// A short read returns fewer bytes than asked.
 // CrashAtWrite ends the process before the n-th write, as a power cut would.
 // Everything that is not made to fail is passed to the layer underneath.
 #ifndef NOTEDB_ISAM_FAILING_FILE_LAYER_H_
@@ -36,8 +39,9 @@ class FailingFileLayer : public FileLayer {
   void FailFlush(int nth, int code, bool persist = false);
   void FailClose(int nth, int code, bool persist = false);
   void SetDiskFull(bool full) { diskFull_ = full; }
+  void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
   void CrashAtWrite(int nth, int exitStatus = 99);
-  // Forgets every rule and turns disk-full mode off.
+  // Forgets every rule and turns disk-full and read-only mode off.
   void Heal();
   void ResetCounts();
 
@@ -79,6 +83,7 @@ class FailingFileLayer : public FileLayer {
   int crashAt_ = 0;
   int crashStatus_ = 99;
   bool diskFull_ = false;
+  bool readOnly_ = false;
   uint64_t bytesWritten_ = 0;
   int failures_ = 0;
 };

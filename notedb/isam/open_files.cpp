@@ -18,6 +18,7 @@ namespace {
 Engine g_engine;
 EngineSettings g_settings;
 size_t g_allocatedBytes = 0;
+int g_lastOpenFailure = 0;
 
 // Block header in front of every AllocateEngineMemory block: its size, for
 // the memory count. 16 bytes keep the block aligned for any type.
@@ -71,6 +72,7 @@ void MarkHostAndMembers(FileControlBlock* host, FileState state) {
     if (n < 0 || n >= e.fileSlotCount) break;
     e.blocks[n].state = state;
     if (state == FileState::kFree) {
+      e.blocks[n].readOnly = false;
       e.blocks[n].useStamp = 0;
       e.blocks[n].cursorLeaf = 0;
       e.blocks[n].cursorEntry = 0;
@@ -199,6 +201,7 @@ void CloseFailedOpen(FileControlBlock* block) {
   block->handle = sys::kNoFile;
   block->header = FileHeader{};
   block->state = FileState::kFree;
+  block->readOnly = false;
 }
 
 }  // namespace
@@ -433,7 +436,9 @@ int OpenOperatingSystemFile(FileControlBlock* block, int mode, bool create) {
   Engine& e = g_engine;
   const bool permanent = (mode & kModePermanent) != 0;
   if (!permanent && e.openNonPermanent >= kNonPermanentHandleBudget) TemporarilyCloseLeastRecentlyUsed();
-  unsigned flags = sys::kOpenReadWrite;
+  // A read-only file is never created, and its handle never writes.
+  if (block->readOnly && create) return sys::kErrorAccessDenied;
+  unsigned flags = block->readOnly ? sys::kOpenRead : sys::kOpenReadWrite;
   if ((mode & kModeShared) == 0) flags |= sys::kOpenExclusive;
   if (create) flags |= sys::kOpenCreate | sys::kOpenTruncate;
   FileLayer* layer = GetIsamFileLayer();
@@ -448,9 +453,12 @@ int OpenOperatingSystemFile(FileControlBlock* block, int mode, bool create) {
   return 0;
 }
 
-int OpenIsamFile(int number, const std::string& name, int mode) {
+int LastOpenFailure() { return g_lastOpenFailure; }
+
+int OpenIsamFile(int number, const std::string& name, int mode, FileAccess access) {
   Engine& e = g_engine;
   ClearEngineError();
+  g_lastOpenFailure = 0;
   if (!e.initialised || number < 0 || number >= e.fileSlotCount) return SetEngineError(kBadFileNumber);
   FileControlBlock* block = &e.blocks[number];
   if (block->state != FileState::kFree) return SetEngineError(kSlotInUse);
@@ -460,8 +468,11 @@ int OpenIsamFile(int number, const std::string& name, int mode) {
   block->number = static_cast<int16_t>(number);
   block->header = FileHeader{};
   block->header.FileMode = static_cast<uint16_t>(mode);  // for the handle budget until the header is read
-  if (OpenOperatingSystemFile(block, mode, false) != 0) {
+  block->readOnly = access == FileAccess::kReadOnly;
+  if (const int rc = OpenOperatingSystemFile(block, mode, false)) {
     block->header = FileHeader{};
+    block->readOnly = false;
+    g_lastOpenFailure = rc;
     return SetEngineError(kCannotOpenFile);
   }
   uint8_t raw[kFileHeaderSize];
@@ -507,6 +518,7 @@ int OpenIsamFile(int number, const std::string& name, int mode) {
     member.name = name;
     member.handle = sys::kNoFile;
     member.number = static_cast<int16_t>(number + i);
+    member.readOnly = block->readOnly;
   }
 
   // From now on the header's mode is the parameter file's; the permanent
@@ -514,7 +526,9 @@ int OpenIsamFile(int number, const std::string& name, int mode) {
   uint16_t wantedMode = static_cast<uint16_t>(mode);
   if (header.FileType == kVariableDataFile) wantedMode |= kModeVariable;
   block->header.FileMode = wantedMode;
-  if (wantedMode != header.FileMode) {
+  // A read-only file keeps the mode on disk; the engine goes by the one in
+  // memory.
+  if (wantedMode != header.FileMode && !block->readOnly) {
     if (const int rc = WriteFileHeaders(block)) {
       CloseFailedOpen(block);
       return SetEngineError(rc);
@@ -647,6 +661,9 @@ int ReadWriteAt(FileControlBlock* block, uint32_t position, void* buffer, size_t
 int TransferAt(FileControlBlock* host, uint32_t position, void* buffer, size_t n, bool write) {
   if (host == nullptr || host->handle == sys::kNoFile) return SetEngineError(write ? kWriteFailed : kReadFailed);
   FileLayer* layer = GetIsamFileLayer();
+  // Changes stop at MarkFileUpdating; what writes without one (a damage
+  // mark, a header) stops here.
+  if (write && host->readOnly) return SetEngineError(kWriteFailed);
   if (write) {
     // Every write of the engine passes here: no cached record outlives
     // one that touches it, whether it succeeds or not.
@@ -718,6 +735,8 @@ int FlushAfterWrite(int dataFile) {
 int MarkFileUpdating(FileControlBlock* block) {
   FileControlBlock* host = HostOf(block);
   if (host == nullptr) return SetEngineError(kFileNotOpen);
+  // Before any change: a read-only file is refused while nothing has changed.
+  if (host->readOnly) return SetEngineError(kWriteFailed);
   return GetWritePolicy()->MarkFileUpdating(host);
 }
 

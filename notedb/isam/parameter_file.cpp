@@ -257,13 +257,14 @@ class ParameterFileReader {
 // file where a disagreement would lead reads or keys astray.
 class OpeningVisitor : public DatabaseFileVisitor {
  public:
+  explicit OpeningVisitor(FileAccess access) : access_(access) {}
   int DataFile(const DataFileLine& line) override {
-    if (const int rc = OpenIsamFile(line.number, line.path, line.mode)) return rc;
+    if (const int rc = OpenIsamFile(line.number, line.path, line.mode, access_)) return rc;
     if (FileSlot(line.number)->header.RecordLength != line.recordLength) return kRecordLengthMismatch;
     return 0;
   }
   int Index(const IndexLine& line) override {
-    if (const int rc = OpenIsamFile(line.number, line.path, line.mode)) return rc;
+    if (const int rc = OpenIsamFile(line.number, line.path, line.mode, access_)) return rc;
     return CheckKeyHeader(*FileSlot(line.number), line.keyLength, line.duplicates);
   }
   int Member(const MemberLine& line) override {
@@ -283,6 +284,8 @@ class OpeningVisitor : public DatabaseFileVisitor {
     }
     return 0;
   }
+
+  FileAccess access_;
 };
 
 }  // namespace
@@ -292,8 +295,8 @@ int ReadParameterFile(const std::string& parameterFile, DatabaseFileVisitor* vis
   return reader.Read();
 }
 
-int OpenIsamDatabase(const std::string& parameterFile) {
-  OpeningVisitor visitor;
+int OpenIsamDatabase(const std::string& parameterFile, FileAccess access) {
+  OpeningVisitor visitor(access);
   return ReadParameterFile(parameterFile, &visitor);
 }
 

@@ -19,12 +19,16 @@
 
 #include <string>
 
+#include "notedb/isam/engine.h"
+
 namespace isam {
 
 // Initialises the engine from the parameter file and opens every file it
-// names. 0, or the ISAM error with IsamErrorFile naming the file concerned;
-// after a failure every file is closed and the engine uninitialised.
-int OpenIsamDatabase(const std::string& parameterFile);
+// names, each as `access` says (engine.h). 0, or the ISAM error with
+// IsamErrorFile naming the file concerned (and LastOpenFailure the
+// platform's reason when a file would not open); after a failure every
+// file is closed and the engine uninitialised.
+int OpenIsamDatabase(const std::string& parameterFile, FileAccess access = FileAccess::kReadWrite);
 // Closes every file and frees the engine. 0 or the first error met.
 int CloseAllIsamFiles();
 
