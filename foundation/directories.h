@@ -23,6 +23,9 @@ enum DatabaseDirectoryFlag : unsigned {
 };
 
 constexpr const char* kWhereFileName = "WHERE.OLM";
+// The database's parameter file, in the database directory: it names the
+// files of the database (notedb/isam/parameter_file.h).
+constexpr const char* kDatabaseParameterFileName = "OLM.DEF";
 constexpr int kMaxWhereHops = 5;
 
 // Changes to the database directory as described above, logging each

@@ -56,8 +56,10 @@ std::string CheckDatabaseDirectory() {
     char here[PATH_MAX];
     const std::string dir = getcwd(here, sizeof here) != nullptr ? here : ".";
     struct statvfs fs;
-    if (access(".", W_OK) != 0) {
-      problem = "The database directory " + Quoted(dir) + " is read-only";
+    // A database that is there is served read-only from a directory that
+    // cannot be written; one that must be made first cannot be.
+    if (access(".", W_OK) != 0 && access(kDatabaseParameterFileName, F_OK) != 0) {
+      problem = "The database directory " + Quoted(dir) + " is read-only and holds no database";
     } else if (statvfs(".", &fs) == 0 && fs.f_bavail == 0) {
       problem = "The file system of the database directory " + Quoted(dir) + " is full";
     }

@@ -13,6 +13,7 @@
 #include "notedb/update_marking_policy.h"
 #include "platform/system/exit_list.h"
 #include "platform/system/file.h"
+#include "platform/system/result_codes.h"
 
 namespace notedb {
 namespace {
@@ -21,6 +22,7 @@ namespace {
 // guards against the exit-list routine only).
 struct LayerState {
   bool open = false;
+  bool readOnly = false;  // open for reading only: the files cannot be written
   int role = olm::kRoleKeeper;
   int databaseChanged = 0;
   bool probeNeeded = true;
@@ -50,12 +52,14 @@ int CloseEngineFiles() {
   if (!isam::IsEngineInitialised()) return 0;
   const int rc = isam::CloseAllIsamFiles();
   const bool wasOpen = g_state.open;
+  const bool wasReadOnly = g_state.readOnly;
   g_state.open = false;
+  g_state.readOnly = false;
   NoteFileChanged();
   ItemFileChanged();
   // Only a clean close leaves the note file in the state the span speaks
-  // for.
-  if (wasOpen && rc == 0) SaveNoteSpan();
+  // for. Read-only, nothing changed: the span file (if any) still holds.
+  if (wasOpen && rc == 0 && !wasReadOnly) SaveNoteSpan();
   return rc;
 }
 
@@ -119,6 +123,16 @@ int OpenKeeperDatabase(int role, int options) {
   isam::SetWritePolicy(KeeperUpdateMarkingPolicy());
   isam::SetDamageHook(LogIndexDamage);
   int rc = isam::OpenIsamDatabase(kParameterFileName);
+  bool readOnly = false;
+  if (rc == isam::kCannotOpenFile && isam::LastOpenFailure() == sys::kErrorAccessDenied) {
+    // The files or their directory may not be written (their modes, a
+    // read-only file system): the notes are served all the same, and every
+    // change is refused. The builder could not write them either.
+    olm::LogMessage("ISAM Error Opening File: %d\n", rc);
+    rc = isam::OpenIsamDatabase(kParameterFileName, isam::FileAccess::kReadOnly);
+    readOnly = rc == 0;
+    if (readOnly) olm::LogMessage("Database cannot be written: opened for reading only.\n");
+  }
   // Damage the headers and marks do not show sends the database to the
   // builder as a failed open does (once per open; a database the builder
   // has just made is served whatever is found).
@@ -126,6 +140,7 @@ int OpenKeeperDatabase(int role, int options) {
   if (rc == 0 && !builderRan && (options & kOpenRebuildNotAllowed) == 0) damage = FindOpenDamage();
   if (rc == 0 && damage.empty()) {
     g_state.open = true;
+    g_state.readOnly = readOnly;
     NoteFileChanged();
     ItemFileChanged();
     LoadNoteSpan();
@@ -234,6 +249,11 @@ bool HasNdoIndex() {
 bool IsDatabaseOpen() {
   DatabaseLock lock(DatabaseMutex());
   return g_state.open;
+}
+
+bool IsDatabaseReadOnly() {
+  DatabaseLock lock(DatabaseMutex());
+  return g_state.open && g_state.readOnly;
 }
 
 int KeeperRole() { return g_state.role; }

@@ -29,13 +29,15 @@
 #include <cstdint>
 #include <mutex>
 
+#include "foundation/directories.h"
+
 namespace notedb {
 
 // Option bit of OpenDatabase and OpenKeeperDatabase: never run the builder.
 constexpr int kOpenRebuildNotAllowed = 0x4000;
 
 // The parameter file, in the database directory.
-constexpr const char kParameterFileName[] = "OLM.DEF";
+constexpr const char* kParameterFileName = olm::kDatabaseParameterFileName;
 
 // Opens the database (OpenKeeperDatabase) and registers CloseDatabaseOnExit
 // in the exit list. 0 or the ISAM error code (logged as "Can't open
@@ -50,8 +52,12 @@ void CloseDatabaseOnExit();
 // Probes the optional indexes when needed; in role 2 (unless
 // kOpenRebuildNotAllowed) runs an advisory rebuild when the item file has
 // grown out of proportion; opens every file of "OLM.DEF"; when that fails,
-// runs the builder once and opens again. 0 or the ISAM error code (or the
-// builder's failure).
+// runs the builder once and opens again. A file that may not be opened for
+// writing (its mode or its directory's, a read-only file system) is no
+// damage: the database is then opened for reading only, served as it is,
+// and every change is refused with the engine's write error (37); each
+// open tries for writing first, so the keeper writes again once the files
+// can be written. 0 or the ISAM error code (or the builder's failure).
 int OpenKeeperDatabase(int role, int options);
 // Closes every engine file. 0 or the ISAM error code.
 int CloseKeeperDatabase();
@@ -70,6 +76,8 @@ bool HasNnmatchIndex();
 bool HasNdoIndex();
 
 bool IsDatabaseOpen();
+// True while the database is open for reading only (see OpenKeeperDatabase).
+bool IsDatabaseReadOnly();
 // The role given to the last OpenDatabase (2 until then).
 int KeeperRole();
 

@@ -57,6 +57,9 @@ constexpr size_t kMessageTextOffset = 144;
 
 // Why a write of the engine failed, for the person.
 std::string StoreFailureCause(int error) {
+  if (error == isam::kWriteFailed && IsDatabaseReadOnly()) {
+    return "the database files or their directory cannot be written (read-only)";
+  }
   return error == isam::kWriteFailed ? "the disk is full or cannot be written" : "database error " + std::to_string(error);
 }
 

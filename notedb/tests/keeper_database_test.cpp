@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "foundation/field_text.h"
+#include "notedb/isam/failing_file_layer.h"
 #include "notedb/isam/isam_errors.h"
 #include "notedb/item_store.h"
 #include "notedb/keeper_database.h"
@@ -234,6 +235,42 @@ TEST_F(KeeperDatabaseTest, AMissingDatabaseIsCreatedByTheBuilder) {
   std::filesystem::remove(Path("OLM.DEF"));
   ASSERT_EQ(OpenDatabase(2, 0), 0) << LogText();
   ASSERT_EQ(AddNote(MakeNote(1, Day(1998, 4, 1, 8), Day(1998, 4, 1, 9))), 0);
+}
+
+// Files that may not be opened for writing (a read-only directory, file
+// modes, a read-only file system; root ignores modes, so the engine's file
+// layer refuses here): no damage, no builder run. The database opens for
+// reading only, every change is refused with the engine's write error and
+// nothing reaches the files; once they can be written, the next open
+// writes again.
+TEST_F(KeeperDatabaseTest, FilesThatCannotBeWrittenOpenReadOnlyWithoutTheBuilder) {
+  InstallStandInBuilder("exit 0");
+  Open();
+  ASSERT_EQ(AddNote(MakeNote(1, Day(1998, 4, 1, 8), Day(1998, 4, 1, 9))), 0);
+  Close();
+  {
+    isam::FailingFileLayer disk;
+    disk.SetReadOnly(true);
+    disk.Install();
+    ASSERT_EQ(OpenDatabase(2, 0), 0) << LogText();
+    EXPECT_EQ(BuilderRuns(), 0);
+    EXPECT_TRUE(IsDatabaseReadOnly());
+    olm::NoteRecord first = MakeNote(1, 0, 0);
+    ASSERT_EQ(GetNoteByControlNumber(&first), 0);
+    EXPECT_EQ(first.startTime, Day(1998, 4, 1, 8));
+    EXPECT_EQ(AddNote(MakeNote(2, Day(1998, 4, 2, 8), Day(1998, 4, 2, 9))), -1);
+    EXPECT_EQ(isam::IsamError(), isam::kWriteFailed);
+    std::vector<uint8_t> memo = MakeTextItem(5000, 13, 0, "memo text");
+    EXPECT_EQ(AddItem(memo.data(), memo.size()), -1);
+    EXPECT_EQ(disk.writes(), 0);
+    Close();
+    EXPECT_EQ(disk.writes(), 0);
+  }
+  for (const char* file : kDatabaseFiles) EXPECT_EQ(UpdateFlagOf(file), 0) << file;
+  Open();
+  EXPECT_FALSE(IsDatabaseReadOnly());
+  ASSERT_EQ(AddNote(MakeNote(2, Day(1998, 4, 2, 8), Day(1998, 4, 2, 9))), 0);
+  EXPECT_EQ(AllNotes().size(), 2u);
 }
 
 }  // namespace

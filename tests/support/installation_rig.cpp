@@ -1,7 +1,12 @@
 #include "tests/support/installation_rig.h"
 
+#include <errno.h>
+#include <linux/capability.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
@@ -110,6 +115,39 @@ int InstallationRig::Run(const std::string& file, const std::vector<std::string>
   int code = -100;
   EXPECT_EQ(sys::RunProgram(programDir_ + "/" + file, args, &code), 0) << file;
   return code;
+}
+
+int InstallationRig::RunObeyingFileModes(const std::string& file, const std::vector<std::string>& args) {
+  const std::string path = programDir_ + "/" + file;
+  std::vector<std::string> words = {path};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Only what is async-signal-safe from here to the exec.
+    if (geteuid() == 0) {
+      for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+        if (prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0) _exit(126);
+      }
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    close_range(3, ~0U, 0);
+    execv(path.c_str(), argv.data());
+    _exit(127);
+  }
+  EXPECT_GT(pid, 0) << file;
+  if (pid <= 0) return -100;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  EXPECT_TRUE(WIFEXITED(status)) << file;
+  EXPECT_NE(WEXITSTATUS(status), 126) << file << ": the capabilities could not be dropped";
+  EXPECT_NE(WEXITSTATUS(status), 127) << file << ": not run";
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -100;
 }
 
 uint32_t InstallationRig::Now() { return static_cast<uint32_t>(sys::Now()); }

@@ -73,6 +73,13 @@ class InstallationRig : public ::testing::Test {
   // Runs a program of the program directory to its end: its exit code
   // (-100, and the test fails, when it could not be run).
   int Run(const std::string& file, const std::vector<std::string>& args);
+  // Runs it as Run does, but it and every process it starts in turn obey
+  // the modes of files and directories as other users do, also when the
+  // test runs as root (which they would not stop): the capabilities that
+  // override them are dropped from its bounding set, which its children
+  // inherit. So a read-only database is read-only to the back end that
+  // startolm starts this way.
+  int RunObeyingFileModes(const std::string& file, const std::vector<std::string>& args);
   // The time now, in the seconds the records keep.
   static uint32_t Now();
 
