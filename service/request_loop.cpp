@@ -744,8 +744,8 @@ bool RequestLoop::EnsureKeeper() {
     state_.exchange.Pump();
     return true;
   }
-  if (rc == kKeeperRestartsSpent) {
-    LogWithValue("Keeper keeps failing, restarts: %d", kMostKeeperRestarts);
+  if (rc == kPartnerRestartsSpent) {
+    LogWithValue("Keeper keeps failing, restarts: %d", kMostPartnerRestarts);
   } else {
     LogWithValue("Can't start keeper again: %d", rc);
   }
@@ -814,11 +814,11 @@ void RequestLoop::ReplaceReporter() {
   // What was posted to it waits again, for the next reporter.
   const int posted = state_.notes.UnpostAll();
   if (!running_ || reporter_.HasLeft()) return;
-  const int rc = reporter_.Restart(posted);
+  const int rc = reporter_.Restart(posted > 0 && !reporter_.HasAnswered());
   if (rc == 0) {
     LogMessage("Reporter started again");
-  } else if (rc == kReporterRestartsSpent) {
-    LogWithValue("Reporter keeps failing, restarts: %d", kMostReporterRestarts);
+  } else if (rc == kPartnerRestartsSpent) {
+    LogWithValue("Reporter keeps failing, restarts: %d", kMostPartnerRestarts);
   } else {
     LogWithValue("Can't start reporter again: %d", rc);
   }

@@ -48,8 +48,7 @@
 #include "foundation/transport.h"
 #include "service/buffer_grants.h"
 #include "service/issued_numbers.h"
-#include "service/keeper_guard.h"
-#include "service/reporter_guard.h"
+#include "service/partner_guard.h"
 #include "service/request_catalogue.h"
 #include "service/service_state.h"
 
@@ -168,8 +167,8 @@ class RequestLoop {
   void WritePayloadNote(Element* e, const NoteRecord& note);
 
   ServiceState& state_;
-  KeeperGuard keeper_;
-  ReporterGuard reporter_;
+  PartnerGuard keeper_{kRoleKeeper};
+  PartnerGuard reporter_{kRoleReporter};
   bool running_ = true;
   bool printerAnnounced_ = false;
   uint32_t nextScheduleNumber_ = 0;
