@@ -68,6 +68,19 @@ void LogIndexDamage(const std::string& dataFile, int index) {
                dataFile + " (index " + std::to_string(index) + ")");
 }
 
+// The engine ends the process at damage it meets in the middle of an
+// operation. Every open data file is marked first, so that the next
+// keeper's open has the builder mend the database rather than meet the
+// damage again and end the same way.
+void MarkFilesAtFatalStop(int number) {
+  olm::LogMessage("Engine stopped at damage (%d); the builder checks at the next open.\n", number);
+  for (int file = 0; file < isam::FileSlotCount(); ++file) {
+    const isam::FileControlBlock* slot = isam::FileSlot(file);
+    if (slot == nullptr || slot->state != isam::FileState::kOpen || slot->header.FileType == isam::kIndexFile) continue;
+    isam::MarkFileDamaged(isam::FileSlot(file));
+  }
+}
+
 }  // namespace
 
 std::recursive_mutex& DatabaseMutex() {
@@ -122,6 +135,7 @@ int OpenKeeperDatabase(int role, int options) {
   // closed cleanly.
   isam::SetWritePolicy(KeeperUpdateMarkingPolicy());
   isam::SetDamageHook(LogIndexDamage);
+  isam::SetFatalStopHook(MarkFilesAtFatalStop);
   int rc = isam::OpenIsamDatabase(kParameterFileName);
   bool readOnly = false;
   if (rc == isam::kCannotOpenFile && isam::LastOpenFailure() == sys::kErrorAccessDenied) {

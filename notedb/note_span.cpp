@@ -23,16 +23,26 @@ struct SpanState {
 SpanState g_span;
 
 // The longest span over every key of the time index, or kUnknownNoteSpan
-// when the walk fails.
+// when the walk fails. A node too damaged for the engine's checks ends the
+// walk, not the keeper: the note file is marked for the builder (the
+// keeper's walk through the database finds the node too).
 uint32_t MeasureTimeIndex() {
   uint8_t key[kMaxKeyBytes];
   uint32_t longest = 0;
   isam::ClearEngineError();
-  for (uint32_t position = isam::FirstKey(kNoteTimeIndex, key); position != 0;
-       position = isam::NextKey(kNoteTimeIndex, key)) {
-    const TimeKey k = DecodeTimeKey(key, false);
-    const uint32_t span = olm::NoteSpan(k.startTime, k.endTime);
-    if (span > longest) longest = span;
+  try {
+    isam::FatalStopsThrow guard;
+    for (uint32_t position = isam::FirstKey(kNoteTimeIndex, key); position != 0;
+         position = isam::NextKey(kNoteTimeIndex, key)) {
+      const TimeKey k = DecodeTimeKey(key, false);
+      const uint32_t span = olm::NoteSpan(k.startTime, k.endTime);
+      if (span > longest) longest = span;
+    }
+  } catch (const isam::FatalStop& stop) {
+    olm::LogMessage("Can't measure the notes' spans: the time index is damaged (%d)\n", stop.number);
+    isam::MarkFileDamaged(isam::GetFileControlBlock(kNoteFile));
+    isam::ClearEngineError();
+    return kUnknownNoteSpan;
   }
   // The end of the index leaves no error; anything else does.
   const int rc = isam::EngineError();

@@ -65,20 +65,38 @@ std::string LookAtIndexes(int dataFile, const isam::FileControlBlock& data) {
   return "";
 }
 
+// Empty, or what was found in file `number` (and, for a data file, its
+// indexes).
+std::string LookAtFile(int number) {
+  const isam::FileControlBlock* slot = isam::FileSlot(number);
+  if (slot == nullptr || slot->state == isam::FileState::kFree || slot->state == isam::FileState::kReservedForMember) {
+    return "";
+  }
+  isam::FileControlBlock* block = isam::GetFileControlBlock(number);
+  if (block == nullptr) return "file " + std::to_string(number) + " cannot be reopened";
+  if (std::string found = LookAtLength(*block); !found.empty()) return found;
+  if (block->header.FileType != isam::kIndexFile) return LookAtIndexes(number, *block);
+  return "";
+}
+
+std::string FileName(int number) {
+  const isam::FileControlBlock* slot = isam::FileSlot(number);
+  return slot != nullptr ? slot->name : std::to_string(number);
+}
+
 }  // namespace
 
 std::string FindOpenDamage() {
-  for (int number = 0; number < isam::FileSlotCount(); ++number) {
-    const isam::FileControlBlock* slot = isam::FileSlot(number);
-    if (slot == nullptr || slot->state == isam::FileState::kFree || slot->state == isam::FileState::kReservedForMember) {
-      continue;
+  // A node too damaged for the engine's own checks is damage found too.
+  isam::FatalStopsThrow guard;
+  int number = 0;
+  try {
+    for (; number < isam::FileSlotCount(); ++number) {
+      if (std::string found = LookAtFile(number); !found.empty()) return found;
     }
-    isam::FileControlBlock* block = isam::GetFileControlBlock(number);
-    if (block == nullptr) return "file " + std::to_string(number) + " cannot be reopened";
-    if (std::string found = LookAtLength(*block); !found.empty()) return found;
-    if (block->header.FileType != isam::kIndexFile) {
-      if (std::string found = LookAtIndexes(number, *block); !found.empty()) return found;
-    }
+  } catch (const isam::FatalStop& stop) {
+    return "\"" + FileName(number) + "\" or an index of it cannot be read (engine stop " + std::to_string(stop.number) +
+           ")";
   }
   return "";
 }

@@ -11,7 +11,9 @@
 // (variable length, whose header counts no records); and a first read
 // through every index (root, first leaf, first record), which must find a
 // record exactly when the index counts any. Costs a stat and a few node
-// and record reads per file, whatever the database's size.
+// and record reads per file, whatever the database's size. A node that
+// fails the engine's own checks is damage found, not the end of the
+// process.
 #ifndef NOTEDB_OPEN_CHECK_H_
 #define NOTEDB_OPEN_CHECK_H_
 

@@ -227,6 +227,9 @@ int MarkFileUpdating(FileControlBlock* block);
 using DamageHook = void (*)(const std::string& dataFile, int index);
 DamageHook SetDamageHook(DamageHook hook);
 void ReportIndexDamage(FileControlBlock* data, int index);
+// The mark alone, for damage found otherwise (index or data file: its host
+// is marked). True the first time since the open.
+bool MarkFileDamaged(FileControlBlock* block);
 
 // --- Record locks (present, switched off in this system) -----------------
 

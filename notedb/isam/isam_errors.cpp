@@ -40,6 +40,10 @@ FatalStopHook SetFatalStopHook(FatalStopHook hook) {
   return previous;
 }
 
+FatalStopsThrow::FatalStopsThrow() : previous_(SetFatalStopHook([](int number) { throw FatalStop{number}; })) {}
+
+FatalStopsThrow::~FatalStopsThrow() { SetFatalStopHook(previous_); }
+
 void EngineFatalError(int number) {
   if (g_fatalStopHook != nullptr) g_fatalStopHook(number);
   std::printf("\nmorvane fatal error #%d.", number);

@@ -141,6 +141,24 @@ void ClearIsamError();
 using FatalStopHook = void (*)(int number);
 FatalStopHook SetFatalStopHook(FatalStopHook hook);
 
+// While one lives, a fatal stop throws FatalStop instead: for checks that
+// only read, and take a node that fails the engine's checks for damage
+// found rather than the end of the process. A node that failed its checks
+// is left in no buffer, so the engine stays usable for reads.
+struct FatalStop {
+  int number;
+};
+class FatalStopsThrow {
+ public:
+  FatalStopsThrow();
+  ~FatalStopsThrow();
+  FatalStopsThrow(const FatalStopsThrow&) = delete;
+  FatalStopsThrow& operator=(const FatalStopsThrow&) = delete;
+
+ private:
+  FatalStopHook previous_;
+};
+
 }  // namespace isam
 
 #endif  // NOTEDB_ISAM_ISAM_ERRORS_H_

@@ -750,9 +750,9 @@ DamageHook SetDamageHook(DamageHook hook) {
   return previous;
 }
 
-void ReportIndexDamage(FileControlBlock* data, int index) {
-  FileControlBlock* host = HostOf(data);
-  if (host == nullptr || host->handle == sys::kNoFile) return;
+bool MarkFileDamaged(FileControlBlock* block) {
+  FileControlBlock* host = HostOf(block);
+  if (host == nullptr || host->handle == sys::kNoFile) return false;
   const bool first = !host->damageSeen;
   host->damageSeen = true;
   if (host->header.UpdateFlag == kUpdateClean) {
@@ -760,7 +760,12 @@ void ReportIndexDamage(FileControlBlock* data, int index) {
     host->header.UpdateFlag = kUpdateBuilderChanging;
     if (WriteFileHeaders(host) == 0) GetIsamFileLayer()->Flush(host->handle);
   }
-  if (first && g_damageHook != nullptr) g_damageHook(host->name, index);
+  return first;
+}
+
+void ReportIndexDamage(FileControlBlock* data, int index) {
+  FileControlBlock* host = HostOf(data);
+  if (MarkFileDamaged(data) && g_damageHook != nullptr) g_damageHook(host->name, index);
 }
 
 // --- Record locks --------------------------------------------------------
