@@ -12,6 +12,7 @@
 #include "foundation/service_buffer.h"
 #include "foundation/service_connection.h"
 #include "foundation/transport.h"
+#include "notedb/database_walk.h"
 #include "notedb/isam/isam_errors.h"
 #include "notedb/keeper_channel.h"
 #include "notedb/keeper_database.h"
@@ -30,6 +31,9 @@ constexpr int kMaxReadFailures = 60;
 constexpr int64_t kReadFailurePauseMs = 1000;
 // In the network role the disk buffers are flushed at most this often.
 constexpr uint32_t kNetworkFlushInterval = 120;
+// Nodes and records the database walk looks at between two looks at the
+// request queue: a request waits for no more than a slice.
+constexpr int kWalkSlice = 256;
 
 // Only the service speaks to the keeper: it checks who holds a buffer and
 // sets the returnee an answer goes to. What any other process writes to
@@ -79,6 +83,21 @@ void ReportStoreFailure(const std::string& cause) {
     rc = SendKeeperBuffer(olm::kChangeNotStored, buffer);
   }
   if (rc != 0) olm::LogMessage("Can't report a change not stored: %d\n", rc);
+}
+
+// The walk found damage and marked the file: closed and opened again, the
+// database goes to the builder now rather than at the next start, and
+// every view is shown afresh from what the builder kept.
+void MendDamagedDatabase() {
+  KeeperState& k = Keeper();
+  SuspendDatabase("Suspending database for the builder...\n");
+  if (const int rc = OpenDatabase(k.role, 0)) {
+    olm::LogMessage("Can't reopen database: %d\n", rc);
+    return;
+  }
+  k.databaseOpen = true;
+  MarkMonitorsForNote(nullptr, true);
+  if (const int rc = NotifyMarkedMonitors()) olm::LogMessage("Monitor notification error: %d\n", rc);
 }
 
 bool AlreadyApplied(const KeeperRequest& r) {
@@ -146,11 +165,30 @@ void FinishRequest(KeeperRequest& r, RequestFlags& f) {
 
 int RunRequestLoop(const KeeperWaits& waits) {
   KeeperState& k = Keeper();
+  // While the database walk has work left, the queue is only looked at
+  // between its slices. The wait that ends a hold is counted from the last
+  // request all the same; the suspension of an idle database waits for the
+  // walk's end (a walk longer than the wait would else start again after
+  // every reopen and never end).
+  int64_t idleSince = sys::MonotonicMilliseconds();
   while (k.running) {
-    olm::SetRequestWait(ChooseRequestWait(waits));
+    const int wait = ChooseRequestWait(waits);
+    olm::SetRequestWait(wait);
     olm::ReceivedElement e;
-    const int rc = olm::ReadRequestQueue(&e);
+    int rc;
+    if (k.databaseOpen && DatabaseWalkPending()) {
+      rc = olm::ReadRequestQueueFor(0, &e);
+      const bool waited =
+          wait != 0 && sys::MonotonicMilliseconds() - idleSince >= static_cast<int64_t>(wait) * 1000;
+      if (rc == sys::kErrorTimeout && !(waited && k.hold)) {
+        if (WalkDatabase(kWalkSlice)) MendDamagedDatabase();
+        continue;
+      }
+    } else {
+      rc = olm::ReadRequestQueue(&e);
+    }
     if (rc == sys::kErrorTimeout) {
+      idleSince = sys::MonotonicMilliseconds();
       if (k.hold) {
         NotifyAllMonitors();
         k.hold = false;
@@ -217,6 +255,7 @@ int RunRequestLoop(const KeeperWaits& waits) {
     }
     FinishRequest(r, flags);
     SetKeeperRequestTag(0);
+    idleSince = sys::MonotonicMilliseconds();
   }
   return 0;
 }

@@ -13,6 +13,7 @@
 #include "foundation/context_record.h"
 #include "foundation/field_text.h"
 #include "foundation/request_ids.h"
+#include "notedb/isam/file_header.h"
 #include "notedb/tests/keeper_rig.h"
 #include "notedb/tests/keeper_test_support.h"
 
@@ -376,6 +377,53 @@ TEST_F(KeeperLoopTest, ForceContextForcesTheContextOnEveryProcessWithAMainView) 
   EXPECT_NE(KeeperLog().find("Allowing IPC timeout..."), std::string::npos);
   EXPECT_EQ(ReceivedWith(olm::kForceContext).size(), 2u);
   EXPECT_EQ(LogCount("Unsuspending database..."), 0u);
+}
+
+// Damage the cheap look at open does not reach (a key flipped in a leaf
+// other than the first): the keeper walks its database while no request
+// waits, finds it, has the builder mend it at once, and serves every note.
+TEST_F(KeeperLoopTest, WalksItsDatabaseWhileIdleAndHasTheBuilderMendWhatItFinds) {
+  StartService();
+  StartKeeper();
+  constexpr uint32_t kFirst = 700300;
+  constexpr int kNotes = 400;
+  for (int i = 0; i < kNotes; ++i) {
+    Schedule(MakeNote(kFirst + i, Day(1998, 3, 2, 10) + i * 3600u, Day(1998, 3, 2, 11) + i * 3600u));
+  }
+  ASSERT_TRUE(WaitForLog("Database walked through: sound."));
+  ASSERT_EQ(StopKeeper(), 0);
+
+  // The last node of the control number index that is a leaf with a left
+  // neighbour: a byte of its first key.
+  const std::string path = DatabaseDir() + "/NCONTROL.OLM";
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(bytes.size(), isam::kFileHeaderSize);
+  const size_t node = isam::DecodeFileHeader(reinterpret_cast<const uint8_t*>(bytes.data())).NodeSize;
+  ASSERT_GT(node, 0u);
+  size_t leaf = 0;
+  for (size_t at = node; at + node <= bytes.size(); at += node) {
+    const bool isLeaf = bytes[at + 12] != 0;
+    const bool hasLeft = bytes.compare(at + 4, 4, std::string(4, '\0')) != 0;
+    if (isLeaf && hasLeft) leaf = at;
+  }
+  ASSERT_NE(leaf, 0u) << "the index has one leaf only";
+  bytes[leaf + 14 + 5] = static_cast<char>(bytes[leaf + 14 + 5] ^ 0x5A);
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+
+  StartKeeper();
+  ASSERT_TRUE(WaitForLog("Damaged database:")) << KeeperLog();
+  ASSERT_TRUE(WaitForLog("Returning from RebuildISAM.")) << KeeperLog();
+  for (int i = 0; i < kNotes; ++i) {
+    olm::NoteRecord got;
+    ASSERT_TRUE(Fetch(kFirst + i, &got)) << kFirst + i;
+  }
 }
 
 }  // namespace
