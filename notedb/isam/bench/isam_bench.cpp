@@ -1,7 +1,8 @@
 // Benchmark of the keyed-file engine beside SQLite (not a test).
 //
 // The engine and SQLite take each phase in turn on their own database in
-// the same directory tree, so both meet the machine in the same state.
+// the same directory tree, in ten slices each, alternating, so both meet
+// the machine in the same state even while its load drifts.
 //
 // The note file of the default parameter file (480-byte records, five
 // indexes) against an SQLite table holding the same 480 bytes with the
@@ -124,15 +125,28 @@ struct Figures {
   double addFlushed = 0, rewriteFlushed = 0, removeFlushed = 0;
 };
 
-// Both stores offer the same phases; each returns operations per second.
+// Operations done and the seconds they took.
+struct Timed {
+  double operations = 0;
+  double seconds = 0;
+  Timed& operator+=(const Timed& other) {
+    operations += other.operations;
+    seconds += other.seconds;
+    return *this;
+  }
+  double Rate() const { return seconds > 0 ? operations / seconds : 0; }
+};
+
+// Both stores offer the same phases; each returns what it did and how long
+// it took.
 class Store {
  public:
   virtual ~Store() = default;
-  virtual double Add(uint32_t from, uint32_t count, bool flushed) = 0;
-  virtual double Fetch(uint32_t lookups) = 0;
-  virtual double Rewrite(uint32_t count, bool flushed) = 0;
-  virtual double Remove(uint32_t count, bool flushed) = 0;
-  virtual double Walk(uint32_t walks) = 0;  // records walked per second
+  virtual Timed Add(uint32_t from, uint32_t count, bool flushed) = 0;
+  virtual Timed Fetch(uint32_t lookups) = 0;
+  virtual Timed Rewrite(uint32_t count, bool flushed) = 0;
+  virtual Timed Remove(uint32_t count, bool flushed) = 0;
+  virtual Timed Walk(uint32_t walks) = 0;  // records walked
   // Makes everything written so far durable and turns flushing on: both
   // stores settle before either times a flushed change, so that neither
   // pays for the other's unflushed writes.
@@ -152,25 +166,25 @@ class EngineStore : public Store {
     if (const int rc = isam::OpenIsamDatabase(parameters)) Fail("OpenIsamDatabase", rc);
   }
 
-  double Add(uint32_t from, uint32_t count, bool flushed) override {
+  Timed Add(uint32_t from, uint32_t count, bool flushed) override {
     Flushing(flushed);
     auto t = Clock::now();
     for (uint32_t c = from; c < from + count; ++c) {
       Encode(NoteFor(c, random_), record_);
       if (const int rc = isam::AddRecord(0, record_)) Fail("AddRecord", rc);
     }
-    return count / Seconds(t);
+    return {static_cast<double>(count), Seconds(t)};
   }
-  double Fetch(uint32_t lookups) override {
+  Timed Fetch(uint32_t lookups) override {
     uint8_t key[4];
     auto t = Clock::now();
     for (uint32_t i = 0; i < lookups; ++i) {
       sys::StoreU32(key, 1 + pick_.Below(size_));
       if (const int rc = isam::GetRecordByKey(2, key, record_)) Fail("GetRecordByKey", rc);
     }
-    return lookups / Seconds(t);
+    return {static_cast<double>(lookups), Seconds(t)};
   }
-  double Rewrite(uint32_t count, bool flushed) override {
+  Timed Rewrite(uint32_t count, bool flushed) override {
     Flushing(flushed);
     auto t = Clock::now();
     for (uint32_t i = 0; i < count; ++i) {
@@ -187,9 +201,9 @@ class EngineStore : public Store {
       record_[100] ^= 1;
       if (const int rc = isam::RewriteRecord(0, record_)) Fail("RewriteRecord", rc);
     }
-    return count / Seconds(t);
+    return {static_cast<double>(count), Seconds(t)};
   }
-  double Remove(uint32_t count, bool flushed) override {
+  Timed Remove(uint32_t count, bool flushed) override {
     Flushing(flushed);
     uint32_t removed = 0;
     auto t = Clock::now();
@@ -202,9 +216,9 @@ class EngineStore : public Store {
       if (const int rc2 = isam::DeleteRecord(0)) Fail("DeleteRecord", rc2);
       ++removed;
     }
-    return removed / Seconds(t);
+    return {static_cast<double>(removed), Seconds(t)};
   }
-  double Walk(uint32_t walks) override {
+  Timed Walk(uint32_t walks) override {
     uint64_t walked = 0;
     auto t = Clock::now();
     for (uint32_t i = 0; i < walks; ++i) {
@@ -213,7 +227,7 @@ class EngineStore : public Store {
       int rc = isam::GetRecordAtOrAfter(3, start, record_);
       for (int n = 0; rc == 0 && n < 100; ++n, ++walked) rc = isam::GetNextRecord(3, record_);
     }
-    return walked / Seconds(t);
+    return {static_cast<double>(walked), Seconds(t)};
   }
   void Settle() override { Flushing(true); }
   void Finish() override {
@@ -256,20 +270,20 @@ class SqliteStore : public Store {
     Prepare(&walk_, "SELECT body FROM note WHERE startt>=? ORDER BY startt, endt, grp, cn LIMIT 100");
   }
 
-  double Add(uint32_t from, uint32_t count, bool flushed) override {
+  Timed Add(uint32_t from, uint32_t count, bool flushed) override {
     Flushing(flushed);
     auto t = Clock::now();
     for (uint32_t c = from; c < from + count; ++c) Insert(NoteFor(c, random_));
-    return count / Seconds(t);
+    return {static_cast<double>(count), Seconds(t)};
   }
-  double Fetch(uint32_t lookups) override {
+  Timed Fetch(uint32_t lookups) override {
     auto t = Clock::now();
     for (uint32_t i = 0; i < lookups; ++i) {
       if (!Get(1 + pick_.Below(size_))) Fail("sqlite fetch", 0);
     }
-    return lookups / Seconds(t);
+    return {static_cast<double>(lookups), Seconds(t)};
   }
-  double Rewrite(uint32_t count, bool flushed) override {
+  Timed Rewrite(uint32_t count, bool flushed) override {
     Flushing(flushed);
     auto t = Clock::now();
     for (uint32_t i = 0; i < count; ++i) {
@@ -288,9 +302,9 @@ class SqliteStore : public Store {
       Check(sqlite3_step(update_), "update");
       sqlite3_reset(update_);
     }
-    return count / Seconds(t);
+    return {static_cast<double>(count), Seconds(t)};
   }
-  double Remove(uint32_t count, bool flushed) override {
+  Timed Remove(uint32_t count, bool flushed) override {
     Flushing(flushed);
     uint32_t removed = 0;
     auto t = Clock::now();
@@ -302,9 +316,9 @@ class SqliteStore : public Store {
       sqlite3_reset(delete_);
       ++removed;
     }
-    return removed / Seconds(t);
+    return {static_cast<double>(removed), Seconds(t)};
   }
-  double Walk(uint32_t walks) override {
+  Timed Walk(uint32_t walks) override {
     uint64_t walked = 0;
     auto t = Clock::now();
     for (uint32_t i = 0; i < walks; ++i) {
@@ -315,7 +329,7 @@ class SqliteStore : public Store {
       }
       sqlite3_reset(walk_);
     }
-    return walked / Seconds(t);
+    return {static_cast<double>(walked), Seconds(t)};
   }
   void Settle() override { Flushing(true); }
   void Finish() override {
@@ -370,28 +384,51 @@ class SqliteStore : public Store {
   sqlite3_stmt *insert_ = nullptr, *select_ = nullptr, *update_ = nullptr, *delete_ = nullptr, *walk_ = nullptr;
 };
 
+// Each phase is taken in slices, the engine's and SQLite's in turn, so
+// that both meet the machine alike even when its load drifts during the
+// phase; a figure is all of a store's operations over all of its time.
+constexpr uint32_t kSlices = 10;
+
+template <typename Slice>
+void Phase(Store* const stores[2], Figures* const figures[2], double Figures::*field, uint32_t total, Slice slice) {
+  Timed sums[2];
+  uint32_t done = 0;
+  for (uint32_t k = 0; k < kSlices; ++k) {
+    const uint32_t part = total / kSlices + (k < total % kSlices ? 1 : 0);
+    for (int i = 0; i < 2; ++i) sums[i] += slice(stores[i], done, part);
+    done += part;
+  }
+  for (int i = 0; i < 2; ++i) figures[i]->*field = sums[i].Rate();
+}
+
 // One round: the engine and SQLite take each phase in turn, so that both
 // meet the machine in the same state.
 void RunRound(const std::string& directory, uint32_t size, uint32_t flushed, Figures* engineOut,
               Figures* sqliteOut, size_t* memory, long* residentKb) {
   EngineStore engine(directory + "/engine", size);
   SqliteStore sqlite(directory + "/sqlite", size);
-  Store* stores[2] = {&engine, &sqlite};
-  Figures* figures[2] = {engineOut, sqliteOut};
+  Store* const stores[2] = {&engine, &sqlite};
+  Figures* const figures[2] = {engineOut, sqliteOut};
   const uint32_t lookups = std::max<uint32_t>(size, 100000);
   const uint32_t changes = size / 10;
-  for (int i = 0; i < 2; ++i) figures[i]->addNoFlush = stores[i]->Add(1, size, false);
-  for (int i = 0; i < 2; ++i) figures[i]->fetch = stores[i]->Fetch(lookups);
-  for (int i = 0; i < 2; ++i) figures[i]->rewrite = stores[i]->Rewrite(changes, false);
-  for (int i = 0; i < 2; ++i) figures[i]->walk = stores[i]->Walk(1000);
-  for (int i = 0; i < 2; ++i) figures[i]->remove = stores[i]->Remove(changes, false);
+  Phase(stores, figures, &Figures::addNoFlush, size,
+        [](Store* s, uint32_t done, uint32_t n) { return s->Add(1 + done, n, false); });
+  Phase(stores, figures, &Figures::fetch, lookups, [](Store* s, uint32_t, uint32_t n) { return s->Fetch(n); });
+  Phase(stores, figures, &Figures::rewrite, changes,
+        [](Store* s, uint32_t, uint32_t n) { return s->Rewrite(n, false); });
+  Phase(stores, figures, &Figures::walk, 1000, [](Store* s, uint32_t, uint32_t n) { return s->Walk(n); });
+  Phase(stores, figures, &Figures::remove, changes,
+        [](Store* s, uint32_t, uint32_t n) { return s->Remove(n, false); });
   // The engine's memory before SQLite has grown the process much.
   *memory = isam::EngineMemoryInUse();
   *residentKb = StatusField("VmHWM:");
   for (Store* store : stores) store->Settle();
-  for (int i = 0; i < 2; ++i) figures[i]->addFlushed = stores[i]->Add(size + 1, flushed, true);
-  for (int i = 0; i < 2; ++i) figures[i]->rewriteFlushed = stores[i]->Rewrite(flushed, true);
-  for (int i = 0; i < 2; ++i) figures[i]->removeFlushed = stores[i]->Remove(flushed, true);
+  Phase(stores, figures, &Figures::addFlushed, flushed,
+        [size](Store* s, uint32_t done, uint32_t n) { return s->Add(size + 1 + done, n, true); });
+  Phase(stores, figures, &Figures::rewriteFlushed, flushed,
+        [](Store* s, uint32_t, uint32_t n) { return s->Rewrite(n, true); });
+  Phase(stores, figures, &Figures::removeFlushed, flushed,
+        [](Store* s, uint32_t, uint32_t n) { return s->Remove(n, true); });
   engine.Finish();
   sqlite.Finish();
 }
