@@ -34,24 +34,24 @@ void NodeCache::Trim(bool leaf) {
 uint32_t NodeCache::Find(uint64_t key) const {
   if (table_.empty()) return kNone;
   for (size_t i = HomeOf(key);; i = (i + 1) & (table_.size() - 1)) {
-    const uint32_t slot = table_[i];
-    if (slot == kNone) return kNone;
-    if (slots_[slot].key == key) return slot;
+    const TableEntry& entry = table_[i];
+    if (entry.slot == kNone) return kNone;
+    if (entry.key == key) return entry.slot;
   }
 }
 
-void NodeCache::Insert(uint32_t slot) {
-  if ((entries_ + 1) * 2 > table_.size()) {
-    std::vector<uint32_t> old = std::move(table_);
-    table_.assign(std::max<size_t>(64, old.size() * 2), kNone);
+void NodeCache::Insert(uint64_t key, uint32_t slot) {
+  if ((entries_ + 1) * 4 > table_.size() * 3) {
+    std::vector<TableEntry> old = std::move(table_);
+    table_.assign(std::max<size_t>(64, old.size() * 2), TableEntry{});
     entries_ = 0;
-    for (uint32_t s : old) {
-      if (s != kNone) Insert(s);
+    for (const TableEntry& entry : old) {
+      if (entry.slot != kNone) Insert(entry.key, entry.slot);
     }
   }
-  size_t i = HomeOf(slots_[slot].key);
-  while (table_[i] != kNone) i = (i + 1) & (table_.size() - 1);
-  table_[i] = slot;
+  size_t i = HomeOf(key);
+  while (table_[i].slot != kNone) i = (i + 1) & (table_.size() - 1);
+  table_[i] = TableEntry{key, slot};
   ++entries_;
 }
 
@@ -59,24 +59,24 @@ void NodeCache::Erase(uint64_t key) {
   if (table_.empty()) return;
   const size_t mask = table_.size() - 1;
   size_t i = HomeOf(key);
-  while (table_[i] != kNone && slots_[table_[i]].key != key) i = (i + 1) & mask;
-  if (table_[i] == kNone) return;
+  while (table_[i].slot != kNone && table_[i].key != key) i = (i + 1) & mask;
+  if (table_[i].slot == kNone) return;
   // Shift the rest of the run back over the hole, keeping every entry
   // reachable from its home position.
-  for (size_t j = (i + 1) & mask; table_[j] != kNone; j = (j + 1) & mask) {
-    const size_t home = HomeOf(slots_[table_[j]].key);
+  for (size_t j = (i + 1) & mask; table_[j].slot != kNone; j = (j + 1) & mask) {
+    const size_t home = HomeOf(table_[j].key);
     const bool between = i <= j ? (home > i && home <= j) : (home > i || home <= j);
     if (!between) {
       table_[i] = table_[j];
       i = j;
     }
   }
-  table_[i] = kNone;
+  table_[i] = TableEntry{};
   --entries_;
 }
 
 void NodeCache::Clear() {
-  std::fill(table_.begin(), table_.end(), kNone);
+  std::fill(table_.begin(), table_.end(), TableEntry{});
   entries_ = 0;
   positions_.clear();
   lists_[0] = lists_[1] = List{};
@@ -94,7 +94,7 @@ size_t NodeCache::MemoryInUse() const {
   for (const auto& [file, cached] : positions_) sets += cached.size() * (sizeof(uint32_t) + 4 * sizeof(void*));
   return chunks_.size() * kChunkSlots * nodeSize_ + chunks_.capacity() * sizeof(chunks_[0]) +
          slots_.capacity() * sizeof(Slot) + free_.capacity() * sizeof(uint32_t) +
-         table_.capacity() * sizeof(uint32_t) + sets;
+         table_.capacity() * sizeof(TableEntry) + sets;
 }
 
 void NodeCache::Unlink(uint32_t s) {
@@ -172,7 +172,10 @@ const uint8_t* NodeCache::Peek(int file, uint32_t position) {
   if (entries_ == 0) return nullptr;
   const uint32_t s = Find(KeyOf(file, position));
   if (s == kNone) return nullptr;
-  if (lists_[slots_[s].leaf ? 1 : 0].head != s) {
+  // Upper nodes are ordered by use only while their budget is full: until
+  // then none of them is given up, and their order is not needed.
+  const int kind = slots_[s].leaf ? 1 : 0;
+  if (lists_[kind].head != s && (kind == 1 || counts_[0] >= capacity_[0])) {
     Unlink(s);
     PushFront(s);
   }
@@ -197,7 +200,7 @@ void NodeCache::Store(int file, uint32_t position, const uint8_t* image, bool le
     slot.key = key;
     slot.used = true;
     slot.leaf = leaf;
-    Insert(s);
+    Insert(key, s);
     if (alignment == 0) positions_[file].insert(position);
   }
   std::memcpy(ImageOf(s), image, nodeSize_);

@@ -9,9 +9,10 @@
 //
 // Leaves and non-leaf (upper) nodes have budgets of their own. A leaf that
 // comes when the leaves' budget is spent takes the place of the least
-// recently used leaf; an upper node never gives way to a leaf, and gives
-// way to the least recently used upper node only when the upper nodes'
-// budget is spent. The engine gives the upper nodes room for every upper
+// recently used leaf; an upper node never gives way to a leaf, and takes
+// the place of another upper node only when the upper nodes' budget is
+// spent: the least recently used since it was (until then upper nodes
+// are not ordered by use, which costs every descent its writes). The engine gives the upper nodes room for every upper
 // node of its open indexes, so they stay once read: a descent reads at
 // most its leaf. A budget of 0 keeps nothing of that kind.
 //
@@ -71,15 +72,19 @@ class NodeCache {
     return (static_cast<uint64_t>(static_cast<uint32_t>(file)) << 32) | position;
   }
   // The slot holding `key`, or kNone. Open addressing with linear probing
-  // over a power-of-two table of slot numbers at most half full; an empty
-  // entry ends a probe run, and removals shift later entries of the run
-  // back.
-  uint32_t Find(uint64_t key) const;
-  void Insert(uint32_t slot);
-  void Erase(uint64_t key);
+  // over a power-of-two table at most three quarters full; an empty entry
+  // ends a probe run, and removals shift later entries of the run back.
+  // Entries keep their keys, so that a probe reads nothing else.
+  struct TableEntry {
+    uint64_t key = 0;
+    uint32_t slot = kNone;  // kNone = empty
+  };
   size_t HomeOf(uint64_t key) const {
     return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (table_.size() - 1);
   }
+  uint32_t Find(uint64_t key) const;
+  void Insert(uint64_t key, uint32_t slot);
+  void Erase(uint64_t key);
   uint8_t* ImageOf(uint32_t slot) const {
     return chunks_[slot / kChunkSlots].get() + static_cast<size_t>(slot % kChunkSlots) * nodeSize_;
   }
@@ -100,7 +105,7 @@ class NodeCache {
   std::vector<std::unique_ptr<uint8_t[]>> chunks_;
   std::vector<Slot> slots_;
   std::vector<uint32_t> free_;
-  std::vector<uint32_t> table_;  // slot numbers, kNone = empty
+  std::vector<TableEntry> table_;
   size_t entries_ = 0;
   // Positions per file whose nodes are not aligned, for overlap queries.
   std::unordered_map<int, std::set<uint32_t>> positions_;
