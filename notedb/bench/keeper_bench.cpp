@@ -22,7 +22,9 @@
 // the five years until its last piece arrived (checked against the notes
 // the week holds, and, once the keeper has ended, against the notes and
 // their order that the time walk from the first note of the index finds
-// in the same database), and the keeper's memory.
+// in the same database), and the keeper's memory (resident now, split into
+// its own, its program's and mapped files', and the service's buffers it
+// holds mapped; and at most).
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -499,7 +501,10 @@ int main(int argc, char** argv) {
               " %.2f ms); %s\n",
               expected.size(), times[times.size() / 2], times.back(), firstPush,
               same ? "every note of the week, no other" : "NOTES DIFFER FROM THE WEEK'S");
-  std::printf("keeper memory: %ld KB resident now, %ld KB at most\n", KiloBytesOf(keeper.pid(), "VmRSS:"),
+  std::printf("keeper memory: %ld KB resident now (%ld KB its own, %ld KB of mapped files and program, %ld KB of"
+              " shared buffers), %ld KB at most\n",
+              KiloBytesOf(keeper.pid(), "VmRSS:"), KiloBytesOf(keeper.pid(), "RssAnon:"),
+              KiloBytesOf(keeper.pid(), "RssFile:"), KiloBytesOf(keeper.pid(), "RssShmem:"),
               KiloBytesOf(keeper.pid(), "VmHWM:"));
 
   link.SendCode(olm::kShutServer);
