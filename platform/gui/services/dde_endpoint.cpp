@@ -133,11 +133,6 @@ bool FillAddress(const std::string& path, sockaddr_un* addr) {
   return true;
 }
 
-bool IsLiveInstance(uint16_t pid, int32_t real_pid) {
-  int32_t now = 0;
-  return sys::RealPidOfProcessId(pid, &now) == sys::kOk && now == real_pid;
-}
-
 // ---- the reader thread's work (no lock held unless said) ----
 
 void HandleDeath(Endpoint& e, ProcessKey key) {
@@ -247,7 +242,7 @@ bool BelievableSender(Endpoint& e, uint16_t sender, int32_t real_pid) {
     auto it = e.known_real_pid.find(sender);
     if (it != e.known_real_pid.end() && it->second == real_pid) return true;
   }
-  if (!IsLiveInstance(sender, real_pid)) return false;
+  if (!IsLiveEndpointInstance(sender, real_pid)) return false;
   std::lock_guard<std::mutex> lk(e.mu);
   e.known_real_pid[sender] = real_pid;
   return true;
@@ -323,7 +318,7 @@ void WatchLocked(Endpoint& e, const DdePartner& p, std::vector<ProcessKey>* alre
   const ProcessKey key{p.pid, p.real_pid};
   if (e.watches.count(key)) return;
   sys::ProcessWatch watch;
-  if (watch.WatchRealPid(p.real_pid) != sys::kOk || !IsLiveInstance(p.pid, p.real_pid)) {
+  if (watch.WatchRealPid(p.real_pid) != sys::kOk || !IsLiveEndpointInstance(p.pid, p.real_pid)) {
     already_dead->push_back(key);
     return;
   }
@@ -385,6 +380,11 @@ void StartDdeEndpoint() {
   e.socket = std::move(socket);
 }
 
+bool IsLiveEndpointInstance(uint16_t pid, int32_t real_pid) {
+  int32_t now = 0;
+  return sys::RealPidOfProcessId(pid, &now) == sys::kOk && now == real_pid;
+}
+
 uint16_t DdeEndpointProcessId() {
   Endpoint& e = TheEndpoint();
   std::lock_guard<std::mutex> lk(e.mu);
@@ -436,7 +436,7 @@ bool SendEndpointBytes(uint16_t pid, int32_t real_pid, const std::string& bytes)
   std::string path;
   sockaddr_un addr;
   if (fd < 0 || !SocketPath(pid, &path) || !FillAddress(path, &addr)) return false;
-  if (real_pid != 0 && !IsLiveInstance(pid, real_pid)) return false;
+  if (real_pid != 0 && !IsLiveEndpointInstance(pid, real_pid)) return false;
   if (bytes.empty() || bytes.size() > kMaxDatagram) return false;
   for (;;) {
     const ssize_t n = ::sendto(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&addr),

@@ -41,6 +41,9 @@ struct DdeEndpointAddress {
   int32_t real_pid = 0;
 };
 std::vector<DdeEndpointAddress> OtherDdeEndpoints();
+// True while the process instance lives (the process id is held by the
+// kernel's pid real_pid).
+bool IsLiveEndpointInstance(uint16_t pid, int32_t real_pid);
 // Sends a datagram to a process (to the instance real_pid when not 0);
 // false when it cannot be delivered to its socket.
 bool SendDdeDatagram(uint16_t pid, int32_t real_pid, const DdeWireMessage& message);

@@ -90,10 +90,13 @@ bool Ask(const SurfaceTag& to, const DragWireMessage& m, DragWireKind answer_kin
     s.arrived = false;
     s.waiter = q;
   }
-  bool ok = SendDrag(to.pid, to.real_pid, m) && WaitServingSends(q, kRemoteDragAnswerMs, [&s] {
-              std::lock_guard<std::mutex> lk(s.mu);
-              return s.arrived;
-            });
+  const auto arrived = [&s] {
+    std::lock_guard<std::mutex> lk(s.mu);
+    return s.arrived;
+  };
+  // No deadline while the target lives (drag_remote.h).
+  bool ok = SendDrag(to.pid, to.real_pid, m);
+  while (ok && !WaitServingSends(q, kRemoteDragLivenessMs, arrived)) ok = IsLiveEndpointInstance(to.pid, to.real_pid);
   std::lock_guard<std::mutex> lk(s.mu);
   ok = ok && s.arrived;
   if (ok) *answer = s.answer;
@@ -344,6 +347,34 @@ MRESULT StandInProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   }
 }
 
+// A step of the target's side handed to the window thread. The source
+// waits for the answer to an Over or a Drop for as long as this process
+// lives, so a step that never runs (no such surface, or the window thread
+// ended first) still answers: the drag cannot go on here, nothing was
+// taken.
+struct PendingStep {
+  PendingStep(const DragWireMessage& message, int32_t sender_real_pid) : m(message), real_pid(sender_real_pid) {}
+  ~PendingStep() {
+    if (ran) return;
+    if (m.kind == static_cast<uint16_t>(DragWireKind::kOver)) {
+      DragWireMessage reply;
+      reply.kind = static_cast<uint16_t>(DragWireKind::kStatus);
+      reply.drag = m.drag;
+      reply.sequence = m.sequence;
+      reply.indicator = DOR_NEVERDROP;
+      SendDrag(m.sender, real_pid, reply);
+    } else if (m.kind == static_cast<uint16_t>(DragWireKind::kDrop)) {
+      SendDropped(m, real_pid, 0);
+    }
+  }
+  PendingStep(const PendingStep&) = delete;
+  PendingStep& operator=(const PendingStep&) = delete;
+
+  const DragWireMessage m;
+  const int32_t real_pid;
+  bool ran = false;  // set on the window thread, read when the last copy goes
+};
+
 // The endpoint's reader thread: answers go to the waiting source, the
 // rest to the window thread of the surface named.
 void HandleDragDatagram(const DragWireMessage& m, int32_t real_pid) {
@@ -377,19 +408,15 @@ void HandleDragDatagram(const DragWireMessage& m, int32_t real_pid) {
       break;
   }
   const HWND surface = m.window;
-  if (WinIsWindow(0, surface) && PostTask(surface, [step, m, real_pid] { step(m, real_pid); })) return;
-  // No such surface here: the source must not wait for nothing.
-  CountDroppedDdeMessage();
-  if (m.kind == static_cast<uint16_t>(DragWireKind::kOver)) {
-    DragWireMessage reply;
-    reply.kind = static_cast<uint16_t>(DragWireKind::kStatus);
-    reply.drag = m.drag;
-    reply.sequence = m.sequence;
-    reply.indicator = DOR_NEVERDROP;
-    SendDrag(m.sender, real_pid, reply);
-  } else if (m.kind == static_cast<uint16_t>(DragWireKind::kDrop)) {
-    SendDropped(m, real_pid, 0);
+  auto pending = std::make_shared<PendingStep>(m, real_pid);
+  if (WinIsWindow(0, surface) && PostTask(surface, [step, pending] {
+        pending->ran = true;
+        step(pending->m, pending->real_pid);
+      })) {
+    return;
   }
+  // No such surface here.
+  CountDroppedDdeMessage();
 }
 
 void RegisterStandInClass() { RegisterSystemClass(kStandInClass, &StandInProc, 0, 0); }

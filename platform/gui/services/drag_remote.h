@@ -19,8 +19,13 @@
 // stand-in answers FALSE and DRR_ABORT, so such a target gives up.
 //
 // Waits: the source waits for each answer on its window thread (handling
-// messages sent to it meanwhile) up to kRemoteDragAnswerMs; an answer that
-// does not come counts as "no drop".
+// messages sent to it meanwhile) for as long as the target process lives,
+// as a message sent to another process's window waits. A busy machine can
+// hold an answer back for many seconds, and a drop counted as none
+// meanwhile would still be taken by the target once it got to it: the
+// item would move while its source believed it stayed. The target's end,
+// looked for every kRemoteDragLivenessMs, ends the wait as "no drop"; so
+// does a target whose window thread ends before it answered.
 #ifndef PLATFORM_GUI_SERVICES_DRAG_REMOTE_H_
 #define PLATFORM_GUI_SERVICES_DRAG_REMOTE_H_
 
@@ -32,7 +37,7 @@
 
 namespace gui {
 
-inline constexpr int64_t kRemoteDragAnswerMs = 2000;
+inline constexpr int64_t kRemoteDragLivenessMs = 250;
 
 // The source's side of one modal drag.
 class RemoteDragSource {
@@ -52,8 +57,8 @@ class RemoteDragSource {
   }
   // The pointer is over `surface` at `pos`: DM_DRAGOVER there (a change of
   // surface first leaves the old one). The answer (DOR_* | DO_* << 16);
-  // DOR_NODROP when the other process did not answer in time, DOR_NEVERDROP
-  // when the drag cannot travel.
+  // DOR_NODROP when the other process ended without answering,
+  // DOR_NEVERDROP when the drag cannot travel.
   ULONG Over(const SurfaceTag& surface, PDRAGINFO info, POINTL pos, USHORT operation);
   // The pointer left the surface, or the drag ended without a drop there.
   void Leave();

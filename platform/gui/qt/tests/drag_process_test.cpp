@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/gui/qt/tests/peer_support.h"
 #include "platform/gui/services/drag.h"
@@ -60,6 +63,9 @@ class DragProcessTest : public PeerTest {
     return olm::testing::PollUntil([&] { return HasLine(target_, line); });
   }
 
+  // Lets a "held" target go on from its drop.
+  void ReleaseTarget() { std::ofstream(target_ + ".go") << "go"; }
+
   void StopPeers() {
     for (sys::ChildProcess& p : peers_) {
       p.Kill();
@@ -109,6 +115,36 @@ TEST_F(DragProcessTest, ARefusedOrMissedDropIsNoDrop) {
   ASSERT_TRUE(x_.Drag(kSourceX, kScreenY, kTargetX + 150, kScreenY));
   EXPECT_TRUE(SourceSays("dragged none")) << ReadFile(source_);
   EXPECT_TRUE(TargetSays("leave")) << ReadFile(target_);
+  EXPECT_EQ(ReadFile(source_).find("ended"), std::string::npos);
+}
+
+// A target too busy to answer for seconds still gets the drop, and the
+// source learns that it was taken: the source waits for the answer as long
+// as the target lives. (The target would take the drop all the same once
+// it ran again; a source that gave up meanwhile would believe its item
+// stayed.)
+TEST_F(DragProcessTest, ADropWaitsForATargetThatIsSlowToAnswer) {
+  StartPeers("held");
+  ASSERT_TRUE(x_.Drag(kSourceX, kScreenY, kTargetX, kScreenY));
+  ASSERT_TRUE(TargetSays("holding")) << ReadFile(target_);
+  // Time passes with the target busy: longer than a busy target was once
+  // given before its drop counted as none.
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  EXPECT_FALSE(HasLine(source_, "dragged none")) << ReadFile(source_);
+  ReleaseTarget();
+  EXPECT_TRUE(TargetSays("dropped Peer Item 42 " + std::to_string(DO_DEFAULT))) << ReadFile(target_);
+  EXPECT_TRUE(SourceSays("dragged taken")) << ReadFile(source_);
+  EXPECT_TRUE(SourceSays("ended 42 1")) << ReadFile(source_);
+}
+
+// A target that ends while the source waits for its answer is no drop:
+// the source does not wait for it for ever.
+TEST_F(DragProcessTest, ATargetThatEndsWithoutAnsweringIsNoDrop) {
+  StartPeers("held");
+  ASSERT_TRUE(x_.Drag(kSourceX, kScreenY, kTargetX, kScreenY));
+  ASSERT_TRUE(TargetSays("holding")) << ReadFile(target_);
+  peers_.back().Kill();
+  EXPECT_TRUE(SourceSays("dragged none")) << ReadFile(source_);
   EXPECT_EQ(ReadFile(source_).find("ended"), std::string::npos);
 }
 

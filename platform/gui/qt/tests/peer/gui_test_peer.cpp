@@ -27,9 +27,13 @@
 //       conversation with DMFL_TARGETSUCCESSFUL ("succeed") or
 //       DMFL_TARGETFAIL ("fail"); "over" on the first DM_DRAGOVER, "leave"
 //       on DM_DRAGLEAVE, "help" on DM_DROPHELP (after which the block is
-//       its to free)
+//       its to free). "held" succeeds as "succeed" does, but its window
+//       thread is busy in DM_DROP ("holding") until STATUS_FILE.go exists,
+//       as on a machine busy with other work
 // Each step is appended to STATUS_FILE as a line; the peer runs until it
 // is killed (or, for the DDE server, until it is closed).
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -223,6 +227,10 @@ MRESULT DragTargetProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return 0;
     }
     case DM_DROP:
+      if (g_answer == "held") {
+        Status("holding");
+        while (!std::ifstream(g_status + ".go")) usleep(10000);
+      }
       // As targets do: the work comes after the source's drag has ended.
       WinPostMsg(hwnd, kProcessPeerDrop, mp1, MPVOID);
       return 0;
@@ -238,7 +246,7 @@ MRESULT DragTargetProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
              std::to_string(info->usOperation));
       DrgDeleteDraginfoStrHandles(info);
       WinSendMsg(item.hwndItem, DM_ENDCONVERSATION, MPFROMLONG(item.ulItemID),
-                 MPFROMSHORT(g_answer == "succeed" ? DMFL_TARGETSUCCESSFUL : DMFL_TARGETFAIL));
+                 MPFROMSHORT(g_answer == "fail" ? DMFL_TARGETFAIL : DMFL_TARGETSUCCESSFUL));
       DrgFreeDraginfo(info);
       return 0;
     }
