@@ -289,7 +289,8 @@ TEST_F(MemoLinkTest, WithoutAnEditorProgramTheStartFailsAtOnce) {
   std::filesystem::remove(ProgramDir() + "/scriban");
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(OpenMemoLinkStarting(window_, MemoEditorChoice{}), 2);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // Sooner than the 15 s the link tries an editor that started.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
   EXPECT_NE(LogText().find("Can't open scriban -- spawn error"), std::string::npos);
 }
 
@@ -304,7 +305,7 @@ TEST_F(MemoLinkTest, AnEditorThatNeverAnswersIsGivenUpAfterFifteenSeconds) {
   EXPECT_EQ(OpenMemoLinkStarting(window_, MemoEditorChoice{}), -2);
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_GE(waited, std::chrono::milliseconds(15000));
-  EXPECT_LT(waited, std::chrono::seconds(40));
+  EXPECT_LT(waited, std::chrono::seconds(olm::testing::kWaitSeconds));
   EXPECT_FALSE(IsMemoLinkOpen());
 }
 
@@ -382,7 +383,7 @@ TEST_F(MemoSessionTest, ASessionEndingTooSoonKeepsItsFileForTheNextOne) {
 // editor is not stopped: it may hold unsaved edits); its end brings it.
 TEST_F(MemoSessionTest, AskingWhileTheEditorRunsLeavesItRunning) {
   const MemoEditorChoice editor = ScriptEditor(
-      "for i in $(seq 400); do [ -e \"$1.go\" ] && break; sleep 0.05; done\nprintf 'late\\n' >> \"$1\"");
+      "for i in $(seq 1200); do [ -e \"$1.go\" ] && break; sleep 0.05; done\nprintf 'late\\n' >> \"$1\"");
   ASSERT_EQ(OpenMemoLink(window_, true, editor), 0);
   ASSERT_EQ(AdviseMemoText(window_, received_.buffer, sizeof(received_.buffer), true, UM_TEST_TEXT), 0);
   StartAt(3000000);

@@ -6,12 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
-#include <chrono>
-#include <thread>
 #include <vector>
 
 #include "foundation/tests/log_fixture.h"
 #include "platform/system/process_id.h"
+#include "tests/support/polling.h"
 
 namespace olm {
 namespace {
@@ -71,9 +70,7 @@ TEST_F(LogTest, RoutineEntriesAreWrittenLaterAndInOrder) {
   LogRoutine("Request ID: %d", 21);
   // Written a moment later by the log's thread, with nothing else said.
   const std::string routine = stamp + "7 Request from PID: %u\n\r" + stamp + "21 Request ID: %d\n\r";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (ReadWholeFile(path) != routine && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  olm::testing::PollUntil([&] { return ReadWholeFile(path) == routine; });
   EXPECT_EQ(ReadWholeFile(path), routine);
 
   // Any other entry goes out at once, after the routine ones made before

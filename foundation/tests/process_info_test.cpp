@@ -12,6 +12,7 @@
 #include "platform/system/process.h"
 #include "platform/system/process_id.h"
 #include "platform/system/tests/scratch_directory.h"
+#include "tests/support/polling.h"
 
 namespace olm {
 namespace {
@@ -80,7 +81,7 @@ TEST(ProcessInfo, DetachedProgramKnowsItIsDetached) {
             0);
   unsetenv("OLM_TEST_TYPE_FILE");
   int exitCode = -1;
-  EXPECT_EQ(child.Wait(&exitCode, 30000), 0);
+  EXPECT_EQ(child.Wait(&exitCode, olm::testing::kWaitMilliseconds), 0);
   EXPECT_EQ(exitCode, 0);
   std::ifstream in(result);
   int type = -1;

@@ -13,6 +13,7 @@
 #include "foundation/transport.h"
 #include "platform/system/mutex_marker.h"
 #include "platform/system/result_codes.h"
+#include "tests/support/polling.h"
 
 namespace olm {
 namespace {
@@ -220,7 +221,7 @@ TEST_F(ConnectionTest, AProcessEndedBySigtermStillDisconnects) {
   ASSERT_TRUE(WaitForRecord("olmkeep.2.", {Id(kIpcTimeoutOk)}));
   keeper.Terminate();
   int code = 0;
-  EXPECT_EQ(keeper.Wait(&code, 10000), 0);
+  EXPECT_EQ(keeper.Wait(&code, olm::testing::kWaitMilliseconds), 0);
   EXPECT_EQ(code, sys::kExitCodeKilled);
   // The exit routine sent the keeper's disconnect code and freed its queue.
   EXPECT_TRUE(WaitForRecord("olmprobe.1.", {Id(kKeeperFailed)}));
@@ -258,7 +259,7 @@ TEST_F(ConnectionTest, AClientTakesUpTheServiceStartedAfterItsServiceWasKilled) 
   sys::ProcessWatch watch;
   ASSERT_EQ(watch.WatchRealPid(first), 0);
   ASSERT_EQ(kill(first, SIGKILL), 0);
-  ASSERT_EQ(watch.WaitForEnd(10000), 0);
+  ASSERT_EQ(watch.WaitForEnd(olm::testing::kWaitMilliseconds), 0);
   EXPECT_TRUE(ServiceHasEnded());
   // No service runs: nothing is taken up, and nothing started.
   EXPECT_EQ(ReopenServiceQueue(), sys::kErrorQueueNameNotExist);

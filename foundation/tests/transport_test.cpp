@@ -13,6 +13,7 @@
 #include "foundation/tests/probe_rig.h"
 #include "platform/system/result_codes.h"
 #include "platform/system/shared_buffer.h"
+#include "tests/support/polling.h"
 
 namespace olm {
 namespace {
@@ -185,7 +186,7 @@ TEST_F(TransportTest, APartnerStartedAgainUnderItsNameGetsTheNextElement) {
   // Killed: the kernel closes its queue, which another then makes.
   int code = 0;
   ASSERT_EQ(first.Kill(), 0);
-  ASSERT_EQ(first.Wait(&code, 10000), 0);
+  ASSERT_EQ(first.Wait(&code, olm::testing::kWaitMilliseconds), 0);
   StartProbe("olmprobe", {"--role", printer, "--stand-in"});
   ASSERT_TRUE(testing::PollUntil([&] { return RecordFiles("olmprobe." + printer + ".").size() == 2; }));
   const int second = ProbePid(RecordFiles("olmprobe." + printer + "."), first.pid());
@@ -198,7 +199,7 @@ TEST_F(TransportTest, APartnerStartedAgainUnderItsNameGetsTheNextElement) {
   // With its partner gone for good the write fails as the open would.
   EXPECT_EQ(SendCodeToRole(kShutServer, kRolePrinter, 0), 0);
   sys::ProcessWatch watch;
-  ASSERT_TRUE(watch.WatchRealPid(second) != 0 || watch.WaitForEnd(10000) == 0);
+  ASSERT_TRUE(watch.WatchRealPid(second) != 0 || watch.WaitForEnd(olm::testing::kWaitMilliseconds) == 0);
   EXPECT_EQ(SendCodeToRole(kNotifyListed, kRolePrinter, 0), sys::kErrorQueueNameNotExist);
   EXPECT_NE(LogText().find("343 Queue open error: %d"), std::string::npos);
 

@@ -16,6 +16,7 @@
 #include "notedb/isam/file_header.h"
 #include "notedb/tests/keeper_rig.h"
 #include "notedb/tests/keeper_test_support.h"
+#include "tests/support/polling.h"
 
 namespace notedb::testing {
 namespace {
@@ -80,7 +81,7 @@ TEST_F(KeeperLoopTest, ATerminatedKeeperClosesItsFilesCleanlySoTheNextStartNeeds
   Schedule(MakeNote(700205, Day(1998, 3, 2, 10), Day(1998, 3, 2, 11)));
   keeper_.Terminate();
   int code = 0;
-  ASSERT_EQ(keeper_.Wait(&code, 20000), 0);
+  ASSERT_EQ(keeper_.Wait(&code, olm::testing::kWaitMilliseconds), 0);
   const size_t repairs = KeeperLogCount("Call to RebuildISAM");
   StartKeeper();
   EXPECT_EQ(KeeperLogCount("Call to RebuildISAM"), repairs) << "the files were closed cleanly at SIGTERM";
@@ -106,7 +107,7 @@ TEST_F(KeeperLoopTest, AMissingDatabaseDirectoryEndsTheKeeperWithOne) {
   setenv("ZORVELDB", (DatabaseDir() + "/missing").c_str(), 1);
   ASSERT_EQ(sys::StartProgram(ProgramDir() + "/olmkeep", {}, &keeper_), 0);
   int code = 0;
-  ASSERT_EQ(keeper_.Wait(&code, 20000), 0);
+  ASSERT_EQ(keeper_.Wait(&code, olm::testing::kWaitMilliseconds), 0);
   EXPECT_EQ(code, 1);
   EXPECT_NE(KeeperLog().find("FATAL ERROR! Can't change to home directory"), std::string::npos);
 }
@@ -116,7 +117,7 @@ TEST_F(KeeperLoopTest, ADatabaseThatCannotBeOpenedEndsTheKeeperAndTellsTheServic
   std::filesystem::remove(ProgramDir() + "/olmbuild");  // nothing can create it
   ASSERT_EQ(sys::StartProgram(ProgramDir() + "/olmkeep", {}, &keeper_), 0);
   int code = 0;
-  ASSERT_EQ(keeper_.Wait(&code, 20000), 0);
+  ASSERT_EQ(keeper_.Wait(&code, olm::testing::kWaitMilliseconds), 0);
   EXPECT_EQ(code, 1);
   EXPECT_NE(KeeperLog().find("FATAL ERROR! Can't open database"), std::string::npos);
   EXPECT_EQ(WaitFor(olm::kKeeperFailed).size(), 1u);

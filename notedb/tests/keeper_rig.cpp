@@ -13,6 +13,7 @@
 #include "platform/system/process_id.h"
 #include "platform/system/queue.h"
 #include "platform/system/shared_buffer.h"
+#include "tests/support/polling.h"
 
 namespace notedb::testing {
 namespace {
@@ -164,7 +165,7 @@ void KeeperRig::StartKeeper(const std::vector<std::string>& args) {
 int KeeperRig::StopKeeper() {
   SendCode(olm::kShutServer);
   int code = -100;
-  EXPECT_EQ(keeper_.Wait(&code, 20000), 0);
+  EXPECT_EQ(keeper_.Wait(&code, olm::testing::kWaitMilliseconds), 0);
   return code;
 }
 

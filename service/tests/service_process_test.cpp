@@ -14,6 +14,7 @@
 #include "platform/system/shared_buffer.h"
 #include "service/service_main.h"
 #include "service/tests/back_end_rig.h"
+#include "tests/support/polling.h"
 
 namespace olm {
 namespace {
@@ -59,7 +60,7 @@ class ServiceProcessTest : public testing::BackEndRig {
   std::string RunAndWaitForExit(const std::vector<std::string>& args, int* exitCode) {
     sys::ChildProcess child;
     EXPECT_EQ(sys::StartProgram(ProgramDir() + "/olmserve", args, &child), 0);
-    EXPECT_EQ(child.Wait(exitCode, 20000), 0);
+    EXPECT_EQ(child.Wait(exitCode, olm::testing::kWaitMilliseconds), 0);
     return std::string();
   }
 };
@@ -118,7 +119,7 @@ TEST_F(ServiceProcessTest, StartedFromAConsoleTheServiceRestartsDetached) {
   sys::ChildProcess console;
   ASSERT_EQ(sys::StartProgram(ProgramDir() + "/olmserve", {}, &console), 0);
   int code = -5;
-  ASSERT_EQ(console.Wait(&code, 20000), 0);
+  ASSERT_EQ(console.Wait(&code, olm::testing::kWaitMilliseconds), 0);
   EXPECT_EQ(code, 0);
   ASSERT_TRUE(PollUntil([&] { return QueueExists("\\QUEUES\\OLMSERVE"); }));
   const int detached = QueueOwnerRealPid("\\QUEUES\\OLMSERVE");
@@ -138,7 +139,7 @@ TEST_F(ServiceProcessTest, WithSessionFlagsTheServiceKeepsItsConsole) {
   EXPECT_FALSE(HasLogEntry(ServiceLog(), "Restarting as detached process...", 0));
   ASSERT_EQ(SendShutServer(), 0);
   int code = -5;
-  ASSERT_EQ(console.Wait(&code, 20000), 0);
+  ASSERT_EQ(console.Wait(&code, olm::testing::kWaitMilliseconds), 0);
   EXPECT_EQ(code, 0);
 }
 
@@ -152,7 +153,7 @@ TEST_F(ServiceProcessTest, ARuntimeDirectoryOthersMayEnterIsRefused) {
   sys::ChildProcess console;
   ASSERT_EQ(sys::StartProgram(ProgramDir() + "/olmserve", {}, &console), 0);
   int code = -5;
-  ASSERT_EQ(console.Wait(&code, 20000), 0);
+  ASSERT_EQ(console.Wait(&code, olm::testing::kWaitMilliseconds), 0);
   EXPECT_EQ(code, 1);
   EXPECT_TRUE(HasLogEntry(ServiceLog(), "FATAL ERROR! Runtime directory refused: %d", 5));
   setenv("ZORVEL_RUNTIME", testing::ProcessRuntimeDirectory().c_str(), 1);
@@ -222,7 +223,7 @@ TEST_F(ServiceProcessTest, ABorrowerKilledOrDisconnectedGivesItsBuffersBack) {
   ASSERT_EQ(sys::StartProgram(ProgramDir() + "/olmtestclient",
                               {"--buffers", "3", "--ready", ready2, "--disconnect"}, &orderly),
             0);
-  ASSERT_EQ(orderly.Wait(&code, 10000), 0);
+  ASSERT_EQ(orderly.Wait(&code, olm::testing::kWaitMilliseconds), 0);
   EXPECT_EQ(code, 0);
   ASSERT_TRUE(PollUntil([&] { return LentBuffersInDump() == 0; }));
 }

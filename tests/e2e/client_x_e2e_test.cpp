@@ -61,7 +61,7 @@ class ClientOnXTest : public testing::BackEndRig {
   // window the client made (the main window, empty, has the same title).
   void AnswerTheBox() {
     std::string found;
-    ASSERT_TRUE(x_.Xdo({"search", "--sync", "--onlyvisible", "--name", "^Zorvel 2.2$"}, 30, &found));
+    ASSERT_TRUE(x_.Xdo({"search", "--sync", "--onlyvisible", "--name", "^Zorvel 2.2$"}, testing::kWaitSeconds, &found));
     std::string box;
     for (size_t at = 0; at < found.size();) {
       const size_t end = found.find('\n', at);
@@ -70,8 +70,7 @@ class ClientOnXTest : public testing::BackEndRig {
       at = end == std::string::npos ? found.size() : end + 1;
     }
     ASSERT_FALSE(box.empty());
-    ASSERT_TRUE(x_.Xdo({"mousemove", "0", "0", "mousemove", "--window", box, "--sync", "60", "30", "sleep", "0.5",
-                        "key", "Return"}));
+    ASSERT_TRUE(x_.KeysToWindow(std::stoul(box), {"Return"}));
   }
 
   testing::XDisplay x_;

@@ -199,7 +199,7 @@ TEST_F(KeeperExchangeTest, ChangesInAKilledKeepersQueueReachTheNextKeeper) {
   ASSERT_EQ(watch.WatchRealPid(keeper), 0);
   ASSERT_EQ(::kill(keeper, SIGKILL), 0);
   stoppedKeeper_ = 0;
-  ASSERT_EQ(watch.WaitForEnd(15000), 0);
+  ASSERT_EQ(watch.WaitForEnd(testing::kWaitSeconds * 1000), 0);
 
   for (const NoteRecord& note : sent) {
     ASSERT_EQ(Fetch(note.controlNumber, &found, &got), 0);

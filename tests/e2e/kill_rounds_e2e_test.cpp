@@ -125,12 +125,12 @@ class KillRoundsTest : public testing::BackEndRig {
     sys::ProcessWatch watch;
     EXPECT_EQ(watch.WatchRealPid(pid), 0);
     EXPECT_EQ(::kill(pid, SIGKILL), 0);
-    EXPECT_EQ(watch.WaitForEnd(15000), 0);
+    EXPECT_EQ(watch.WaitForEnd(testing::kWaitSeconds * 1000), 0);
     return pid;
   }
 
   // A queue owned by a live process other than `old`.
-  bool OwnedAnew(const std::string& queue, int old, int seconds = 30) {
+  bool OwnedAnew(const std::string& queue, int old, int seconds = testing::kWaitSeconds) {
     return PollUntil(
         [&] {
           const int now = QueueOwnerRealPid(queue);
@@ -151,14 +151,14 @@ TEST_F(KillRoundsTest, NoAcceptedChangeIsLostAndNoFetchGivesAnotherNote) {
   int rounds = 8;
   if (const char* wanted = getenv("ZORVEL_KILL_ROUNDS")) rounds = std::max(1, atoi(wanted));
   ASSERT_EQ(Run("startolm", {}), 0);
-  ASSERT_TRUE(PollUntil([&] { return QueueExists("\\QUEUES\\OLMREP"); }, 30));
+  ASSERT_TRUE(PollUntil([&] { return QueueExists("\\QUEUES\\OLMREP"); }));
   ASSERT_EQ(ConnectAsClient(), 0);
   writer_ = std::thread([this] { Writer(); });
 
   for (int round = 0; round < rounds; ++round) {
     // Some notes go through first: the kill falls wherever the writer is.
     const size_t before = SentCount();
-    ASSERT_TRUE(PollUntil([&] { return SentCount() >= before + 10; }, 60)) << "round " << round;
+    ASSERT_TRUE(PollUntil([&] { return SentCount() >= before + 10; })) << "round " << round;
     switch (round % 4) {
       case 0: {  // the keeper: the service starts another
         const int old = Kill("\\QUEUES\\OLMKEEP");
@@ -191,7 +191,7 @@ TEST_F(KillRoundsTest, NoAcceptedChangeIsLostAndNoFetchGivesAnotherNote) {
     }
   }
   const size_t before = SentCount();
-  ASSERT_TRUE(PollUntil([&] { return SentCount() >= before + 10; }, 60));
+  ASSERT_TRUE(PollUntil([&] { return SentCount() >= before + 10; }));
   StopWriter();
 
   // Everything sent is handled before these fetches are answered: they

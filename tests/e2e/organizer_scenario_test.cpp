@@ -296,7 +296,7 @@ TEST_F(OrganizerScenarioTest, AWeekWithTheOrganizer) {
   ASSERT_TRUE(PollUntil([&] {
     jobs = ProbeElements("olmprint", kPrintJob);
     return !jobs.empty();
-  }, 30)) << "no print job reached the printing program";
+  })) << "no print job reached the printing program";
   const std::vector<uint8_t> job = [&] {
     std::vector<uint8_t> bytes;
     const std::string& hex = jobs.back().payloadHex;

@@ -35,7 +35,7 @@ class ReporterWatchTest : public testing::BackEndRig {
 
   void StartBackEnd() {
     ASSERT_EQ(Run("startolm", {}), 0);
-    ASSERT_TRUE(PollUntil([&] { return QueueExists("\\QUEUES\\OLMREP"); }, 30));
+    ASSERT_TRUE(PollUntil([&] { return QueueExists("\\QUEUES\\OLMREP"); }));
     ASSERT_EQ(ConnectAsClient(), 0);
   }
 
@@ -79,11 +79,11 @@ class ReporterWatchTest : public testing::BackEndRig {
     sys::ProcessWatch watch;
     EXPECT_EQ(watch.WatchRealPid(reporter), 0);
     EXPECT_EQ(::kill(reporter, SIGKILL), 0);
-    EXPECT_EQ(watch.WaitForEnd(15000), 0);
+    EXPECT_EQ(watch.WaitForEnd(testing::kWaitSeconds * 1000), 0);
     return reporter;
   }
 
-  bool NewReporter(int old, int seconds = 30) {
+  bool NewReporter(int old, int seconds = testing::kWaitSeconds) {
     return PollUntil(
         [&] {
           const int now = QueueOwnerRealPid("\\QUEUES\\OLMREP");
@@ -104,7 +104,7 @@ TEST_F(ReporterWatchTest, AKilledReporterIsReplacedAndShowsWhatWasDue) {
   // dies.
   const NoteRecord shown = Reminder(Now() + 4000000, 0, "C");
   ASSERT_EQ(SendNotes(kScheduleNote, 1, &shown), 0);
-  ASSERT_TRUE(PollUntil([&] { return Chimed(523) == 1; }, 30)) << LogText();
+  ASSERT_TRUE(PollUntil([&] { return Chimed(523) == 1; })) << LogText();
 
   const int old = KillReporter();
   // One (D, 587 Hz) that comes due while no reporter may run yet, due
@@ -113,8 +113,8 @@ TEST_F(ReporterWatchTest, AKilledReporterIsReplacedAndShowsWhatWasDue) {
   ASSERT_EQ(SendNotes(kScheduleNote, 1, &meanwhile), 0);
 
   ASSERT_TRUE(NewReporter(old)) << LogText();
-  EXPECT_TRUE(PollUntil([&] { return Chimed(587) == 1; }, 30)) << LogText();
-  EXPECT_TRUE(PollUntil([&] { return Chimed(523) == 2; }, 30)) << LogText();
+  EXPECT_TRUE(PollUntil([&] { return Chimed(587) == 1; })) << LogText();
+  EXPECT_TRUE(PollUntil([&] { return Chimed(523) == 2; })) << LogText();
   EXPECT_EQ(CountLogEntries(Log("OLMServe.LOG"), "Reporter ended without disconnecting, PID: %u"), 1);
 }
 
@@ -135,7 +135,7 @@ TEST_F(ReporterWatchTest, StartolmStartsAReporterWhenNoneRuns) {
       << LogText();
   const NoteRecord due = Reminder(Now() + 4000002, 0, "E");
   ASSERT_EQ(SendNotes(kScheduleNote, 1, &due), 0);
-  EXPECT_TRUE(PollUntil([&] { return Chimed(659) == 1; }, 30)) << LogText();
+  EXPECT_TRUE(PollUntil([&] { return Chimed(659) == 1; })) << LogText();
 }
 
 // Many notes stored with their time already past: each is posted to the
@@ -151,7 +151,7 @@ TEST_F(ReporterWatchTest, ABurstOfDuePostsLeavesBuffersForTheStoresBehindIt) {
     ASSERT_EQ(SendNotes(kScheduleNote, 1, &due), 0) << i;
   }
   // The reporter shows the first; the rest wait for it.
-  ASSERT_TRUE(PollUntil([&] { return Chimed(523) >= 1; }, 30));
+  ASSERT_TRUE(PollUntil([&] { return Chimed(523) >= 1; }));
   std::vector<uint32_t> stored;
   for (uint32_t i = 0; i < 30; ++i) {
     NoteRecord quiet = Reminder(Now() + 7000000 + i, 0, "D");

@@ -231,7 +231,7 @@ class ScenarioRig : public BackEndRig {
   // below its banner and its row of weekday names, above its arrows. With
   // `calendar` 0 the first calendar on the screen, else that window.
   bool CalendarCell(int days, int* x, int* y, unsigned long calendar = 0) {
-    if (calendar == 0) calendar = x_.WaitForWindow(kCalendarTitle, 10);
+    if (calendar == 0) calendar = x_.WaitForWindow(kCalendarTitle);
     int cx = 0, cy = 0, width = 0, height = 0;
     if (calendar == 0 || !x_.WindowGeometry(calendar, &cx, &cy, &width, &height)) return false;
     BrokenDownTime today;

@@ -41,7 +41,7 @@ class WindowFocusScenarioTest : public testing::ScenarioRig {
     return false;
   }
   bool FocusBecomes(unsigned long id) {
-    return PollUntil([&] { return x_.FocusWindow() == id; }, 30);
+    return PollUntil([&] { return x_.FocusWindow() == id; });
   }
   // The window titled `title` that is not one of `others` (the main
   // window and a message box share the program's title), waited for.
@@ -248,7 +248,7 @@ TEST_F(WindowFocusScenarioTest, AFieldsErrorBoxTakesEscapeAndCancelGivesTheField
       ASSERT_EQ(x_.WindowAt(cx, cy), box);
       ASSERT_TRUE(x_.Xdo({"click", "1"}));
     }
-    ASSERT_TRUE(PollUntil([&] { return !Shown(box); }, 30)) << "the box stayed";
+    ASSERT_TRUE(PollUntil([&] { return !Shown(box); })) << "the box stayed";
     ASSERT_TRUE(Shown(dialog)) << "the dialog went with the box";
     ASSERT_TRUE(FocusBecomes(dialog));
   }
@@ -275,7 +275,7 @@ TEST_F(WindowFocusScenarioTest, TheHelpWindowClosesWithEscapeAndTheMainWindowHas
   ASSERT_TRUE(FocusBecomes(help));
   Shot("03-help");
   ASSERT_TRUE(Keys({"Escape"}));
-  ASSERT_TRUE(PollUntil([&] { return !Shown(help); }, 30));
+  ASSERT_TRUE(PollUntil([&] { return !Shown(help); }));
   ASSERT_TRUE(FocusBecomes(main));
   ASSERT_TRUE(Keys({"alt+a", "Return"}));
   EXPECT_NE(x_.WaitForWindow("^Add Notation$"), 0u);
@@ -300,7 +300,7 @@ TEST_F(WindowFocusScenarioTest, TheMainWindowHasTheKeyboardAfterAStartAndARestar
     ASSERT_FALSE(1020 >= m.x && 1020 < m.x + m.w && 764 >= m.y && 764 < m.y + m.h);
     ASSERT_TRUE(FocusBecomes(main)) << "the main window does not have the keyboard";
     ASSERT_TRUE(Keys({"F3"}));
-    ASSERT_TRUE(PollUntil([&] { return client_.HasEnded(); }, 30)) << "F3 did not reach the main window";
+    ASSERT_TRUE(PollUntil([&] { return client_.HasEnded(); })) << "F3 did not reach the main window";
     int code = -1;
     client_.Wait(&code, 1000);
   }
@@ -342,7 +342,7 @@ TEST_F(WindowFocusScenarioTest, TheMemoEditorOnAFileIsOneWindowThatF3Ends) {
       Shot("05-editor-menu-escaped");
     }
     ASSERT_TRUE(Keys({"F3"}));
-    EXPECT_TRUE(PollUntil([&] { return editor.HasEnded(); }, 30)) << "the editor program stays";
+    EXPECT_TRUE(PollUntil([&] { return editor.HasEnded(); })) << "the editor program stays";
     EXPECT_TRUE(x_.WaitForNoWindow("Scriban"));
     if (!editor.HasEnded()) editor.Kill();
     int code = -1;

@@ -2,7 +2,6 @@
 // with the keyboard: the menu bar's Alt+letter mnemonics in the client, a
 // dialog's own mnemonics, and the memo editor's window opened on the
 // screen with its title bar within reach, beside the main window.
-#include <sstream>
 #include <string>
 
 #include "tests/e2e/scenario_rig.h"
@@ -16,16 +15,7 @@ class WindowKeysScenarioTest : public testing::ScenarioRig {
   // server itself. False when there is none.
   bool Geometry(const std::string& title, int* x, int* y, int* w, int* h) {
     const unsigned long id = x_.WaitForWindow(title);
-    std::string out;
-    if (id == 0 || !x_.Xdo({"getwindowgeometry", "--shell", std::to_string(id)}, 10, &out)) return false;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) {
-      if (line.rfind("X=", 0) == 0) *x = std::atoi(line.c_str() + 2);
-      if (line.rfind("Y=", 0) == 0) *y = std::atoi(line.c_str() + 2);
-      if (line.rfind("WIDTH=", 0) == 0) *w = std::atoi(line.c_str() + 6);
-      if (line.rfind("HEIGHT=", 0) == 0) *h = std::atoi(line.c_str() + 7);
-    }
-    return true;
+    return id != 0 && x_.WindowGeometry(id, x, y, w, h);
   }
 };
 

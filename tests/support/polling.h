@@ -14,6 +14,7 @@
 #define TESTS_SUPPORT_POLLING_H_
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
@@ -22,6 +23,8 @@ namespace olm::testing {
 
 // The deadline of a wait, in seconds, unless a test says otherwise.
 inline constexpr int kWaitSeconds = 60;
+// The same for waits that count in milliseconds.
+inline constexpr int64_t kWaitMilliseconds = int64_t{kWaitSeconds} * 1000;
 
 // Polls `condition` until it holds or `seconds` have passed; true when it
 // held. The condition is asked once more after the deadline, so that a

@@ -20,16 +20,17 @@ namespace olm::testing {
 namespace {
 
 // Runs `program` with `args` and DISPLAY=`display`, its output collected,
-// killed when it outlives `seconds`. True when it exited with 0.
-bool RunWithDisplay(const std::string& program, const std::vector<std::string>& args, const std::string& display,
-                    int seconds, std::string* out) {
+// killed when it outlives `seconds`. Its exit code; -1 when it did not run
+// to its end.
+int RunWithDisplay(const std::string& program, const std::vector<std::string>& args, const std::string& display,
+                   int seconds, std::string* out) {
   int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
   const pid_t pid = fork();
   if (pid < 0) {
     close(pipeFds[0]);
     close(pipeFds[1]);
-    return false;
+    return -1;
   }
   if (pid == 0) {
     dup2(pipeFds[1], STDOUT_FILENO);
@@ -68,7 +69,7 @@ bool RunWithDisplay(const std::string& program, const std::vector<std::string>& 
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (out) *out = text;
-  return !timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return !timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace
@@ -124,8 +125,25 @@ void XDisplay::Stop() {
 }
 
 bool XDisplay::Xdo(const std::vector<std::string>& args, int seconds, std::string* out) const {
-  if (name_.empty()) return false;
+  return XdoStatus(args, seconds, out) == 0;
+}
+
+int XDisplay::XdoStatus(const std::vector<std::string>& args, int seconds, std::string* out) const {
+  if (name_.empty()) return -1;
   return RunWithDisplay(xdotool_, args, name_, seconds, out);
+}
+
+bool XDisplay::SearchVisible(const std::string& title, std::vector<unsigned long>* ids) const {
+  ids->clear();
+  std::string out;
+  // xdotool's search ends with 1 when nothing matched.
+  const int status = XdoStatus({"search", "--onlyvisible", "--name", title}, kWaitSeconds, &out);
+  if (status != 0 && status != 1) return false;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty()) ids->push_back(std::strtoul(line.c_str(), nullptr, 10));
+  }
+  return true;
 }
 
 unsigned long XDisplay::WaitForWindow(const std::string& title, int seconds) const {
@@ -144,7 +162,9 @@ unsigned long XDisplay::WaitForWindowOf(int pid, const std::string& title, int s
 }
 
 bool XDisplay::WaitForNoWindow(const std::string& title, int seconds) const {
-  return PollUntil([&] { return !Xdo({"search", "--onlyvisible", "--name", title}, 10); }, seconds);
+  // A search that did not answer (a busy machine) tells nothing.
+  std::vector<unsigned long> ids;
+  return PollUntil([&] { return SearchVisible(title, &ids) && ids.empty(); }, seconds);
 }
 
 unsigned long XDisplay::WindowUnderPointer() const {
@@ -189,28 +209,31 @@ bool KeyboardTo(const XDisplay& x, unsigned long window) {
   });
 }
 
-// Moves the pointer over the banner of the window titled `title` and waits
-// until that window takes the keys; its id, 0 when it never did.
-unsigned long ReadyForKeys(const XDisplay& x, const std::string& title) {
-  const unsigned long id = x.WaitForWindow(title);
-  if (id == 0) return 0;
+// Moves the pointer over the banner of the window `id` and waits until
+// that window takes the keys.
+bool ReadyForKeys(const XDisplay& x, unsigned long id) {
+  if (id == 0) return false;
   // Away first: a move to where the pointer already is never ends with
   // --sync (a dialog can open just where the last one stood).
-  if (!x.Xdo({"mousemove", "0", "0", "mousemove", "--window", std::to_string(id), "--sync", "60", "30"})) return 0;
-  return PointerOver(x, id) && KeyboardTo(x, id) ? id : 0;
+  if (!x.Xdo({"mousemove", "0", "0", "mousemove", "--window", std::to_string(id), "--sync", "60", "30"})) return false;
+  return PointerOver(x, id) && KeyboardTo(x, id);
 }
 
 }  // namespace
 
 bool XDisplay::KeysTo(const std::string& title, const std::vector<std::string>& keys) const {
-  if (ReadyForKeys(*this, title) == 0) return false;
+  return KeysToWindow(WaitForWindow(title), keys);
+}
+
+bool XDisplay::KeysToWindow(unsigned long id, const std::vector<std::string>& keys) const {
+  if (!ReadyForKeys(*this, id)) return false;
   std::vector<std::string> args = {"key", "--delay", "150"};
   args.insert(args.end(), keys.begin(), keys.end());
   return Xdo(args);
 }
 
 bool XDisplay::TypeTo(const std::string& title, const std::string& text) const {
-  if (ReadyForKeys(*this, title) == 0) return false;
+  if (!ReadyForKeys(*this, WaitForWindow(title))) return false;
   return Xdo({"type", "--delay", "60", text});
 }
 
@@ -226,7 +249,7 @@ bool XDisplay::ClickIn(const std::string& title, int x, int y) const {
 
 bool XDisplay::WindowGeometry(unsigned long id, int* x, int* y, int* width, int* height) const {
   std::string geometry;
-  if (!Xdo({"getwindowgeometry", "--shell", std::to_string(id)}, 10, &geometry)) return false;
+  if (!Xdo({"getwindowgeometry", "--shell", std::to_string(id)}, kWaitSeconds, &geometry)) return false;
   std::istringstream lines(geometry);
   for (std::string line; std::getline(lines, line);) {
     const size_t eq = line.find('=');
@@ -267,12 +290,7 @@ bool XDisplay::ClickAt(int x, int y, unsigned long window) const {
 
 std::vector<unsigned long> XDisplay::VisibleWindows(const std::string& title) const {
   std::vector<unsigned long> ids;
-  std::string out;
-  if (!Xdo({"search", "--onlyvisible", "--name", title}, 10, &out)) return ids;
-  std::istringstream lines(out);
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.empty()) ids.push_back(std::strtoul(line.c_str(), nullptr, 10));
-  }
+  SearchVisible(title, &ids);
   return ids;
 }
 
@@ -282,7 +300,7 @@ unsigned long XDisplay::WindowAt(int x, int y) const {
   // --sync.
   if (!Xdo({"mousemove", "0", "0", "mousemove", "--sync", std::to_string(x), std::to_string(y), "getmouselocation",
             "--shell"},
-           10, &out)) {
+           kWaitSeconds, &out)) {
     return 0;
   }
   const size_t at = out.find("WINDOW=");
@@ -292,7 +310,7 @@ unsigned long XDisplay::WindowAt(int x, int y) const {
 bool XDisplay::Screenshot(const std::string& path) const {
   if (name_.empty()) return false;
   std::string out;
-  return RunWithDisplay(OLM_XSHOT_PROGRAM, {path}, name_, kWaitSeconds, &out) && std::filesystem::exists(path);
+  return RunWithDisplay(OLM_XSHOT_PROGRAM, {path}, name_, kWaitSeconds, &out) == 0 && std::filesystem::exists(path);
 }
 
 }  // namespace olm::testing

@@ -65,6 +65,8 @@ class XDisplay {
   // the focus; the keys then go through the X server's test extension, as
   // typed keys do.
   bool KeysTo(const std::string& title, const std::vector<std::string>& keys) const;
+  // The same for the window `id` (where windows share a title).
+  bool KeysToWindow(unsigned long id, const std::vector<std::string>& keys) const;
   // Types `text` into the window titled `title`, as KeysTo.
   bool TypeTo(const std::string& title, const std::string& text) const;
   // Clicks button 1 at (x, y) relative to the window titled `title`.
@@ -101,6 +103,12 @@ class XDisplay {
   bool Screenshot(const std::string& path) const;
 
  private:
+  // Xdo's exit code; -1 when xdotool did not run to its end.
+  int XdoStatus(const std::vector<std::string>& args, int seconds, std::string* out) const;
+  // Every visible window whose title matches `title`; false when the
+  // search itself did not answer.
+  bool SearchVisible(const std::string& title, std::vector<unsigned long>* ids) const;
+
   std::string xvfb_ = FindOnPath("Xvfb");
   std::string xdotool_ = FindOnPath("xdotool");
   std::string name_;

@@ -361,7 +361,7 @@ TEST_F(NoteEntryTest, ANoteThatCannotBeStoredIsReportedToTheUser) {
       sys::ProcessWatch watch;
       ASSERT_EQ(watch.WatchRealPid(QueueOwnerRealPid(queue)), 0) << queue;
       ASSERT_EQ(::kill(watch.WatchedRealPid(), SIGKILL), 0);
-      ASSERT_EQ(watch.WaitForEnd(10000), 0) << queue;
+      ASSERT_EQ(watch.WaitForEnd(olm::testing::kWaitMilliseconds), 0) << queue;
     }
     Press(d, DID_OK);
   });

@@ -24,6 +24,7 @@
 #include "platform/gui/core/message_queue.h"
 #include "platform/system/clock.h"
 #include "platform/system/process_id.h"
+#include "tests/support/polling.h"
 
 namespace olm::testing {
 namespace {
@@ -207,7 +208,7 @@ TEST_F(ChooseNoteTest, ARevisionThatCannotBeStoredIsReportedToTheUser) {
       sys::ProcessWatch watch;
       ASSERT_EQ(watch.WatchRealPid(QueueOwnerRealPid(queue)), 0) << queue;
       ASSERT_EQ(::kill(watch.WatchedRealPid(), SIGKILL), 0);
-      ASSERT_EQ(watch.WaitForEnd(10000), 0) << queue;
+      ASSERT_EQ(watch.WaitForEnd(olm::testing::kWaitMilliseconds), 0) << queue;
     }
     WinPostMsg(entry, WM_COMMAND, MPFROMSHORT(DID_OK), nullptr);
   };

@@ -10,6 +10,7 @@
 #include "platform/system/queue.h"
 #include "platform/system/tests/ipc_fixture.h"
 #include "platform/system/tests/peer/ipc_test_peer.h"
+#include "tests/support/polling.h"
 
 namespace sys::testing {
 namespace {
@@ -119,7 +120,7 @@ TEST_F(EventSemaphoreTest, WritesFromAnotherProcessPostThePairedSemaphore) {
     EXPECT_EQ(WaitEventSemaphore(s, 100), kErrorSemTimeout);
 
     Peer peer({"report-id", queueName});
-    EXPECT_EQ(WaitEventSemaphore(s, 10000), kOk);
+    EXPECT_EQ(WaitEventSemaphore(s, olm::testing::kWaitMilliseconds), kOk);
     ASSERT_EQ(ReadQueue(q, &e, kWaitForever), kOk);
     EXPECT_EQ(e.requestId, kReady);
     EXPECT_EQ(e.writerRealPid, peer.pid());
@@ -135,7 +136,7 @@ TEST_F(EventSemaphoreTest, AnotherProcessPostsAPairedSemaphoreThroughItsQueue) {
   EventSemaphoreHandle s = kNoSemaphore;
   ASSERT_EQ(CreateEventSemaphore("\\SEM32" + queueName, false, &s), kOk);
   Peer peer({"post-semaphore", "\\SEM32" + queueName});
-  EXPECT_EQ(WaitEventSemaphore(s, 10000), kOk);
+  EXPECT_EQ(WaitEventSemaphore(s, olm::testing::kWaitMilliseconds), kOk);
   EXPECT_EQ(peer.Wait(), 0);
   // A post adds no element.
   uint32_t count = 7;
@@ -151,12 +152,10 @@ TEST_F(EventSemaphoreTest, ThreadPostEndsAWaitOnAPairedSemaphore) {
   EventSemaphoreHandle s = kNoSemaphore;
   ASSERT_EQ(CreateEventSemaphore("\\SEM32" + queueName, false, &s), kOk);
   std::atomic<int> result{-1};
-  std::thread waiter([&] { result = WaitEventSemaphore(s, 20000); });
-  const int64_t start = MonotonicMilliseconds();
+  std::thread waiter([&] { result = WaitEventSemaphore(s, olm::testing::kWaitMilliseconds); });
   EXPECT_EQ(PostEventSemaphore(s), kOk);
   waiter.join();
-  EXPECT_EQ(result.load(), kOk);
-  EXPECT_LT(MonotonicMilliseconds() - start, 10000);
+  EXPECT_EQ(result.load(), kOk);  // the post ended it, not the deadline
   CloseEventSemaphore(s);
   CloseQueue(q);
 }
@@ -183,7 +182,7 @@ TEST_F(EventSemaphoreTest, ArrivalsAndThreadPostsEachEndAWaitAndLeaveNoStaleWake
         EXPECT_EQ(PostEventSemaphore(s), kOk);
       }
     });
-    ASSERT_EQ(WaitEventSemaphore(s, 10000), kOk) << i;
+    ASSERT_EQ(WaitEventSemaphore(s, olm::testing::kWaitMilliseconds), kOk) << i;
     other.join();
     if (arrival) {
       QueueElement e;

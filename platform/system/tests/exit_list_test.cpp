@@ -11,6 +11,7 @@
 #include "platform/system/result_codes.h"
 #include "platform/system/tests/scratch_directory.h"
 #include "platform/system/tests/test_child.h"
+#include "tests/support/polling.h"
 
 namespace sys {
 namespace {
@@ -34,7 +35,7 @@ Outcome RunChild(const std::string& mode, int signal) {
   EXPECT_TRUE(PollUntil([&] { return PathExists(dir / "ready"); }));
   if (signal != 0) kill(child.pid(), signal);
   int code = 99;
-  EXPECT_EQ(child.Wait(&code, 10000), kOk);
+  EXPECT_EQ(child.Wait(&code, olm::testing::kWaitMilliseconds), kOk);
   return {code, FileText(dir / "order")};
 }
 

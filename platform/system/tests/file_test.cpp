@@ -22,6 +22,7 @@
 #include "gtest/gtest.h"
 #include "platform/system/result_codes.h"
 #include "platform/system/tests/scratch_directory.h"
+#include "tests/support/polling.h"
 
 namespace sys {
 namespace {
@@ -232,12 +233,11 @@ TEST(FileTest, SequentialReadFinishesPartialAndInterruptedTransfers) {
     got.assign(buffer, done);
   });
   while (!started) std::this_thread::yield();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!g_interrupted && std::chrono::steady_clock::now() < deadline) {
+  // Signalled until the handler ran (the poll paces the signals).
+  EXPECT_TRUE(olm::testing::PollUntil([&] {
     pthread_kill(reader.native_handle(), SIGUSR1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // pacing of the retries, not a wait
-  }
-  EXPECT_TRUE(g_interrupted);
+    return g_interrupted != 0;
+  }));
   ASSERT_EQ(write(fds[1], "hello ", 6), 6);
   ASSERT_EQ(write(fds[1], "wor", 3), 3);
   ASSERT_EQ(write(fds[1], "ld!", 3), 3);

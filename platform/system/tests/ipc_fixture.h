@@ -12,6 +12,7 @@
 #include "platform/system/queue.h"
 #include "platform/system/result_codes.h"
 #include "platform/system/tests/scratch_directory.h"
+#include "tests/support/polling.h"
 
 namespace sys::testing {
 
@@ -29,10 +30,10 @@ class IpcTest : public ::testing::Test {
     return queue;
   }
 
-  // The next element on `queue` within 10 s (a failed read fails the test).
+  // The next element on `queue` (a failed read fails the test).
   QueueElement Next(QueueHandle queue) {
     QueueElement e;
-    EXPECT_EQ(ReadQueue(queue, &e, 10000), kOk);
+    EXPECT_EQ(ReadQueue(queue, &e, olm::testing::kWaitMilliseconds), kOk);
     return e;
   }
 

@@ -18,6 +18,7 @@
 #include "platform/system/result_codes.h"
 #include "platform/system/tests/scratch_directory.h"
 #include "platform/system/tests/test_child.h"
+#include "tests/support/polling.h"
 
 namespace sys {
 namespace {
@@ -176,7 +177,7 @@ TEST_F(ProcessTest, AsynchronousChildIsWaitedLaterAndReaped) {
   EXPECT_FALSE(waiting.HasEnded());
   EXPECT_EQ(waiting.Wait(&code, 0), kErrorTimeout);
   EXPECT_EQ(waiting.Terminate(), kOk);
-  ASSERT_EQ(waiting.Wait(&code, 10000), kOk);
+  ASSERT_EQ(waiting.Wait(&code, olm::testing::kWaitMilliseconds), kOk);
   EXPECT_EQ(code, kExitCodeKilled);
   EXPECT_EQ(waiting.Kill(), kOk);  // ended: nothing is signalled
 }
@@ -203,7 +204,7 @@ TEST_F(ProcessTest, DetachedAndSessionProgramsRunInASessionOfTheirOwn) {
                       : StartDetachedProgram("OLMSERVE.EXE", {"session", out}, &child),
               kOk);
     int code = 9;
-    ASSERT_EQ(child.Wait(&code, 10000), kOk);
+    ASSERT_EQ(child.Wait(&code, olm::testing::kWaitMilliseconds), kOk);
     EXPECT_EQ(code, 0);
     const SessionFacts facts = ReadSessionFacts(out);
     EXPECT_EQ(facts.streams, "leader=1\nstdin=/dev/null\nstdout=/dev/null\nstderr=/dev/null\n");

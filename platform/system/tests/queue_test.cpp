@@ -22,6 +22,7 @@
 #include "platform/system/tests/ipc_fixture.h"
 #include "platform/system/tests/peer/ipc_test_peer.h"
 #include "platform/system/tests/test_child.h"
+#include "tests/support/polling.h"
 
 namespace sys::testing {
 namespace {
@@ -88,7 +89,7 @@ TEST_F(QueueTest, TimedReadReturnsAnElementThatArrivesDuringTheWait) {
     CloseQueue(q);
   });
   QueueElement e;
-  EXPECT_EQ(ReadQueue(owner, &e, 10000), kOk);
+  EXPECT_EQ(ReadQueue(owner, &e, olm::testing::kWaitMilliseconds), kOk);
   EXPECT_EQ(e.requestId, 44u);
   writer.join();
   CloseQueue(owner);
@@ -425,7 +426,7 @@ TEST_F(QueueTest, BuffersThatCouldNotBeMappedAreDroppedOnArrivalAndReadsGoOn) {
 
   // Not one failed read: the first element a read gives is the good one.
   QueueElement e;
-  ASSERT_EQ(ReadQueue(owner, &e, 10000), kOk);
+  ASSERT_EQ(ReadQueue(owner, &e, olm::testing::kWaitMilliseconds), kOk);
   EXPECT_EQ(e.requestId, 99u);
   EXPECT_EQ(e.bufferSize, size_t{1} << 20);
   static_cast<uint8_t*>(e.buffer)[0] = 1;  // mapped for writing
@@ -618,7 +619,7 @@ TEST_F(QueueTest, TwoProcessesExchangeTenThousandElementsWithBuffersAndLoseNone)
   uint32_t bad = 0;
   for (uint32_t i = 0; i < kCount; ++i) {
     QueueElement e;
-    ASSERT_EQ(ReadQueue(replies, &e, 20000), kOk) << i;
+    ASSERT_EQ(ReadQueue(replies, &e, olm::testing::kWaitMilliseconds), kOk) << i;
     EXPECT_EQ(e.requestId, i);
     EXPECT_EQ(e.writerRealPid, peer.pid());
     if (e.buffer == nullptr || e.length != kEchoSize ||
@@ -655,7 +656,7 @@ TEST_F(QueueTest, BuffersLentAgainAndAgainArriveIntactAtAReceiverThatFreedThem) 
     FillPattern(static_cast<uint8_t*>(buffer), kEchoSize, i);
     ASSERT_EQ(WriteQueue(echo, i, kEchoSize, buffer, 0), kOk) << i;
     QueueElement e;
-    ASSERT_EQ(ReadQueue(replies, &e, 20000), kOk) << i;
+    ASSERT_EQ(ReadQueue(replies, &e, olm::testing::kWaitMilliseconds), kOk) << i;
     ASSERT_TRUE(e.buffer != nullptr && HasPattern(static_cast<uint8_t*>(e.buffer), kEchoSize, ~i)) << i;
     FreeSharedBuffer(e.buffer);
   }
@@ -695,7 +696,7 @@ TEST_F(QueueTest, AReceiverKeepsEveryBufferOfAPoolMapped) {
     FillPattern(static_cast<uint8_t*>(buffer), kEchoSize, i);
     ASSERT_EQ(WriteQueue(echo, i, kEchoSize, buffer, 0), kOk) << i;
     QueueElement e;
-    ASSERT_EQ(ReadQueue(replies, &e, 20000), kOk) << i;
+    ASSERT_EQ(ReadQueue(replies, &e, olm::testing::kWaitMilliseconds), kOk) << i;
     ASSERT_TRUE(e.buffer != nullptr && HasPattern(static_cast<uint8_t*>(e.buffer), kEchoSize, ~i)) << i;
     FreeSharedBuffer(e.buffer);
   }

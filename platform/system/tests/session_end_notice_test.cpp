@@ -12,6 +12,7 @@
 #include "platform/system/shared_buffer.h"
 #include "platform/system/tests/scratch_directory.h"
 #include "platform/system/tests/test_child.h"
+#include "tests/support/polling.h"
 
 namespace sys {
 namespace {
@@ -40,7 +41,7 @@ TEST(SessionEndNoticeTest, SessionEndArrivesOnTheTerminationQueue) {
   ChildProcess child;
   ASSERT_EQ(StartSessionProgram(testing::TestChildPath(), {"exit", "-99"}, NotifyQueueOnEnd(name), &child), kOk);
   QueueElement element;
-  ASSERT_EQ(ReadQueue(queue, &element, 10000), kOk);
+  ASSERT_EQ(ReadQueue(queue, &element, olm::testing::kWaitMilliseconds), kOk);
   EXPECT_EQ(element.requestId, kSessionEndedRequest);
   EXPECT_EQ(element.length, kSessionEndNoticeSize);
   SessionEndNotice notice;

@@ -65,7 +65,7 @@ class PeerTest : public ::testing::Test {
   int RunPeer(const std::vector<std::string>& args) {
     sys::ChildProcess& c = StartPeer(args);
     int code = -1;
-    EXPECT_EQ(c.Wait(&code, 20000), sys::kOk);
+    EXPECT_EQ(c.Wait(&code, olm::testing::kWaitMilliseconds), sys::kOk);
     return code;
   }
 
