@@ -32,6 +32,7 @@
 #include "service/request_loop.h"
 #include "service/service_state.h"
 #include "service/tests/service_test_support.h"
+#include "tests/support/polling.h"
 
 namespace olm::testing {
 
@@ -153,7 +154,7 @@ class InProcessService : public ServiceLogTest {
     }
   }
 
-  Got Read(sys::QueueHandle q, int64_t waitMs = 5000) {
+  Got Read(sys::QueueHandle q, int64_t waitMs = olm::testing::kWaitMilliseconds) {
     Got g;
     sys::QueueElement e;
     g.rc = sys::ReadQueue(q, &e, waitMs);

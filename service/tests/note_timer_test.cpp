@@ -365,9 +365,10 @@ class TimerRealTimeTest : public testing::InProcessService {
 };
 
 TEST_F(TimerRealTimeTest, AReminderDueDuringAHoldIsPostedWhenTheHoldEnds) {
+  const int64_t readAt = sys::MonotonicMilliseconds();
   const uint32_t now = static_cast<uint32_t>(sys::Now());
   ContextRecord c = state_->context.Get();
-  c.holdUntil = now + 2;
+  c.holdUntil = now + 3;
   state_->context.Replace(c);
   NoteRecord n;
   InitNoteRecord(&n);
@@ -377,12 +378,16 @@ TEST_F(TimerRealTimeTest, AReminderDueDuringAHoldIsPostedWhenTheHoldEnds) {
   state_->actions.ScheduleNote(&n);
   timer_ = std::make_unique<NoteTimer>(*state_);
   ASSERT_EQ(timer_->Start(), 0);
-  EXPECT_TRUE(Quiet(reporter_, 1000));
-  Got held = Read(keeper_, 5000);
+  // Nothing is posted while the hold lasts: quiet until shortly before
+  // its end, however long the start took on a busy machine. (The clock
+  // counts whole seconds: the hold ends at least 2 s after `now` was read.)
+  const int64_t holdLeftMs = 2000 - (sys::MonotonicMilliseconds() - readAt);
+  if (holdLeftMs > 100) EXPECT_TRUE(Quiet(reporter_, holdLeftMs - 100));
+  Got held = Read(keeper_);
   EXPECT_EQ(held.id, kHoldEnded);
-  Got posted = Read(reporter_, 5000);
+  Got posted = Read(reporter_);
   EXPECT_EQ(posted.id, kPostNote);
-  EXPECT_GE(static_cast<uint32_t>(sys::Now()), now + 2);
+  EXPECT_GE(static_cast<uint32_t>(sys::Now()), c.holdUntil);
   EXPECT_TRUE(Quiet(keeper_, 200));  // told once
 }
 
