@@ -39,6 +39,14 @@ int UpdateNoteOnce(const olm::NoteRecord& note, bool addWhenMissing);
 int AddNoteOnce(const olm::NoteRecord& note, bool updateWhenPresent) {
   DatabaseLock lock(DatabaseMutex());
   if (!IsDatabaseOpen()) return -1;
+  // A note that is stored already is rewritten in place. Added, its record
+  // would be written in a new place before its control number is refused
+  // and the add undone: a keeper stopped in between leaves the note twice
+  // in the file, and the builder cannot tell which one holds.
+  if (updateWhenPresent) {
+    NoteBytes stored;
+    if (FetchStoredNote(note.controlNumber, &stored) == 0) return UpdateNoteOnce(note, false);
+  }
   const NoteBytes bytes = Encode(note);
   RaiseNoteSpan(note);
   const int rc = isam::AddRecord(kNoteFile, bytes.bytes);
