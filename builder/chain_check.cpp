@@ -147,8 +147,11 @@ NoteRecord MakeInstance(const NoteRecord& base, uint32_t t, uint32_t controlNumb
   return s;
 }
 
-// Rebuilds the chain of `base` from its rule (see the header).
+// Rebuilds the chain of `base` from its rule (see the header); a base
+// marked as being rewritten is stored without its mark.
 int RebuildChain(ChainMender* mender, const Notes& notes, NoteRecord base) {
+  const bool marked = (base.specialFlags & olm::kSpecialRewriteInstances) != 0;
+  base.specialFlags &= static_cast<uint16_t>(~olm::kSpecialRewriteInstances);
   std::map<uint32_t, uint32_t> byTime;  // nominal time -> instance, the first met
   std::vector<uint32_t> others;
   for (const auto& [number, note] : notes) {
@@ -187,7 +190,7 @@ int RebuildChain(ChainMender* mender, const Notes& notes, NoteRecord base) {
     }
     next = it->controlNumber;
   }
-  if (base.spareA != next) {
+  if (base.spareA != next || marked) {
     base.spareA = next;
     if (const int rc = mender->Store(base)) return rc;
   }
@@ -219,6 +222,13 @@ int MendChains(Notes* notes) {
   for (uint32_t number : bases) {
     const NoteRecord base = notes->at(number);
     std::vector<uint32_t> chain;
+    // A keeper stopped while it rewrote the chain in place left the base
+    // as it was, marked: the chain may mix old and new times.
+    if ((base.specialFlags & olm::kSpecialRewriteInstances) != 0) {
+      olm::LogWithUnsigned("Repeating note stopped in a change of its chain: %lu\n", number);
+      if (const int rc = RebuildChain(&mender, Notes(*notes), base)) return rc;
+      continue;
+    }
     if (!WalkChain(*notes, base, &chain)) {
       if (const int rc = RebuildChain(&mender, Notes(*notes), base)) return rc;
       continue;

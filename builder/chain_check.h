@@ -9,11 +9,15 @@
 //  - instances of a base that the base's chain does not reach (the keeper
 //    drops records from a chain before it deletes them): removed;
 //  - a chain that names a missing or dead record, a record that is not an
-//    instance of this base, or runs in a loop: rebuilt from the base's
-//    repeat rule. Every instance of the base that stands at one of the
-//    rule's next times keeps its record (a killed occurrence stays killed,
-//    an edited one keeps its data); the occurrences missing are made from
-//    the base as the keeper makes them; the other instances are removed.
+//    instance of this base, or runs in a loop, and the chain of a base
+//    marked as being rewritten (kSpecialRewriteInstances stored: the
+//    keeper stopped while it changed the chain's records in place, which
+//    may have left old and new times mixed): rebuilt from the base's
+//    repeat rule, and the mark taken off. Every instance of the base that
+//    stands at one of the rule's next times keeps its record (a killed
+//    occurrence stays killed, an edited one keeps its data); the
+//    occurrences missing are made from the base as the keeper makes them;
+//    the other instances are removed.
 // A removed instance takes its memo item along unless another note still
 // names that memo. Each mend is logged with the note's control number.
 // Notes that carry times in spareA or spareB (a time window) are no part

@@ -194,10 +194,19 @@ class DeferredCommitScope {
 }  // namespace
 
 void ChainRemovals::Apply() {
+  baseMarked_ = false;
   if (pending_.empty()) return;
   DatabaseLock lock(DatabaseMutex());
   for (auto& [instance, keepMemo] : pending_) DeleteNote(&instance, keepMemo ? kDeleteKeepsMemo : 0);
   pending_.clear();
+}
+
+void ChainRemovals::Discard() {
+  pending_.clear();
+  if (!baseMarked_) return;
+  baseMarked_ = false;
+  DatabaseLock lock(DatabaseMutex());
+  if (UpdateNote(unmarked_) != 0) olm::LogWithUnsigned("Can't unmark repeating note: %lu\n", unmarked_.controlNumber);
 }
 
 bool IsAttachedInstance(const NoteRecord& note) { return note.spareB != 0 && !IsDetached(note); }
@@ -240,7 +249,8 @@ int ExpandNoteInstances(NoteRecord* n, bool keepIndividual, bool isClose, bool e
   uint32_t next;
   bool storedHadInstances = false;
   NoteRecord stored;
-  if (ReadLive(n->controlNumber, &stored)) {
+  const bool haveStored = ReadLive(n->controlNumber, &stored);
+  if (haveStored) {
     next = stored.spareA;
     storedHadInstances = stored.spareA != 0 || stored.instance != 0;
     if (stored.memoNumber != 0 && baseMemo == 0) baseMemo = stored.memoNumber;
@@ -272,6 +282,18 @@ int ExpandNoteInstances(NoteRecord* n, bool keepIndividual, bool isClose, bool e
   } else {
     n->spareA = 0;
   }
+
+  // Before the first record of the stored chain changes, the stored base
+  // says the chain is being rewritten (see the header).
+  const NoteRecord unmarked = stored;
+  auto storeChainRecord = [&](NoteRecord* record) {
+    if (haveStored && !removals->HasMarkedBase() && unmarked.spareA != 0) {
+      NoteRecord marked = unmarked;
+      marked.specialFlags |= olm::kSpecialRewriteInstances;
+      if (UpdateNote(marked) == 0) removals->BaseMarked(unmarked);
+    }
+    StoreInstance(record);
+  };
 
   // Walk the existing chain.
   uint32_t t = olm::GetRepeatBaseTime(*n);
@@ -346,7 +368,7 @@ int ExpandNoteInstances(NoteRecord* n, bool keepIndividual, bool isClose, bool e
     }
     if (keptKill) {
       // The killed occurrence keeps its place in time without counting.
-      if (changed) StoreInstance(&s);
+      if (changed) storeChainRecord(&s);
       continue;
     }
 
@@ -406,9 +428,9 @@ int ExpandNoteInstances(NoteRecord* n, bool keepIndividual, bool isClose, bool e
         s.granularity = static_cast<int16_t>(olm::GetTimeGranularityUpTo(n->granularity, s.startTime));
         s.status = s.backoff != 0 ? olm::kStatusAlarmPending : olm::kStatusStartPending;
       }
-      StoreInstance(&s);
+      storeChainRecord(&s);
     } else if (changed) {
-      StoreInstance(&s);
+      storeChainRecord(&s);
     }
     ++i;
   }
@@ -479,7 +501,9 @@ int KillNoteInstances(NoteRecord* n, bool* killed, ChainRemovals* removals) {
       uint8_t b[olm::kNoteRecordSize];
       olm::EncodeNoteRecord(before, a);
       olm::EncodeNoteRecord(base, b);
-      if (base.controlNumber != 0 && std::memcmp(a, b, sizeof a) != 0) StoreInstance(&base);
+      if (base.controlNumber != 0 && (dropped.HasMarkedBase() || std::memcmp(a, b, sizeof a) != 0)) {
+        StoreInstance(&base);
+      }
     }
     n->controlNumber = 0;
     return 0;

@@ -23,7 +23,11 @@
 // written before the base that names them, and the records a change drops
 // from a chain are deleted only after the base (ChainRemovals), a killed
 // base before its instances. What a stop leaves (instances without a base,
-// or outside their base's chain) the builder removes.
+// or outside their base's chain) the builder removes. Records of the
+// stored chain are rewritten in place (new times, links, data) only after
+// the stored base is marked as being rewritten: a stop before the new base
+// is stored leaves the mark, and the builder rebuilds the chain from the
+// stored base's rule, so that the chain holds no mix of old and new times.
 #ifndef NOTEDB_REPEATING_NOTES_H_
 #define NOTEDB_REPEATING_NOTES_H_
 
@@ -52,6 +56,12 @@ uint32_t PickInstanceControlNumber(uint32_t baseNumber, int index, uint32_t owne
 // Instance records dropped from a chain, deleted (with their memo items
 // unless kept) when Apply is called or the object goes: the caller stores
 // the base that no longer names them first.
+//
+// It also carries the stored base as it was when a rebuild marked it
+// before changing records of its chain (kSpecialRewriteInstances stored:
+// "this chain is being rewritten"). The caller then stores the base
+// whatever else changed, which ends the mark; a stop before that leaves
+// the mark for the builder, which rebuilds the chain from the stored rule.
 class ChainRemovals {
  public:
   ChainRemovals() = default;
@@ -62,11 +72,21 @@ class ChainRemovals {
   void Add(const olm::NoteRecord& instance, bool keepMemo) { pending_.emplace_back(instance, keepMemo); }
   // Deletes them, in the order they were added.
   void Apply();
-  // Forgets them: they stay (the change they belonged to failed).
-  void Discard() { pending_.clear(); }
+  // Forgets them: they stay (the change they belonged to failed), and a
+  // marked base is stored again as it was (best effort: else the builder
+  // finds the mark at its next run).
+  void Discard();
+
+  void BaseMarked(const olm::NoteRecord& unmarked) {
+    unmarked_ = unmarked;
+    baseMarked_ = true;
+  }
+  bool HasMarkedBase() const { return baseMarked_; }
 
  private:
   std::vector<std::pair<olm::NoteRecord, bool>> pending_;
+  olm::NoteRecord unmarked_;
+  bool baseMarked_ = false;
 };
 
 // For ScheduleNote: when the note repeats, rebuilds its chain (a full

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "foundation/field_text.h"
+#include "foundation/repeat_engine.h"
 #include "notedb/isam/failing_file_layer.h"
 #include "notedb/keeper_database.h"
 #include "notedb/keeper_state.h"
@@ -36,6 +37,7 @@ using olm::NoteRecord;
 
 constexpr uint32_t kBase = 887900000;
 constexpr uint16_t kWeekly = 7;
+constexpr uint16_t kDaily = 6;
 // Exit status of a child that finished its change without being stopped.
 constexpr int kFinished = 0;
 constexpr int kStopped = 99;
@@ -67,6 +69,26 @@ std::string ChainFault(const std::vector<NoteRecord>& notes) {
       return "instance " + std::to_string(n.controlNumber) + " is outside its base's chain";
     }
   }
+  return "";
+}
+
+// What is wrong with the times of the chain of `base` in `notes`: each
+// instance must stand at the next time of the base's rule, so that no
+// chain mixes the times of an old rule with a new one's.
+std::string TimesFault(const std::vector<NoteRecord>& notes, const NoteRecord& base) {
+  std::map<uint32_t, NoteRecord> byNumber;
+  for (const NoteRecord& n : notes) byNumber[n.controlNumber] = n;
+  uint32_t t = olm::GetRepeatBaseTime(base);
+  int counted = 0;
+  for (uint32_t next = base.spareA; next != 0 && byNumber.count(next) != 0; next = byNumber[next].spareA) {
+    t = olm::NextInstanceTD(t, base, t);
+    const uint32_t at = olm::GetRepeatBaseTime(byNumber[next]);
+    if (at != t) {
+      return "instance " + std::to_string(next) + " at " + std::to_string(at) + ", the rule says " + std::to_string(t);
+    }
+    ++counted;
+  }
+  if (counted != base.instance) return std::to_string(counted) + " instances for " + std::to_string(base.instance);
   return "";
 }
 
@@ -144,6 +166,30 @@ class RepeatingNotesCrashTest : public KeeperDbTest {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // A weekly base made daily, through `id` (kScheduleNote: revised as a
+  // whole, the instances rewritten), stopped at every write.
+  void ChangeRuleStoppedAtEveryWrite(olm::RequestId id) {
+    Schedule(WeeklyBase(4));
+    StopAtEveryWrite(
+        [id] {
+          NoteRecord base = Stored(kBase);
+          base.periodMask = kDaily;
+          RequestFlags flags;
+          if (id == olm::kScheduleNote) {
+            base.specialFlags |= olm::kSpecialRewriteInstances;
+            HandleScheduleNote(&base, &flags);
+          } else {
+            HandleNoteChange(id, &base, &flags);
+          }
+        },
+        [](const NoteRecord* base) {
+          if (base == nullptr || (base->periodMask != kWeekly && base->periodMask != kDaily)) return false;
+          EXPECT_EQ(base->specialFlags & olm::kSpecialRewriteInstances, 0) << "the base is left marked";
+          EXPECT_EQ(TimesFault(AllNotes(), *base), "") << (base->periodMask == kDaily ? "daily" : "weekly");
+          return true;
+        });
+  }
+
   // Stops `change` at every write in turn; after each stop the next open
   // must find every chain whole and the base as `before` or `after` left
   // it (`after` absent: the base is gone).
@@ -155,9 +201,10 @@ class RepeatingNotesCrashTest : public KeeperDbTest {
       Restore();
       const int status = RunStopped(change, stop);
       ASSERT_TRUE(status == kStopped || status == kFinished) << status;
+      SCOPED_TRACE(status == kFinished ? "the change finished" : "the change was stopped");
       Open();
       const std::vector<NoteRecord> notes = AllNotes();
-      EXPECT_EQ(ChainFault(notes), "") << LogText();
+      EXPECT_EQ(ChainFault(notes), "") << ReadBuilderLog();
       NoteRecord base;
       base.controlNumber = kBase;
       const bool present = GetNoteByControlNumber(&base) == 0;
@@ -235,6 +282,13 @@ TEST_F(RepeatingNotesCrashTest, KillingOneOccurrenceOfABaseThatPassedOne) {
       },
       [](const NoteRecord* base) { return base != nullptr; });
 }
+
+// A change of the repeat rule rewrites the instances in place, one by one:
+// stopped half-way, the next open has the chain as the old rule or the new
+// one has it, never a mix (the service sends the unanswered change again).
+TEST_F(RepeatingNotesCrashTest, ResettingTheRepeatRule) { ChangeRuleStoppedAtEveryWrite(olm::kResetNote); }
+
+TEST_F(RepeatingNotesCrashTest, RevisingTheRepeatRule) { ChangeRuleStoppedAtEveryWrite(olm::kScheduleNote); }
 
 // What the builder makes of torn chains it finds, whatever tore them: an
 // instance whose base is gone is removed; a chain that names a missing
