@@ -1,13 +1,15 @@
 // Damaged databases: whatever the files hold, opening, reading by key and
 // walking every index and data file both ways ends in an error number or
 // the engine's fatal stop, never in an access outside its memory, an
-// undefined operation or an endless walk.
+// undefined operation or an endless walk; the full check of each data file
+// against its indexes ends, with damage found or none.
 #include <set>
 #include <vector>
 
 #include "fuzz/damaged_database.h"
 #include "fuzz/fuzz_support.h"
 #include "notedb/isam/engine.h"
+#include "notedb/isam/file_walk.h"
 #include "notedb/isam/isam.h"
 #include "notedb/isam/isam_errors.h"
 
@@ -46,6 +48,11 @@ void UseDatabase(const std::string& parameterFile) {
          rc = isam::GetNextRecord(file, record)) {
       if (file == 1 && isam::CurrentVariableLength(1) != 0) isam::ReadCurrentVariableRecord(1, record, buffer.size());
       ++steps;
+    }
+  }
+  for (int file = 0; file <= 1; ++file) {
+    isam::DataFileWalk walk(file);
+    while (!walk.Step(64)) {
     }
   }
 }

@@ -90,6 +90,8 @@ void ReportStoreFailure(const std::string& cause) {
 // every view is shown afresh from what the builder kept.
 void MendDamagedDatabase() {
   KeeperState& k = Keeper();
+  // The builder could not write a database the keeper may only read.
+  if (IsDatabaseReadOnly()) return;
   SuspendDatabase("Suspending database for the builder...\n");
   if (const int rc = OpenDatabase(k.role, 0)) {
     olm::LogMessage("Can't reopen database: %d\n", rc);

@@ -66,6 +66,7 @@ void DataFileWalk::StartIndex() {
   if (index == nullptr) return Fail(NameOf(indexes_[which_]) + " is not open");
   depth_ = 0;
   leafEntries_ = 0;
+  visited_.clear();
   expected_.assign(1, index->header.RootNode);
   expectedLast_.assign(1, std::string(static_cast<size_t>(index->header.KeyLength), '\xFF'));
   next_.clear();
@@ -130,6 +131,7 @@ void DataFileWalk::LookAtNode(int* work) {
   if (levelAt_ >= expected_.size() || expected_[levelAt_] != at_) {
     return Fail(name + " level " + std::to_string(depth_) + " holds other nodes than its parents point to");
   }
+  if (!visited_.insert(at_).second) return Fail(node + " is reached twice");
   NodeBuffer* b = GetNodeBuffer(at_, index);
   if (b == nullptr) return Fail(node + " cannot be read");
   --*work;
