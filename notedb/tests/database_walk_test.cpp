@@ -4,6 +4,8 @@
 // served afterwards. A flipped byte in a node's unused space changes
 // nothing a lookup reads and leads to no builder run.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -258,6 +260,39 @@ TEST_F(DatabaseWalkTest, AByteFlippedInANodesUnusedSpaceIsHarmless) {
     ExpectServed(AllNoteNumbers(), AllItemNumbers());
     Close();
   }
+}
+
+// A lookup that meets a node too damaged for the engine's own checks ends
+// the keeper (the engine's fatal stop), before the walk got there: the
+// files it leaves are marked, so the next keeper has the builder mend them
+// rather than meet the damage and end again.
+TEST_F(DatabaseWalkTest, AKeeperEndedByADamagedNodeLeavesTheFilesToTheBuilder) {
+  Open();
+  const std::vector<std::vector<Node>> levels = Levels(2);
+  Close();
+  ASSERT_GE(levels.back().size(), 3u);
+  FlipByte(Path("NCONTROL.OLM"), levels.back()[levels.back().size() / 2].position + isam::node_offsets::kNodeMember);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (OpenDatabase(2, 0) != 0) _exit(3);
+    for (int i = 0; i < kNotes; ++i) {
+      olm::NoteRecord note;
+      note.controlNumber = kFirstNote + i;
+      GetNoteByControlNumber(&note);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1) << "the lookups did not meet the damaged node";
+  EXPECT_EQ(UpdateFlagOf("NOTE.OLM"), 255);
+  EXPECT_NE(LogText().find("Engine stopped at damage"), std::string::npos) << LogText();
+
+  Open();
+  EXPECT_NE(LogText().find("Call to RebuildISAM"), std::string::npos) << LogText();
+  ExpectServed(AllNoteNumbers(), AllItemNumbers());
+  Close();
 }
 
 // A record no index holds: a deleted note whose deletion mark was flipped
