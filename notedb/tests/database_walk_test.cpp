@@ -19,6 +19,7 @@
 #include "notedb/isam/engine.h"
 #include "notedb/isam/file_header.h"
 #include "notedb/isam/node_entries.h"
+#include "foundation/item_record.h"
 #include "notedb/item_store.h"
 #include "notedb/keeper_database.h"
 #include "notedb/note_search.h"
@@ -258,6 +259,45 @@ TEST_F(DatabaseWalkTest, AByteFlippedInANodesUnusedSpaceIsHarmless) {
     const std::string log = LogText().substr(logged);
     EXPECT_EQ(log.find("Call to RebuildISAM"), std::string::npos) << log;
     ExpectServed(AllNoteNumbers(), AllItemNumbers());
+    Close();
+  }
+}
+
+// A byte flipped in a record's key: the record no longer has the key its
+// index entries hold. The builder indexes it by what it now holds; every
+// other record is served as before.
+TEST_F(DatabaseWalkTest, AByteFlippedInARecordsKeyEndsInABuilderRun) {
+  const uint32_t note = kFirstNote + kNotes / 2;
+  const uint32_t item = kFirstItem + kItems / 2;
+  struct Trial {
+    std::string file;
+    uint64_t offset;
+  };
+  // Notes follow one another in the order added, from the first record
+  // position on; an item is found by its text.
+  const uint64_t noteAt = isam::FirstRecordPosition(480) + 480u * (note - kFirstNote);
+  const std::string items = ReadBytes(Path("ITEM.OLM"));
+  const std::string text = "memo " + std::to_string(item - kFirstItem) + std::string(1, '\0');
+  const size_t textAt = items.find(text);
+  ASSERT_NE(textAt, std::string::npos);
+  const uint64_t itemAt = textAt - olm::kItemValueOffset;
+  // The control number's highest byte: the record moves far from its
+  // neighbours in the control number index.
+  const Trial trials[] = {{"NOTE.OLM", noteAt + 4 + 3}, {"ITEM.OLM", itemAt + olm::kItemControlNumberOffset + 3}};
+  for (const Trial& t : trials) {
+    SCOPED_TRACE(t.file);
+    Restore();
+    FlipByte(Path(t.file), t.offset);
+    const size_t logged = LogText().size();
+    EXPECT_TRUE(OpenAndWalk());
+    const std::string log = LogText().substr(logged);
+    EXPECT_NE(log.find("Damaged database:"), std::string::npos) << log;
+    EXPECT_NE(log.find("Call to RebuildISAM"), std::string::npos) << log;
+    std::set<uint32_t> notes = AllNoteNumbers();
+    std::set<uint32_t> items = AllItemNumbers();
+    if (t.file == "NOTE.OLM") notes.erase(note);
+    if (t.file == "ITEM.OLM") items.erase(item);
+    ExpectServed(notes, items);
     Close();
   }
 }
