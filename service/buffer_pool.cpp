@@ -105,20 +105,33 @@ int BufferPool::AllocateBuffer(uint16_t type, int64_t count, int* number) {
 int BufferPool::ResolveHolder(uint16_t pid, int32_t* realPid) {
   *realPid = 0;
   if (pid == 0) return sys::kErrorInvalidProcessId;
+  if (pid == GetOwnPid()) {
+    *realPid = sys::OwnRealPid();
+    return 0;
+  }
   std::lock_guard<std::mutex> lock(holdersMutex_);
   auto known = knownHolders_.find(pid);
   if (known != knownHolders_.end()) {
-    if (!known->second.watch->HasEnded()) {
-      *realPid = known->second.realPid;
-      return 0;
-    }
-    knownHolders_.erase(known);
+    *realPid = known->second;
+    return 0;
   }
   int rc = sys::RealPidOfProcessId(pid, realPid);
   if (rc != 0) return rc;
-  auto watch = std::make_shared<sys::ProcessWatch>();
-  if (watch->WatchRealPid(*realPid) == 0) knownHolders_[pid] = KnownHolder{*realPid, std::move(watch)};
+  knownHolders_[pid] = *realPid;
   return 0;
+}
+
+void BufferPool::NoteWriter(uint16_t pid, int32_t realPid) {
+  if (pid == 0 || realPid == 0) return;
+  std::lock_guard<std::mutex> lock(holdersMutex_);
+  auto known = knownHolders_.find(pid);
+  if (known != knownHolders_.end() && known->second != realPid) knownHolders_.erase(known);
+}
+
+void BufferPool::ForgetHolder(uint16_t pid, int32_t realPid) {
+  std::lock_guard<std::mutex> lock(holdersMutex_);
+  auto known = knownHolders_.find(pid);
+  if (known != knownHolders_.end() && (realPid == 0 || known->second == realPid)) knownHolders_.erase(known);
 }
 
 int BufferPool::GiveBuffer(int number, uint16_t pid) {
@@ -224,6 +237,9 @@ int BufferPool::FreeBuffer(int number) {
 }
 
 int BufferPool::FreeClientBuffers(uint16_t pid, int32_t realPid) {
+  // The instance has left or ended: the next give to `pid` asks the id
+  // files again.
+  ForgetHolder(pid, realPid);
   std::lock_guard<std::mutex> lock(mutex_);
   int freed = 0;
   for (size_t i = 0; i < entries_.size(); ++i) {

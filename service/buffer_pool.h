@@ -13,10 +13,16 @@
 //  - Entry numbers run from 0 to Capacity() - 1 and are the bufferNumber
 //    of the buffer's header. The pool never allocates beyond the shared
 //    memory of the buffers themselves.
-//  - A buffer is given only to a live process (GiveBuffer fails for an id
-//    no process holds), and the entry remembers that process instance, so
-//    freeing the buffers of a process that ended never frees those of a
-//    later process that took the same 16-bit id.
+//  - A buffer is given only to a process instance that holds the id
+//    (GiveBuffer fails for an id no process holds), and the entry remembers
+//    that instance, so freeing the buffers of a process that ended never
+//    frees those of a later process that took the same 16-bit id. The
+//    holder of an id is looked up in the id files once and remembered
+//    until FreeClientBuffers (the holder left or ended) or NoteWriter (an
+//    element of another instance under that id) says it may have changed:
+//    a give costs no system call. A holder that ends between its last
+//    element and a give is given the buffer all the same; the holder
+//    watch then frees it, as it frees everything a holder leaves.
 //  - EntryOfView finds the entry of a received buffer by the address of
 //    the view (the platform maps a buffer once per process, so a buffer
 //    that comes back arrives at the address the pool holds): a buffer made
@@ -120,8 +126,14 @@ class BufferPool {
 
   // Releases every given entry held by `pid`; with `realPid` not 0 only
   // those given to that instance of the process. Gives the number freed.
-  // Their memory is never lent again (the holder may still send it).
+  // Their memory is never lent again (the holder may still send it). The
+  // remembered holder of `pid` (that instance, or any with 0) is forgotten.
   int FreeClientBuffers(uint16_t pid, int32_t realPid = 0);
+
+  // An element verified as written by instance `realPid` of `pid` (the
+  // queue layer's word): a remembered holder of `pid` that is another
+  // instance is forgotten, so the next give looks the holder up again.
+  void NoteWriter(uint16_t pid, int32_t realPid);
 
   // True unless more than 10 entries are free.
   bool IsFreeBufferCountLow() const;
@@ -140,20 +152,17 @@ class BufferPool {
 
  private:
   void ReleaseLocked(int number, bool holderDone, int* freeResult);
-  // The live process instance that holds `pid`, remembered while it lives
-  // (a live process keeps its id, so the answer cannot go stale unseen).
+  // The process instance that holds `pid`: this process for its own id,
+  // else the remembered holder, else the one the id files name.
   int ResolveHolder(uint16_t pid, int32_t* realPid);
+  void ForgetHolder(uint16_t pid, int32_t realPid);
 
   mutable std::mutex mutex_;
   std::vector<BufferEntry> entries_;
   GiveHook giveHook_;
 
-  struct KnownHolder {
-    int32_t realPid = 0;
-    std::shared_ptr<sys::ProcessWatch> watch;
-  };
   std::mutex holdersMutex_;
-  std::map<uint16_t, KnownHolder> knownHolders_;
+  std::map<uint16_t, int32_t> knownHolders_;  // id -> real pid of its holder
 };
 
 }  // namespace olm

@@ -70,7 +70,9 @@ void RequestLoop::Run() {
     const bool waiting = state_.exchange.HasWaiting();
     int rc = waiting ? ReadRequestQueueFor(kWaitingRetryMs, &received) : ReadRequestQueue(&received);
     if (rc == sys::kErrorTimeout && waiting) {
-      state_.exchange.Pump();
+      // What waits for the keeper could not be written: a keeper that
+      // ended is started again here, before the next try.
+      if (EnsureKeeper()) state_.exchange.Pump();
       continue;
     }
     if (rc != 0) {
@@ -94,6 +96,7 @@ bool RequestLoop::HandleElement(const ReceivedElement& received) {
   e.senderRealPid = received.sender_real_pid;
   e.buffer = received.buffer;
   e.size = received.length;
+  state_.pool.NoteWriter(e.sender, e.senderRealPid);
   if (e.buffer != nullptr && !AcceptBuffer(&e)) return running_;
 
   e.release = e.entry.released;
@@ -112,6 +115,8 @@ bool RequestLoop::HandleElement(const ReceivedElement& received) {
   Finish(&e);
   GrantWaitingBuffers();
   state_.exchange.Pump();
+  // Only a write that failed makes the keeper's end worth a look.
+  if (state_.exchange.HasWaiting()) EnsureKeeper();
   return running_;
 }
 
@@ -378,7 +383,11 @@ void RequestLoop::Act(Element* e) {
 void RequestLoop::Forward(Element* e) {
   if (e->target == 0) return;
   if (e->target == kRoleKeeper || e->target == kRoleNetKeeper) {
-    if (!EnsureKeeper()) {
+    // The keeper's end is not looked for on every forward: a write to a
+    // keeper that ended fails and leaves the request waiting in the
+    // exchange, and the loop starts a new keeper before it tries again
+    // (so does the holder watch's notice of the end).
+    if (!running_) {
       // Nobody can take it: the service is shutting down, and a sender
       // that waits for an answer finds no service.
       LogWithValue("Keeper gone, request dropped: %d", e->forwardId);

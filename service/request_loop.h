@@ -128,9 +128,9 @@ class RequestLoop {
   // The shutdown sequence; `tellKeeper` false after the keeper failed.
   void ShutDown(bool tellKeeper);
   void HandleEndedHolders();
-  // Before anything goes to the keeper: when the keeper has ended, starts
-  // a new one, or shuts the service down when none starts. True when there
-  // is a keeper to send to.
+  // When the keeper has ended (its end reported by the holder watch, or a
+  // write to it failed), starts a new one, or shuts the service down when
+  // none starts. True when there is a keeper to send to.
   bool EnsureKeeper();
   void FollowKeeper();
   // The reporter: followed like the keeper, started again when it ended

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "foundation/process_info.h"
 #include "foundation/service_buffer.h"
+#include "platform/system/process_id.h"
 #include "platform/system/result_codes.h"
 #include "platform/system/shared_buffer.h"
 #include "service/tests/service_test_support.h"
@@ -168,6 +170,44 @@ TEST_F(BufferPoolTest, FreeingByInstanceSparesALaterProcessWithTheSameId) {
   EXPECT_EQ(pool_.Entry(n).status, kBufferGiven);
   EXPECT_EQ(pool_.FreeClientBuffers(other.id(), other.realPid()), 1);
   EXPECT_EQ(pool_.Entry(n).status, kBufferFree);
+}
+
+TEST_F(BufferPoolTest, AGiveAfterAnIdChangedHandsGoesToItsNewHolder) {
+  // The pool remembers which instance holds an id instead of looking at
+  // the id files for every give; each way the service learns that the
+  // holder may have changed makes the next give look again.
+  auto holderOfAGiveTo = [&](uint16_t id) {
+    const int n = Lend(id);
+    const int32_t holder = pool_.Entry(n).holderRealPid;
+    pool_.ReleaseBuffer(n);
+    return holder;
+  };
+  auto first = std::make_unique<IdleProcess>();
+  const uint16_t id = first->id();
+  const int32_t firstPid = first->realPid();
+  EXPECT_EQ(holderOfAGiveTo(id), firstPid);
+  first->Kill();
+
+  // An element of a new instance under the id.
+  auto second = std::make_unique<IdleProcess>();
+  ASSERT_EQ(second->id(), id);
+  pool_.NoteWriter(id, firstPid);  // the same instance: nothing changed
+  pool_.NoteWriter(id, second->realPid());
+  EXPECT_EQ(holderOfAGiveTo(id), second->realPid());
+  // A late element of the instance that ended: looked up again, the live
+  // holder stays.
+  pool_.NoteWriter(id, firstPid);
+  EXPECT_EQ(holderOfAGiveTo(id), second->realPid());
+
+  // The end of the holder (the holder watch frees what it held).
+  const int32_t secondPid = second->realPid();
+  second->Kill();
+  IdleProcess third;
+  ASSERT_EQ(third.id(), id);
+  pool_.FreeClientBuffers(id, secondPid);
+  EXPECT_EQ(holderOfAGiveTo(id), third.realPid());
+  // The own id needs no look-up.
+  EXPECT_EQ(holderOfAGiveTo(own_), sys::OwnRealPid());
 }
 
 TEST_F(BufferPoolTest, OnlyThePoolsOwnViewsAreFoundByAddress) {
