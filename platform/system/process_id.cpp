@@ -139,8 +139,7 @@ int TakeLowestFreeId(ProcessId* id, int* fd, int64_t* takenAtNs) {
 int AcquireProcessId(ProcessId* id) {
   OwnId& own = Own();
   std::lock_guard<std::mutex> hold(own.mutex);
-  const std::string directory = RuntimeDirectoryChoice();
-  if (own.holder != CachedRealPid() || own.directory != directory) {
+  if (own.holder != CachedRealPid() || !IsRuntimeDirectoryChoice(own.directory)) {
     // First use, a child made by fork (the parent's id and lock, the
     // shared open file, stay the parent's), or a process that moved to
     // another runtime directory (tests do): take an id here.
@@ -148,7 +147,7 @@ int AcquireProcessId(ProcessId* id) {
     own.fd = -1;
     own.id = 0;
     own.holder = CachedRealPid();
-    own.directory = directory;
+    own.directory = RuntimeDirectoryChoice();
   }
   if (own.id == 0) {
     const int rc = TakeLowestFreeId(&own.id, &own.fd, &own.takenAtNs);
@@ -177,7 +176,7 @@ int HolderOfProcessId(ProcessId id, int32_t* realPid, int64_t* takenAtNs) {
   {
     OwnId& own = Own();
     std::lock_guard<std::mutex> hold(own.mutex);
-    if (own.holder == CachedRealPid() && own.id == id && own.directory == RuntimeDirectoryChoice()) {
+    if (own.holder == CachedRealPid() && own.id == id && IsRuntimeDirectoryChoice(own.directory)) {
       *realPid = OwnRealPid();
       *takenAtNs = own.takenAtNs;
       return kOk;

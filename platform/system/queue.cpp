@@ -207,9 +207,12 @@ void ReportDrop(OwnedQueue& q, QueueDropReason reason, int32_t writerRealPid, ui
 }
 
 // Takes one datagram off the socket (waiting for it when `wait`), checks
-// it, and appends an element to the list. The caller holds
-// q.receiveMutex.
-Received ReceiveOne(OwnedQueue& q, bool wait) {
+// it, and appends an element to the list. `writersLivedAfterSend`: the
+// caller polled the socket and then WriterEndsDescriptor in one poll and
+// found the socket readable and the ends not (verified_writers.h), so the
+// datagram at the head of the socket was sent while every remembered
+// writer lived. The caller holds q.receiveMutex.
+Received ReceiveOne(OwnedQueue& q, bool wait, bool writersLivedAfterSend = false) {
   uint8_t data[kWireSize + 1];
   ReceivedDatagram d;
   const DatagramStatus status = ReceiveDatagram(q.socket, data, sizeof data, wait, &d);
@@ -239,7 +242,8 @@ Received ReceiveOne(OwnedQueue& q, bool wait) {
     }
   }
   ProcessId writer = 0;
-  if (w.kind == kWireElement && !VerifyWriter(w.writerPid, d.writerRealPid, d.sentAtNs, &writer)) {
+  if (w.kind == kWireElement &&
+      !VerifyWriter(w.writerPid, d.writerRealPid, d.sentAtNs, writersLivedAfterSend, &writer)) {
     if (p.buffer.fd >= 0) close(p.buffer.fd);
     return drop(QueueDropReason::kFalseWriter);
   }
@@ -308,10 +312,14 @@ int OwnedQueue::WaitForPost(EventState& state, int64_t timeoutMs) {
   // The socket is polled before it is received from: a reader that comes
   // here has just found the queue empty.
   bool socketReady = false;
+  bool writersLived = false;
   for (;;) {
     // One element at a time, so that the post ends the wait at once and
     // later elements stay on the socket, behind those in the list.
-    while (socketReady && state.PostCount() == 0) socketReady = ReceiveOne(*this, false) == Received::kTaken;
+    while (socketReady && state.PostCount() == 0) {
+      socketReady = ReceiveOne(*this, false, writersLived) == Received::kTaken;
+      writersLived = false;  // vouches for the socket's head only
+    }
     if (state.PostCount() > 0) return kOk;
     if (IsClosed()) return kErrorInvalidHandle;  // the caller waits the plain way
     if (Left(deadline) == 0) return kErrorSemTimeout;
@@ -322,13 +330,16 @@ int OwnedQueue::WaitForPost(EventState& state, int64_t timeoutMs) {
       state.RemovePoller();
       return kOk;
     }
-    struct pollfd fds[2] = {{socket, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-    PollFor(fds, 2, deadline);
+    // The writers' ends after the socket: the poll looks at them in this
+    // order (see ReceiveOne).
+    struct pollfd fds[3] = {{socket, POLLIN, 0}, {wakeFd, POLLIN, 0}, {WriterEndsDescriptor(), POLLIN, 0}};
+    PollFor(fds, 3, deadline);
     state.RemovePoller();
     // A post that came after the poll ended may leave the descriptor
     // readable: the next poll then comes back at once, and this clears it.
     if (fds[1].revents != 0) state.ClearWake();
     socketReady = fds[0].revents != 0;
+    writersLived = socketReady && fds[2].revents == 0;
   }
 }
 
@@ -707,10 +718,12 @@ static int ReadOnce(QueueHandle handle, QueueElement* element, int64_t waitMs, E
           continue;
         }
         // A timed wait: poll first (it returns at once when something is
-        // there), then take it.
-        struct pollfd fds = {q.socket, POLLIN, 0};
-        PollFor(&fds, 1, deadline);
-        if (ReceiveOne(q, false) == Received::kTaken) continue;
+        // there), then take it. The writers' ends are polled after the
+        // socket (see ReceiveOne).
+        struct pollfd fds[2] = {{q.socket, POLLIN, 0}, {WriterEndsDescriptor(), POLLIN, 0}};
+        PollFor(fds, 2, deadline);
+        const bool writersLived = fds[0].revents != 0 && fds[1].revents == 0;
+        if (ReceiveOne(q, false, writersLived) == Received::kTaken) continue;
         if (Left(deadline) == 0) return kErrorTimeout;
       }
     }

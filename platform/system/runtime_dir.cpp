@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <string_view>
 
 #include "platform/system/result_codes.h"
 
@@ -18,6 +19,19 @@ std::string RuntimeDirectoryChoice() {
   const char* xdg = getenv("XDG_RUNTIME_DIR");
   if (xdg != nullptr && xdg[0] != '\0') return std::string(xdg) + "/zorvel";
   return "/tmp/zorvel-" + std::to_string(static_cast<unsigned long>(geteuid()));
+}
+
+bool IsRuntimeDirectoryChoice(const std::string& directory) {
+  const char* explicitDir = getenv("ZORVEL_RUNTIME");
+  if (explicitDir != nullptr && explicitDir[0] != '\0') return directory == explicitDir;
+  const char* xdg = getenv("XDG_RUNTIME_DIR");
+  if (xdg != nullptr && xdg[0] != '\0') {
+    const std::string_view suffix = "/zorvel";
+    const size_t length = strlen(xdg);
+    return directory.size() == length + suffix.size() && directory.compare(0, length, xdg) == 0 &&
+           directory.compare(length, suffix.size(), suffix) == 0;
+  }
+  return directory == RuntimeDirectoryChoice();
 }
 
 namespace {

@@ -53,6 +53,10 @@ bool RecheckRuntimeDirectoryAfter(int rc);
 // for callers that only need to notice that it changed.
 std::string RuntimeDirectoryChoice();
 
+// Whether `directory` is RuntimeDirectoryChoice() now. Builds no name in
+// the usual cases (it runs for every queue element).
+bool IsRuntimeDirectoryChoice(const std::string& directory);
+
 // `\QUEUES\OLMSERVE\NET` -> "QUEUES.OLMSERVE.NET". Result 0 or
 // kErrorInvalidName.
 int FlattenObjectName(const std::string& name, std::string* fileName);

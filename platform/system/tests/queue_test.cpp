@@ -1,6 +1,8 @@
 #include "platform/system/queue.h"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -574,6 +576,145 @@ TEST_F(QueueTest, AVerifiedWriterIsRememberedWithoutItsIdFile) {
   FreeSharedBuffer(buffer);
   CloseQueue(echo);
   CloseQueue(replies);
+}
+
+// ---- A remembered writer whose pid is taken again ------------------------
+
+// What ReusedPidScenario found (its exit code).
+enum ReusedPidOutcome {
+  kReusedPidRefused = 0,       // the element of the new process was refused
+  kReusedPidTakenForOld = 1,   // it was taken as written by the old holder
+  kReusedPidNoNamespace = 77,  // no pid namespace could be made here
+  kReusedPidSetupFailed = 78,
+};
+
+bool WriteAll(int fd, const char* text) { return write(fd, text, strlen(text)) == static_cast<ssize_t>(strlen(text)); }
+
+bool WaitByte(int fd) {
+  char c;
+  return read(fd, &c, 1) == 1;
+}
+
+// Runs in the first process of a fresh pid namespace, where the next pid
+// can be chosen (ns_last_pid). A writer W1 writes twice and is remembered,
+// then ends; a process X takes its 16-bit id; a process W2 is given W1's
+// pid and writes, claiming that id, with a socket of its own. The element
+// must be refused: X held the id when it was sent. `timed` picks the
+// reads (a time-out polls the socket, else the read waits in recv).
+int ReusedPidScenario(const std::string& socketPath, bool timed) {
+  QueueHandle queue = kNoQueue;
+  if (CreateQueue("\\QUEUES\\REUSE", &queue) != kOk) return kReusedPidSetupFailed;
+  auto next = [&](QueueElement* e) { return ReadQueue(queue, e, timed ? 10000 : kWaitForever, kNoSemaphore) == kOk; };
+
+  int go1[2], end1[2];
+  if (pipe(go1) != 0 || pipe(end1) != 0) return kReusedPidSetupFailed;
+  const pid_t w1 = fork();
+  if (w1 == 0) {
+    close(go1[1]);
+    close(end1[1]);
+    QueueHandle q = kNoQueue;
+    if (OpenQueue("\\QUEUES\\REUSE", &q, nullptr) != kOk || WriteQueue(q, 1, 0, nullptr, 15) != kOk) _exit(2);
+    if (!WaitByte(go1[0]) || WriteQueue(q, 2, 0, nullptr, 15) != kOk) _exit(2);
+    WaitByte(end1[0]);
+    _exit(0);
+  }
+  close(go1[0]);
+  close(end1[0]);
+  QueueElement e;
+  // The first element is checked against the files and W1 remembered; the
+  // second is taken on the table's word (and makes it look at W1).
+  if (!next(&e) || e.requestId != 1 || e.writerRealPid != w1) return kReusedPidSetupFailed;
+  const ProcessId w1Id = e.writerPid;
+  if (!WriteAll(go1[1], "g") || !next(&e) || e.requestId != 2 || e.writerPid != w1Id) return kReusedPidSetupFailed;
+  close(end1[1]);
+  if (waitpid(w1, nullptr, 0) != w1) return kReusedPidSetupFailed;
+
+  // X takes the id W1 freed, and writes when told.
+  int ready[2], goX[2];
+  if (pipe(ready) != 0 || pipe(goX) != 0) return kReusedPidSetupFailed;
+  const pid_t x = fork();
+  if (x == 0) {
+    close(ready[0]);
+    close(goX[1]);
+    QueueHandle q = kNoQueue;
+    if (OpenQueue("\\QUEUES\\REUSE", &q, nullptr) != kOk || OwnProcessId() != w1Id) _exit(2);
+    WriteAll(ready[1], "r");
+    if (!WaitByte(goX[0]) || WriteQueue(q, 4, 0, nullptr, 15) != kOk) _exit(2);
+    WaitByte(goX[0]);
+    _exit(0);
+  }
+  close(ready[1]);
+  close(goX[0]);
+  if (!WaitByte(ready[0])) return kReusedPidSetupFailed;
+
+  // W2 gets W1's pid and claims W1's id.
+  {
+    std::ofstream last("/proc/sys/kernel/ns_last_pid");
+    last << (w1 - 1);
+  }
+  int sent[2], end2[2];
+  if (pipe(sent) != 0 || pipe(end2) != 0) return kReusedPidSetupFailed;
+  const pid_t w2 = fork();
+  if (w2 == 0) {
+    close(sent[0]);
+    close(end2[1]);
+    close(goX[1]);
+    const int s = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a = {};
+    a.sun_family = AF_UNIX;
+    strncpy(a.sun_path, socketPath.c_str(), sizeof a.sun_path - 1);
+    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) _exit(2);
+    const std::vector<uint8_t> d = Wire(3, 0, 15, kWireMagic, w1Id);
+    if (send(s, d.data(), d.size(), 0) != static_cast<ssize_t>(d.size())) _exit(2);
+    WriteAll(sent[1], "s");
+    WaitByte(end2[0]);
+    _exit(0);
+  }
+  close(sent[1]);
+  close(end2[0]);
+  int outcome = kReusedPidSetupFailed;
+  if (w2 == w1 && WaitByte(sent[0]) && WriteAll(goX[1], "w") && next(&e)) {
+    uint64_t dropped = 0;
+    if (e.requestId == 3) {
+      outcome = kReusedPidTakenForOld;
+    } else if (e.requestId == 4 && e.writerPid == w1Id && e.writerRealPid == x &&
+               QueryDroppedElements(queue, &dropped) == kOk && dropped == 1) {
+      outcome = kReusedPidRefused;
+    }
+  }
+  close(goX[1]);
+  close(end2[1]);
+  if (w2 > 0) waitpid(w2, nullptr, 0);
+  waitpid(x, nullptr, 0);
+  CloseQueue(queue);
+  return outcome;
+}
+
+TEST_F(QueueTest, AWriterWhosePidIsTakenAgainIsNotTakenForTheNewProcess) {
+  for (const bool timed : {false, true}) {
+    SCOPED_TRACE(timed ? "timed reads" : "reads without a time-out");
+    const pid_t child = fork();
+    if (child == 0) {
+      // A pid namespace of our own, whose first process runs the scenario.
+      if (unshare(CLONE_NEWPID) != 0) _exit(kReusedPidNoNamespace);
+      const pid_t first = fork();
+      if (first == 0) {
+        // Whatever goes wrong, the namespace ends (with its first process)
+        // within a minute.
+        signal(SIGALRM, [](int) { _exit(kReusedPidSetupFailed); });
+        alarm(60);
+        _exit(ReusedPidScenario(RuntimePath() + "/QUEUES.REUSE.queue", timed));
+      }
+      int status = 0;
+      if (first < 0 || waitpid(first, &status, 0) != first || !WIFEXITED(status)) _exit(kReusedPidSetupFailed);
+      _exit(WEXITSTATUS(status));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kReusedPidNoNamespace) GTEST_SKIP() << "no pid namespace can be made here";
+    EXPECT_EQ(WEXITSTATUS(status), kReusedPidRefused);
+  }
 }
 
 TEST_F(QueueTest, AWatchForAQueueEndsWhenItsOwnerHasMadeIt) {
