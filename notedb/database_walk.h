@@ -16,6 +16,10 @@
 
 namespace notedb {
 
+// Nodes and records the keeper's loop has walked between two looks at its
+// request queue: a request waits for no more than such a slice.
+constexpr int kDatabaseWalkSlice = 256;
+
 // True while the walk has something left to look at.
 bool DatabaseWalkPending();
 

@@ -31,9 +31,6 @@ constexpr int kMaxReadFailures = 60;
 constexpr int64_t kReadFailurePauseMs = 1000;
 // In the network role the disk buffers are flushed at most this often.
 constexpr uint32_t kNetworkFlushInterval = 120;
-// Nodes and records the database walk looks at between two looks at the
-// request queue: a request waits for no more than a slice.
-constexpr int kWalkSlice = 256;
 
 // Only the service speaks to the keeper: it checks who holds a buffer and
 // sets the returnee an answer goes to. What any other process writes to
@@ -183,7 +180,7 @@ int RunRequestLoop(const KeeperWaits& waits) {
       const bool waited =
           wait != 0 && sys::MonotonicMilliseconds() - idleSince >= static_cast<int64_t>(wait) * 1000;
       if (rc == sys::kErrorTimeout && !(waited && k.hold)) {
-        if (WalkDatabase(kWalkSlice)) MendDamagedDatabase();
+        if (WalkDatabase(kDatabaseWalkSlice)) MendDamagedDatabase();
         continue;
       }
     } else {

@@ -1,11 +1,14 @@
 // How fast the database layer stores notes and walks a one-week view near
-// the end of a five-year database (not a test: prints its figures).
+// the end of a five-year database, and how long the keeper's walk through
+// the whole database takes, with its longest slice (what a request that
+// arrives during the walk may wait) (not a test: prints its figures).
 //
 //   notedb_search_bench [notes]     (default 100000)
 //
 // It works in a fresh directory under $TMPDIR and removes it afterwards.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include <string>
 
 #include "foundation/note_record.h"
+#include "notedb/database_walk.h"
 #include "notedb/isam/default_parameter_file.h"
 #include "notedb/isam/file_creation.h"
 #include "notedb/isam/parameter_file.h"
@@ -88,6 +92,21 @@ int main(int argc, char** argv) {
   std::printf("notes stored: %d in %.0f ms (%.0f per second, deferred commit)\n", count, storeMs,
               count * 1000.0 / storeMs);
   std::printf("one-week view near the end: %d notes, count and walk %.2f ms\n", found, viewMs);
+
+  // The walk, slice by slice as the keeper's loop makes it.
+  notedb::RestartDatabaseWalk();
+  double longestSliceMs = 0;
+  int slices = 0;
+  bool damaged = false;
+  started = std::chrono::steady_clock::now();
+  while (notedb::DatabaseWalkPending()) {
+    const auto slice = std::chrono::steady_clock::now();
+    damaged = notedb::WalkDatabase(notedb::kDatabaseWalkSlice) || damaged;
+    longestSliceMs = std::max(longestSliceMs, Milliseconds(slice));
+    ++slices;
+  }
+  std::printf("database walk: %.0f ms in %d slices, longest slice %.2f ms%s\n", Milliseconds(started), slices,
+              longestSliceMs, damaged ? " (damage found!)" : "");
   notedb::CloseDatabase();
   std::filesystem::remove_all(dir);
   return 0;
