@@ -1,5 +1,7 @@
 #include "notedb/isam/file_walk.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -68,7 +70,7 @@ void DataFileWalk::StartIndex() {
   leafEntries_ = 0;
   visited_.clear();
   expected_.assign(1, index->header.RootNode);
-  expectedLast_.assign(1, std::string(static_cast<size_t>(index->header.KeyLength), '\xFF'));
+  expectedLast_.assign(static_cast<size_t>(index->header.KeyLength), 0xFF);
   next_.clear();
   nextLast_.clear();
   levelAt_ = 0;
@@ -171,10 +173,14 @@ void DataFileWalk::LookAtNode(int* work) {
       --*work;
     } else {
       next_.push_back(pointer);
-      nextLast_.push_back(key);
+      nextLast_.insert(nextLast_.end(), key.begin(), key.end());
     }
   }
-  if (end != expectedLast_[levelAt_]) return Fail(node + " does not end with the key its parent holds for it");
+  const auto sameByte = [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; };
+  if (!std::equal(end.begin(), end.end(), expectedLast_.begin() + static_cast<std::ptrdiff_t>(levelAt_ * k),
+                  sameByte)) {
+    return Fail(node + " does not end with the key its parent holds for it");
+  }
   if (leaf) leafEntries_ += entries.size();
   lastNodeEnd_ = end;
   ++levelAt_;

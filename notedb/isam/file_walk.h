@@ -21,6 +21,7 @@
 #define NOTEDB_ISAM_FILE_WALK_H_
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -61,10 +62,14 @@ class DataFileWalk {
   size_t which_ = 0;
   int depth_ = 0;
   bool leaves_ = false;
-  std::vector<uint32_t> expected_;       // the level's nodes, as the level above points to them
-  std::vector<std::string> expectedLast_;  // and the last key each must end with
-  std::vector<uint32_t> next_;
-  std::vector<std::string> nextLast_;
+  // The level's nodes, as the level above points to them, and the last key
+  // each must end with (KeyLength bytes a node, one after the other): a
+  // million-note index has levels of tens of thousands of nodes, so they
+  // are held in blocks that never move, with no object per key.
+  std::deque<uint32_t> expected_;
+  std::deque<uint8_t> expectedLast_;
+  std::deque<uint32_t> next_;
+  std::deque<uint8_t> nextLast_;
   size_t levelAt_ = 0;  // nodes of the level looked at
   uint32_t at_ = 0;     // the next node along the level's right links
   uint32_t previous_ = 0;
