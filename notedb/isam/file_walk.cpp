@@ -68,7 +68,9 @@ void DataFileWalk::StartIndex() {
   if (index == nullptr) return Fail(NameOf(indexes_[which_]) + " is not open");
   depth_ = 0;
   leafEntries_ = 0;
-  visited_.clear();
+  const FileHeader& host = HostOf(index)->header;
+  nodeSize_ = host.NodeSize;
+  visited_.assign(nodeSize_ == 0 ? 0 : static_cast<size_t>(host.NUMREC) / nodeSize_ + 1, false);
   expected_.assign(1, index->header.RootNode);
   expectedLast_.assign(static_cast<size_t>(index->header.KeyLength), 0xFF);
   next_.clear();
@@ -133,7 +135,11 @@ void DataFileWalk::LookAtNode(int* work) {
   if (levelAt_ >= expected_.size() || expected_[levelAt_] != at_) {
     return Fail(name + " level " + std::to_string(depth_) + " holds other nodes than its parents point to");
   }
-  if (!visited_.insert(at_).second) return Fail(node + " is reached twice");
+  // Nodes of an index file lie at multiples of its node size, within it.
+  const size_t place = nodeSize_ == 0 ? visited_.size() : at_ / nodeSize_;
+  if (place >= visited_.size() || at_ % nodeSize_ != 0) return Fail(node + " lies outside the file's nodes");
+  if (visited_[place]) return Fail(node + " is reached twice");
+  visited_[place] = true;
   NodeBuffer* b = GetNodeBuffer(at_, index);
   if (b == nullptr) return Fail(node + " cannot be read");
   --*work;

@@ -23,7 +23,6 @@
 #include <cstdint>
 #include <deque>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace isam {
@@ -76,9 +75,11 @@ class DataFileWalk {
   std::string lastKey_;      // the last entry key of the level so far
   std::string lastNodeEnd_;  // the last key of the level's last node so far
   uint64_t leafEntries_ = 0;
-  // Every node of the index met so far: a tree holds each node once, and
-  // links that lead back to one would multiply the next level's nodes.
-  std::unordered_set<uint32_t> visited_;
+  // Every node of the index met so far, a bit a node by its place in the
+  // file (position / NodeSize): a tree holds each node once, and links that
+  // lead back to one would multiply the next level's nodes.
+  std::vector<bool> visited_;
+  uint32_t nodeSize_ = 0;
   std::vector<uint64_t> entries_;  // per index: its leaf entries
 
   // The physical scan.
