@@ -166,6 +166,34 @@ class KeeperCrashTest : public KeeperRig {
     return seen;
   }
 
+  // What `seen` holds otherwise than `expected`, one line per note or item.
+  static std::string Differences(const Model& expected, const Model& seen) {
+    std::string out;
+    const auto text = [](const std::string& t) {
+      return t.size() > 24 ? t.substr(0, 24) + "... (" + std::to_string(t.size()) + " characters)" : t;
+    };
+    const auto compare = [&](const char* kind, const auto& want, const auto& got, const auto& show) {
+      for (const auto& [number, value] : want) {
+        auto it = got.find(number);
+        if (it == got.end()) {
+          out += std::string("  ") + kind + " " + std::to_string(number) + " missing (" + show(value) + ")\n";
+        } else if (!(it->second == value)) {
+          out += std::string("  ") + kind + " " + std::to_string(number) + " is " + show(it->second) + ", not " +
+                 show(value) + "\n";
+        }
+      }
+      for (const auto& [number, value] : got) {
+        if (!want.count(number)) {
+          out += std::string("  ") + kind + " " + std::to_string(number) + " extra (" + show(value) + ")\n";
+        }
+      }
+    };
+    compare("note", expected.notes, seen.notes,
+            [&](const NoteState& n) { return text(n.what) + " at " + std::to_string(n.start); });
+    compare("item", expected.items, seen.items, text);
+    return out;
+  }
+
   static Model Shown(Model m) {
     for (auto& [number, text] : m.items) text = text.substr(0, std::min(text.size(), kShownText));
     return m;
@@ -209,7 +237,23 @@ TEST_F(KeeperCrashTest, EveryAnsweredChangeSurvivesAKillAndEveryIndexAgrees) {
         break;
       }
     }
-    ASSERT_GE(prefix, 0) << "no state after " << answered << " or more of " << burst.size() << " changes matches";
+    if (prefix < 0) {
+      static const char* const kOps[] = {"schedule", "reset", "kill", "add item", "update item", "delete item"};
+      std::string why = "the burst:\n";
+      for (const Change& c : burst) {
+        why += "  " + std::string(kOps[static_cast<int>(c.op)]) + " " + std::to_string(c.number) + " " +
+               c.text.substr(0, 24) + "\n";
+      }
+      Model after = model;
+      for (size_t p = 0; p <= burst.size(); ++p) {
+        if (p > 0) after.Apply(burst[p - 1]);
+        if (p >= answered) why += "after " + std::to_string(p) + ":\n" + Differences(Shown(after), seen);
+      }
+      const Model again = Shown(Observe());
+      why += again == seen ? "a second look sees the same\n" : "a second look differs:\n" + Differences(seen, again);
+      why += KeeperLog().substr(KeeperLog().size() > 4000 ? KeeperLog().size() - 4000 : 0);
+      FAIL() << "no state after " << answered << " or more of " << burst.size() << " changes matches\n" << why;
+    }
     if (prefix > 0) {
       EXPECT_GT(KeeperLogCount("Call to RebuildISAM"), rebuildsBefore) << "a killed keeper's files are repaired";
       ++repairs;

@@ -14,6 +14,7 @@
 #include "platform/system/queue.h"
 #include "platform/system/shared_buffer.h"
 #include "tests/support/polling.h"
+#include "tests/support/probe_records.h"
 
 namespace notedb::testing {
 namespace {
@@ -172,7 +173,7 @@ int KeeperRig::StopKeeper() {
 void KeeperRig::KillKeeper() {
   keeper_.Kill();
   int code = 0;
-  keeper_.Wait(&code, 10000);
+  keeper_.Wait(&code, olm::testing::kWaitMilliseconds);
 }
 
 bool KeeperRig::KeeperRunning() const { return keeper_.valid() && !keeper_.HasEnded(); }
@@ -227,9 +228,7 @@ std::vector<ServiceElement> KeeperRig::Received() const {
   std::vector<ServiceElement> all;
   for (const auto& entry : std::filesystem::directory_iterator(root_ / "rec")) {
     if (entry.path().filename().string().rfind("olmserve.", 0) != 0) continue;
-    std::istringstream lines(ReadText(entry.path()));
-    std::string line;
-    while (std::getline(lines, line)) {
+    for (const std::string& line : olm::testing::WholeRecordLines(entry.path())) {
       if (line.rfind("element ", 0) == 0) all.push_back(ParseElement(line));
     }
   }

@@ -3,7 +3,6 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <sstream>
 
 #include "tests/support/log_entries.h"
 
@@ -32,6 +31,18 @@ ItemFixedPart ProbeElement::Item() const {
   return DecodeItemFixedPart(bytes);
 }
 
+std::vector<std::string> WholeRecordLines(const std::string& path) {
+  const std::string text = ReadWholeFile(path);
+  std::vector<std::string> lines;
+  for (size_t at = 0;;) {
+    const size_t end = text.find('\n', at);
+    if (end == std::string::npos) break;  // the rest is still being written
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
 std::string RecordField(const std::string& line, const std::string& key) {
   const size_t at = line.find(" " + key + "=");
   if (at == std::string::npos) return std::string();
@@ -53,9 +64,7 @@ std::vector<std::string> RecordLinesWithPrefix(const std::string& recordDir, con
                                                const std::vector<std::string>& parts) {
   std::vector<std::string> found;
   for (const std::string& file : RecordFilesWithPrefix(recordDir, prefix)) {
-    std::istringstream in(ReadWholeFile(file));
-    std::string line;
-    while (std::getline(in, line)) {
+    for (const std::string& line : WholeRecordLines(file)) {
       bool all = true;
       for (const std::string& part : parts) all = all && line.find(part) != std::string::npos;
       if (all) found.push_back(line);
@@ -69,9 +78,7 @@ std::vector<ProbeElement> ReadProbeElements(const std::string& recordDir, const 
   for (const auto& entry : std::filesystem::directory_iterator(recordDir)) {
     const std::string name = entry.path().filename().string();
     if (name.rfind(program + ".", 0) != 0 || entry.path().extension() != ".rec") continue;
-    std::istringstream in(ReadWholeFile(entry.path().string()));
-    std::string line;
-    while (std::getline(in, line)) {
+    for (const std::string& line : WholeRecordLines(entry.path().string())) {
       if (line.rfind("element ", 0) != 0) continue;
       ProbeElement e;
       e.id = std::atoi(RecordField(line, "id").c_str());

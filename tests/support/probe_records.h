@@ -24,6 +24,12 @@ struct ProbeElement {
   ItemFixedPart Item() const;
 };
 
+// The whole lines of the record file at `path`. A probe appends each line
+// with its newline while tests read the file; a reader can see part of an
+// append (a line cut anywhere, a payload cut short), so a last line
+// without its newline is left for a later read.
+std::vector<std::string> WholeRecordLines(const std::string& path);
+
 // The value of " key=" in a record line; empty when the line has none.
 std::string RecordField(const std::string& line, const std::string& key);
 
