@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -209,31 +210,62 @@ bool KeyboardTo(const XDisplay& x, unsigned long window) {
   });
 }
 
+// Says on the test's output why no keys were typed into `target` (a
+// title, or a window id), with where the pointer and the focus were then,
+// so that a failure under load tells which wait ran out.
+void TellNoKeys(const XDisplay& x, const std::string& target, const std::string& why) {
+  const unsigned long focus = x.FocusWindow();
+  std::fprintf(stderr, "x_display: no keys to %s: %s (pointer over window %lu; focus on %lu of process %d)\n",
+               target.c_str(), why.c_str(), x.WindowUnderPointer(), focus, focus > 1 ? x.WindowProcess(focus) : 0);
+}
+
 // Moves the pointer over the banner of the window `id` and waits until
-// that window takes the keys.
+// that window takes the keys; says why on the test's output when it never
+// did.
 bool ReadyForKeys(const XDisplay& x, unsigned long id) {
-  if (id == 0) return false;
+  const std::string target = "window " + std::to_string(id);
   // Away first: a move to where the pointer already is never ends with
   // --sync (a dialog can open just where the last one stood).
-  if (!x.Xdo({"mousemove", "0", "0", "mousemove", "--window", std::to_string(id), "--sync", "60", "30"})) return false;
-  return PointerOver(x, id) && KeyboardTo(x, id);
+  if (!x.Xdo({"mousemove", "0", "0", "mousemove", "--window", std::to_string(id), "--sync", "60", "30"})) {
+    TellNoKeys(x, target, "the pointer could not be moved there");
+    return false;
+  }
+  if (!PointerOver(x, id)) {
+    TellNoKeys(x, target, "it never came under the pointer");
+    return false;
+  }
+  if (!KeyboardTo(x, id)) {
+    TellNoKeys(x, target, "the keyboard never went to it");
+    return false;
+  }
+  return true;
+}
+
+// The window titled `title`, waited for; 0 (and why on the test's output)
+// when none came.
+unsigned long WindowForKeys(const XDisplay& x, const std::string& title) {
+  const unsigned long id = x.WaitForWindow(title);
+  if (id == 0) TellNoKeys(x, "\"" + title + "\"", "no such window came");
+  return id;
 }
 
 }  // namespace
 
 bool XDisplay::KeysTo(const std::string& title, const std::vector<std::string>& keys) const {
-  return KeysToWindow(WaitForWindow(title), keys);
+  const unsigned long id = WindowForKeys(*this, title);
+  return id != 0 && KeysToWindow(id, keys);
 }
 
 bool XDisplay::KeysToWindow(unsigned long id, const std::vector<std::string>& keys) const {
-  if (!ReadyForKeys(*this, id)) return false;
+  if (id == 0 || !ReadyForKeys(*this, id)) return false;
   std::vector<std::string> args = {"key", "--delay", "150"};
   args.insert(args.end(), keys.begin(), keys.end());
   return Xdo(args);
 }
 
 bool XDisplay::TypeTo(const std::string& title, const std::string& text) const {
-  if (!ReadyForKeys(*this, WaitForWindow(title))) return false;
+  const unsigned long id = WindowForKeys(*this, title);
+  if (id == 0 || !ReadyForKeys(*this, id)) return false;
   return Xdo({"type", "--delay", "60", text});
 }
 
