@@ -132,7 +132,11 @@ class Canvas {
   virtual void FillBox(const DeviceRect& rect, int rx, int ry, uint32_t rgb, CanvasMix mix) = 0;
   virtual void FillPolygon(const DevicePoint* points, size_t count, uint32_t rgb, CanvasMix mix) = 0;
 
-  // Text in code page 437, drawn with its baseline starting at `origin`.
+  // Text in code page 437, drawn with its baseline starting at `origin`:
+  // the characters stand on the pel row of `origin` (a capital's lowest
+  // row is that row), so a font's ascent takes that row and the ones
+  // above it, and its descent the rows below, as the platform counts a
+  // character's box (baseline - descender up to baseline + ascender - 1).
   virtual void DrawText(DevicePoint origin, std::string_view cp437, const FontSpec& font, uint32_t rgb,
                         CanvasMix mix) = 0;
   // Advance width of the text in pixels.

@@ -326,8 +326,12 @@ class QImageCanvas final : public Canvas {
         DrawPlacedGlyphs(&painter, qfont, baseline, text, offsets);
       }
     }
+    // The font's baseline is the lower edge of the origin's pel row (its
+    // last device pixel row), not its upper edge: drawn on the upper edge,
+    // every text stood a pel high, and the top row of its ascent (the dot
+    // of an "i" in a cell as high as the font) fell outside its box.
     const int left = origin.x * scale_ - metrics.maxWidth();
-    const int top = origin.y * scale_ - metrics.ascent() - 2;
+    const int top = (origin.y + 1) * scale_ - metrics.ascent() - 2;
     for (int y = 0; y < height; ++y) {
       const auto* m = reinterpret_cast<const uint32_t*>(mask.constScanLine(y));
       for (int x = 0; x < width; ++x) {

@@ -130,6 +130,37 @@ TEST_F(CanvasScaleTest, TextIsDrawnAtTheDeviceResolutionInTheSamePlace) {
   EXPECT_EQ(two->QueryFontMetrics(Font()).ascent, one->QueryFontMetrics(Font()).ascent);
 }
 
+// A text stands on the pel row of its origin, at every scale and in every
+// face: a capital's lowest row is that row, and nothing of it rises above
+// the font's ascent counted from there (the row of the origin included), so
+// a text drawn in a box as high as the font shows whole (the dot of the "i"
+// in a month grid's "Fri" fell on the row above its cell).
+TEST_F(CanvasScaleTest, TextStandsOnItsOriginRowWithinItsAscent) {
+  const struct {
+    const char* family;
+    int pixels;
+  } fonts[] = {{"DejaVu Sans", 13}, {"DejaVu Sans Mono", 13}, {"DejaVu Sans", 16}, {"DejaVu Sans Mono", 11}};
+  for (const auto& f : fonts) {
+    for (const int scale : {1, 2}) {
+      SCOPED_TRACE(std::string(f.family) + " " + std::to_string(f.pixels) + " at scale " + std::to_string(scale));
+      FontSpec font = Font();
+      font.family = f.family;
+      font.pixel_size = f.pixels;
+      auto capital = Draw(scale, [&](Canvas& c) { c.DrawText({4, 30}, "H", font, 0x000000, CanvasMix::kOverpaint); });
+      const QRect h = DarkPels(capital.get());
+      ASSERT_FALSE(h.isEmpty());
+      EXPECT_EQ(h.bottom(), 30) << "the capital does not stand on the origin's row";
+      const int ascent = capital->QueryFontMetrics(font).ascent;
+      for (const char* text : {"Fri", "d\x82j\x85", "Thu|"}) {  // \x82, \x85: e acute, a grave
+        auto drawn = Draw(scale, [&](Canvas& c) { c.DrawText({4, 30}, text, font, 0x000000, CanvasMix::kOverpaint); });
+        const QRect ink = DarkPels(drawn.get());
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_GE(ink.top(), 30 - ascent + 1) << text << " rises above its ascent";
+      }
+    }
+  }
+}
+
 // A text takes the width it is measured at, at every scale: each character
 // stands where it stands at scale 1, so a text that fits its control at 1
 // fits it at 2, and a selection or a caret measured in pels covers the
