@@ -65,6 +65,9 @@ void Paint(HWND hwnd) {
   }
   const LONG R = geo.rowHeight;
   const int scale = std::max(1, g.barScale);
+  FONTMETRICS fm{};
+  const LONG ascender = GpiQueryFontMetrics(hps, sizeof fm, &fm) ? fm.lMaxAscender : R;
+  const LONG labelBaseline = GraphLabelBaseline(geo, all.yTop, ascender);
   SetPsColor(hps, GetSchemeColor(kArea, 3), 0);
   const LONG axis = geo.axisY + R * 40 / 100;
   Line(hps, geo.leftMargin, axis, geo.leftMargin + geo.drawingWidth, axis);
@@ -80,7 +83,7 @@ void Paint(HWND hwnd) {
         POINTL box[5];
         GpiQueryTextBox(hps, static_cast<LONG>(hour.size()), hour.c_str(), 5, box);
         const LONG width = box[4].x - box[0].x;  // TXTBOX_CONCAT - TXTBOX_TOPLEFT
-        POINTL at{x - std::max<LONG>(width, 0) / 2, axis + R};
+        POINTL at{x - std::max<LONG>(width, 0) / 2, labelBaseline};
         GpiCharStringAt(hps, &at, static_cast<LONG>(hour.size()), hour.c_str());
       }
       ++label;
@@ -280,6 +283,11 @@ GraphGeometry ComputeGraphGeometry(LONG width, LONG height, LONG w, LONG L, uint
   geo.pixelsPerBin = drawing / geo.binCount;
   geo.drawingWidth = geo.pixelsPerBin * geo.binCount;
   return geo;
+}
+
+LONG GraphLabelBaseline(const GraphGeometry& geo, LONG height, LONG ascender) {
+  const LONG axis = geo.axisY + geo.rowHeight * 40 / 100;
+  return std::min(axis + geo.rowHeight, height - ascender);
 }
 
 uint32_t GraphTimeOfDayAt(const GraphGeometry& geo, LONG x, uint32_t rangeStart, uint32_t rangeEnd) {

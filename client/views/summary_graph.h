@@ -33,6 +33,13 @@ struct GraphGeometry {
 // of the day) with a font of average width `w` and line height `L`. A
 // width or bin count of 0 gives 0 pixels per bin (nothing is drawn).
 GraphGeometry ComputeGraphGeometry(LONG width, LONG height, LONG w, LONG L, uint32_t rangeStart, uint32_t rangeEnd);
+// The baseline of the hour labels in a graph `height` pixels high, for a
+// font whose characters rise `ascender` pixels: one row above the axis,
+// but never so high that a label's box (its ascender above the baseline
+// row) reaches past the graph's top edge, which is the pane's: a font
+// taller than the rows it is laid out in lowers its labels instead of
+// losing their tops.
+LONG GraphLabelBaseline(const GraphGeometry& g, LONG height, LONG ascender);
 // The time of day (seconds, rounded to 5 minutes, inside the range) at x,
 // and the row at y (0..rows-1).
 uint32_t GraphTimeOfDayAt(const GraphGeometry& g, LONG x, uint32_t rangeStart, uint32_t rangeEnd);

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "client/toolkit/client_vocabulary.h"
 #include "client/toolkit/colour_scheme.h"
+#include "client/toolkit/font_table.h"
 #include "client/views/busy_histogram.h"
 #include "client/views/summary_request.h"
 #include "foundation/time_arithmetic.h"
@@ -36,6 +40,24 @@ TEST(SummaryGraphGeometry, TheTimeUnderAPointRoundsToFiveMinutesAndKeepsInRange)
   EXPECT_EQ(GraphRowAt(g, g.axisY - 2 * g.rowHeight - 3, 7), 2);
   EXPECT_EQ(GraphRowAt(g, -500, 7), 6);
   EXPECT_EQ(GraphRowAt(g, g.axisY + 50, 7), 0);
+}
+
+// The labels stand one row above the axis while the font's characters fit
+// between there and the top edge; a taller font lowers them just enough
+// that their boxes end at the edge, never lower than the axis.
+TEST(SummaryGraphGeometry, LabelsStayInsideTheTopEdge) {
+  const struct {
+    LONG height, L, ascender;
+  } cases[] = {{200, 16, 6}, {200, 16, 12}, {200, 15, 12}, {200, 15, 15}, {134, 19, 15}, {60, 13, 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "L " << c.L << ", ascender " << c.ascender);
+    const GraphGeometry g = ComputeGraphGeometry(700, c.height, 8, c.L, 0, 86400);
+    const LONG designed = g.axisY + c.L * 40 / 100 + c.L;
+    const LONG baseline = GraphLabelBaseline(g, c.height, c.ascender);
+    EXPECT_LE(baseline + c.ascender, c.height);
+    EXPECT_EQ(baseline, std::min(designed, c.height - c.ascender));
+    EXPECT_GT(baseline, g.axisY + c.L * 40 / 100);
+  }
 }
 
 TEST(SummaryGraphLabels, TwelveAndTwentyFourHourClocks) {
@@ -130,6 +152,50 @@ TEST_F(SummaryGraphWindowTest, BarsGrowWithTheOverlappingNotes) {
   const uint32_t at = static_cast<uint32_t>(LONGFROMMR(
       WinSendMsg(graph, UM_GRAPH_TIMEAT, MPFROMLONG(0), MPFROM2SHORT(g.leftMargin + 56 * g.pixelsPerBin, bottom + 2))));
   EXPECT_EQ(at - GetSummaryStart(), 14u * 3600);
+}
+
+// Drawn in the graph's own font and in fonts taller than the rows it was
+// laid out in, every hour label shows whole: its characters end below the
+// window's top edge (the pane's), with the row under the border free.
+TEST_F(SummaryGraphWindowTest, HourLabelsShowWholeInAnyFont) {
+  SetSummaryGraphRange(0, 86400, 7, 4, 0x0004, 1);
+  const HWND graph = SummaryGraphWindow();
+  for (const char* font : {"10.System Proportional", "12.Helv", "14.Helv"}) {
+    SCOPED_TRACE(font);
+    SetFontName(7, 3, font);
+    WinSendMsg(graph, UM_REFRESHLOOK, nullptr, nullptr);
+    gui::PumpUntilIdle();
+    RECTL rc{};
+    WinQueryWindowRect(graph, &rc);
+    FONTMETRICS fm{};
+    FONTMETRICS creation{};
+    const HPS hps = WinGetPS(graph);
+    GpiQueryFontMetrics(hps, sizeof fm, &fm);
+    WinReleasePS(hps);
+    // The layout's rows come from the font the graph measured at creation.
+    const HPS plain = WinGetPS(parent_);
+    GpiQueryFontMetrics(plain, sizeof creation, &creation);
+    WinReleasePS(plain);
+    const GraphGeometry g =
+        ComputeGraphGeometry(rc.xRight, rc.yTop, creation.lAveCharWidth, creation.lMaxBaselineExt, 0, 86400);
+    ASSERT_GT(g.pixelsPerBin, 1);
+    const LONG ink = SchemeRgb(graph, 7, 3);
+    const LONG underBorder = rc.yTop - 2;
+    int labels = 0;
+    for (int hour = 0; hour <= 24; hour += 2) {
+      const LONG x = g.leftMargin + hour * 4 * g.pixelsPerBin;
+      const LONG half = 2 * fm.lAveCharWidth;
+      bool inked = false;
+      // Inside the border, which is drawn in the same colour.
+      for (LONG px = std::max<LONG>(1, x - half); px <= std::min<LONG>(rc.xRight - 2, x + half); ++px) {
+        ASSERT_NE(PelRgb(graph, px, underBorder), ink) << "the label of " << hour << " runs into the top edge";
+        for (LONG y = underBorder - fm.lMaxAscender; y < underBorder && !inked; ++y) inked = PelRgb(graph, px, y) == ink;
+      }
+      labels += inked;
+    }
+    EXPECT_GE(labels, 7) << "the labels are not drawn";
+  }
+  SetFontName(7, 3, "10.System Proportional");
 }
 
 }  // namespace
