@@ -6,7 +6,10 @@
 // dialog back with what was typed; the help window closing with Escape;
 // the main window with the keyboard after a start and a restart; new main
 // windows beside the ones they come from; the memo editor on a file as one
-// window that F3 ends, also after Escape from its menu.
+// window that F3 ends, also after Escape from its menu. The same screen
+// with a window manager (openbox), which gives the keyboard to what it maps
+// and raises what is clicked: the main window keeps the keyboard from its
+// tool windows at a start, and a click on it leaves its modal dialog above.
 //
 // Before each key or click the test checks that the focus or the pointer
 // is where the gesture needs it; it waits on conditions, never on time.
@@ -348,6 +351,64 @@ TEST_F(WindowFocusScenarioTest, TheMemoEditorOnAFileIsOneWindowThatF3Ends) {
     int code = -1;
     editor.Wait(&code, 5000);
   }
+}
+
+// The same windows on a screen with a window manager (openbox), which
+// frames the windows, gives the keyboard to a window it maps and raises a
+// window the user clicks.
+class WindowFocusUnderAManagerTest : public WindowFocusScenarioTest {
+ protected:
+  void SetUp() override {
+    if (!testing::XDisplay::WindowManagerAvailable()) GTEST_SKIP() << "openbox and xprop are needed";
+    WindowFocusScenarioTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(x_.StartWindowManager()) << "the window manager did not take the screen";
+  }
+};
+
+// At a start the main window has the keyboard, not the note palette or the
+// floating calendar that show after it: F3 reaches it and ends the client.
+TEST_F(WindowFocusUnderAManagerTest, TheMainWindowHasTheKeyboardNotAToolWindow) {
+  InstallFromBuild();
+  ASSERT_TRUE(x_.Xdo({"mousemove", "1020", "764"}));
+  StartOrganizer();
+  const unsigned long main = x_.WaitForWindow(testing::kMainTitle);
+  ASSERT_NE(main, 0u);
+  ASSERT_NE(x_.WaitForWindow("^Note Palette$"), 0u);
+  ASSERT_NE(x_.WaitForWindow(testing::kCalendarTitle), 0u);
+  ASSERT_TRUE(FocusBecomes(main)) << "the main window does not have the keyboard";
+  Shot("06-managed-start");
+  ASSERT_TRUE(Keys({"F3"}));
+  EXPECT_TRUE(PollUntil([&] { return client_.HasEnded(); }, 30)) << "F3 did not reach the main window";
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+}
+
+// A click on the main window while its modal dialog is open leaves the
+// dialog above it, with the keyboard (the manager raises what is clicked).
+TEST_F(WindowFocusUnderAManagerTest, AClickOnTheBlockedMainWindowLeavesItsDialogAbove) {
+  InstallFromBuild();
+  const unsigned long main = StartAndClickMain();
+  ASSERT_NE(main, 0u);
+  ASSERT_TRUE(Keys({"ctrl+w"}));
+  const unsigned long ask = x_.WaitForWindow("^View Weekly Schedule$");
+  ASSERT_NE(ask, 0u);
+  ASSERT_TRUE(FocusBecomes(ask));
+  const Rect d = Geometry(ask), m = Geometry(main);
+  // The main window's prompt line, outside the dialog.
+  const int px = m.x + 60, py = m.y + m.h - 8;
+  ASSERT_FALSE(px >= d.x && px < d.x + d.w && py >= d.y && py < d.y + d.h);
+  for (int click = 0; click < 2; ++click) {
+    ASSERT_EQ(x_.WindowAt(px, py), main);
+    ASSERT_TRUE(x_.Xdo({"click", "1"}));
+    ASSERT_TRUE(FocusBecomes(ask)) << "the blocked main window took the keyboard";
+    EXPECT_TRUE(PollUntil([&] { return x_.WindowAt(d.x + d.w / 2, d.y + d.h / 2) == ask; }, 30))
+        << "the main window came above its dialog";
+  }
+  Shot("07-managed-dialog-above");
+  ASSERT_TRUE(Keys({"Escape"}));
+  EXPECT_TRUE(x_.WaitForNoWindow("^View Weekly Schedule$"));
+  EXPECT_TRUE(FocusBecomes(main));
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
 }
 
 }  // namespace

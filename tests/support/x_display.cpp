@@ -117,12 +117,44 @@ bool XDisplay::Start(int width, int height) {
 }
 
 void XDisplay::Stop() {
+  if (manager_.valid()) {
+    manager_.Terminate();
+    int code = 0;
+    if (manager_.Wait(&code, 5000) != 0) manager_.Kill();
+    manager_ = sys::ChildProcess();
+  }
   if (!server_.valid()) return;
   server_.Terminate();
   int code = 0;
   if (server_.Wait(&code, 5000) != 0) server_.Kill();
   server_ = sys::ChildProcess();
   name_.clear();
+}
+
+bool XDisplay::WindowManagerAvailable() {
+  return !FindOnPath("openbox").empty() && !FindOnPath("xprop").empty() && !FindOnPath("xwininfo").empty();
+}
+
+bool XDisplay::StartWindowManager() {
+  if (name_.empty() || !WindowManagerAvailable()) return false;
+  if (manager_.valid()) return true;
+  const std::string previous = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  setenv("DISPLAY", name_.c_str(), 1);
+  const int started = sys::StartProgram(FindOnPath("openbox"), {"--sm-disable"}, &manager_);
+  if (previous.empty()) {
+    unsetenv("DISPLAY");
+  } else {
+    setenv("DISPLAY", previous.c_str(), 1);
+  }
+  if (started != 0) return false;
+  // The manager has taken the screen once the root names its check window.
+  const std::string xprop = FindOnPath("xprop");
+  return PollUntil([&] {
+    std::string out;
+    return !manager_.HasEnded() &&
+           RunWithDisplay(xprop, {"-root", "_NET_SUPPORTING_WM_CHECK"}, name_, 10, &out) == 0 &&
+           out.find("window id") != std::string::npos;
+  });
 }
 
 bool XDisplay::Xdo(const std::vector<std::string>& args, int seconds, std::string* out) const {
@@ -172,7 +204,25 @@ unsigned long XDisplay::WindowUnderPointer() const {
   std::string out;
   if (!Xdo({"getmouselocation", "--shell"}, kWaitSeconds, &out)) return 0;
   const size_t at = out.find("WINDOW=");
-  return at == std::string::npos ? 0 : std::strtoul(out.c_str() + at + 7, nullptr, 10);
+  return at == std::string::npos ? 0 : ClientOf(std::strtoul(out.c_str() + at + 7, nullptr, 10));
+}
+
+unsigned long XDisplay::ClientOf(unsigned long id) const {
+  if (!manager_.valid() || id == 0) return id;
+  // The manager's frame holds the program's window as a child, the one
+  // child with a name.
+  std::string out;
+  if (RunWithDisplay(FindOnPath("xwininfo"), {"-children", "-id", std::to_string(id)}, name_, 10, &out) != 0) {
+    return id;
+  }
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t hex = line.find("0x");
+    if (hex == std::string::npos || line.find("children:") != std::string::npos) continue;
+    const size_t end = line.find(' ', hex);
+    if (end != std::string::npos && line.compare(end, 2, " \"") == 0) return std::strtoul(line.c_str() + hex, nullptr, 16);
+  }
+  return id;
 }
 
 unsigned long XDisplay::FocusWindow() const {
@@ -336,7 +386,7 @@ unsigned long XDisplay::WindowAt(int x, int y) const {
     return 0;
   }
   const size_t at = out.find("WINDOW=");
-  return at == std::string::npos ? 0 : std::strtoul(out.c_str() + at + 7, nullptr, 10);
+  return at == std::string::npos ? 0 : ClientOf(std::strtoul(out.c_str() + at + 7, nullptr, 10));
 }
 
 bool XDisplay::Screenshot(const std::string& path) const {

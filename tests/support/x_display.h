@@ -32,7 +32,19 @@ class XDisplay {
   // counts as ours only when its lock file names our server. False when
   // no server could be started.
   bool Start(int width = 1024, int height = 768);
+  // Stops the window manager (when one runs), then the server.
   void Stop();
+
+  // True when a window manager for StartWindowManager is installed
+  // (openbox, and xprop and xwininfo to see it take the screen and to
+  // find the program's window in the manager's frame).
+  static bool WindowManagerAvailable();
+  // Runs a window manager (openbox, with its stock settings) on the
+  // server, as a desktop has one, and waits until it manages the screen
+  // (it names its check window on the root). From then on the top-level
+  // windows are framed, and the manager gives the keyboard to a window it
+  // maps or one the user clicks. False when it did not come up.
+  bool StartWindowManager();
   // ":N", empty before Start.
   const std::string& name() const { return name_; }
 
@@ -83,7 +95,8 @@ class XDisplay {
   // must be over that window.
   bool ClickAt(int x, int y, unsigned long window = 0) const;
 
-  // The window under the pointer (0: none of ours, the screen's root).
+  // The window under the pointer (0: none of ours, the screen's root); under
+  // a window manager, the program's window inside the manager's frame.
   unsigned long WindowUnderPointer() const;
   // The window that has the keyboard focus: 1 when the focus follows the
   // pointer (no window has taken it), 0 when it cannot be told.
@@ -95,7 +108,8 @@ class XDisplay {
   // found them (the order of their making); empty when none.
   std::vector<unsigned long> VisibleWindows(const std::string& title) const;
   // Moves the pointer to (x, y) of the screen and says which top-level
-  // window lies there, topmost (0 for none).
+  // window lies there, topmost (0 for none; under a window manager, the
+  // program's window in the frame there).
   unsigned long WindowAt(int x, int y) const;
 
   // Saves the whole screen as a PNG at `path` (through the project's own
@@ -108,11 +122,15 @@ class XDisplay {
   // Every visible window whose title matches `title`; false when the
   // search itself did not answer.
   bool SearchVisible(const std::string& title, std::vector<unsigned long>* ids) const;
+  // The program's window framed by the window manager `id` (a frame), or
+  // `id` itself when no manager runs or it frames nothing.
+  unsigned long ClientOf(unsigned long id) const;
 
   std::string xvfb_ = FindOnPath("Xvfb");
   std::string xdotool_ = FindOnPath("xdotool");
   std::string name_;
   sys::ChildProcess server_;
+  sys::ChildProcess manager_;
 };
 
 }  // namespace olm::testing
