@@ -384,11 +384,21 @@ TEST_F(WindowFocusUnderAManagerTest, TheMainWindowHasTheKeyboardNotAToolWindow) 
 }
 
 // A click on the main window while its modal dialog is open leaves the
-// dialog above it, with the keyboard (the manager raises what is clicked).
+// dialog above it, with the keyboard, and the main window's tool windows
+// (the floating calendar, the note palette) above it as well (the manager
+// raises what is clicked).
 TEST_F(WindowFocusUnderAManagerTest, AClickOnTheBlockedMainWindowLeavesItsDialogAbove) {
   InstallFromBuild();
   const unsigned long main = StartAndClickMain();
   ASSERT_NE(main, 0u);
+  const unsigned long calendar = x_.WaitForWindow(testing::kCalendarTitle);
+  const unsigned long palette = x_.WaitForWindow("^Note Palette$");
+  ASSERT_NE(calendar, 0u);
+  ASSERT_NE(palette, 0u);
+  // The tool windows' title bars, which the dialog does not cover.
+  const Rect c = Geometry(calendar), p = Geometry(palette);
+  const std::pair<unsigned long, std::pair<int, int>> tools[] = {{calendar, {c.x + c.w / 2, c.y + 8}},
+                                                                  {palette, {p.x + p.w / 2, p.y + 8}}};
   ASSERT_TRUE(Keys({"ctrl+w"}));
   const unsigned long ask = x_.WaitForWindow("^View Weekly Schedule$");
   ASSERT_NE(ask, 0u);
@@ -403,6 +413,10 @@ TEST_F(WindowFocusUnderAManagerTest, AClickOnTheBlockedMainWindowLeavesItsDialog
     ASSERT_TRUE(FocusBecomes(ask)) << "the blocked main window took the keyboard";
     EXPECT_TRUE(PollUntil([&] { return x_.WindowAt(d.x + d.w / 2, d.y + d.h / 2) == ask; }, 30))
         << "the main window came above its dialog";
+    for (const auto& [tool, at] : tools) {
+      EXPECT_TRUE(PollUntil([&] { return x_.WindowAt(at.first, at.second) == tool; }, 30))
+          << "the main window came above its tool window " << tool;
+    }
   }
   Shot("07-managed-dialog-above");
   ASSERT_TRUE(Keys({"Escape"}));
