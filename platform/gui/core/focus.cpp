@@ -103,7 +103,10 @@ void ActivateSurfaceOf(HWND top) {
 // the modal window back as its active one even if the core never left it.
 bool ActivateInsteadOfBlocked(HWND modal, bool from_backend) {
   const bool ok = SetActiveWindowInternal(modal, false);
-  if (from_backend) ActivateSurfaceOf(modal);
+  if (from_backend) {
+    ActivateSurfaceOf(modal);
+    RestackTopLevels();  // the manager raised the blocked window over it
+  }
   return ok;
 }
 
@@ -293,6 +296,8 @@ void AfterWindowDestroyed(HWND) {
 void ActivateFromBackend(HWND hwnd, bool active) {
   t_from_backend = true;
   if (active) {
+    // A window manager raises what it activates.
+    NoteRaisedOnScreen(hwnd);
     SetActiveWindowInternal(hwnd, true);
   } else {
     bool ours;

@@ -112,6 +112,15 @@ HWND BlockingModalLocked(HWND top) {
   return 0;
 }
 
+void NoteRaisedOnScreen(HWND hwnd) {
+  TreeGuard g;
+  const HWND real = ResolveHandle(hwnd);
+  auto it = std::find(g_screen.begin(), g_screen.end(), real);
+  if (it == g_screen.end()) return;
+  g_screen.erase(it);
+  g_screen.insert(g_screen.begin(), real);
+}
+
 void ForgetStackedWindowLocked(HWND hwnd) {
   g_modal.erase(std::remove(g_modal.begin(), g_modal.end(), hwnd), g_modal.end());
   g_screen.erase(std::remove(g_screen.begin(), g_screen.end(), hwnd), g_screen.end());

@@ -42,6 +42,11 @@ HWND BlockingModalLocked(HWND top);
 // thread, brings the screen into that order.
 void RestackTopLevels();
 
+// The window system raised the surface of `hwnd` itself (a window
+// manager raises the window it activates): the screen shows it on top, and
+// the next restack puts back what must lie above it.
+void NoteRaisedOnScreen(HWND hwnd);
+
 // Forgets a window that died (its modal loop may not have ended).
 void ForgetStackedWindowLocked(HWND hwnd);
 

@@ -76,7 +76,11 @@ class SurfaceWidget : public QWidget {
         popup_(popup) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
-    if (popup) setAttribute(Qt::WA_ShowWithoutActivating);
+    // A window manager gives a new window the keyboard unless told not to;
+    // the core says which surface has it (ActivateSurface), so that a tool
+    // window shown after the main window (the note palette) does not take
+    // it.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setMouseTracking(true);
     setFocusPolicy(popup ? Qt::NoFocus : Qt::StrongFocus);
     setAcceptDrops(!popup);
