@@ -6,7 +6,8 @@
 // dialog back with what was typed; the help window closing with Escape;
 // the main window with the keyboard after a start and a restart; new main
 // windows beside the ones they come from; the memo editor on a file as one
-// window that F3 ends, also after Escape from its menu. The same screen
+// window that F3 ends, also after Escape from its menu; the keyboard back
+// on the main window when another program's window closes. The same screen
 // with a window manager (openbox), which gives the keyboard to what it maps
 // and raises what is clicked: the main window keeps the keyboard from its
 // tool windows at a start, and a click on it leaves its modal dialog above.
@@ -351,6 +352,58 @@ TEST_F(WindowFocusScenarioTest, TheMemoEditorOnAFileIsOneWindowThatF3Ends) {
     int code = -1;
     editor.Wait(&code, 5000);
   }
+}
+
+// When a window of another program that has the keyboard closes (the memo
+// editor on a file, a process of its own, or a message of a program of
+// another maker), the keyboard comes back to the main window, the last of
+// the organizer's windows that had it, not to the screen's root where keys
+// reach nobody: Alt+A then opens its Add menu.
+TEST_F(WindowFocusScenarioTest, TheKeyboardComesBackWhenAnotherProgramsWindowCloses) {
+  InstallFromBuild();
+  const unsigned long main = StartAndClickMain();
+  ASSERT_NE(main, 0u);
+  const std::string file = Records().path() + "/memo.txt";
+  std::ofstream(file) << "milk\n";
+  struct Other {
+    const char* name;
+    std::string program;
+    std::vector<std::string> args;
+    const char* title;
+    const char* closeKey;
+  };
+  std::vector<Other> others = {
+      {"the memo editor", std::string(OLM_PROGRAM_BINARY_DIR) + "/scriban", {file}, "^Zorvel - Scriban - memo.txt$",
+       "F3"}};
+  const std::string xmessage = testing::FindOnPath("xmessage");
+  if (!xmessage.empty()) {
+    // Away from the pointer, which stays over the main window.
+    others.push_back({"another program's message",
+                      xmessage,
+                      {"-geometry", "+700+600", "-default", "okay", "Zq another program"},
+                      "^xmessage$",
+                      "Return"});
+  }
+  for (const Other& o : others) {
+    SCOPED_TRACE(o.name);
+    sys::ChildProcess other;
+    ASSERT_EQ(sys::StartProgram(o.program, o.args, &other), 0);
+    const unsigned long window = x_.WaitForWindow(o.title);
+    ASSERT_NE(window, 0u);
+    // It has the keyboard, as a program takes it on a screen without a
+    // window manager.
+    ASSERT_TRUE(x_.Xdo({"windowfocus", "--sync", std::to_string(window)}));
+    ASSERT_TRUE(FocusBecomes(window));
+    ASSERT_TRUE(Keys({o.closeKey}));
+    EXPECT_TRUE(PollUntil([&] { return other.HasEnded(); }, 30)) << "the other program did not close";
+    if (!other.HasEnded()) other.Kill();
+    int code = -1;
+    other.Wait(&code, 5000);
+    ASSERT_TRUE(FocusBecomes(main)) << "the keyboard fell to nobody (" << x_.FocusWindow() << ")";
+  }
+  ASSERT_TRUE(Keys({"alt+a", "Return"}));
+  EXPECT_NE(x_.WaitForWindow("^Add Notation$"), 0u);
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
 }
 
 // The same windows on a screen with a window manager (openbox), which

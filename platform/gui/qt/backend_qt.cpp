@@ -121,6 +121,7 @@ class SurfaceWidget : public QWidget {
       const Qt::WindowStates st = windowState();
       gui::OnSurfaceStateChanged(hwnd_, st & Qt::WindowMinimized, st & Qt::WindowMaximized);
     } else if (e->type() == QEvent::ActivationChange && !popup_) {
+      if (isActiveWindow()) NoteKeyboardHolder(this);
       gui::OnSurfaceActivated(hwnd_, isActiveWindow());
     }
     QWidget::changeEvent(e);
@@ -241,6 +242,15 @@ class QtBackend : public gui::Backend {
     InstallCanvasFactory();
     ApplyPaletteToSystemColours(QGuiApplication::palette());
     g_backend = this;
+    if (widgets_) {
+      WatchForFallenKeyboard([](uint32_t native) -> QWidget* {
+        if (!g_backend) return nullptr;
+        for (const auto& [hwnd, w] : g_backend->surfaces_) {
+          if (w->isVisible() && static_cast<uint32_t>(w->internalWinId()) == native) return w;
+        }
+        return nullptr;
+      });
+    }
   }
 
   ~QtBackend() override { g_backend = nullptr; }
