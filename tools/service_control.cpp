@@ -83,9 +83,12 @@ bool IsRoleQueuePresent(Role role) {
   MakeQueueName(&name, kRequestQueue, role, 0);
   sys::QueueHandle queue = sys::kNoQueue;
   sys::ProcessId owner = 0;
-  int rc = sys::OpenQueue(name, &queue, &owner);
-  if (rc == 0) sys::CloseQueue(queue);
-  return rc != sys::kErrorQueueNameNotExist;
+  // Only a queue that opens has a live owner; a queue that cannot be
+  // opened for another cause (a refused runtime directory, no descriptor
+  // left) tells nothing of a program running.
+  if (sys::OpenQueue(name, &queue, &owner) != 0) return false;
+  sys::CloseQueue(queue);
+  return true;
 }
 
 }  // namespace olm

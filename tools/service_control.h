@@ -27,12 +27,12 @@ int SendShutServer(Role serviceRole, int* running);
 // server notification: %d".
 int SendServiceNotification(RequestId id, Role serviceRole, int* running);
 
-// True when the service's queue opens, or fails to open for any reason
-// but its absence.
+// True when the service's queue opens (its owner lives). A queue that
+// cannot be opened for any cause says the service does not run.
 bool IsServiceRunning(Role serviceRole);
 
 // The same test for the request queue of any role with a fixed queue name
-// (the keeper's, the reporter's): true unless the queue does not exist.
+// (the keeper's, the reporter's): true only when the queue opens.
 bool IsRoleQueuePresent(Role role);
 
 // The process that owns the request queue of a role with a fixed queue

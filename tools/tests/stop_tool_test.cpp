@@ -1,6 +1,9 @@
 #include "tools/stop_tool.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "foundation/request_ids.h"
 #include "platform/system/mutex_marker.h"
@@ -198,6 +201,28 @@ TEST_F(StopToolTest, WaitServerInterlockLimits) {
   sleeps_.clear();
   EXPECT_EQ(WaitServerInterlock(1000, r), sys::kErrorDuplicateName);
   EXPECT_EQ(sleeps_.size(), 30u);
+}
+
+// Only a queue that opens says its program runs. One that cannot be opened
+// for another cause says nothing of the kind: here the runtime directory is
+// refused (open to others), so no program of ours can run with it.
+TEST_F(StopToolTest, OnlyAQueueThatOpensSaysItsProgramRuns) {
+  FakeService();
+  EXPECT_TRUE(IsRoleQueuePresent(kRoleService));
+  EXPECT_FALSE(IsRoleQueuePresent(kRoleKeeper));
+  const std::string open = RecordDirectory().path() + "/open-runtime";
+  std::filesystem::create_directories(open);
+  ASSERT_EQ(chmod(open.c_str(), 0755), 0);
+  SetEnv("ZORVEL_RUNTIME", open);
+  sys::QueueHandle queue = sys::kNoQueue;
+  sys::ProcessId owner = 0;
+  const int rc = sys::OpenQueue("\\QUEUES\\OLMSERVE", &queue, &owner);
+  ASSERT_NE(rc, 0);
+  ASSERT_NE(rc, sys::kErrorQueueNameNotExist) << "the case needs another cause";
+  for (const Role role : {kRoleService, kRoleKeeper, kRoleReporter}) {
+    EXPECT_FALSE(IsRoleQueuePresent(role)) << "role " << static_cast<int>(role);
+  }
+  EXPECT_FALSE(IsServiceRunning(kRoleService));
 }
 
 TEST_F(StopToolTest, ServiceControlSendersReportWhetherTheServiceRuns) {
