@@ -416,6 +416,20 @@ TEST_F(RequestLoopTest, PrintRequestsAreAnnouncedUntilThePrinterConnects) {
   EXPECT_EQ(Read(printer_).id, kPrintJobPart107);
 }
 
+// With no printing program to take them, print requests' buffers go back
+// to the pool: none is left lent to nobody.
+TEST_F(RequestLoopTest, APrintRequestNobodyCanTakeGivesItsBufferBack) {
+  sys::CloseQueue(printer_);
+  printer_ = sys::kNoQueue;
+  for (RequestId id : {kPrintJob, kPrintJobPart106, kPrintJobPart107}) {
+    LentBuffer b = Lend();
+    Send(id, &b);
+    Settle();
+    EXPECT_EQ(state_->pool.Entry(b.number).status, kBufferFree) << "request " << id;
+  }
+  EXPECT_EQ(state_->pool.FreeCount(), state_->pool.Capacity());
+}
+
 TEST_F(RequestLoopTest, ContextIsServedWithTheServiceLevelAndChangesArePassedOn) {
   Send(kGetContext);
   Got g = Read(response_);
