@@ -138,22 +138,36 @@ bool XDisplay::WindowManagerAvailable() {
 bool XDisplay::StartWindowManager() {
   if (name_.empty() || !WindowManagerAvailable()) return false;
   if (manager_.valid()) return true;
-  const std::string previous = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
-  setenv("DISPLAY", name_.c_str(), 1);
-  const int started = sys::StartProgram(FindOnPath("openbox"), {"--sm-disable"}, &manager_);
-  if (previous.empty()) {
-    unsetenv("DISPLAY");
-  } else {
-    setenv("DISPLAY", previous.c_str(), 1);
-  }
-  if (started != 0) return false;
-  // The manager has taken the screen once the root names its check window.
   const std::string xprop = FindOnPath("xprop");
-  return PollUntil([&] {
+  // The manager has taken the screen once the root names its check window.
+  auto managed = [&] {
     std::string out;
-    return !manager_.HasEnded() &&
-           RunWithDisplay(xprop, {"-root", "_NET_SUPPORTING_WM_CHECK"}, name_, 10, &out) == 0 &&
+    return RunWithDisplay(xprop, {"-root", "_NET_SUPPORTING_WM_CHECK"}, name_, 10, &out) == 0 &&
            out.find("window id") != std::string::npos;
+  };
+  // A manager that could not open the display (the server resets itself
+  // whenever its last client leaves, and refuses connections meanwhile)
+  // ends at once; it is started again.
+  return PollUntil([&] {
+    if (!manager_.valid()) {
+      const std::string previous = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+      setenv("DISPLAY", name_.c_str(), 1);
+      const int started = sys::StartProgram(FindOnPath("openbox"), {"--sm-disable"}, &manager_);
+      if (previous.empty()) {
+        unsetenv("DISPLAY");
+      } else {
+        setenv("DISPLAY", previous.c_str(), 1);
+      }
+      if (started != 0) manager_ = sys::ChildProcess();
+      return false;
+    }
+    if (manager_.HasEnded()) {
+      int code = 0;
+      manager_.Wait(&code, 1000);
+      manager_ = sys::ChildProcess();
+      return false;
+    }
+    return managed();
   });
 }
 
