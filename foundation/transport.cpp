@@ -344,6 +344,13 @@ int ForwardBuffer(RequestId id, int kind, void* buffer, size_t length, Role role
     }
   }
   if (g_elementWriter != nullptr) return g_elementWriter(id, kind, buffer, length, role, pid, priority, options);
+  return WriteElement(id, kind, buffer, length, role, pid, priority, options);
+}
+
+int WriteElement(RequestId id, int kind, void* buffer, size_t length, Role role, int pid, uint8_t priority,
+                 const ElementOptions& options) {
+  ServiceConnection& c = GetServiceConnection();
+  if (buffer == nullptr) length = 0;
   const uint32_t word = ElementWord(id, options.tag);
   const sys::RoomWait room = options.waitForRoom ? sys::RoomWait::kWait : sys::RoomWait::kNoWait;
 

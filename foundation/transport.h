@@ -79,6 +79,10 @@ int ForwardBuffer(RequestId id, int kind, void* buffer, size_t length, Role role
 using ElementWriter = int (*)(RequestId id, int kind, void* buffer, size_t length, Role role, int pid,
                               uint8_t priority, const ElementOptions& options);
 ElementWriter SetElementWriter(ElementWriter writer);
+// The default writer: the write to the target's queue, for a writer put in
+// place that passes elements on.
+int WriteElement(RequestId id, int kind, void* buffer, size_t length, Role role, int pid, uint8_t priority,
+                 const ElementOptions& options);
 
 // Writes one element to the queue of that name. The queue is opened on
 // first use and kept open for later writes; a write that finds the kept

@@ -24,6 +24,7 @@
 #include "service/context_requests.h"
 #include "service/keeper_requests.h"
 #include "service/lent_buffer.h"
+#include "service/peer_outbox.h"
 
 namespace olm {
 
@@ -67,12 +68,13 @@ void RequestLoop::Run() {
   FollowReporter();
   while (running_) {
     ReceivedElement received;
-    const bool waiting = state_.exchange.HasWaiting();
+    const bool waiting = state_.exchange.HasWaiting() || PeerOutboxHasWaiting();
     int rc = waiting ? ReadRequestQueueFor(kWaitingRetryMs, &received) : ReadRequestQueue(&received);
     if (rc == sys::kErrorTimeout && waiting) {
       // What waits for the keeper could not be written: a keeper that
       // ended is started again here, before the next try.
-      if (EnsureKeeper()) state_.exchange.Pump();
+      if (state_.exchange.HasWaiting() && EnsureKeeper()) state_.exchange.Pump();
+      PumpPeerOutbox();
       continue;
     }
     if (rc != 0) {
@@ -117,6 +119,7 @@ bool RequestLoop::HandleElement(const ReceivedElement& received) {
   state_.exchange.Pump();
   // Only a write that failed makes the keeper's end worth a look.
   if (state_.exchange.HasWaiting()) EnsureKeeper();
+  PumpPeerOutbox();
   return running_;
 }
 
@@ -719,6 +722,7 @@ void RequestLoop::ShutDown(bool tellKeeper) {
 }
 
 void RequestLoop::DisconnectClient(uint16_t pid, int32_t realPid) {
+  ForgetPeerOutbox(pid);
   state_.pool.FreeClientBuffers(pid, realPid);
   // A client that disconnected and ended may have left its id to another
   // process by the time its disconnect is read.
@@ -774,6 +778,7 @@ void RequestLoop::HandleEndedHolders() {
       LogWithUnsigned("Client ended without disconnecting, PID: %u", ended.pid);
     }
     grants_.Forget(ended.pid);
+    ForgetPeerOutbox(ended.pid);
     state_.pool.FreeClientBuffers(ended.pid, ended.realPid);
     // A later process may hold the same id by now: its views stay.
     int32_t current = 0;

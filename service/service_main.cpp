@@ -21,6 +21,7 @@
 #include "service/context_requests.h"
 #include "service/internal_notes.h"
 #include "service/note_timer.h"
+#include "service/peer_outbox.h"
 #include "service/request_loop.h"
 #include "service/service_state.h"
 
@@ -108,6 +109,9 @@ int ServiceMain() {
 
   rc = OpenServiceConnection(kRoleService);
   if (rc != 0) return Fatal("FATAL ERROR! No Service connection: %d", rc, 1);
+  // Nothing the service writes waits for a full queue (the request loop
+  // pumps what is kept).
+  SetElementWriter(WriteWithoutWaiting);
   // This service numbers its requests to the keeper afresh.
   ResetAppliedMark(false);
 
@@ -124,6 +128,7 @@ int ServiceMain() {
 
   timer.Stop();
   state->holders.Stop();
+  SetElementWriter(nullptr);
   CloseServiceConnection();
   LogMessage("Shutdown!");
   CloseLog();

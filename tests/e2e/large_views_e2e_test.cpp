@@ -202,7 +202,9 @@ TEST_F(LargeViewTest, AViewOf9999NotesIsAnsweredWholeWhileItsViewerLagsBehind) {
                HasLogEntry(ServiceLog(), "Buffer list full!", -1);
       },
       60));
-  EXPECT_GE(WaitingRequests(), 90u);
+  // The pieces lent to the viewer reach its queue (those its full queue
+  // had no room for at once go a little later).
+  EXPECT_TRUE(PollUntil([&] { return WaitingRequests() >= 90u; })) << WaitingRequests();
   const Push push = ReadPush(7);
   EXPECT_TRUE(push.complete);
   EXPECT_EQ(push.pieces, 200);

@@ -1,25 +1,103 @@
 // olmtestclient: a client process for the service's tests. It connects as
 // an interactive client (role 5), borrows buffers from the service and
 // keeps them, writes its process id to a ready file, and then either
-// disconnects in order (--disconnect) or waits to be killed.
+// disconnects in order (--disconnect) or waits to be killed. With --view
+// it registers a view of the period FROM to TO (seconds) first and, while
+// it waits, reads what comes: after each complete push of the view it
+// writes the control numbers of the view's notes, one a line, to the file
+// READY.view.
 //
 //   olmtestclient --buffers N --ready FILE [--disconnect] [--lifetime S]
+//                 [--view FROM TO]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "foundation/note_record.h"
 #include "foundation/process_info.h"
 #include "foundation/roles.h"
+#include "foundation/service_buffer.h"
+#include "foundation/service_buffer_header.h"
 #include "foundation/service_connection.h"
 #include "foundation/transport.h"
+
+namespace {
+
+constexpr uint32_t kViewStamp = 77;
+
+// Writes `text` to `path` whole (through a renamed temporary file).
+bool WriteFileWhole(const std::string& path, const std::string& text) {
+  std::FILE* f = std::fopen((path + ".tmp").c_str(), "w");
+  if (f == nullptr) return false;
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+  return std::rename((path + ".tmp").c_str(), path.c_str()) == 0;
+}
+
+int RegisterView(uint32_t from, uint32_t to) {
+  olm::NoteRecord t;
+  olm::InitNoteRecord(&t);
+  t.controlNumber = 0;
+  t.type = 0;
+  t.priority = 0;
+  t.granularity = 0;
+  t.status = 0;
+  t.startTime = from;
+  t.endTime = to;
+  void* buffer = nullptr;
+  size_t length = 0;
+  if (olm::RequestServiceBuffer(olm::kGetBuffer, &buffer, &length) != 0) return -1;
+  olm::ServiceBufferHeader h;
+  if (olm::ReadServiceBufferHeader(buffer, &h) != 0) return -1;
+  h.requestValue = kViewStamp;
+  h.count = 1;
+  olm::WriteServiceBufferHeader(buffer, h);
+  uint8_t bytes[olm::kNoteRecordSize];
+  olm::EncodeNoteRecord(t, bytes);
+  olm::CopyToPayload(buffer, 0, bytes, sizeof bytes);
+  return olm::SendBufferToService(olm::kRegisterMonitor, buffer, length);
+}
+
+// Reads pushes of the view until `until`, writing each complete one.
+void FollowView(const std::string& file, std::chrono::steady_clock::time_point until) {
+  std::set<uint32_t> numbers;
+  while (std::chrono::steady_clock::now() < until) {
+    olm::ReceivedElement e;
+    if (olm::ReadRequestQueueFor(500, &e) != 0 || e.buffer == nullptr) continue;
+    olm::ServiceBufferHeader h;
+    if ((e.id == olm::kMonitorNotes || e.id == olm::kMonitorNotesMore) && olm::ReadServiceBufferHeader(e.buffer, &h) == 0 &&
+        h.requestValue == kViewStamp) {
+      if (e.id == olm::kMonitorNotes) numbers.clear();
+      const int count = olm::CountRecordsThatFit(h, e.length);
+      for (int i = 0; i < count; ++i) {
+        uint8_t bytes[olm::kNoteRecordSize];
+        if (olm::CopyFromPayload(e.buffer, static_cast<size_t>(i) * olm::kNoteRecordSize, bytes, sizeof bytes) != 0) {
+          break;
+        }
+        numbers.insert(olm::DecodeNoteRecord(bytes).controlNumber);
+      }
+      if (h.spare == 0) {
+        std::string text;
+        for (uint32_t n : numbers) text += std::to_string(n) + "\n";
+        WriteFileWhole(file, text);
+      }
+    }
+    olm::ReturnServiceBuffer(e.buffer, e.length);
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   int buffers = 0;
   int lifetime = 60;
   bool disconnect = false;
+  bool view = false;
+  uint32_t from = 0, to = 0;
   std::string ready;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -28,6 +106,11 @@ int main(int argc, char** argv) {
     if (a == "--ready") ready = next();
     if (a == "--lifetime") lifetime = std::atoi(next().c_str());
     if (a == "--disconnect") disconnect = true;
+    if (a == "--view") {
+      view = true;
+      from = static_cast<uint32_t>(std::strtoul(next().c_str(), nullptr, 10));
+      to = static_cast<uint32_t>(std::strtoul(next().c_str(), nullptr, 10));
+    }
   }
   if (olm::OpenServiceConnection(olm::kRoleClient) != 0) return 1;
   std::vector<void*> held;
@@ -37,17 +120,17 @@ int main(int argc, char** argv) {
     if (olm::RequestServiceBuffer(olm::kGetBuffer, &buffer, &length) != 0) return 2;
     held.push_back(buffer);
   }
-  if (!ready.empty()) {
-    std::FILE* f = std::fopen((ready + ".tmp").c_str(), "w");
-    if (f == nullptr) return 3;
-    std::fprintf(f, "%u\n", static_cast<unsigned>(olm::GetOwnPid()));
-    std::fclose(f);
-    std::rename((ready + ".tmp").c_str(), ready.c_str());
-  }
+  if (view && RegisterView(from, to) != 0) return 4;
+  if (!ready.empty() && !WriteFileWhole(ready, std::to_string(olm::GetOwnPid()) + "\n")) return 3;
   if (disconnect) {
     olm::CloseServiceConnection();
     return 0;
   }
-  std::this_thread::sleep_for(std::chrono::seconds(lifetime));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(lifetime);
+  if (view) {
+    FollowView(ready + ".view", until);
+  } else {
+    std::this_thread::sleep_until(until);
+  }
   return 0;
 }
