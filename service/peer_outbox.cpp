@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "foundation/diagnostic_log.h"
+#include "platform/system/clock.h"
 #include "platform/system/result_codes.h"
 
 namespace olm {
@@ -31,6 +32,9 @@ Outbox& TheOutbox() {
   static Outbox outbox;
   return outbox;
 }
+
+// Between two pumps of a drain.
+constexpr int64_t kDrainPauseMs = 20;
 
 bool NoRoom(int rc) { return rc == sys::kErrorQueueNoMemory; }
 
@@ -83,6 +87,15 @@ void PumpPeerOutbox() {
       queue.pop_front();
     }
     it = queue.empty() ? o.kept.erase(it) : std::next(it);
+  }
+}
+
+bool DrainPeerOutbox(int64_t deadlineMs) {
+  for (;;) {
+    PumpPeerOutbox();
+    if (!PeerOutboxHasWaiting()) return true;
+    if (sys::MonotonicMilliseconds() >= deadlineMs) return false;
+    sys::SleepMilliseconds(kDrainPauseMs);
   }
 }
 

@@ -47,6 +47,11 @@ void SetPeerOutboxWriterForTesting(ElementWriter below);
 // full again.
 void PumpPeerOutbox();
 bool PeerOutboxHasWaiting();
+// Pumps until nothing is kept or `deadlineMs` (monotonic) has passed; true
+// when nothing is kept. For the service's shutdown, whose last words
+// (ShutServer to the reporter and the views' clients) must not be left
+// behind.
+bool DrainPeerOutbox(int64_t deadlineMs);
 // Drops what is kept for the process `pid` (any queue of it).
 void ForgetPeerOutbox(uint16_t pid);
 // Elements kept for the queue of `kind` of (role, pid).

@@ -719,6 +719,10 @@ void RequestLoop::ShutDown(bool tellKeeper) {
   rc = SendCodeToRole(kShutServer, kRolePrinter, 0);
   if (rc != 0) LogWithValue("Can't tell Printer about ShutServer: %d", rc);
   NotifyMonitorList(kShutServer);
+  // What their full queues had no room for yet, within a while.
+  if (!DrainPeerOutbox(sys::MonotonicMilliseconds() + kShutdownDrainMs)) {
+    LogWithValue("Can't tell a process about ShutServer: %d", sys::kErrorQueueNoMemory);
+  }
 }
 
 void RequestLoop::DisconnectClient(uint16_t pid, int32_t realPid) {

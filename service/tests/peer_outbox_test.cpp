@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/queue_names.h"
+#include "platform/system/clock.h"
 #include "platform/system/result_codes.h"
 
 namespace olm {
@@ -96,6 +97,16 @@ TEST_F(PeerOutboxTest, WhatIsKeptForAnOwnerThatIsGoneOrForgottenIsDropped) {
   queues_.room.clear();
   PumpPeerOutbox();
   EXPECT_TRUE(queues_.received[12].empty());
+}
+
+TEST_F(PeerOutboxTest, ADrainWritesWhatIsKeptOnceThereIsRoomOrGivesUpAtItsDeadline) {
+  queues_.room[11] = 0;
+  EXPECT_EQ(Write(1, 11), 0);
+  EXPECT_FALSE(DrainPeerOutbox(sys::MonotonicMilliseconds()));
+  EXPECT_TRUE(PeerOutboxHasWaiting());
+  queues_.room.erase(11);
+  EXPECT_TRUE(DrainPeerOutbox(sys::MonotonicMilliseconds()));
+  EXPECT_EQ(queues_.received[11], (std::vector<RequestId>{1}));
 }
 
 TEST_F(PeerOutboxTest, AQueueKeepsABoundedNumberOfElements) {
