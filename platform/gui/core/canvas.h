@@ -109,6 +109,14 @@ struct FontMetricsInfo {
   std::string family;  // the face actually used
 };
 
+// The rows a text's glyphs actually ink: `above` counts the baseline's
+// row and the rows over it, `below` the rows under it (0 for a text
+// without descenders).
+struct TextInk {
+  int above = 0;
+  int below = 0;
+};
+
 class Canvas {
  public:
   virtual ~Canvas() = default;
@@ -142,6 +150,12 @@ class Canvas {
   // Advance width of the text in pixels.
   virtual int TextWidth(std::string_view cp437, const FontSpec& font) = 0;
   virtual FontMetricsInfo QueryFontMetrics(const FontSpec& font) = 0;
+  // The rows the text inks (at scale 1); a canvas that cannot tell gives
+  // the font's whole ascent and descent.
+  virtual TextInk TextInkRows(std::string_view cp437, const FontSpec& font) {
+    const FontMetricsInfo m = QueryFontMetrics(font);
+    return TextInk{m.ascent, m.descent};
+  }
 
   // Draws a width x height ARGB image (top row first) scaled to `dest`;
   // `invert` (null or one byte per source pixel) marks pixels that invert the

@@ -183,6 +183,13 @@ int MeasureText(std::string_view text, const FontSpec& font, Canvas* canvas) {
   return static_cast<int>(text.size()) * MeasureFont(font, nullptr).average_char_width;
 }
 
+TextInk MeasureTextInk(std::string_view text, const FontSpec& font, Canvas* canvas) {
+  if (canvas == nullptr) canvas = ScratchCanvas();
+  if (canvas != nullptr) return canvas->TextInkRows(text, font);
+  const FontMetricsInfo m = MeasureFont(font, nullptr);
+  return TextInk{m.ascent, m.descent};
+}
+
 HPS CreateWindowPS(HWND hwnd, const RECTL* paint) {
   if (hwnd == 0) {
     SetLastError(PMERR_INVALID_HWND);

@@ -85,6 +85,8 @@ CanvasLineStyle ToCanvasLineStyle(LONG line_type);
 // backend has no fonts).
 FontMetricsInfo MeasureFont(const FontSpec& font, Canvas* canvas);
 int MeasureText(std::string_view text, const FontSpec& font, Canvas* canvas);
+// The rows the text inks; without a backend the font's ascent and descent.
+TextInk MeasureTextInk(std::string_view text, const FontSpec& font, Canvas* canvas);
 
 DeviceRect Intersect(const DeviceRect& a, const DeviceRect& b);
 

@@ -158,11 +158,20 @@ LONG WinDrawText(HPS hps, LONG count, PCSZ text, PRECTL rect, LONG fore, LONG ba
   if (flags & DT_BOTTOM) baseline = rect->yBottom + m.descent;
   else if (flags & DT_VCENTER) {
     const LONG box_height = rect->yTop - rect->yBottom;
-    // Centred; but a text higher than its rectangle keeps what stands
-    // above its baseline (capitals, dots, accents) and gives up the
-    // lowest rows of its descent instead.
-    baseline = height > box_height ? rect->yTop - height + m.descent
-                                   : rect->yBottom + (box_height - height) / 2 + m.descent;
+    if (height <= box_height) {
+      baseline = rect->yBottom + (box_height - height) / 2 + m.descent;
+    } else {
+      // A text higher than its rectangle (a title caption in a row laid
+      // out for a smaller font): what its characters ink is centred when
+      // that fits (room kept above capitals for accents, or below the
+      // baseline for descenders, the text may not need); else it keeps
+      // what stands above its baseline (capitals, dots, accents) and gives
+      // up the lowest rows of its descent.
+      const gui::TextInk ink = gui::MeasureTextInk(visible.text, font, measure);
+      baseline = ink.above + ink.below <= box_height
+                     ? rect->yBottom + ink.below + (box_height - ink.above - ink.below) / 2
+                     : rect->yTop - ink.above;
+    }
   }
 
   if (query) {

@@ -353,6 +353,15 @@ class QImageCanvas final : public Canvas {
     return QFontMetrics(Font(font)).horizontalAdvance(FromCp437(cp437, Cp437Controls::kAllGlyphs));
   }
 
+  TextInk TextInkRows(std::string_view cp437, const FontSpec& font) override {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    // Qt counts from the baseline's lower edge down: the row above it, -1,
+    // is the baseline's row of the platform.
+    const QRect ink = QFontMetrics(Font(font)).tightBoundingRect(FromCp437(cp437, Cp437Controls::kAllGlyphs));
+    if (ink.isEmpty()) return TextInk{};
+    return TextInk{std::max(0, -ink.top()), std::max(0, ink.top() + ink.height())};
+  }
+
   FontMetricsInfo QueryFontMetrics(const FontSpec& font) override {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     const QFont& qfont = Font(font);

@@ -4,6 +4,8 @@
 // windows; and the invert mix drawn twice restoring every pel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QImage>
 #include <cstdlib>
@@ -236,6 +238,56 @@ TEST_F(GpiDrawingTest, TextCentredInALowRectangleKeepsItsTop) {
   for (LONG y = 0; y < fm.lMaxAscender; ++y)
     for (LONG x = extent.xLeft; x < extent.xRight; ++x)
       ASSERT_EQ(Pel(x, baseline + y), Pel(x, baseline + 60 + y)) << x << "," << y;
+}
+
+// A text higher than its rectangle whose characters ink fewer rows than
+// the rectangle has (a title caption in a row laid out for a smaller font:
+// room above its capitals that only accents use) is placed so that all it
+// inks shows, its descenders too; one whose ink does not fit keeps its top.
+TEST_F(GpiDrawingTest, TextInALowRectangleShowsAllItInksWhenThatFits) {
+  const char* big = "12.Helv";
+  ASSERT_TRUE(WinSetPresParam(window_, PP_FONTNAMESIZE, std::strlen(big) + 1, big));
+  const HPS hps = WinGetPS(window_);
+  ASSERT_TRUE(GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr));
+  FONTMETRICS fm{};
+  ASSERT_TRUE(GpiQueryFontMetrics(hps, sizeof fm, &fm));
+  for (const char* text : {"Monthly Schedule", "Weekly"}) {
+    SCOPED_TRACE(text);
+    for (LONG low = fm.lMaxBaselineExt - 1; low >= fm.lMaxBaselineExt - 4; --low) {
+      const RECTL all{0, 0, 200, 120};
+      ASSERT_TRUE(WinFillRect(hps, &all, kWhite));
+      RECTL rect{4, 10, 196, 10 + low};
+      RECTL extent = rect;
+      WinDrawText(hps, -1, text, &extent, kRed, kWhite, DT_VCENTER | DT_QUERYEXTENT);
+      const LONG baseline = extent.yBottom + fm.lMaxDescender;
+      RECTL clipped = rect;
+      WinDrawText(hps, -1, text, &clipped, kRed, kWhite, DT_VCENTER);
+      // The same text unclipped, higher up.
+      const POINTL free{rect.xLeft, baseline + 60};
+      ASSERT_TRUE(GpiSetColor(hps, static_cast<LONG>(kRed)));
+      ASSERT_EQ(GpiCharStringAt(hps, &free, static_cast<LONG>(std::strlen(text)), text), GPI_OK);
+      LONG top = -1000, bottom = 1000;  // the rows the unclipped text inks, from its baseline
+      bool lost = false, lostAbove = false;
+      for (LONG y = -fm.lMaxDescender; y < fm.lMaxAscender; ++y) {
+        for (LONG x = rect.xLeft; x < rect.xRight; ++x) {
+          const POINTL a{x, baseline + 60 + y}, b{x, baseline + y};
+          if (GpiQueryPel(hps, &a) != static_cast<LONG>(kRed)) continue;
+          top = std::max(top, y);
+          bottom = std::min(bottom, y);
+          const bool gone = GpiQueryPel(hps, &b) != static_cast<LONG>(kRed);
+          lost = lost || gone;
+          lostAbove = lostAbove || (gone && y >= 0);
+        }
+      }
+      ASSERT_GE(top, bottom) << "nothing drawn";
+      if (top - bottom + 1 <= low) {
+        EXPECT_FALSE(lost) << "a text whose ink fits " << low << " rows lost some of it";
+      } else {
+        EXPECT_FALSE(lostAbove) << "a text whose ink does not fit " << low << " rows lost some of its top";
+      }
+    }
+  }
+  WinReleasePS(hps);
 }
 
 TEST_F(GpiDrawingTest, BordersAndFilledRectangles) {
