@@ -59,6 +59,8 @@ HWND g_partner = 0;
 bool g_advised_a = false;
 std::string g_text;
 
+// Appends a line to the status file. A line is written before the answer
+// it describes is posted, so a test that has the answer finds the line.
 void Status(const std::string& line) {
   std::ofstream out(g_status, std::ios::app);
   out << line << "\n";
@@ -99,8 +101,8 @@ void Post(HWND from, ULONG msg, const std::string& item, USHORT status, const st
 void SendText(HWND self) {
   std::string upper = g_text;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  Post(self, WM_DDE_DATA, "A", 0, upper + std::string(1, '\0'));
   Status("data A");
+  Post(self, WM_DDE_DATA, "A", 0, upper + std::string(1, '\0'));
 }
 
 MRESULT ServerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -129,8 +131,8 @@ MRESULT ServerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         Status("poke " + item + " " + std::to_string(length) + (item == "A" ? " " + g_text : ""));
       } else if (msg == WM_DDE_ADVISE) {
         const bool known = item == "A" || item == "FOCUS" || item == "HELP";
-        Post(hwnd, WM_DDE_ACK, item, known ? 8 : 32, "");
         Status("advise " + item);
+        Post(hwnd, WM_DDE_ACK, item, known ? 8 : 32, "");
         if (item == "A") {
           g_advised_a = true;
           SendText(hwnd);
@@ -147,10 +149,10 @@ MRESULT ServerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
     case WM_DDE_TERMINATE:
       if (HWNDFROMMP(mp1) == g_partner) {
+        Status("terminate");
         WinDdePostMsg(g_partner, hwnd, WM_DDE_TERMINATE, nullptr, DDEPM_RETRY);
         g_partner = 0;
         g_advised_a = false;
-        Status("terminate");
       }
       return 0;
     default:
