@@ -45,8 +45,10 @@ class DialDialogTest : public ::testing::Test {
     ModemTimings fast;
     fast.afterReset = 0;
     fast.afterSetup = 0;
-    fast.echoLimit = 2000;
-    fast.replyLimit = 5000;
+    // The limits only bound a hang: no test here waits for one to pass,
+    // and a busy machine may take seconds between a command and its answer.
+    fast.echoLimit = testing::kWaitSeconds * 1000;
+    fast.replyLimit = testing::kWaitSeconds * 1000;
     fast.pollInterval = 5;
     SetModemTimings(fast);
   }
@@ -138,7 +140,10 @@ class DialDialogTest : public ::testing::Test {
 };
 
 TEST_F(DialDialogTest, SeveralNumbersAreListedAndTheChosenOneIsDialled) {
-  testing::FakeModem modem("0\r");
+  // The modem keeps its answer until the dialling state has been looked at:
+  // a dialer thread that finished while the dialog's queue was pumped would
+  // leave nothing of that state to see.
+  testing::FakeModem modem("");
   ASSERT_FALSE(modem.path().empty());
   SetUpDialer(modem.path());
   Open("Home (415) 555-1234 Work 212 555 9876");
@@ -157,6 +162,9 @@ TEST_F(DialDialogTest, SeveralNumbersAreListedAndTheChosenOneIsDialled) {
   EXPECT_TRUE(Visible(393));
   EXPECT_TRUE(Visible(12));
   EXPECT_FALSE(Visible(22));
+  ASSERT_TRUE(PumpUntil([&] { return modem.Commands().size() == 3; }));
+  EXPECT_TRUE(boxes_.empty());
+  modem.Send("0\r");
   ASSERT_TRUE(PumpUntil([&] { return !boxes_.empty(); }));
   EXPECT_EQ(boxes_[0], "Pickup phone now... Press to talk...");
   // Confirmed: the modem hangs up and the port is closed; the dialog closes.
