@@ -3,11 +3,12 @@
 // link (starting scriban when needed), pokes the text given as its
 // argument, writes "ready" into the file named by MEMO_CLIENT_READY and
 // then serves its messages until it is killed.
-#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "client/dialogs/memo_link.h"
 #include "platform/gui/pm.h"
+#include "platform/system/file.h"
 
 namespace {
 
@@ -31,10 +32,9 @@ int main(int argc, char** argv) {
   int rc = olm::OpenMemoLinkStarting(window, choice);
   if (rc == 0) rc = olm::SendMemoToEditor(window, argc > 1 ? argv[1] : "");
   if (const char* ready = std::getenv("MEMO_CLIENT_READY")) {
-    if (FILE* f = std::fopen(ready, "w")) {
-      std::fprintf(f, rc == 0 ? "ready\n" : "failed %d\n", rc);
-      std::fclose(f);
-    }
+    // The test waits for the file to be there: it appears whole.
+    const std::string word = rc == 0 ? "ready\n" : "failed " + std::to_string(rc) + "\n";
+    sys::ReplaceFileAtomically(ready, word.data(), word.size());
   }
   QMSG qmsg;
   while (WinGetMsg(hab, &qmsg, 0, 0, 0)) WinDispatchMsg(hab, &qmsg);
