@@ -45,8 +45,11 @@ class TransportTest : public testing::ProbeRig {
 
 TEST_F(TransportTest, TimedReadsFollowTheWaitSettings) {
   ReceivedElement e;
-  SetRequestWait(-5);  // 1 ms
-  EXPECT_LT(MillisecondsOf([&] { EXPECT_EQ(ReadRequestQueue(&e), sys::kErrorTimeout); }), 500);
+  // Any wait below 0 is 1 ms: one longer than the deadline shows that its
+  // size was not taken for seconds, at any load.
+  SetRequestWait(-2 * testing::kWaitSeconds);
+  EXPECT_LT(MillisecondsOf([&] { EXPECT_EQ(ReadRequestQueue(&e), sys::kErrorTimeout); }),
+            testing::kWaitMilliseconds);
   SetRequestWait(1);
   EXPECT_GE(MillisecondsOf([&] { EXPECT_EQ(ReadRequestQueue(&e), sys::kErrorTimeout); }), 1000);
   EXPECT_EQ(e.buffer, nullptr);
@@ -57,7 +60,8 @@ TEST_F(TransportTest, TimedReadsFollowTheWaitSettings) {
 }
 
 TEST_F(TransportTest, AnElementArrivingDuringTheWaitEndsIt) {
-  SetRequestWait(20);
+  // A wait longer than the deadline: only the element can end it in time.
+  SetRequestWait(2 * testing::kWaitSeconds);
   std::thread writer([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     SendCodeToRole(kRefreshReminders, kRoleClient, own_);
@@ -65,7 +69,7 @@ TEST_F(TransportTest, AnElementArrivingDuringTheWaitEndsIt) {
   ReceivedElement e;
   int64_t ms = MillisecondsOf([&] { EXPECT_EQ(ReadRequestQueue(&e), 0); });
   writer.join();
-  EXPECT_LT(ms, 10000);
+  EXPECT_LT(ms, testing::kWaitMilliseconds);
   EXPECT_EQ(e.id, kRefreshReminders);
   EXPECT_EQ(e.sender_pid, own_);
   EXPECT_EQ(e.length, 0u);

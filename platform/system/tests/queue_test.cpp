@@ -77,7 +77,7 @@ TEST_F(QueueTest, TimedReadGives121AfterItsWait) {
   EXPECT_EQ(ReadQueue(owner, &e, 300), kErrorTimeout);
   const int64_t waited = MonotonicMilliseconds() - start;
   EXPECT_GE(waited, 300);
-  EXPECT_LT(waited, 5000);
+  EXPECT_LT(waited, olm::testing::kWaitMilliseconds);
   CloseQueue(owner);
 }
 
@@ -215,7 +215,9 @@ TEST_F(QueueTest, WritersNeverWaitForAnOwnerThatDoesNotRead) {
   ASSERT_EQ(OpenQueue("\\QUEUES\\IDLE", &writer, nullptr), kOk);
   const int64_t start = MonotonicMilliseconds();
   for (uint32_t i = 0; i < kCount; ++i) ASSERT_EQ(WriteQueue(writer, i, 0, nullptr, 15), kOk) << i;
-  EXPECT_LT(MonotonicMilliseconds() - start, 4000) << "writers waited for the reader";
+  // A writer kept waiting for room fails its write (kErrorQueueNoMemory)
+  // above; the deadline catches writes that wait without failing.
+  EXPECT_LT(MonotonicMilliseconds() - start, olm::testing::kWaitMilliseconds) << "writers waited for the reader";
   uint32_t count = 0;
   ASSERT_EQ(QueryQueue(owner, &count), kOk);
   EXPECT_EQ(count, kCount);

@@ -13,6 +13,7 @@
 #include "platform/system/result_codes.h"
 #include "platform/system/sound_file.h"
 #include "platform/system/tone.h"
+#include "tests/support/polling.h"
 
 namespace sys {
 namespace {
@@ -134,10 +135,11 @@ TEST_F(SoundOutputTest, ARaisedStopEndsALongTone) {
     SleepMilliseconds(50);
     stop.Raise();
   });
+  // A tone longer than the deadline: only the stop can end it in time.
   const int64_t start = MonotonicMilliseconds();
-  EXPECT_EQ(PlayTone(440, 30000, &stop), kOk);
+  EXPECT_EQ(PlayTone(440, 2 * olm::testing::kWaitMilliseconds, &stop), kOk);
   raiser.join();
-  EXPECT_LT(MonotonicMilliseconds() - start, 20000);
+  EXPECT_LT(MonotonicMilliseconds() - start, olm::testing::kWaitMilliseconds);
 }
 
 TEST_F(SoundOutputTest, WaveFilesAreReadAndPlayedWithinTheLimit) {
