@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/core/tune_language.h"
 #include "client/toolkit/client_vocabulary.h"
 #include "client/toolkit/tune_hook.h"
 #include "platform/gui/pm.h"
@@ -31,13 +33,16 @@ using Tone = std::pair<unsigned, unsigned>;
 class ChimePlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    RecordTones();
+    SetChimesEnabled(true);
+  }
+  void RecordTones() {
     sys::SetToneOutput([this](unsigned hz, unsigned ms) {
       std::unique_lock<std::mutex> lock(mutex_);
       tones_.emplace_back(hz, ms);
       changed_.notify_all();
       changed_.wait(lock, [this] { return !hold_; });
     });
-    SetChimesEnabled(true);
   }
   void TearDown() override {
     Release();
@@ -160,13 +165,27 @@ TEST_F(ChimePlayerTest, StoppingInterruptsALongTone) {
   bell.useAlsa = false;
   sys::ConfigureSoundOutput(bell);
   ASSERT_EQ(StartChimePlayer(), 0);
-  ASSERT_EQ(QueueTune("T30L1C....", 0), 0);  // 15 s after the cap
+  // One legato tone as long as the cap allows.
+  constexpr const char* kLongTone = "T30MLL1C....";
+  const std::vector<TuneStep> steps = ExpandTune(kLongTone);
+  ASSERT_EQ(steps.size(), 1u);
+  const int64_t toneMs = std::min(steps[0].soundMs, kTuneTimeCapMs);
+  ASSERT_EQ(toneMs, static_cast<int64_t>(kTuneTimeCapMs));  // 15.5 s before the cap
+  const int64_t queued = sys::MonotonicMilliseconds();
+  ASSERT_EQ(QueueTune(kLongTone, 0), 0);
   ASSERT_TRUE(PollUntil([] { return sys::LastSoundRoute() == sys::SoundRoute::kBell; }));
-  const int64_t start = sys::MonotonicMilliseconds();
   StopChimePlayer();
-  EXPECT_LT(sys::MonotonicMilliseconds() - start, 5000);
-  // A new player starts and plays.
+  // A new player starts and plays. A player holds the tune buffer for the
+  // whole of a tune, so had the long tone gone on, the next tune would
+  // sound no sooner than the tone's length after `queued` (the tone began
+  // after that moment), however busy the machine: the bound is the tone
+  // itself, not a guess at the machine's speed.
+  RecordTones();
   ASSERT_EQ(StartChimePlayer(), 0);
+  ASSERT_EQ(QueueTune("T1800C", 0), 0) << "the long tone held the tune buffer after the stop";
+  ASSERT_TRUE(PollUntil([&] { return ToneCount() == 1; }));
+  EXPECT_LT(sys::MonotonicMilliseconds() - queued, toneMs) << "the long tone went on after the stop";
+  EXPECT_EQ(Tones(), (std::vector<Tone>{{523, 28}}));
 }
 
 TEST_F(ChimePlayerTest, SoundFileTunesPlayOnThePlayerThroughTheSameOutput) {
