@@ -317,10 +317,10 @@ TEST_F(MemoLinkTest, TheIdleMinuteInRealTime) {
   EXPECT_EQ(RequestText(), "a minute\n");
   CloseMemoLink(window_);
   const auto ended = std::chrono::steady_clock::now();
-  ASSERT_TRUE(PumpUntil([&] { return ScribanProcesses() == 0; }, 90));
+  // Ended: within the usual deadline after its minute.
+  ASSERT_TRUE(PumpUntil([&] { return ScribanProcesses() == 0; }, 60 + olm::testing::kWaitSeconds));
   const auto idle = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - ended);
   EXPECT_GE(idle.count(), 58);
-  EXPECT_LE(idle.count(), 75);
 }
 
 // --- the external editor session ---------------------------------------------
