@@ -5,7 +5,6 @@
 // that were not damaged is still there.
 #include <stdlib.h>
 
-#include <chrono>
 #include <filesystem>
 #include <random>
 
@@ -78,10 +77,12 @@ TEST_F(DamagedDatabaseTest, TheBuilderEndsByItselfAndItsSuccessIsASoundDatabase)
   const std::string pristine = root_ / "pristine";
   std::filesystem::copy(database(), pristine, std::filesystem::copy_options::recursive);
 
+  // The same damages in every run (a fixed seed and number of rounds), so
+  // that a run on a busy machine checks what a run alone does.
+  constexpr int kRounds = 30;
   std::mt19937 random(20261216);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   int rounds = 0;
-  for (; rounds < 40 && std::chrono::steady_clock::now() < deadline; ++rounds) {
+  for (; rounds < kRounds; ++rounds) {
     std::filesystem::remove_all(database());
     std::filesystem::copy(pristine, database(), std::filesystem::copy_options::recursive);
     const size_t damaged = Damage(database(), &random);
@@ -117,7 +118,6 @@ TEST_F(DamagedDatabaseTest, TheBuilderEndsByItselfAndItsSuccessIsASoundDatabase)
     ForgetLog();
     if (HasFailure()) break;
   }
-  EXPECT_GT(rounds, 3);
 }
 
 }  // namespace
