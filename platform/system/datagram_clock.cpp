@@ -1,10 +1,10 @@
 #include "platform/system/datagram_clock.h"
 
-#include <errno.h>
-#include <string.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
+
+#include "platform/system/datagram_receive.h"
 
 namespace sys {
 namespace {
@@ -17,31 +17,14 @@ int64_t StampOfOwnDatagram() {
   int64_t stamp = 0;
   const int on = 1;
   const char byte = 0;
-  // The receiving end asks for stamps before the byte is sent: the kernel
-  // stamps a datagram when it is queued, only for a socket that asked.
-  if (setsockopt(pair[1], SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) == 0 && send(pair[0], &byte, 1, 0) == 1) {
+  // The receiving end asks for stamps (and credentials, which the one
+  // receive step requires) before the byte is sent: the kernel stamps a
+  // datagram when it is queued, only for a socket that asked.
+  if (setsockopt(pair[1], SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) == 0 &&
+      setsockopt(pair[1], SOL_SOCKET, SO_PASSCRED, &on, sizeof on) == 0 && send(pair[0], &byte, 1, 0) == 1) {
     char data;
-    struct iovec iov = {&data, 1};
-    alignas(struct cmsghdr) char control[CMSG_SPACE(sizeof(struct timespec))];
-    struct msghdr msg = {};
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    ssize_t n;
-    do {
-      n = recvmsg(pair[1], &msg, MSG_DONTWAIT);
-    } while (n < 0 && errno == EINTR);
-    if (n == 1) {
-      for (struct cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
-        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS &&
-            c->cmsg_len == CMSG_LEN(sizeof(struct timespec))) {
-          struct timespec sent;
-          memcpy(&sent, CMSG_DATA(c), sizeof sent);
-          stamp = static_cast<int64_t>(sent.tv_sec) * 1000000000 + sent.tv_nsec;
-        }
-      }
-    }
+    ReceivedDatagram received;
+    if (ReceiveDatagram(pair[1], &data, 1, false, &received) == DatagramStatus::kAccepted) stamp = received.sentAtNs;
   }
   close(pair[0]);
   close(pair[1]);
