@@ -248,6 +248,18 @@ bool IsIncoming(const TargetState& t, const DragWireMessage& m, int32_t real_pid
   return t.incoming.pid == m.sender && t.incoming.real_pid == real_pid && t.incoming.drag == m.drag;
 }
 
+// Answers an Over with the target's indicator (low word) and operation
+// (high word).
+void SendStatus(const DragWireMessage& m, int32_t real_pid, ULONG answer) {
+  DragWireMessage reply;
+  reply.kind = static_cast<uint16_t>(DragWireKind::kStatus);
+  reply.drag = m.drag;
+  reply.sequence = m.sequence;
+  reply.indicator = LOUSHORT(answer);
+  reply.operation = HIUSHORT(answer);
+  SendDrag(m.sender, real_pid, reply);
+}
+
 void TargetOver(const DragWireMessage& m, int32_t real_pid) {
   TargetState& t = Target();
   if (t.incoming.pid != 0 && !IsIncoming(t, m, real_pid)) {
@@ -262,14 +274,7 @@ void TargetOver(const DragWireMessage& m, int32_t real_pid) {
   drag.identity = IdentityOf(m.sender, real_pid, m.drag);
   drag.source = StandInFor(t, m.source_window);
   drag.make = [&t, &m] { return MakeRemoteInfo(t, m); };
-  const ULONG answer = IncomingDragOver(drag, POINTL{m.x, m.y}, m.operation);
-  DragWireMessage reply;
-  reply.kind = static_cast<uint16_t>(DragWireKind::kStatus);
-  reply.drag = m.drag;
-  reply.sequence = m.sequence;
-  reply.indicator = LOUSHORT(answer);
-  reply.operation = HIUSHORT(answer);
-  SendDrag(m.sender, real_pid, reply);
+  SendStatus(m, real_pid, IncomingDragOver(drag, POINTL{m.x, m.y}, m.operation));
 }
 
 void TargetLeave(const DragWireMessage& m, int32_t real_pid) {
@@ -357,12 +362,7 @@ struct PendingStep {
   ~PendingStep() {
     if (ran) return;
     if (m.kind == static_cast<uint16_t>(DragWireKind::kOver)) {
-      DragWireMessage reply;
-      reply.kind = static_cast<uint16_t>(DragWireKind::kStatus);
-      reply.drag = m.drag;
-      reply.sequence = m.sequence;
-      reply.indicator = DOR_NEVERDROP;
-      SendDrag(m.sender, real_pid, reply);
+      SendStatus(m, real_pid, MAKELONG(DOR_NEVERDROP, 0));
     } else if (m.kind == static_cast<uint16_t>(DragWireKind::kDrop)) {
       SendDropped(m, real_pid, 0);
     }
