@@ -1,5 +1,6 @@
 #include "builder/build_state.h"
 
+#include "builder/build_report.h"
 #include "notedb/isam/engine.h"
 
 namespace builder {
@@ -39,6 +40,7 @@ void FreeBuildMemory() {
 void ResetBuildState() {
   FreeBuildMemory();
   g_build = BuildState{};
+  ResetBuildReport();
 }
 
 }  // namespace builder

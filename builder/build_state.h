@@ -54,8 +54,8 @@ bool GrowRecordBuffer(size_t size);
 // Frees the record buffer and the sort area.
 void FreeBuildMemory();
 
-// Back to the state of a fresh process (for running the builder's steps
-// more than once in one process, as tests do).
+// Back to the state of a fresh process, its report too (for running the
+// builder's steps more than once in one process, as tests do).
 void ResetBuildState();
 
 }  // namespace builder

@@ -1,16 +1,24 @@
 #include "builder/builder_main.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "builder/build_report.h"
 #include "builder/build_state.h"
 #include "builder/builder_options.h"
 #include "builder/builder_write_policy.h"
+#include "builder/database_layout.h"
+#include "builder/definition_file.h"
 #include "builder/full_check.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/directories.h"
 #include "foundation/help_option.h"
 #include "foundation/time_arithmetic.h"
+#include "notedb/isam/file_header.h"
+#include "platform/system/file.h"
 
 namespace builder {
 
@@ -27,6 +35,30 @@ const char kUsage[] =
     "  -h          only the help-information step (which does nothing here)\n"
     "The exit code is 0 when the database is in order; what was done goes to\n"
     "OLMBuild.LOG in $ZORVEL_LOGDIR.\n";
+
+// The notes the note file holds by its header (a fixed-length file counts
+// its active records); -1 when it cannot be read.
+long CountNotes() {
+  const std::string path = ReadDatabaseLayout(kDefinitionFileName).NoteFileName();
+  sys::FileHandle file = sys::kNoFile;
+  if (sys::OpenFile(path, sys::kOpenRead, &file) != 0) return -1;
+  uint8_t raw[isam::kFileHeaderSize];
+  size_t done = 0;
+  const int rc = sys::Read(file, raw, sizeof raw, &done);
+  sys::CloseFile(file);
+  if (rc != 0 || done != sizeof raw) return -1;
+  const isam::FileHeader header = isam::DecodeFileHeader(raw);
+  return header.FileType == isam::kFixedDataFile ? static_cast<long>(header.ActiveCount) : -1;
+}
+
+// Says on the terminal what the run did, or why it failed (the log holds
+// every step).
+void PrintSummary(int result) {
+  char here[4096];
+  const std::string directory = getcwd(here, sizeof here) != nullptr ? here : ".";
+  const std::string text = BuildSummary(result, directory, result == 0 ? CountNotes() : -1);
+  std::fputs(text.c_str(), result == 0 ? stdout : stderr);
+}
 
 }  // namespace
 
@@ -59,6 +91,7 @@ int RunBuilder(const std::vector<std::string>& arguments) {
     result = FullDatabaseCheck();
   }
   FreeBuildMemory();
+  if (!b.helpUpdateOnly) PrintSummary(result);
   olm::LogMessage("Build Shutdown!\n");
   return result;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "builder/build_report.h"
 #include "builder/build_state.h"
 #include "builder/file_access.h"
 #include "builder/slot_search.h"
@@ -353,13 +354,33 @@ int ExamineDataFile(const DataFileParameters& parameters, bool* rebuilt) {
     b.membersMustBeRebuilt = true;
   } else if (h.UpdateFlag != isam::kUpdateClean) {
     olm::LogMessage("Data File is corrupt (flag = %d).\n", h.UpdateFlag);
+    NoteMend(parameters.path + " was marked as left in the middle of a change (flag " +
+             std::to_string(h.UpdateFlag) + "): its records were gathered anew");
   }
   if (CheckHeaderShort(&h.RecordLength, parameters.recordLength, "Record length") == 0) b.rebuildData = true;
   if (CheckHeaderShort(&h.ExtensionSize, static_cast<int>(parameters.extensionSize), "Extension size") == 0) {
     b.headerChanged = true;
   }
   const bool variable = (parameters.mode & isam::kModeVariable) != 0;
-  if (((h.FileMode & isam::kModeVariable) != 0) != variable) return failOpen(122);
+  if (((h.FileMode & isam::kModeVariable) != 0) != variable) {
+    // The mode is the parameter file's, as the engine's open makes it: an
+    // interrupted header write leaves any word. It is mended when the
+    // records are of the kind the parameter file says; a file whose slots
+    // show the other kind is not the file the parameter file describes,
+    // and a rebuild by the wrong kind would lose its records: refused, the
+    // file as it was.
+    const bool slots = SlotsBeginBehind(file, h.NodeSize) || SlotsBeginBehind(file, isam::NodeSectors() * 128u);
+    if (slots != variable) {
+      NoteFailure(parameters.path, std::string("holds records of ") + (slots ? "variable" : "fixed") +
+                                       " length, where the parameter file says " +
+                                       (variable ? "variable" : "fixed"));
+      return failOpen(122);
+    }
+    olm::LogMessage("File mode restored from the parameter file: %d\n", parameters.mode);
+    NoteMend(parameters.path + ": the mode in its header was restored from the parameter file");
+    h.FileMode = static_cast<uint16_t>(parameters.mode);
+    b.headerChanged = true;
+  }
   const int16_t type = variable ? isam::kVariableDataFile : isam::kFixedDataFile;
   if (h.FileType != type) {
     h.FileType = type;

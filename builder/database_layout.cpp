@@ -76,7 +76,11 @@ DatabaseLayout ReadDatabaseLayout(const std::string& parameterFile) {
   LayoutCollector collector(&layout);
   const int rc = isam::ReadParameterFile(parameterFile, &collector);
   isam::CloseAllIsamFiles();
-  if (rc != 0) return DefaultDatabaseLayout();
+  if (rc != 0) {
+    layout = DefaultDatabaseLayout();
+    layout.parameterFileError = rc;
+    return layout;
+  }
   layout.fromParameterFile = true;
   return layout;
 }

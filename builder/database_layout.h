@@ -39,6 +39,9 @@ struct DataFileEntry {
 struct DatabaseLayout {
   std::vector<DataFileEntry> dataFiles;
   bool fromParameterFile = false;
+  // Why the parameter file could not be read (the engine's error), 0 when
+  // it was read.
+  int parameterFileError = 0;
 
   // Null when the layout has no data file of that number.
   const DataFileEntry* DataFile(int number) const;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "builder/build_report.h"
 #include "builder/build_state.h"
 #include "builder/chain_check.h"
 #include "builder/compaction.h"
@@ -95,7 +96,10 @@ class FileCheck : public isam::DatabaseFileVisitor {
       if (isam::FileSlot(line.number)->state != isam::FileState::kFree) isam::CloseIsamFile(line.number, line.mode);
       rc = ExamineDataFile(data_, &rebuilt);
     }
-    if (rc != 0) return SetBuildError(rc);
+    if (rc != 0) {
+      NoteFailure(line.path, "cannot be examined");
+      return SetBuildError(rc);
+    }
 
     const uint64_t length = olm::GetFileLength(line.path);
     olm::LogWithUnsigned("Allocated size: %ld\n", static_cast<uint32_t>(length));
@@ -114,7 +118,10 @@ class FileCheck : public isam::DatabaseFileVisitor {
 
   int Index(const isam::IndexLine& line) override {
     index_ = line;
-    if (const int rc = ExamineIndexFile(data_, line)) return rc;
+    if (const int rc = ExamineIndexFile(data_, line)) {
+      NoteFailure(line.path, "cannot be rebuilt");
+      return rc;
+    }
     return OneIndexNumberDone();
   }
 
@@ -141,6 +148,18 @@ class FileCheck : public isam::DatabaseFileVisitor {
   isam::IndexLine index_;
   int remaining_ = 0;
 };
+
+// Renames the damaged parameter file to the first free name of
+// "OLM.DEF.BAD", "OLM.DEF.BAD2", ... so that an earlier one is kept too.
+// The name given, or "" when it could not be renamed.
+std::string SetAsideDamagedDefinitionFile() {
+  for (int n = 1; n < 100; ++n) {
+    const std::string name = std::string(kDefinitionFileName) + ".BAD" + (n == 1 ? "" : std::to_string(n));
+    if (sys::PathExists(name)) continue;
+    return sys::RenameFile(kDefinitionFileName, name) == 0 ? name : "";
+  }
+  return "";
+}
 
 }  // namespace
 
@@ -187,10 +206,29 @@ int CheckAllFiles(bool* itemFileRebuilt) {
 int FullDatabaseCheck() {
   BuildState& b = TheBuild();
   olm::LogMessage("Checking for existence of definition file...\n");
-  if (!olm::CanOpenFile(kDefinitionFileName)) {
+  bool remake = !olm::CanOpenFile(kDefinitionFileName);
+  if (!remake) {
+    // A parameter file that is there but does not read (damaged) is kept
+    // beside for a look and made anew, as a missing one is: the data files
+    // of the default database are then examined by it.
+    const int error = ReadDatabaseLayout(kDefinitionFileName).parameterFileError;
+    if (error != 0 && error != isam::kNoParameterFile) {
+      const std::string aside = SetAsideDamagedDefinitionFile();
+      if (aside.empty()) {
+        NoteFailure(kDefinitionFileName, "is damaged (error " + std::to_string(error) + ") and cannot be set aside");
+        return SetBuildError(error);
+      }
+      olm::LogPair("Damaged definition file set aside as: ", aside);
+      NoteMend(std::string(kDefinitionFileName) + " was damaged (error " + std::to_string(error) + "): kept as " +
+               aside + " and made anew");
+      remake = true;
+    }
+  }
+  if (remake) {
     olm::LogMessage("Creating definition file!\n");
     if (const int rc = CreateDefinitionFile()) {
       olm::LogMessage("Missing def file can't be created in rebuild: %d\n", rc);
+      NoteFailure(kDefinitionFileName, "cannot be written");
       return rc;
     }
     DeleteObsoleteIndexes();

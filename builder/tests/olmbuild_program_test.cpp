@@ -498,46 +498,93 @@ TEST_F(OlmbuildTest, ParameterFileWhoseNodesCannotHoldThreeKeysEndsWithItsError)
   EXPECT_TRUE(Contains(Log(), "20 Index rebuild failed: %d\n")) << Log();
 }
 
-TEST_F(OlmbuildTest, FailingStepGivesItsCode) {
-  MakeDatabase(3, 3);
-  // An item file whose header predates version 80 loses its mode: it no
-  // longer says variable length, against the parameter file.
-  PatchFile(DatabaseFile("ITEM.OLM"), 0, {79, 0});
-  EXPECT_EQ(RunBuilderProgram(), 122);
-  EXPECT_TRUE(Contains(Log(), "122 Index rebuild failed: %d\n"));
-
-  WriteFileText(DatabaseFile("OLM.DEF"), "6 7 4\n");
-  EXPECT_EQ(RunBuilderProgram(), 103);
+// A header whose mode lost its word (an old version's upgrade, an
+// interrupted write) takes the parameter file's mode back when the records
+// are of the kind the parameter file says, as the engine's open does, and
+// every record stays. Before, each of these ended the check with 122 and
+// the database never opened again.
+TEST_F(OlmbuildTest, AModeWordThatDisagreesWithTheRecordsIsRestoredFromTheParameterFile) {
+  struct Case {
+    const char* what;
+    const char* file;
+    uint64_t offset;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"item file of version 79 (mode 0)", "ITEM.OLM", 0, {79, 0}},
+      {"note file saying variable length, left being changed", "NOTE.OLM", 8, {6, 0}},
+  };
+  MakeDatabase(30, 5);
+  const DatabaseContents before = ReadDatabase(database());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PatchFile(DatabaseFile(c.file), c.offset, c.bytes);
+    PatchFile(DatabaseFile(c.file), 16, {255});
+    ForgetLog();
+    ASSERT_EQ(RunBuilderProgram(), 0) << Log();
+    EXPECT_TRUE(Contains(Log(), "File mode restored from the parameter file: %d\n")) << Log();
+    ExpectSameContents(before, ReadDatabase(database()));
+    ExpectEveryIndexReachesEveryRecord(ReadDatabase(database()));
+  }
 }
 
-// A data file that an interrupted run left being changed (255) and whose
-// examination then fails keeps its mark: the failure closes it without
-// writing a clean header over what the interrupted run left.
-TEST_F(OlmbuildTest, AFailedExaminationLeavesTheFileAsItWas) {
+// A data file whose records are of the other kind than the parameter file
+// says is not the file it describes: the check ends with 122, the file
+// keeps every byte (a rebuild by the wrong kind would lose its records),
+// and a mark left by an interrupted run stays.
+TEST_F(OlmbuildTest, ADataFileOfTheOtherKindIsRefusedAndLeftAsItWas) {
   MakeDatabase(3, 3);
+  std::filesystem::copy_file(DatabaseFile("ITEM.OLM"), DatabaseFile("NOTE.OLM"),
+                             std::filesystem::copy_options::overwrite_existing);
   PatchFile(DatabaseFile("NOTE.OLM"), 16, {255});
-  PatchFile(DatabaseFile("NOTE.OLM"), 8, {6, 0});  // says variable length, against the parameter file
+  PatchFile(DatabaseFile("NOTE.OLM"), 4, {224, 1});  // the note file's record length
   const std::vector<uint8_t> notes = ReadFileBytes(DatabaseFile("NOTE.OLM"));
   EXPECT_EQ(RunBuilderProgram(), 122);
+  EXPECT_TRUE(Contains(Log(), "122 Index rebuild failed: %d\n"));
   EXPECT_TRUE(ReadFileBytes(DatabaseFile("NOTE.OLM")) == notes);
   EXPECT_EQ(ReadDatabase(database()).openResult, 14);
 }
 
+// A parameter file that is there but does not read is kept beside and made
+// anew, as a missing one is; the data files it described (the default
+// database's) keep every record. A second damaged one does not replace
+// the first one kept.
+TEST_F(OlmbuildTest, ADamagedParameterFileIsKeptBesideAndMadeAnew) {
+  MakeDatabase(30, 5);
+  const DatabaseContents before = ReadDatabase(database());
+  const std::vector<std::string> damages = {"6 7 4\n", std::string("\x93\x01\xfe garbage \x00\x7f", 16)};
+  for (size_t i = 0; i < damages.size(); ++i) {
+    SCOPED_TRACE(i);
+    WriteFileText(DatabaseFile("OLM.DEF"), damages[i]);
+    ForgetLog();
+    ASSERT_EQ(RunBuilderProgram(), 0) << Log();
+    EXPECT_EQ(ReadFileText(DatabaseFile("OLM.DEF")), kDefaultDefinitionText);
+    const std::string kept = DatabaseFile(i == 0 ? "OLM.DEF.BAD" : "OLM.DEF.BAD2");
+    EXPECT_EQ(ReadFileText(kept), damages[i]);
+    EXPECT_TRUE(Contains(Log(), "Damaged definition file set aside as: ")) << Log();
+    ExpectSameContents(before, ReadDatabase(database()));
+  }
+  EXPECT_EQ(ReadFileText(DatabaseFile("OLM.DEF.BAD")), damages[0]);
+}
+
 // A parameter file that gives the note file a record length no fixed-length
-// file can have (below 5 bytes) is refused with 21 before the file is
-// touched: the file keeps every byte, header and records alike.
-TEST_F(OlmbuildTest, RecordLengthBelowFiveIsRefusedAndTheFileStaysAsItWas) {
+// file can have (below 5 bytes) does not read (its keys lie outside the
+// record): it is damaged, kept beside and made anew, and no note is lost
+// to the length it gave. Before the damaged file was set aside, the check
+// refused it with 21 before the note file was touched.
+TEST_F(OlmbuildTest, RecordLengthBelowFiveIsADamagedParameterFileAndNoNoteIsLost) {
   MakeDatabase(3, 0);
-  // A deleted note: the rebuild writes into records that begin with 0xFF.
-  PatchFile(DatabaseFile("NOTE.OLM"), 480 + 100, {0xFF, 0x01, 0xFF, 0x02});
-  const std::vector<uint8_t> notes = ReadFileBytes(DatabaseFile("NOTE.OLM"));
+  const DatabaseContents before = ReadDatabase(database());
   for (const char* length : {"0", "2", "4", "-480"}) {
     SCOPED_TRACE(length);
     std::string text = kDefaultDefinitionText;
     text.replace(text.find("NOTE.OLM 480"), std::strlen("NOTE.OLM 480"), std::string("NOTE.OLM ") + length);
     WriteFileText(DatabaseFile("OLM.DEF"), text);
-    EXPECT_EQ(RunBuilderProgram(), 21);
-    EXPECT_TRUE(ReadFileBytes(DatabaseFile("NOTE.OLM")) == notes);
+    std::filesystem::remove(DatabaseFile("OLM.DEF.BAD"));
+    EXPECT_EQ(RunBuilderProgram(), 0);
+    EXPECT_EQ(ReadFileText(DatabaseFile("OLM.DEF.BAD")), text);
+    EXPECT_EQ(ReadFileText(DatabaseFile("OLM.DEF")), kDefaultDefinitionText);
+    ExpectSameContents(before, ReadDatabase(database()));
   }
 }
 
