@@ -13,6 +13,7 @@
 #include "builder/database_layout.h"
 #include "builder/definition_file.h"
 #include "builder/full_check.h"
+#include "foundation/database_open_report.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/directories.h"
 #include "foundation/help_option.h"
@@ -58,6 +59,8 @@ void PrintSummary(int result) {
   const std::string directory = getcwd(here, sizeof here) != nullptr ? here : ".";
   const std::string text = BuildSummary(result, directory, result == 0 ? CountNotes() : -1);
   std::fputs(text.c_str(), result == 0 ? stdout : stderr);
+  // Kept for the keeper that ran the builder, which tells the person.
+  olm::WriteBuilderSummary(TheBuild().role, text);
 }
 
 }  // namespace

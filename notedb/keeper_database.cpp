@@ -1,5 +1,6 @@
 #include "notedb/keeper_database.h"
 
+#include "foundation/database_open_report.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/file_checks.h"
 #include "foundation/roles.h"
@@ -23,6 +24,8 @@ namespace {
 struct LayerState {
   bool open = false;
   bool readOnly = false;  // open for reading only: the files cannot be written
+  // What the builder did for damage at the last OpenKeeperDatabase.
+  OpenRepair lastRepair = OpenRepair::kNone;
   int role = olm::kRoleKeeper;
   int databaseChanged = 0;
   bool probeNeeded = true;
@@ -116,6 +119,7 @@ void CloseDatabaseOnExit() {
 int OpenKeeperDatabase(int role, int options) {
   DatabaseLock lock(DatabaseMutex());
   if (g_state.open) return 0;
+  g_state.lastRepair = OpenRepair::kNone;
   if (g_state.probeNeeded) ProbeOptionalIndexes();
   // The builder runs at most once per open: after an advisory run, a
   // database that still does not open is not handed to it again.
@@ -175,7 +179,11 @@ int OpenKeeperDatabase(int role, int options) {
     olm::LogMessage("ISAM Error Reopening File: %d\n", rc);
     return rc;
   }
+  // A database without its parameter file is made by the builder, not
+  // repaired.
+  const bool existed = sys::PathExists(kParameterFileName);
   const int rebuilt = RebuildISAM(role);
+  g_state.lastRepair = existed ? OpenRepair::kFailed : OpenRepair::kNone;
   if (rebuilt != 0) {
     olm::LogMessage("Rebuild failed: %d\n", rebuilt);
     return rebuilt;
@@ -189,10 +197,16 @@ int OpenKeeperDatabase(int role, int options) {
     return rc;
   }
   g_state.open = true;
+  if (existed) g_state.lastRepair = OpenRepair::kRepaired;
   NoteFileChanged();
   ItemFileChanged();
   LoadNoteSpan();
   return 0;
+}
+
+OpenRepair LastOpenRepair() {
+  DatabaseLock lock(DatabaseMutex());
+  return g_state.lastRepair;
 }
 
 int CloseKeeperDatabase() {
@@ -208,7 +222,10 @@ int CloseKeeperDatabase() {
 int RebuildISAM(int role) {
   DatabaseLock lock(DatabaseMutex());
   olm::LogMessage("Call to RebuildISAM... spawning OLMBUILD.\n");
-  const int rc = olm::SpawnRole(role == olm::kRoleNetKeeper ? olm::kRoleNetBuilder : olm::kRoleBuilder);
+  const olm::Role builder = role == olm::kRoleNetKeeper ? olm::kRoleNetBuilder : olm::kRoleBuilder;
+  // What the builder says of this run only (startup_open_report.h).
+  olm::ForgetBuilderSummary(builder);
+  const int rc = olm::SpawnRole(builder);
   if (rc != 0) olm::LogMessage("Can't run rebuild program: %d\n", rc);
   g_state.databaseChanged = 1;
   olm::LogMessage("Returning from RebuildISAM.\n");

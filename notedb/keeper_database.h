@@ -59,6 +59,13 @@ void CloseDatabaseOnExit();
 // open tries for writing first, so the keeper writes again once the files
 // can be written. 0 or the ISAM error code (or the builder's failure).
 int OpenKeeperDatabase(int role, int options);
+
+// What the builder did for damage at the last OpenKeeperDatabase: nothing
+// (the database opened as it was, or was made new), a repair after which
+// it opened, or a repair that failed (the builder's run or the open after
+// it).
+enum class OpenRepair { kNone, kRepaired, kFailed };
+OpenRepair LastOpenRepair();
 // Closes every engine file. 0 or the ISAM error code.
 int CloseKeeperDatabase();
 // Runs the builder (role 29 for a caller in role 28, else 3) and waits for

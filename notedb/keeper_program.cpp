@@ -14,6 +14,7 @@
 #include "notedb/monitor_table.h"
 #include "notedb/owner_lists.h"
 #include "notedb/request_loop.h"
+#include "notedb/startup_open_report.h"
 #include "platform/system/process_id.h"
 
 namespace notedb {
@@ -75,7 +76,9 @@ int KeeperMain(int argc, const char* const* argv) {
   SetKeeperNotices(notices);
 
   olm::LogMessage("Opening database...\n");
-  if (const int rc = OpenDatabase(k.role, 0)) return FailConnected("FATAL ERROR! Can't open database: %d\n", rc);
+  const int opened = OpenDatabase(k.role, 0);
+  ReportStartupOpen(k.role, opened);
+  if (opened != 0) return FailConnected("FATAL ERROR! Can't open database: %d\n", opened);
   k.databaseOpen = true;
   AllocateMonitorTable();
   if (MonitorTableSize() == 0) {

@@ -18,6 +18,7 @@
 #include "notedb/keeper_database.h"
 #include "notedb/monitor_table.h"
 #include "notedb/note_store.h"
+#include "notedb/person_message.h"
 #include "notedb/request_table.h"
 #include "notedb/view_pushes.h"
 #include "platform/system/clock.h"
@@ -53,9 +54,6 @@ bool FromService(const olm::ReceivedElement& e) {
   return false;
 }
 
-// Offsets of the reporter message record the service passes on.
-constexpr size_t kMessageTextOffset = 144;
-
 // Why a write of the engine failed, for the person.
 std::string StoreFailureCause(int error) {
   if (error == isam::kWriteFailed && IsDatabaseReadOnly()) {
@@ -67,19 +65,7 @@ std::string StoreFailureCause(int error) {
 // A change could not be stored: the service is told why, and tells the
 // person (the reporter, and the client that sent the change).
 void ReportStoreFailure(const std::string& cause) {
-  char here[4096];
-  const std::string dir = getcwd(here, sizeof here) != nullptr ? here : ".";
-  std::string text = "A change could not be stored: " + cause + " (database directory " + dir + ")";
-  uint8_t record[olm::kNoteRecordSize] = {};
-  text.resize(std::min(text.size(), sizeof record - kMessageTextOffset - 1));
-  std::memcpy(record + kMessageTextOffset, text.data(), text.size());
-  olm::BufferView buffer;
-  int rc = RequestKeeperBuffer(olm::kGetBuffer, 1, &buffer);
-  if (rc == 0) {
-    olm::CopyToPayload(buffer, 0, record, sizeof record);
-    rc = SendKeeperBuffer(olm::kChangeNotStored, buffer);
-  }
-  if (rc != 0) olm::LogMessage("Can't report a change not stored: %d\n", rc);
+  TellPerson("A change could not be stored: " + cause + " (database directory " + DatabaseDirectory() + ")");
 }
 
 // The walk found damage and marked the file: closed and opened again, the

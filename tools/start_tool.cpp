@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/context_record.h"
+#include "foundation/database_open_report.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/directories.h"
 #include "foundation/request_ids.h"
@@ -171,6 +172,29 @@ int StartReporter(const ToolRuntime& runtime) {
   return rc;
 }
 
+// The service answers before its keeper has opened the database (and had
+// the builder mend it, where it must): the start is told as it ends there.
+// A database that cannot be opened ends the start (the service ends with
+// its keeper); a repair is said after the started text. 0, or 1 when the
+// database cannot be opened.
+int SayHowTheDatabaseOpened(Role serviceRole, const StartToolTexts& texts, const ToolRuntime& runtime) {
+  const DatabaseOpenReport report = AwaitDatabaseOpenReport(serviceRole, int64_t{GetStartupWait()} * 1000 * 4);
+  std::string told;
+  for (const char c : report.text) told += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  if (report.state == DatabaseOpenState::kFailed) {
+    PrintBeepAndLog(runtime, texts.willNotStart, 0);
+    runtime.print("\r\n" + told + ".\r\n");
+    LogMessage(report.text);
+    return 1;
+  }
+  PrintAndLog(runtime, texts.started, 0);
+  if (report.state == DatabaseOpenState::kRepaired) {
+    runtime.print("\r\n" + told + ".\r\n");
+    LogMessage(report.text);
+  }
+  return 0;
+}
+
 int StartClient(const ToolRuntime& runtime) {
   runtime.print("\r\n\n");
   const bool client = ClientProgramPresent();
@@ -291,6 +315,7 @@ int StartToolMain(const std::vector<std::string>& arguments, const ToolRuntime& 
       return kStartToolFailed;
     }
     PrintAndLog(runtime, texts.starting, 0);
+    ForgetDatabaseOpenReport(serviceRole);
     result = OpenServiceConnection(ownRole);
     if (result != 0) {
       PrintBeepAndLog(runtime, texts.willNotStart, result);
@@ -301,12 +326,12 @@ int StartToolMain(const std::vector<std::string>& arguments, const ToolRuntime& 
       }
     } else {
       result = TalkToStartedService(options, runtime);
+      CloseServiceConnection();
       if (result != 0) {
         PrintBeepAndLog(runtime, texts.communicationError, result);
       } else {
-        PrintAndLog(runtime, texts.started, 0);
+        result = SayHowTheDatabaseOpened(serviceRole, texts, runtime);
       }
-      CloseServiceConnection();
     }
   }
 

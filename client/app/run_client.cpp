@@ -23,6 +23,7 @@
 #include "client/toolkit/task_list.h"
 #include "client/toolkit/window_titles.h"
 #include "foundation/context_file.h"
+#include "foundation/database_open_report.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/directories.h"
 #include "foundation/note_record.h"
@@ -103,14 +104,32 @@ void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
   std::string cause;
   if (role == 5) {
     // Said at once when the service is to be started and cannot be.
-    if (!ServiceQueuePresent()) cause = FindStartupProblem();
+    const bool starting = !ServiceQueuePresent();
+    if (starting) {
+      cause = FindStartupProblem();
+      ForgetDatabaseOpenReport(kRoleService);
+    }
     const int rc = cause.empty() ? OpenServiceConnection(role) : sys::kErrorQueueNameNotExist;
     if (rc != 0) {
       error = ConnectionError(rc);
       if (cause.empty()) cause = FindStartupProblem();
     } else {
       connected = true;
-      if (RequestContextRecord() != 0) error = kErrorNoContext;
+      if (RequestContextRecord() != 0) {
+        error = kErrorNoContext;
+      } else if (starting) {
+        // The service answers before its keeper has opened the database:
+        // one that cannot be opened ends the start here, with its cause; a
+        // repair is told by the reporter's box, and here on the terminal.
+        const DatabaseOpenReport report = AwaitDatabaseOpenReport(kRoleService, int64_t{GetStartupWait()} * 1000 * 4);
+        if (report.state == DatabaseOpenState::kFailed) {
+          error = kErrorServiceWillNotStart;
+          cause = report.text;
+        } else if (report.state == DatabaseOpenState::kRepaired) {
+          LogMessage(report.text);
+          std::fprintf(stderr, "zorvel: %s.\n", report.text.c_str());
+        }
+      }
     }
   }
   ResetClientState(&g_state, static_cast<uint8_t>(role));

@@ -1,0 +1,61 @@
+// What the keeper found when it opened the database at its start, for the
+// person who started the organizer (startolm, the client), and the
+// builder's summary of its last run, which the keeper passes on.
+//
+// The keeper opens the database only after the service answers, and may
+// run the builder first: whoever started the service learns here whether
+// the database opened, was repaired (and what the repair found), or
+// cannot be opened (and why). Both texts live in the runtime directory,
+// one per service role, so each process tree has its own.
+//
+// Promises:
+//  - A report is written whole or not at all (a reader never sees half).
+//  - ForgetDatabaseOpenReport before a start makes the next report read
+//    the one of that start.
+//  - AwaitDatabaseOpenReport waits no longer than its deadline, and ends
+//    as soon as the report is there or the service's queue is gone.
+#ifndef FOUNDATION_DATABASE_OPEN_REPORT_H_
+#define FOUNDATION_DATABASE_OPEN_REPORT_H_
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/roles.h"
+
+namespace olm {
+
+enum class DatabaseOpenState {
+  kNone,      // no report (yet)
+  kOpened,    // opened as it was, or made new
+  kRepaired,  // damaged; the builder mended it and it opened
+  kFailed,    // it cannot be opened; nothing was given up
+};
+
+struct DatabaseOpenReport {
+  DatabaseOpenState state = DatabaseOpenState::kNone;
+  // One or more sentences for the person, without a final stop; empty for
+  // kOpened.
+  std::string text;
+};
+
+// Each report is that of the keeper of the service of `serviceRole`.
+// Written by the keeper. 0 or the platform's error.
+int WriteDatabaseOpenReport(Role serviceRole, const DatabaseOpenReport& report);
+// State kNone when there is none.
+DatabaseOpenReport ReadDatabaseOpenReport(Role serviceRole);
+void ForgetDatabaseOpenReport(Role serviceRole);
+
+// Waits until the keeper serving `serviceRole` has reported, the service's
+// queue is gone, or `deadlineMs` milliseconds have passed; gives the
+// report then (kNone when none came).
+DatabaseOpenReport AwaitDatabaseOpenReport(Role serviceRole, int64_t deadlineMs);
+
+// The summary of the last run of the builder of `builderRole` (the lines
+// it prints), kept for the keeper that ran it.
+int WriteBuilderSummary(Role builderRole, const std::string& text);
+std::string ReadBuilderSummary(Role builderRole);
+void ForgetBuilderSummary(Role builderRole);
+
+}  // namespace olm
+
+#endif  // FOUNDATION_DATABASE_OPEN_REPORT_H_

@@ -1,0 +1,41 @@
+#include "notedb/person_message.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/diagnostic_log.h"
+#include "foundation/note_record.h"
+#include "foundation/request_ids.h"
+#include "foundation/service_buffer.h"
+#include "notedb/keeper_channel.h"
+
+namespace notedb {
+namespace {
+
+// Where the text lies in the reporter message record the service passes on.
+constexpr size_t kMessageTextOffset = 144;
+
+}  // namespace
+
+int TellPerson(const std::string& text) {
+  uint8_t record[olm::kNoteRecordSize] = {};
+  const size_t length = std::min(text.size(), sizeof record - kMessageTextOffset - 1);
+  std::memcpy(record + kMessageTextOffset, text.data(), length);
+  olm::BufferView buffer;
+  int rc = RequestKeeperBuffer(olm::kGetBuffer, 1, &buffer);
+  if (rc == 0) {
+    olm::CopyToPayload(buffer, 0, record, sizeof record);
+    rc = SendKeeperBuffer(olm::kChangeNotStored, buffer);
+  }
+  if (rc != 0) olm::LogMessage("Can't tell the person: %d\n", rc);
+  return rc;
+}
+
+std::string DatabaseDirectory() {
+  char here[4096];
+  return getcwd(here, sizeof here) != nullptr ? here : ".";
+}
+
+}  // namespace notedb

@@ -1,0 +1,23 @@
+// Words from the keeper for the person: the service shows them in a box of
+// the reporter and sends them to the client whose request the keeper is
+// handling (a change that could not be stored, a repair at start).
+//
+// Promises:
+//  - The text is cut to what a reporter message record holds.
+//  - A failure to send is logged, never fatal: the keeper serves on.
+#ifndef NOTEDB_PERSON_MESSAGE_H_
+#define NOTEDB_PERSON_MESSAGE_H_
+
+#include <string>
+
+namespace notedb {
+
+// 0 or the transport's error.
+int TellPerson(const std::string& text);
+
+// The current directory (the database directory in the keeper).
+std::string DatabaseDirectory();
+
+}  // namespace notedb
+
+#endif  // NOTEDB_PERSON_MESSAGE_H_
