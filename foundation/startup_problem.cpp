@@ -56,12 +56,15 @@ std::string CheckDatabaseDirectory() {
     char here[PATH_MAX];
     const std::string dir = getcwd(here, sizeof here) != nullptr ? here : ".";
     struct statvfs fs;
-    // A database that is there is served read-only from a directory that
-    // cannot be written; one that must be made first cannot be.
-    if (access(".", W_OK) != 0 && access(kDatabaseParameterFileName, F_OK) != 0) {
+    // A database that is there is served from a directory that cannot be
+    // written (read-only) or from a full file system (what fits is stored,
+    // and each change that does not is said); one that must be made first
+    // cannot be.
+    const bool database = access(kDatabaseParameterFileName, F_OK) == 0;
+    if (access(".", W_OK) != 0 && !database) {
       problem = "The database directory " + Quoted(dir) + " is read-only and holds no database";
-    } else if (statvfs(".", &fs) == 0 && fs.f_bavail == 0) {
-      problem = "The file system of the database directory " + Quoted(dir) + " is full";
+    } else if (statvfs(".", &fs) == 0 && fs.f_bavail == 0 && !database) {
+      problem = "The file system of the database directory " + Quoted(dir) + " is full and holds no database";
     }
   }
   if (chdir(before) != 0) {

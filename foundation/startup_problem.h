@@ -9,8 +9,9 @@
 //  - the runtime directory (the check every queue's creation makes);
 //  - the database directory as the service finds it ("ZORVELDB", else the
 //    program directory, then "WHERE.OLM"): missing, a dangling link, not a
-//    directory, not writable while it holds no database yet (a database
-//    that is there is served read-only), or on a full file system;
+//    directory, or not writable or on a full file system while it holds no
+//    database yet (a database that is there is served: read-only, or
+//    storing what fits and saying what does not);
 //  - the service's queue name: a file that is not the queue's, or a lock
 //    held by a process that serves no queue, blocks its creation.
 //
