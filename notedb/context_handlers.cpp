@@ -1,13 +1,17 @@
 #include "notedb/context_handlers.h"
 
+#include <string>
+
 #include "foundation/context_file.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/request_ids.h"
 #include "foundation/service_buffer.h"
 #include "notedb/context_forcing.h"
 #include "notedb/keeper_channel.h"
+#include "notedb/person_message.h"
 #include "platform/system/byte_codec.h"
 #include "platform/system/critical_section.h"
+#include "platform/system/result_codes.h"
 
 namespace notedb {
 
@@ -37,6 +41,25 @@ int HandleSetContext(const olm::ContextRecord& context) {
   return rc;
 }
 
+namespace {
+
+// A Setup change could not be written to the settings file: the person is
+// told why and where (the change lasts only until the back end stops).
+void TellSettingsNotStored(int rc) {
+  std::string cause;
+  if (rc == sys::kErrorAccessDenied) {
+    cause = "the database directory or the file cannot be written (read-only)";
+  } else if (rc == sys::kErrorDiskFull) {
+    cause = "the disk is full";
+  } else {
+    cause = "error " + std::to_string(rc);
+  }
+  TellPerson("A Setup change could not be stored: " + std::string(olm::kContextFileName) + " cannot be written, " +
+             cause + " (database directory " + DatabaseDirectory() + ")");
+}
+
+}  // namespace
+
 int HandleSetContextRequest(const KeeperRequest& request, RequestFlags* flags) {
   flags->returnBuffer = true;
   uint8_t bytes[olm::kContextRecordSize];
@@ -55,6 +78,7 @@ int HandleSetContextRequest(const KeeperRequest& request, RequestFlags* flags) {
     kept = olm::ProcessContext();
   }
   const int rc = HandleSetContext(olm::DecodeContextRecord(bytes));
+  if (rc != 0) TellSettingsNotStored(rc);
   olm::ContextRecord now;
   {
     sys::CriticalSection section;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/context_record.h"
 #include "foundation/field_text.h"
 #include "foundation/note_requests.h"
 #include "foundation/request_ids.h"
@@ -254,6 +255,38 @@ TEST_F(ReadOnlyDatabaseTest, ADatabaseReadOnlyFromTheStartIsShownAndRefusesChang
   ASSERT_EQ(ConnectAsClient(), 0);
   ExpectReadOnlyService(4, 10);
   ExpectWritingTakenUp(4, 20);
+}
+
+// Before, the keeper logged "Error writing context block" and nobody was
+// told: the change lasted only until the back end stopped.
+TEST_F(ReadOnlyDatabaseTest, ASetupChangeThatCannotBeWrittenIsSaidNamingTheCauseAndTheDirectory) {
+  ASSERT_EQ(RunObeyingFileModes("startolm", {}), 0);
+  ASSERT_EQ(ConnectAsClient(), 0);
+  MakeReadOnly(true);
+
+  // As Setup's OK sends it: the whole context back, one setting changed.
+  void* buffer = nullptr;
+  size_t length = 0;
+  ASSERT_EQ(RequestServiceBuffer(kGetContext, &buffer, &length), 0);
+  uint8_t bytes[kContextRecordSize] = {};
+  ASSERT_EQ(CopyFromPayload(buffer, 0, bytes, sizeof bytes), 0);
+  ContextRecord context = DecodeContextRecord(bytes);
+  context.holdUntil = Now() + 3600;
+  EncodeContextRecord(context, bytes);
+  ASSERT_EQ(CopyToPayload(buffer, 0, bytes, sizeof bytes), 0);
+  ASSERT_EQ(SendBufferToService(kSetContext, buffer, length), 0);
+
+  std::string told;
+  ASSERT_TRUE(PollUntil([&] {
+    for (const testing::ProbeElement& e : ProbeElements("zorvel", kReporterMessage)) {
+      if (e.MessageText().find("Setup change") != std::string::npos) told = e.MessageText();
+    }
+    return !told.empty();
+  }));
+  EXPECT_NE(told.find("A Setup change could not be stored: OLMSERVE.INI cannot be written"), std::string::npos)
+      << told;
+  EXPECT_NE(told.find("read-only"), std::string::npos) << told;
+  EXPECT_NE(told.find(Db().path()), std::string::npos) << told;
 }
 
 }  // namespace

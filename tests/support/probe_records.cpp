@@ -25,6 +25,16 @@ NoteRecord ProbeElement::Note() const {
   return DecodeNoteRecord(bytes);
 }
 
+std::string ProbeElement::MessageText() const {
+  uint8_t bytes[kNoteRecordSize];
+  PayloadBytes(payloadHex, bytes, sizeof bytes);
+  constexpr size_t kTextOffset = 144;
+  const char* text = reinterpret_cast<const char*>(bytes) + kTextOffset;
+  size_t length = 0;
+  while (kTextOffset + length < sizeof bytes && text[length] != '\0') ++length;
+  return std::string(text, length);
+}
+
 ItemFixedPart ProbeElement::Item() const {
   uint8_t bytes[kItemFixedPartSize];
   PayloadBytes(payloadHex, bytes, sizeof bytes);

@@ -22,6 +22,8 @@ struct ProbeElement {
   // (missing bytes are zero).
   NoteRecord Note() const;
   ItemFixedPart Item() const;
+  // The text of a reporter message record (at offset 144, up to its end).
+  std::string MessageText() const;
 };
 
 // The whole lines of the record file at `path`. A probe appends each line

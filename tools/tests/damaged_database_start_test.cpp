@@ -52,18 +52,6 @@ std::vector<char> RandomBytes(size_t count, unsigned seed) {
   return bytes;
 }
 
-// The text of a reporter message a probe received (at offset 144 of its
-// record).
-std::string MessageText(const testing::ProbeElement& e) {
-  std::string text;
-  for (size_t at = 2 * 144; at + 1 < e.payloadHex.size(); at += 2) {
-    const char c = static_cast<char>(std::stoi(e.payloadHex.substr(at, 2), nullptr, 16));
-    if (c == '\0') break;
-    text += c;
-  }
-  return text;
-}
-
 class DamagedDatabaseStartTest : public testing::ToolRig {
  protected:
   void SetUp() override {
@@ -193,7 +181,7 @@ TEST_F(DamagedDatabaseStartTest, StartolmOnADatabaseItCannotOpenOrHadToRepair) {
     // The repair is told in the window too: a box of the reporter.
     EXPECT_TRUE(PollUntil([&] {
       for (const testing::ProbeElement& e : ProbeElements("zorvel", kReporterMessage)) {
-        if (MessageText(e).find("has been repaired") != std::string::npos) return true;
+        if (e.MessageText().find("has been repaired") != std::string::npos) return true;
       }
       return false;
     }));
