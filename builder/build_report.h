@@ -19,13 +19,18 @@
 
 namespace builder {
 
-// One thing the run mended or made ("OLM.DEF was damaged: ...").
-void NoteMend(const std::string& what);
+// One thing the run mended or made: the file, and what was done to it
+// (" was damaged: ...").
+void NoteMend(const std::string& file, const std::string& what);
 // Why the run failed, and on which file.
 void NoteFailure(const std::string& file, const std::string& cause);
 
 // What the run mended so far.
 const std::vector<std::string>& Mends();
+
+// Why a run that ended with `result` failed: the file and the cause noted,
+// and the code ("NOTE.OLM holds ... (error 122)").
+std::string FailureCause(int result);
 
 // The summary of a run that ended with `result` in `directory`; `notes` is
 // the count of notes the note file holds afterwards (-1: unknown). One or

@@ -59,8 +59,11 @@ void PrintSummary(int result) {
   const std::string directory = getcwd(here, sizeof here) != nullptr ? here : ".";
   const std::string text = BuildSummary(result, directory, result == 0 ? CountNotes() : -1);
   std::fputs(text.c_str(), result == 0 ? stdout : stderr);
-  // Kept for the keeper that ran the builder, which tells the person.
-  olm::WriteBuilderSummary(TheBuild().role, text);
+  // Kept for the keeper that ran the builder, which tells the person: the
+  // cause of a failure on the first line, then what was mended.
+  std::string kept = result != 0 ? FailureCause(result) : "";
+  for (const std::string& mend : Mends()) kept += "\n" + mend;
+  olm::WriteBuilderSummary(TheBuild().role, kept);
 }
 
 }  // namespace

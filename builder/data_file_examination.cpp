@@ -354,7 +354,7 @@ int ExamineDataFile(const DataFileParameters& parameters, bool* rebuilt) {
     b.membersMustBeRebuilt = true;
   } else if (h.UpdateFlag != isam::kUpdateClean) {
     olm::LogMessage("Data File is corrupt (flag = %d).\n", h.UpdateFlag);
-    NoteMend(parameters.path + " was marked as left in the middle of a change (flag " +
+    NoteMend(parameters.path, " was marked as left in the middle of a change (flag " +
              std::to_string(h.UpdateFlag) + "): its records were gathered anew");
   }
   if (CheckHeaderShort(&h.RecordLength, parameters.recordLength, "Record length") == 0) b.rebuildData = true;
@@ -377,7 +377,7 @@ int ExamineDataFile(const DataFileParameters& parameters, bool* rebuilt) {
       return failOpen(122);
     }
     olm::LogMessage("File mode restored from the parameter file: %d\n", parameters.mode);
-    NoteMend(parameters.path + ": the mode in its header was restored from the parameter file");
+    NoteMend(parameters.path, ": the mode in its header was restored from the parameter file");
     h.FileMode = static_cast<uint16_t>(parameters.mode);
     b.headerChanged = true;
   }

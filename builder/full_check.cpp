@@ -219,8 +219,8 @@ int FullDatabaseCheck() {
         return SetBuildError(error);
       }
       olm::LogPair("Damaged definition file set aside as: ", aside);
-      NoteMend(std::string(kDefinitionFileName) + " was damaged (error " + std::to_string(error) + "): kept as " +
-               aside + " and made anew");
+      NoteMend(kDefinitionFileName, " was damaged (error " + std::to_string(error) + "): kept as " + aside +
+                                        " and made anew");
       remake = true;
     }
   }

@@ -50,8 +50,9 @@ void ForgetDatabaseOpenReport(Role serviceRole);
 // report then (kNone when none came).
 DatabaseOpenReport AwaitDatabaseOpenReport(Role serviceRole, int64_t deadlineMs);
 
-// The summary of the last run of the builder of `builderRole` (the lines
-// it prints), kept for the keeper that ran it.
+// The summary of the last run of the builder of `builderRole`, kept for the
+// keeper that ran it: why it failed on the first line (empty when it did
+// not), then one line for each thing it mended.
 int WriteBuilderSummary(Role builderRole, const std::string& text);
 std::string ReadBuilderSummary(Role builderRole);
 void ForgetBuilderSummary(Role builderRole);

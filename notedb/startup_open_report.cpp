@@ -15,23 +15,21 @@ namespace {
 
 olm::Role BuilderRoleOf(int role) { return role == olm::kRoleNetKeeper ? olm::kRoleNetBuilder : olm::kRoleBuilder; }
 
-// The builder's summary lines without their program name, each on a line
-// of its own; its first line (the database in order, or why it failed)
-// only with `withVerdict`.
-std::string BuilderSaid(int role, bool withVerdict) {
-  std::string said = olm::ReadBuilderSummary(BuilderRoleOf(role));
-  const std::string prefix = "olmbuild: ";
-  std::string lines;
-  size_t at = 0;
-  while (at < said.size()) {
-    size_t end = said.find('\n', at);
-    if (end == std::string::npos) end = said.size();
-    std::string line = said.substr(at, end - at);
-    if (line.rfind(prefix, 0) == 0) line.erase(0, prefix.size());
-    if (!line.empty() && (withVerdict || at != 0)) lines += "\n" + line;
-    at = end + 1;
-  }
-  return lines;
+// What the builder said of its last run: why it failed (empty when it did
+// not), and what it mended, each mend on a line of its own behind a line
+// end.
+struct BuilderWords {
+  std::string failure;
+  std::string mends;
+};
+
+BuilderWords BuilderSaid(int role) {
+  const std::string said = olm::ReadBuilderSummary(BuilderRoleOf(role));
+  const size_t end = said.find('\n');
+  BuilderWords words;
+  words.failure = said.substr(0, end);
+  if (end != std::string::npos) words.mends = said.substr(end);
+  return words;
 }
 
 long NotesHeld() {
@@ -46,14 +44,19 @@ void ReportStartupOpen(int role, int openResult) {
   olm::DatabaseOpenReport report;
   if (openResult != 0) {
     report.state = olm::DatabaseOpenState::kFailed;
-    report.text = database + " cannot be opened (error " + std::to_string(openResult) + ")";
-    if (LastOpenRepair() == OpenRepair::kFailed) report.text += "; the builder could not repair it:" + BuilderSaid(role, true);
+    const BuilderWords builder = BuilderSaid(role);
+    report.text = database + " cannot be opened: ";
+    if (LastOpenRepair() == OpenRepair::kFailed && !builder.failure.empty()) {
+      report.text += "the builder could not repair it: " + builder.failure;
+    } else {
+      report.text += "error " + std::to_string(openResult);
+    }
   } else if (LastOpenRepair() == OpenRepair::kRepaired) {
     report.state = olm::DatabaseOpenState::kRepaired;
     const long notes = NotesHeld();
     report.text = database + " was damaged and has been repaired";
     if (notes >= 0) report.text += ": " + std::to_string(notes) + (notes == 1 ? " note is in it" : " notes are in it");
-    report.text += BuilderSaid(role, false);
+    report.text += BuilderSaid(role).mends;
   } else {
     report.state = olm::DatabaseOpenState::kOpened;
   }
