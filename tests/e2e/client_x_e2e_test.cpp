@@ -142,6 +142,34 @@ TEST_F(ClientOnXTest, TheClientSaysWhyTheServiceWillNotStart) {
   EXPECT_EQ(code, 3);
 }
 
+// A database the keeper cannot open, nor the builder repair (a note file of
+// variable-length records where the parameter file says fixed): the client
+// that starts the organizer says so and names the database, in its box and
+// on its standard error, and ends with the code of "will not start"; the
+// file stays as it was. Before, it started on a service that ended at once.
+TEST_F(ClientOnXTest, TheClientSaysWhichDatabaseCannotBeOpenedAndWhy) {
+  InstallPrograms({"olmserve", "olmkeep", "olmbuild", "zorvel"});
+  ASSERT_EQ(Run("olmbuild", {}), 0);
+  std::filesystem::copy_file(Db() / "ITEM.OLM", Db() / "NOTE.OLM", std::filesystem::copy_options::overwrite_existing);
+  const std::string notes = testing::ReadWholeFile(Db() / "NOTE.OLM");
+  const std::string errors = Records().path() + "/stderr.txt";
+  sys::ChildProcess client;
+  ASSERT_EQ(sys::StartProgram("/bin/sh", {"-c", "exec \"$1\" 2>\"$2\"", "sh", ProgramDir() + "/zorvel", errors},
+                              &client),
+            0);
+  const std::string said = "The database in \"" + Db().path() + "\" cannot be opened: the builder could not repair it: "
+                           "NOTE.OLM holds records of variable length, where the parameter file says fixed (error 122)";
+  ASSERT_TRUE(PollUntil([&] { return testing::ReadWholeFile(errors).find(said) != std::string::npos; }))
+      << testing::ReadWholeFile(errors);
+  EXPECT_NE(testing::ReadWholeFile(errors).find("OLM Service Process will not start!"), std::string::npos);
+  AnswerTheBox();
+  ASSERT_TRUE(PollUntil([&] { return client.HasEnded(); }));
+  int code = -1;
+  ASSERT_EQ(client.Wait(&code, 1000), 0);
+  EXPECT_EQ(code, 3);
+  EXPECT_EQ(testing::ReadWholeFile(Db() / "NOTE.OLM"), notes);
+}
+
 // Started from a desktop object with a title of its own, the client shows
 // that title; with "-ov" the program's title instead. The first argument
 // still chooses the start-up view.
