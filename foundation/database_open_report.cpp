@@ -3,9 +3,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "foundation/startup_problem.h"
+#include "foundation/queue_names.h"
 #include "platform/system/clock.h"
 #include "platform/system/file.h"
+#include "platform/system/queue.h"
 #include "platform/system/runtime_dir.h"
 
 namespace olm {
@@ -35,12 +36,23 @@ std::string ReadText(const std::string& path) {
 
 const char* StateWord(DatabaseOpenState state) {
   switch (state) {
+    case DatabaseOpenState::kOpening: return "opening";
     case DatabaseOpenState::kOpened: return "opened";
     case DatabaseOpenState::kRepaired: return "repaired";
     case DatabaseOpenState::kFailed: return "failed";
     case DatabaseOpenState::kNone: break;
   }
   return "";
+}
+
+bool KeeperQueuePresent(Role serviceRole) {
+  std::string name;
+  MakeQueueName(&name, kRequestQueue, serviceRole == kRoleNetService ? kRoleNetKeeper : kRoleKeeper, 0);
+  sys::QueueHandle queue = sys::kNoQueue;
+  sys::ProcessId owner = 0;
+  if (sys::OpenQueue(name, &queue, &owner) != 0) return false;
+  sys::CloseQueue(queue);
+  return true;
 }
 
 }  // namespace
@@ -55,8 +67,8 @@ DatabaseOpenReport ReadDatabaseOpenReport(Role serviceRole) {
   DatabaseOpenReport report;
   if (end == std::string::npos) return report;
   const std::string word = text.substr(0, end);
-  for (DatabaseOpenState state :
-       {DatabaseOpenState::kOpened, DatabaseOpenState::kRepaired, DatabaseOpenState::kFailed}) {
+  for (DatabaseOpenState state : {DatabaseOpenState::kOpening, DatabaseOpenState::kOpened,
+                                  DatabaseOpenState::kRepaired, DatabaseOpenState::kFailed}) {
     if (word == StateWord(state)) report.state = state;
   }
   if (report.state != DatabaseOpenState::kNone) report.text = text.substr(end + 1);
@@ -72,9 +84,11 @@ DatabaseOpenReport AwaitDatabaseOpenReport(Role serviceRole, int64_t deadlineMs)
   const int64_t end = sys::MonotonicMilliseconds() + deadlineMs;
   for (;;) {
     DatabaseOpenReport report = ReadDatabaseOpenReport(serviceRole);
-    if (report.state != DatabaseOpenState::kNone) return report;
-    // A keeper that failed writes its report before the service ends.
-    if (!ServiceQueuePresent(serviceRole)) return ReadDatabaseOpenReport(serviceRole);
+    if (report.state != DatabaseOpenState::kOpening) return report;
+    // The keeper holds its queue from before its open until it ends, and
+    // writes its report before it lets the queue go: without the queue
+    // (ended, or a service that has none here) no report is to come.
+    if (!KeeperQueuePresent(serviceRole)) return ReadDatabaseOpenReport(serviceRole);
     if (sys::MonotonicMilliseconds() >= end) return report;
     sys::SleepMilliseconds(kPollMs);
   }

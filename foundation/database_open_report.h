@@ -13,7 +13,7 @@
 //  - ForgetDatabaseOpenReport before a start makes the next report read
 //    the one of that start.
 //  - AwaitDatabaseOpenReport waits no longer than its deadline, and ends
-//    as soon as the report is there or the service's queue is gone.
+//    as soon as the report is there or the keeper's queue is gone.
 #ifndef FOUNDATION_DATABASE_OPEN_REPORT_H_
 #define FOUNDATION_DATABASE_OPEN_REPORT_H_
 
@@ -25,7 +25,8 @@
 namespace olm {
 
 enum class DatabaseOpenState {
-  kNone,      // no report (yet)
+  kNone,      // no report: no keeper that reports has started
+  kOpening,   // the keeper has started and is opening it
   kOpened,    // opened as it was, or made new
   kRepaired,  // damaged; the builder mended it and it opened
   kFailed,    // it cannot be opened; nothing was given up
@@ -45,9 +46,11 @@ int WriteDatabaseOpenReport(Role serviceRole, const DatabaseOpenReport& report);
 DatabaseOpenReport ReadDatabaseOpenReport(Role serviceRole);
 void ForgetDatabaseOpenReport(Role serviceRole);
 
-// Waits until the keeper serving `serviceRole` has reported, the service's
-// queue is gone, or `deadlineMs` milliseconds have passed; gives the
-// report then (kNone when none came).
+// Waits while the keeper serving `serviceRole` says it is opening the
+// database, until it has reported how the open ended, its queue is gone,
+// or `deadlineMs` milliseconds have passed; gives the report then. The
+// keeper says it is opening before it makes its queue, so one whose queue
+// a service found and that has not said so reports nothing (kNone at once).
 DatabaseOpenReport AwaitDatabaseOpenReport(Role serviceRole, int64_t deadlineMs);
 
 // The summary of the last run of the builder of `builderRole`, kept for the

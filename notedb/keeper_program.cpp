@@ -65,6 +65,9 @@ int KeeperMain(int argc, const char* const* argv) {
     olm::LogMessage("FATAL ERROR! Can't set context: %d\n", rc);
     return kFatalExitCode;
   }
+  // Whoever started the organizer waits for the open once the keeper's
+  // queue is there (startup_open_report.h).
+  ReportStartupOpening(k.role);
   olm::LogMessage("Opening service connection...\n");
   if (const int rc = olm::OpenServiceConnection(k.role)) {
     olm::LogMessage("FATAL ERROR! No service connection: %d\n", rc);

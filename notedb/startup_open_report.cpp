@@ -39,6 +39,14 @@ long NotesHeld() {
 
 }  // namespace
 
+void ReportStartupOpening(int role) {
+  olm::DatabaseOpenReport report;
+  report.state = olm::DatabaseOpenState::kOpening;
+  if (const int rc = olm::WriteDatabaseOpenReport(olm::ServiceRoleFor(role), report)) {
+    olm::LogMessage("Can't write the open report: %d\n", rc);
+  }
+}
+
 void ReportStartupOpen(int role, int openResult) {
   const std::string database = "The database in \"" + DatabaseDirectory() + "\"";
   olm::DatabaseOpenReport report;

@@ -14,6 +14,8 @@
 
 namespace notedb {
 
+// At the keeper's start, before it makes its queue: the open is under way.
+void ReportStartupOpening(int role);
 // After OpenDatabase at the keeper's start, with its result.
 void ReportStartupOpen(int role, int openResult);
 
