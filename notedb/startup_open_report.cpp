@@ -70,7 +70,6 @@ void ReportStartupOpen(int role, int openResult) {
   }
   if (!report.text.empty()) olm::LogMessage(report.text);
   if (const int rc = olm::WriteDatabaseOpenReport(olm::ServiceRoleFor(role), report)) olm::LogMessage("Can't write the open report: %d\n", rc);
-  if (report.state == olm::DatabaseOpenState::kRepaired) TellPerson(report.text);
 }
 
 }  // namespace notedb

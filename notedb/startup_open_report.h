@@ -1,8 +1,8 @@
 // What the keeper's open of the database at its start found, said to the
 // person: written as the database open report for whoever started the
-// organizer (foundation/database_open_report.h: startolm and the client
-// say it on the terminal and in their box) and, after a repair, told in a
-// box of the reporter as well.
+// organizer (foundation/database_open_report.h: startolm says it on the
+// terminal, the client in its box). A repair is not told in a box of the
+// reporter: a box there would hold back every reminder until answered.
 //
 // Promises:
 //  - A database that cannot be opened is named with its directory, the

@@ -102,6 +102,9 @@ void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
   bool connected = false;
   // Why the service will not start, when something says so.
   std::string cause;
+  // What a repair of the database at the keeper's start found, to be said
+  // in a box once the main window is up.
+  std::string repaired;
   if (role == 5) {
     // Said at once when the service is to be started and cannot be.
     const bool starting = !ServiceQueuePresent();
@@ -117,17 +120,22 @@ void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
       connected = true;
       if (RequestContextRecord() != 0) {
         error = kErrorNoContext;
-      } else if (starting) {
+      } else {
         // The service answers before its keeper has opened the database:
-        // one that cannot be opened ends the start here, with its cause; a
-        // repair is told by the reporter's box, and here on the terminal.
-        const DatabaseOpenReport report = AwaitDatabaseOpenReport(kRoleService, int64_t{GetStartupWait()} * 1000 * 4);
+        // one that cannot be opened ends the start here, with its cause. A
+        // repair is said by the first window that comes up after it (also
+        // when startolm started the organizer), once: its report goes.
+        const DatabaseOpenReport report =
+            starting ? AwaitDatabaseOpenReport(kRoleService, int64_t{GetStartupWait()} * 1000 * 4)
+                     : ReadDatabaseOpenReport(kRoleService);
         if (report.state == DatabaseOpenState::kFailed) {
           error = kErrorServiceWillNotStart;
           cause = report.text;
         } else if (report.state == DatabaseOpenState::kRepaired) {
+          ForgetDatabaseOpenReport(kRoleService);
+          repaired = report.text + ".";
           LogMessage(report.text);
-          std::fprintf(stderr, "zorvel: %s.\n", report.text.c_str());
+          std::fprintf(stderr, "zorvel: %s\n", repaired.c_str());
         }
       }
     }
@@ -254,6 +262,7 @@ void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (role == 5) ApplyContextSettings(5);
     CheckDateRollover(role);
     WinSendMsg(client, UM_STARTUPDONE, nullptr, nullptr);
+    if (!repaired.empty()) ShowInfoMessage(hab, frame, kBoxNoHelp, 0, repaired.c_str());
     if (withCommand) {
       LogMessage("Startup command: %d", static_cast<int32_t>(SHORT1FROMMP(mp1)));
       WinPostMsg(client, UM_AFTERREQUEST, MPFROMLONG(27), MPFROMLONG(1));

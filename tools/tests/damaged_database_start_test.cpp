@@ -5,6 +5,7 @@
 // leaves them, and starts again: every intact note comes back and the
 // repair is said, or the start fails naming the database, with nothing
 // changed. Never a silent "started" over a database that does not serve.
+// (The client's box for a repair is tried in tests/e2e/client_x_e2e_test.)
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -178,13 +179,6 @@ TEST_F(DamagedDatabaseStartTest, StartolmOnADatabaseItCannotOpenOrHadToRepair) {
     ASSERT_EQ(OpenServiceConnection(kRoleClient), 0);
     EXPECT_EQ(NotesBack(), row.intact);
     CloseServiceConnection();
-    // The repair is told in the window too: a box of the reporter.
-    EXPECT_TRUE(PollUntil([&] {
-      for (const testing::ProbeElement& e : ProbeElements("zorvel", kReporterMessage)) {
-        if (e.MessageText().find("has been repaired") != std::string::npos) return true;
-      }
-      return false;
-    }));
     ASSERT_EQ(RunTool("stopolm", {"-w"}), "Stopping OLM Service Process...\r\n\r\nOLM Service Process stopped.\r\n");
     ASSERT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
   }
