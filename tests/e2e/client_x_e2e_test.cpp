@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,44 @@ TEST_F(ClientOnXTest, TheClientSaysWhichDatabaseCannotBeOpenedAndWhy) {
   ASSERT_EQ(client.Wait(&code, 1000), 0);
   EXPECT_EQ(code, 3);
   EXPECT_EQ(testing::ReadWholeFile(Db() / "NOTE.OLM"), notes);
+}
+
+// A database the keeper had the builder repair at start (its note file left
+// marked as being changed, its mode word torn): the client that started
+// the organizer says so in a box over its window and on its standard error,
+// and goes on once it is answered; a client started after it says nothing
+// more of it. Before, only the builder's log told of the repair.
+TEST_F(ClientOnXTest, ARepairAtStartIsSaidInABoxOfTheFirstWindowOnce) {
+  InstallPrograms({"olmserve", "olmkeep", "olmbuild", "zorvel"});
+  ASSERT_EQ(Run("olmbuild", {}), 0);
+  {
+    std::fstream notes(Db() / "NOTE.OLM", std::ios::binary | std::ios::in | std::ios::out);
+    notes.seekp(8);
+    notes.put('\x06');
+    notes.seekp(16);
+    notes.put('\xff');
+  }
+  const std::string errors = Records().path() + "/stderr.txt";
+  sys::ChildProcess client;
+  ASSERT_EQ(sys::StartProgram("/bin/sh", {"-c", "exec \"$1\" 2>\"$2\"", "sh", ProgramDir() + "/zorvel", errors},
+                              &client),
+            0);
+  const std::string said = "The database in \"" + Db().path() + "\" was damaged and has been repaired: 0 notes are in it";
+  ASSERT_TRUE(PollUntil([&] { return testing::ReadWholeFile(errors).find(said) != std::string::npos; }))
+      << testing::ReadWholeFile(errors);
+  ASSERT_TRUE(PollUntil([&] { return x_.VisibleWindows("^Zorvel 2.2$").size() == 2; }));
+  AnswerTheBox();
+  EXPECT_TRUE(PollUntil([&] { return x_.VisibleWindows("^Zorvel 2.2$").size() == 1; }));
+  EXPECT_FALSE(client.HasEnded());
+
+  const std::string later = Records().path() + "/stderr-later.txt";
+  sys::ChildProcess second;
+  ASSERT_EQ(sys::StartProgram("/bin/sh", {"-c", "exec \"$1\" 2>\"$2\"", "sh", ProgramDir() + "/zorvel", later},
+                              &second),
+            0);
+  ASSERT_TRUE(PollUntil([&] { return ClientsLogging("Background startup!", 0) == 2; }));
+  EXPECT_EQ(testing::ReadWholeFile(later).find("repaired"), std::string::npos) << testing::ReadWholeFile(later);
+  EXPECT_EQ(x_.VisibleWindows("^Zorvel 2.2$").size(), 2u);  // the two main windows, no box
 }
 
 // Started from a desktop object with a title of its own, the client shows
