@@ -29,7 +29,7 @@ int TellPerson(const std::string& text) {
     olm::CopyToPayload(buffer, 0, record, sizeof record);
     rc = SendKeeperBuffer(olm::kChangeNotStored, buffer);
   }
-  if (rc != 0) olm::LogMessage("Can't tell the person: %d\n", rc);
+  if (rc != 0) olm::LogMessage("Can't report a change not stored: %d\n", rc);
   return rc;
 }
 

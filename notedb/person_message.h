@@ -1,6 +1,6 @@
 // Words from the keeper for the person: the service shows them in a box of
 // the reporter and sends them to the client whose request the keeper is
-// handling (a change that could not be stored, a repair at start).
+// handling (a change, or a Setup change, that could not be stored).
 //
 // Promises:
 //  - The text is cut to what a reporter message record holds.
