@@ -111,7 +111,7 @@ struct DateParseOptions {
   int32_t dateOrder;        // 1 month first, 2 day first
   DateTokenKind dashKind;   // Through or Separator
   int32_t midnightEndsDay;  // always 1
-  int32_t twentyAsYear;     // 1: "20 NN" is a year, 0: the time 20:NN
+  int32_t twentyAsYear;     // 1: "20NN" is a year, 0: the time 20:NN
   int32_t inferMeridian;    // 1: an hour without am or pm is placed by inference
 };
 

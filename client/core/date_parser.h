@@ -32,7 +32,7 @@ constexpr uint16_t kDateFlagForward = 0x0002;        // mode 2: look forward; cl
 constexpr uint16_t kDateFlagInferMeridian = 0x0004;  // infer am or pm
 constexpr uint16_t kDateFlagDayFirst = 0x0008;       // numeric dates are day first
 constexpr uint16_t kDateFlagDashInDate = 0x2000;     // a dash is part of a date (else it means "to")
-constexpr uint16_t kDateFlagTwentyIsTime = 0x4000;   // "20 NN" is the time 20:NN (else a year)
+constexpr uint16_t kDateFlagTwentyIsTime = 0x4000;   // "20NN" is the time 20:NN (else a year)
 
 // Result codes (also message ids of the client's message table).
 constexpr int kDateErrorNotUseful = -101;      // Sorry, "..." is not useful.

@@ -32,6 +32,14 @@ class PhraseReader {
   bool IsNumber(int i) const { return Kind(i) == K::Number; }
   bool IsNumberIn(int i, int lo, int hi) const { return IsNumber(i) && Value(i) >= lo && Value(i) <= hi; }
 
+  // Token i is a 20 and the number after it was typed with it as one run of
+  // digits: "2030", not "20 30". The tokenizer drops blanks, so only the
+  // positions tell a year 20NN (or, by the option, the time 20:NN) from the
+  // day 20 followed by a time ("may 20 3pm", "march 20 20:30").
+  bool IsTwentyRun(int i) const {
+    return IsNumber(i) && Value(i) == 20 && IsNumber(i + 1) && s_.tokens[i].end + 1 == s_.tokens[i + 1].start;
+  }
+
   // Token t is used up by the phrase of token a, whose normalised span then
   // covers t.
   void Consume(int t, int a) {
@@ -118,7 +126,7 @@ class PhraseReader {
   }
 
   bool IsIsolatedTwentyPair(int a) const {
-    return a + 1 <= s_.lastToken && Value(a) == 20 && IsNumber(a + 1) && Value(a + 1) <= 59 && IsIsolated(a, a + 1);
+    return IsTwentyRun(a) && Value(a + 1) <= 59 && IsIsolated(a, a + 1);
   }
 
   // --- readers ---
@@ -204,7 +212,7 @@ class PhraseReader {
   }
 
   // Reads a year at token i for the phrase of token a: 80..99 (19xx), or
-  // 20 followed by a number, or 19 followed by 80..99. Consumes what it
+  // 20NN typed as one run, or 19 followed by 80..99. Consumes what it
   // read; returns the year or -1.
   int ReadYear(int i, int a, Phrase* p) {
     if (!IsNumber(i)) return -1;
@@ -214,7 +222,7 @@ class PhraseReader {
       p->yearFirst = p->yearLast = i;
       return 1900 + v;
     }
-    if (v == 20 && IsNumber(i + 1)) {
+    if (IsTwentyRun(i)) {
       const int year = 2000 + Value(i + 1);
       Consume(i, a);
       Consume(i + 1, a);
@@ -349,7 +357,7 @@ class PhraseReader {
       }
     }
 
-    // 4. A year alone: 95, 19 95, 20 24.
+    // 4. A year alone: 95, 19 95, 2024.
     if (v >= 80) {
       r[kFieldYear] = 1900 + v;
       p->yearFirst = p->yearLast = a;
@@ -362,7 +370,7 @@ class PhraseReader {
       p->yearLast = n;
       return;
     }
-    if (v == 20 && IsNumber(n)) {
+    if (IsTwentyRun(a)) {
       r[kFieldYear] = 2000 + Value(n);
       Consume(n, a);
       p->yearFirst = a;
@@ -657,7 +665,7 @@ class PhraseReader {
     Merge(second, b);
   }
 
-  // "20 NN": a year when the record has a time but no year, the time 20:NN
+  // "20NN": a year when the record has a time but no year, the time 20:NN
   // when it has a year but no time, else as the option says.
   void PlaceTwentyPair(int a, int rec) {
     const DateParts& r = s_.records[rec];

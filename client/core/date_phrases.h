@@ -5,7 +5,8 @@
 //    (looking back: this, next, today, tomorrow, tonight; looking forward:
 //    that, prior);
 //  - the number pass marks isolated pairs "N to M" (hours or days) and
-//    "20 NN" (a year or the time 20:NN);
+//    "20NN" (a year or the time 20:NN; only digits typed together form
+//    one, so that "may 20 3pm" is the 20th at 3 pm);
 //  - the phrase pass reads every other token with the reader for its kind
 //    ("june 5th", "10 past 5", "next monday", "quarter to noon") and merges
 //    what the phrase read into the current record (the start, or the end

@@ -270,6 +270,12 @@ TEST_F(DateParserTest, TwentyAndANumber) {
       {"2030", F, at8, T(2030, 1, 1), T(2030, 1, 1), 9},
       {"2030", F | TT, at8, T(1998, 6, 10, 20, 30), T(1998, 6, 10, 20, 30), 4},
       {"june 5 2030", F | TT, at8, T(2030, 6, 5), T(2030, 6, 5), 6},
+      {"march 20 2030", F | TT, at8, T(2030, 3, 20), T(2030, 3, 20), 6},
+      {"march 20 2030", F, at8, T(2030, 3, 20), T(2030, 3, 20), 6},
+      {"march 20, 2030", F, at8, T(2030, 3, 20), T(2030, 3, 20), 6},
+      {"march 2030", F, at8, T(2030, 3, 1), T(2030, 3, 1), 8},
+      // Typed apart, 20 and the number after it are an hour and its minutes.
+      {"20 30", F, at8, T(1998, 6, 10, 20, 30), T(1998, 6, 10, 20, 30), 4},
       // The year without a month starts on January 1 at 00:00, which
       // replaces the typed time; the hour is then reported as unused.
       {"9 am 2030", F | TT, at8, T(2030, 1, 1), T(2030, 1, 1), 9, -101, "Sorry, \"9\" is not useful."},
@@ -277,6 +283,38 @@ TEST_F(DateParserTest, TwentyAndANumber) {
   for (const Case& c : cases) Check(c);
   // A default unit above a week reads 20 NN as a year whatever the flag.
   Check({"2030", F | TT, at8, T(2030, 1, 1), T(2030, 1, 1), 9}, 8);
+}
+
+// A day of the month followed by a time, in every form of time: the 20th
+// reads as the days beside it do (a year 20NN is four digits typed together).
+TEST_F(DateParserTest, ADayOfTheMonthWithATime) {
+  constexpr uint16_t TT = kDateFlagTwentyIsTime;
+  struct Form {
+    const char* text;
+    int hour;
+    int minute;
+    int unit;
+  } forms[] = {
+      {"3pm", 15, 0, 5}, {"3 pm", 15, 0, 5}, {"10:30 am", 10, 30, 4}, {"15:00", 15, 0, 5},
+      {"20:30", 20, 30, 4}, {"3:15pm", 15, 15, 4}, {"at 3pm", 15, 0, 5},
+  };
+  struct Month {
+    const char* name;
+    int number;
+  } months[] = {{"march", 3}, {"april", 4}, {"may", 5}, {"july", 7}};
+  for (const Month& m : months) {
+    // From June 10, 1998, the next such day: July this year, the others the next.
+    const int year = m.number > 6 ? 1998 : 1999;
+    for (const int day : {19, 20, 21}) {
+      for (const Form& f : forms) {
+        const std::string text = std::string(m.name) + " " + std::to_string(day) + " " + f.text;
+        const uint32_t at = T(year, m.number, day, f.hour, f.minute);
+        for (const uint16_t flags : {F, static_cast<uint16_t>(F | TT)}) {
+          Check({text.c_str(), flags, kNow, at, at, f.unit});
+        }
+      }
+    }
+  }
 }
 
 TEST_F(DateParserTest, Mends) {
