@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/alarm_lead.h"
 #include "foundation/repeat_engine.h"
 #include "foundation/time_arithmetic.h"
 #include "platform/system/clock.h"
@@ -63,10 +64,18 @@ int ComputeNextAction(NoteRecord* note, RequestId id) {
   const int32_t backoff = static_cast<int32_t>(note->backoff);
 
   // 4. A reminder ahead of (or, without a start, instead of) the start.
+  // The backoff is the lead the person set, counted on the clock
+  // (foundation/alarm_lead.h): the alarm lies where the clock reads the
+  // lead less than at the start. So the alarm typed in the note entry
+  // dialog posts at that moment, whichever side of a change of daylight
+  // time it and the start lie on, and each instance of a repeating note
+  // keeps the alarm's distance on the clock (18:00 the evening before stays
+  // 18:00 after the change). A negative lead with a start lies after the
+  // start, where the dialog shows it.
   if (backoff != 0) {
-    if (backoff > 0) {
-      note->alarmTime = AddIntervalDst(start, -backoff, kFirstValidTime);
-    } else if (!StartIsValid(start)) {
+    if (backoff > 0 || StartIsValid(start)) {
+      note->alarmTime = AlarmForLead(start, backoff);
+    } else {
       // A note without a start keeps its absolute alarm time as -backoff.
       note->alarmTime = static_cast<uint32_t>(-static_cast<int64_t>(backoff));
       if (!IsValidTime(note->alarmTime)) {
@@ -74,8 +83,6 @@ int ComputeNextAction(NoteRecord* note, RequestId id) {
         MarkUnscheduled(note);
         return 0;
       }
-    } else {
-      note->alarmTime = AddIntervalDst(start, backoff, now);
     }
     note->absolute = note->alarmTime;
     note->status = kStatusAlarmPending;

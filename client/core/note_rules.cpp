@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "client/core/phone_book_entry.h"
+#include "foundation/alarm_lead.h"
 #include "foundation/time_arithmetic.h"
 #include "platform/system/clock.h"
 
@@ -16,16 +17,17 @@ constexpr int16_t kUncompletedItemsView = 9;
 
 uint32_t NowTime() { return static_cast<uint32_t>(sys::Now()); }
 
-// The alarm time, startTime - backoff, without wrapping below 0.
-int64_t AlarmTimeOf(const NoteRecord& note) {
-  return static_cast<int64_t>(note.startTime) - static_cast<int64_t>(note.backoff);
-}
-
 // Snapping tries the coarsest unit first, so that a note keeps its day of
 // the year, of the month or of the week where the period allows.
 constexpr int kSnapUnits[] = {kUnitYear, kUnitMonth, kUnitWeek, kUnitDay};
 
 }  // namespace
+
+int64_t NoteAlarmTime(const NoteRecord& note) {
+  const int32_t lead = static_cast<int32_t>(note.backoff);
+  if (lead > 0 && IsValidTime(note.startTime)) return AlarmForLead(note.startTime, lead);
+  return static_cast<int64_t>(note.startTime) - lead;
+}
 
 bool NoteTypeNeedsStart(int type) { return type == kNoteRunProgram; }
 bool NoteTypeHasNoEnd(int type) { return type == kNoteRunProgram; }
@@ -57,7 +59,7 @@ int NormalizeNote(NoteRecord* note) {
     note->duration = 0;
   }
   if (note->deferTime <= now) note->deferTime = 0;
-  if (static_cast<int64_t>(note->deferTime) <= AlarmTimeOf(*note)) note->deferTime = 0;
+  if (static_cast<int64_t>(note->deferTime) <= NoteAlarmTime(*note)) note->deferTime = 0;
   if (note->startTime > kFirstValidTime && note->alarmTime >= note->startTime) {
     note->alarmTime = 0;
     note->backoff = 0;
@@ -122,7 +124,7 @@ int MoveNoteOntoTarget(NoteRecord* note, const NoteRecord& target) {
       note->startTime = moved;
       note->endTime = moved + note->duration;
       note->granularity = static_cast<int16_t>(GetTimeGranularityUpTo(note->granularity, moved));
-      if (static_cast<int64_t>(note->deferTime) <= AlarmTimeOf(*note)) note->deferTime = 0;
+      if (static_cast<int64_t>(note->deferTime) <= NoteAlarmTime(*note)) note->deferTime = 0;
     }
   }
   if (IsPhoneBookEntry(target)) return MakePhoneBookEntry(note);

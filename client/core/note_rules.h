@@ -20,6 +20,12 @@ namespace olm {
 bool NoteTypeNeedsStart(int type);
 bool NoteTypeHasNoEnd(int type);
 
+// The note's alarm time as a deferral is measured against it: the start
+// less the (signed) lead time, where a positive lead before a valid start
+// counts on the clock, as the service posts it (foundation/alarm_lead.h).
+// Not bounded: a start without a time less a lead may lie below 0.
+int64_t NoteAlarmTime(const NoteRecord& note);
+
 // Makes the note consistent, in this order: a type without an end loses
 // its end; a type that needs a start and has none takes its end (the end
 // it had before it was cleared), else now; an end without a start becomes

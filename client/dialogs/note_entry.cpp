@@ -29,6 +29,7 @@
 #include "client/toolkit/note_undo.h"
 #include "client/toolkit/string_loading.h"
 #include "client/views/client_views.h"
+#include "foundation/alarm_lead.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/field_text.h"
 #include "foundation/item_record.h"
@@ -130,15 +131,16 @@ std::string TimeText(int unit, uint32_t t) {
   return text;
 }
 
-// The alarm time a note's lead time gives. A positive lead time lies
-// before the start; a negative one after a valid start, or, without a
-// start, stands for the alarm time itself. (Reading a negative lead time
-// as an absolute time even after a valid start would ring at a moment the
-// user never typed.)
+// The alarm time a note's lead time gives, on the clock as the service
+// posts it (foundation/alarm_lead.h). A positive lead time lies before the
+// start; a negative one after a valid start, or, without a start, stands
+// for the alarm time itself. (Reading a negative lead time as an absolute
+// time even after a valid start would ring at a moment the user never
+// typed.)
 uint32_t AlarmOf(const NoteRecord& note) {
   const int32_t backoff = static_cast<int32_t>(note.backoff);
   if (backoff == 0) return 0;
-  if (IsValidTime(note.startTime)) return note.startTime - static_cast<uint32_t>(backoff);
+  if (IsValidTime(note.startTime)) return AlarmForLead(note.startTime, backoff);
   if (backoff > 0) return 0;
   const uint32_t alarm = static_cast<uint32_t>(-static_cast<int64_t>(backoff));
   return alarm < kFirstValidTime ? 0 : alarm;
@@ -149,6 +151,8 @@ void BackoffFromAlarm(NoteRecord* note) {
   const uint32_t a = note->alarmTime;
   if (a == 0) {
     note->backoff = 0;
+  } else if (IsValidTime(note->startTime) && IsValidTime(a)) {
+    note->backoff = static_cast<uint32_t>(LeadForAlarm(note->startTime, a));
   } else if (a <= note->startTime || IsValidTime(note->startTime)) {
     note->backoff = note->startTime - a;
   } else {

@@ -12,6 +12,7 @@
 #include "client/toolkit/control_states.h"
 #include "client/toolkit/dialog_services.h"
 #include "client/toolkit/message_boxes.h"
+#include "foundation/alarm_lead.h"
 #include "foundation/time_arithmetic.h"
 #include "platform/system/clock.h"
 
@@ -326,7 +327,7 @@ int CheckStartField(HWND dialog, HWND field, const std::string& text, ULONG id, 
     if ((s != oldStart && (note->specialFlags & 0x0800)) ||
         (IsValidTime(note->alarmTime) && note->alarmTime >= s)) {
       if (static_cast<int32_t>(note->backoff) > 0) {
-        note->alarmTime = s - note->backoff;
+        note->alarmTime = AlarmForLead(s, static_cast<int32_t>(note->backoff));
         const int unit = std::min<int>(note->granularity, GetTimeGranularityUpTo(note->granularity, note->alarmTime));
         ShowTimeInField(alarm, unit, note->alarmTime, fmt);
       } else {
@@ -427,7 +428,7 @@ int CheckLaterField(HWND dialog, HWND field, const std::string& text, ULONG id, 
     case LaterKind::kAlarm: {
       note->alarmTime = t;
       const bool lead = t != 0 && IsValidTime(note->startTime) && note->startTime > t;
-      note->backoff = lead ? note->startTime - t : 0;
+      note->backoff = lead ? static_cast<uint32_t>(std::max(LeadForAlarm(note->startTime, t), 0)) : 0;
       break;
     }
     case LaterKind::kDefer:

@@ -158,8 +158,7 @@ int StoreImportedNote(ClientState* state, NoteRecord* note, std::vector<uint8_t>
 
   if (confirmed && action != kStoreNothing && storeAction != kStoreNothing) {
     if (storeAction == kResetNote) {
-      const int64_t alarm = static_cast<int64_t>(note->startTime) - note->backoff;
-      if (IsValidTime(note->deferTime) && note->deferTime > alarm) {
+      if (IsValidTime(note->deferTime) && note->deferTime > NoteAlarmTime(*note)) {
         storeAction = kDeferNote;
       } else if (note->status == kStatusClosed) {
         storeAction = kCloseNote;

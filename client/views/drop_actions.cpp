@@ -62,8 +62,7 @@ void ApplyNewStart(NoteRecord* r, uint32_t start) {
   r->startTime = start;
   r->endTime = start + r->duration;
   r->granularity = static_cast<int16_t>(GetTimeGranularityUpTo(r->granularity, start));
-  const int64_t alarm = static_cast<int64_t>(start) - static_cast<int32_t>(r->backoff);
-  if (static_cast<int64_t>(r->deferTime) <= alarm) r->deferTime = 0;
+  if (static_cast<int64_t>(r->deferTime) <= NoteAlarmTime(*r)) r->deferTime = 0;
 }
 
 NoteRecord DayNote(uint32_t day) {

@@ -86,6 +86,63 @@ TEST_F(NoteActionsTest, AReminderAheadOfTheStartIsTheNextAction) {
   EXPECT_EQ(plain.alarmTime, 0u);
 }
 
+// The lead counts the clock: the alarm lies where the clock reads the lead
+// less than at the start, on either side of a change of daylight time (in
+// 2027 daylight time begins on April 4 and ends on October 31).
+TEST_F(NoteActionsTest, TheAlarmLiesTheLeadBeforeTheStartOnTheClock) {
+  constexpr int32_t kHour = 3600;
+  struct Case {
+    const char* what;
+    uint32_t start;
+    int32_t lead;
+    uint32_t alarm;
+  } cases[] = {
+      {"spring, alarm in standard time", T(2027, 4, 4, 9), 32 * kHour + 1, T(2027, 4, 3, 0, 59, 59)},
+      {"spring, days ahead", T(2027, 4, 5, 9), 5 * 86400 + 18 * kHour + 1, T(2027, 3, 30, 14, 59, 59)},
+      {"spring, both in daylight time", T(2027, 4, 6, 9), 15 * kHour, T(2027, 4, 5, 18)},
+      {"autumn, alarm in daylight time", T(2027, 11, 1, 9), 55 * kHour + 1, T(2027, 10, 30, 1, 59, 59)},
+      {"autumn, just before the repeated hour", T(2027, 10, 31, 3), 2 * kHour + 1800, T(2027, 10, 31, 0, 30)},
+      {"autumn, both in standard time", T(2027, 11, 2, 9), 15 * kHour, T(2027, 11, 1, 18)},
+      {"a plain day", T(2027, 6, 15, 9), 900, T(2027, 6, 15, 8, 45)},
+      // A negative lead puts the alarm after the start, as the note entry
+      // dialog shows it.
+      {"after the start", T(2027, 4, 3, 23), -10 * kHour, T(2027, 4, 4, 9)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NoteRecord n = Note(1, c.start, c.lead);
+    ASSERT_EQ(actions_.ScheduleNote(&n), 0);
+    EXPECT_EQ(n.status, kStatusAlarmPending);
+    EXPECT_EQ(n.alarmTime, c.alarm);
+    EXPECT_EQ(n.absolute, c.alarm);
+  }
+}
+
+// Each instance of a repeating note keeps the lead on the clock: a weekly
+// meeting at 09:00 reminded at 18:00 the evening before is reminded at
+// 18:00 for the instance after either change too.
+TEST_F(NoteActionsTest, TheNextInstanceKeepsTheAlarmsTimeOfDay) {
+  struct Case {
+    uint32_t posted;
+    uint32_t next;
+    uint32_t alarm;
+  } cases[] = {
+      {T(2027, 3, 28, 9), T(2027, 4, 4, 9), T(2027, 4, 3, 18)},
+      {T(2027, 10, 24, 9), T(2027, 10, 31, 9), T(2027, 10, 30, 18)},
+      {T(2027, 4, 4, 9), T(2027, 4, 11, 9), T(2027, 4, 10, 18)},
+  };
+  for (const Case& c : cases) {
+    sys::SetFixedNow(c.posted + 3 * 3600);
+    NoteRecord weekly = Note(1, c.posted, 15 * 3600);
+    weekly.periodMask = kUnitWeek;
+    weekly.status = kStatusStartPosted;
+    ASSERT_EQ(actions_.CloseNote(&weekly), 0);
+    EXPECT_EQ(weekly.startTime, c.next);
+    EXPECT_EQ(weekly.status, kStatusAlarmPending);
+    EXPECT_EQ(weekly.alarmTime, c.alarm);
+  }
+}
+
 TEST_F(NoteActionsTest, AToDoWithoutStartUsesTheNegatedBackoffAsItsAlarm) {
   list_.SetTimeLimit(now_ + 86400);
   NoteRecord within = Note(1, 0, -static_cast<int32_t>(now_ + 7200));

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/alarm_lead.h"
 #include "foundation/context_record.h"
 #include "foundation/field_text.h"
 #include "foundation/note_requests.h"
@@ -71,7 +72,7 @@ class ReminderProgramTest : public testing::BackEndRig {
     note.startTime = testing::TimeThatReadsBack(now + startAhead);
     note.endTime = note.startTime + 1800;
     note.duration = 1800;
-    note.backoff = testing::BackoffForAlarm(note.startTime, now + 2);
+    note.backoff = static_cast<uint32_t>(LeadForAlarm(note.startTime, now + 2));
     note.granularity = 4;
     note.postType = kPostDetailed;
     note.chimeKind = 2;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/alarm_lead.h"
 #include "foundation/field_text.h"
 #include "foundation/note_requests.h"
 #include "foundation/request_ids.h"
@@ -49,10 +50,10 @@ class ReporterWatchTest : public testing::BackEndRig {
     InitNoteRecord(&due);
     due.controlNumber = number;
     due.type = kNoteAppointment;
-    due.startTime = now + 3600;
+    due.startTime = testing::TimeThatReadsBack(now + 3600);
     due.endTime = due.startTime + 1800;
     due.duration = 1800;
-    due.backoff = testing::BackoffForAlarm(due.startTime, now - ago);
+    due.backoff = static_cast<uint32_t>(LeadForAlarm(due.startTime, now - ago));
     due.granularity = 4;
     due.postType = style;
     due.chimeKind = 2;

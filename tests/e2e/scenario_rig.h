@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/alarm_lead.h"
 #include "foundation/field_text.h"
 #include "foundation/item_record.h"
 #include "foundation/note_requests.h"
@@ -345,7 +346,7 @@ class ScenarioRig : public BackEndRig {
     note.startTime = TimeThatReadsBack(now + startAhead);
     note.endTime = note.startTime + 1800;
     note.duration = 1800;
-    note.backoff = BackoffForAlarm(note.startTime, now + 2);
+    note.backoff = static_cast<uint32_t>(LeadForAlarm(note.startTime, now + 2));
     note.granularity = 4;
     note.postType = kPostDetailed;
     note.chimeKind = 2;

@@ -464,6 +464,58 @@ TEST_F(NoteEntryTest, ANoteOfEveryTypeIsStoredAsTyped) {
   }
 }
 
+// The alarm typed is the moment the service posts the reminder and the one
+// the dialog shows again, with the alarm and the start on either side of a
+// change of daylight time (2030: daylight time from April 7 to October 27).
+TEST_F(NoteEntryTest, TheAlarmTypedIsTheAlarmPostedAndShownAcrossDaylightChanges) {
+  struct Case {
+    const char* what;
+    uint32_t start;
+    uint32_t alarm;
+  } cases[] = {
+      {"Spring, alarm days before", In2030(4, 8, 9, 0), In2030(4, 5, 18, 0)},
+      {"Spring, alarm weeks before", In2030(4, 15, 9, 0), In2030(3, 30, 14, 59)},
+      {"Spring, alarm just before", In2030(4, 7, 3, 0), In2030(4, 7, 0, 59)},
+      {"Spring, both before", In2030(4, 6, 9, 0), In2030(4, 5, 18, 0)},
+      {"Spring, both after", In2030(4, 9, 9, 0), In2030(4, 8, 18, 0)},
+      {"Autumn, alarm days before", In2030(10, 28, 9, 0), In2030(10, 26, 18, 0)},
+      {"Autumn, alarm just before", In2030(10, 27, 3, 0), In2030(10, 27, 0, 30)},
+      {"Autumn, both after", In2030(10, 29, 9, 0), In2030(10, 28, 18, 0)},
+      {"Plain day", In2030(6, 5, 9, 0), In2030(6, 4, 18, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes_.clear();
+    Add(kNoteAppointment, [&](HWND d) {
+      Type(d, 312, c.what);
+      TypeDate(d, 301, Shown(kUnitMinute, c.start));
+      TypeDate(d, 303, Shown(kUnitMinute, c.alarm));
+      Press(d, DID_OK);
+    });
+    EXPECT_TRUE(boxes_.empty()) << boxes_[0];
+    ASSERT_EQ(state_.storeCode, kScheduleNote);
+    NoteRecord stored;
+    ASSERT_TRUE(Stored(state_.note.controlNumber, &stored,
+                       [&](const NoteRecord& n) { return FieldText(n.what) == c.what; }));
+    EXPECT_EQ(stored.startTime, c.start);
+    // The alarm the service computed from the stored lead, as it posts it.
+    EXPECT_EQ(stored.status, kStatusAlarmPending);
+    EXPECT_EQ(Shown(kUnitMinute, stored.alarmTime), Shown(kUnitMinute, c.alarm));
+    EXPECT_EQ(stored.alarmTime, c.alarm);
+
+    // Opened again, the dialog shows that alarm.
+    std::string shownAlarm;
+    state_.editNote = &stored;
+    state_.entryMode = kModeRevise;
+    script_[kAddNoteDialogId] = [&](HWND d) {
+      shownAlarm = Text(d, 303);
+      Press(d, DID_CANCEL);
+    };
+    WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, &NoteEntryDialogProc, 0, kAddNoteDialogId, &state_);
+    EXPECT_EQ(shownAlarm, Shown(kUnitMinute, c.alarm));
+  }
+}
+
 // A repeat rule chosen in the dialog makes the keeper build the chain of
 // the next occurrences: each instance names the base and the next one, at
 // the times the rule gives.
