@@ -1,7 +1,8 @@
 // The reporter killed outright while the organizer runs, with the real
 // service, keeper and reporter (on Qt's offscreen platform): the service
 // starts another, which shows what the killed one was showing and what
-// came due meanwhile; startolm starts one when none runs.
+// came due meanwhile; startolm starts one when none runs. And the reporter
+// stopped with the back end while it shows a reminder.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -117,6 +118,30 @@ TEST_F(ReporterWatchTest, AKilledReporterIsReplacedAndShowsWhatWasDue) {
   EXPECT_TRUE(PollUntil([&] { return Chimed(587) == 1; })) << LogText();
   EXPECT_TRUE(PollUntil([&] { return Chimed(523) == 2; })) << LogText();
   EXPECT_EQ(CountLogEntries(Log("OLMServe.LOG"), "Reporter ended without disconnecting, PID: %u"), 1);
+}
+
+// stopolm -w while a reminder is on screen: the reporter ends with the
+// service and the keeper, and the reminder nobody answered is shown again
+// at the next start. Before, the reporter stayed running for good, its
+// reminder shown to a back end that was gone.
+TEST_F(ReporterWatchTest, StopolmEndsAReporterShowingAReminderThatComesBackAtTheNextStart) {
+  StartBackEnd();
+  const NoteRecord shown = Reminder(Now() + 4000003, 0, "C");
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &shown), 0);
+  ASSERT_TRUE(PollUntil([&] { return Chimed(523) == 1; })) << LogText();
+
+  const int reporter = QueueOwnerRealPid("\\QUEUES\\OLMREP");
+  ASSERT_GT(reporter, 0);
+  sys::ProcessWatch watch;
+  ASSERT_EQ(watch.WatchRealPid(reporter), 0);
+  ASSERT_EQ(Run("stopolm", {"-w"}), 0);
+  EXPECT_EQ(watch.WaitForEnd(testing::kWaitSeconds * 1000), 0) << "the reporter outlived stopolm -w\n" << LogText();
+  EXPECT_TRUE(PollUntil([&] { return LiveProcesses().empty(); })) << LogText();
+
+  // The next service posts the stored notes that are due when it activates
+  // them, 30 s after its start.
+  ASSERT_EQ(Run("startolm", {}), 0);
+  EXPECT_TRUE(PollUntil([&] { return Chimed(523) == 2; }, testing::kWaitSeconds + 30)) << LogText();
 }
 
 // A reporter that cannot be started again at once (its program is gone for
