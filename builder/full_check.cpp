@@ -13,6 +13,7 @@
 #include "builder/index_rebuild.h"
 #include "builder/leftover_recovery.h"
 #include "builder/note_span_recovery.h"
+#include "builder/shared_numbers.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/file_checks.h"
 #include "foundation/roles.h"
@@ -112,6 +113,8 @@ class FileCheck : public isam::DatabaseFileVisitor {
     } else {
       olm::LogMessage("Skipping file compaction...\n");
     }
+    // Before its indexes: each number then leads to one record.
+    if (const int mended = MendSharedControlNumbers(data_)) return mended;
     if (line.number == 1 && rebuilt) *itemFileRebuilt_ = true;
     return 0;
   }

@@ -96,6 +96,10 @@ constexpr RequestId kServiceInterlock = 114;
 // Keeper to service, internal: a change could not be stored; the payload
 // is a reporter message record (message id at offset 58, text at 144).
 constexpr RequestId kChangeNotStored = 241;
+// Service to keeper, internal: the keeper writes the highest control
+// numbers stored into the payload (foundation/stored_numbers.h) and gives
+// the buffer back.
+constexpr RequestId kStoredNumbers = 242;
 constexpr RequestId kStartLogging = 250;
 constexpr RequestId kStopLogging = 251;
 constexpr RequestId kLogStatus = 255;

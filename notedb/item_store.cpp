@@ -5,6 +5,7 @@
 #include "foundation/diagnostic_log.h"
 #include "foundation/item_record.h"
 #include "foundation/time_arithmetic.h"
+#include "notedb/isam/index_operations.h"
 #include "notedb/isam/isam_errors.h"
 #include "notedb/isam/record_operations.h"
 #include "notedb/keeper_database.h"
@@ -53,6 +54,16 @@ int AddItem(const uint8_t* item, size_t size) {
   if (!IsDatabaseOpen()) return -1;
   const uint32_t length = BoundedItemLength(item, size);
   if (length == 0) return -1;
+  // A number that is stored already is refused before anything is
+  // written. Added, the record would be written in a new place before its
+  // control number is refused and the add undone: a keeper stopped in
+  // between leaves two items under one number in the file.
+  uint8_t key[kMaxKeyBytes];
+  EncodeControlKey(ControlNumberOf(item), key);
+  if (isam::FindKey(kItemControlIndex, key) != 0) {
+    olm::LogMessage("ISAM Error during item AddItem: %d\n", isam::kKeyPresent);
+    return -1;
+  }
   const int rc = isam::AddVariableRecord(kItemFile, item, length);
   ItemFileChanged();
   if (rc != 0) {
@@ -159,6 +170,15 @@ uint32_t FindFreeItemControlNumber(uint32_t start, uint32_t step) {
     number -= step;
   }
   return 0;
+}
+
+uint32_t HighestItemControlNumber() {
+  DatabaseLock lock(DatabaseMutex());
+  if (!IsDatabaseOpen()) return 0;
+  uint8_t key[kMaxKeyBytes] = {};
+  // The control number key orders by number: the last key is the highest.
+  if (isam::LastKey(kItemControlIndex, key) == 0) return 0;
+  return DecodeControlKey(key);
 }
 
 void StampItemTimes(olm::RequestId requestId, uint8_t* item, size_t size) {

@@ -47,6 +47,10 @@ int ReadItemByNumber(uint8_t* item, int flags, uint32_t* length);
 // down to 1 is taken.
 uint32_t FindFreeItemControlNumber(uint32_t start, uint32_t step);
 
+// The highest control number of a stored item (the last key of the
+// control number index); 0 when there is none or the database is closed.
+uint32_t HighestItemControlNumber();
+
 // serverStamp = now.
 void StampItemTimes(olm::RequestId requestId, uint8_t* item, size_t size);
 

@@ -11,6 +11,8 @@ size_t EncodeControlKey(uint32_t controlNumber, uint8_t* key) {
   return kControlKeyLength;
 }
 
+uint32_t DecodeControlKey(const uint8_t* key) { return sys::LoadU32(key); }
+
 size_t EncodeTimeKey(const TimeKey& f, bool typeQualified, uint8_t* key) {
   sys::StoreU32(key, f.controlNumber);
   sys::StoreU32(key + 4, f.groupId);

@@ -80,6 +80,7 @@ struct ItemMatchKey {
 // Each Encode writes the key's bytes (the length above for the index) and
 // returns that length; each Decode reads them back.
 size_t EncodeControlKey(uint32_t controlNumber, uint8_t* key);
+uint32_t DecodeControlKey(const uint8_t* key);
 size_t EncodeTimeKey(const TimeKey& fields, bool typeQualified, uint8_t* key);
 TimeKey DecodeTimeKey(const uint8_t* key, bool typeQualified);
 size_t EncodeDueKey(const DueKey& fields, bool typeQualified, uint8_t* key);

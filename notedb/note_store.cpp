@@ -2,6 +2,7 @@
 
 #include "foundation/diagnostic_log.h"
 #include "foundation/roles.h"
+#include "notedb/isam/index_operations.h"
 #include "notedb/isam/isam_errors.h"
 #include "notedb/isam/record_operations.h"
 #include "notedb/item_store.h"
@@ -151,6 +152,15 @@ int DeleteNoteByNumber(uint32_t controlNumber) {
   olm::NoteRecord note;
   note.controlNumber = controlNumber;
   return DeleteNote(&note, 0);
+}
+
+uint32_t HighestNoteControlNumber() {
+  DatabaseLock lock(DatabaseMutex());
+  if (!IsDatabaseOpen()) return 0;
+  uint8_t key[kMaxKeyBytes] = {};
+  // The control number key orders by number: the last key is the highest.
+  if (isam::LastKey(kNoteControlIndex, key) == 0) return 0;
+  return DecodeControlKey(key);
 }
 
 int DeleteNoteIfPresent(olm::NoteRecord* note, int flags) {

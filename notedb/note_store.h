@@ -34,6 +34,10 @@ int UpdateNote(const olm::NoteRecord& note);
 int DeleteNote(olm::NoteRecord* note, int flags);
 int DeleteNoteByNumber(uint32_t controlNumber);
 
+// The highest control number of a stored note (the last key of the
+// control number index); 0 when there is none or the database is closed.
+uint32_t HighestNoteControlNumber();
+
 // Do nothing when the control number is 0; otherwise the plain operation.
 // Always 0.
 int DeleteNoteIfPresent(olm::NoteRecord* note, int flags);

@@ -2,10 +2,12 @@
 
 #include "foundation/diagnostic_log.h"
 #include "foundation/service_connection.h"
+#include "foundation/stored_numbers.h"
 #include "foundation/transport.h"
 #include "notedb/context_forcing.h"
 #include "notedb/context_handlers.h"
 #include "notedb/item_handlers.h"
+#include "notedb/item_store.h"
 #include "notedb/keeper_database.h"
 #include "notedb/monitor_table.h"
 #include "notedb/note_base_dump.h"
@@ -109,6 +111,15 @@ void UpdateItem(KeeperRequest& r, RequestFlags* f) { HandleUpdateItem(r, f); }
 void DeleteItem(KeeperRequest& r, RequestFlags* f) { HandleDeleteItem(r, f); }
 void ItemQuery(KeeperRequest& r, RequestFlags*) { HandleItemQuery(r); }
 
+// The service's counters for new notes and items begin above these.
+void StoredNumbers(KeeperRequest& r, RequestFlags*) {
+  uint8_t numbers[olm::kStoredNumbersSize];
+  olm::EncodeStoredNumbers({HighestNoteControlNumber(), HighestItemControlNumber()}, numbers);
+  if (olm::CopyToPayload(r.buffer, 0, numbers, sizeof numbers) != 0) {
+    olm::LogMessage("Request buffer too small, request: %d\n", r.id);
+  }
+}
+
 void SystemSave(KeeperRequest&, RequestFlags*) { SuspendDatabase("Suspending database due to SystemSave...\n"); }
 
 void HoldEnded(KeeperRequest&, RequestFlags* f) {
@@ -189,6 +200,7 @@ constexpr KeeperRequestEntry kEntries[] = {
     {kUnnamed87, nullptr, kNoDb, kAny, kReleased},
     {olm::kIpcTimeoutOk, IpcTimeoutOk, kNoDb, kAny, kReleased},
     {olm::kServiceInterlock, nullptr, kNoDb, kAny, kReleased},
+    {olm::kStoredNumbers, StoredNumbers, kDb, kBuffer, kReleased},
     {olm::kStartLogging, StartLogging, kNoDb, kAny, kReleased},
     {olm::kStopLogging, StopLogging, kNoDb, kAny, kReleased},
     {olm::kLogStatus, LogStatus, kNoDb, kAny, kReleased},

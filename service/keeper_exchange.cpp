@@ -41,14 +41,14 @@ uint32_t KeeperExchange::NextNumber() {
   return lastNumber_;
 }
 
-void KeeperExchange::ForwardBuffer(RequestId id, int number, uint32_t askerTag, uint16_t askerPid) {
+uint32_t KeeperExchange::ForwardBuffer(RequestId id, int number, uint32_t askerTag, uint16_t askerPid) {
   const BufferEntry lent = pool_.Entry(number);
-  if (lent.status != kBufferGiven || lent.address == nullptr) return;
+  if (lent.status != kBufferGiven || lent.address == nullptr) return 0;
   // The buffer is the service's until it goes: the asker may end meanwhile
   // without taking it along.
   if (pool_.GiveBuffer(number, static_cast<uint16_t>(GetOwnPid())) != 0) {
     pool_.ReleaseBuffer(number);
-    return;
+    return 0;
   }
   Entry entry;
   entry.id = id;
@@ -59,8 +59,10 @@ void KeeperExchange::ForwardBuffer(RequestId id, int number, uint32_t askerTag, 
   entry.bytes.assign(bytes, bytes + lent.size);
   std::lock_guard<std::mutex> hold(mutex_);
   entry.number = NextNumber();
+  const uint32_t exchangeNumber = entry.number;
   entries_.push_back(std::move(entry));
   PumpLocked();
+  return exchangeNumber;
 }
 
 void KeeperExchange::ForwardCode(RequestId id) {

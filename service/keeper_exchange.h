@@ -62,8 +62,9 @@ class KeeperExchange {
 
   // Takes a buffer of the pool (entry `number`, whatever process holds it
   // now) for the keeper, `askerTag` being the tag its answer is to carry,
-  // and sends what waits. From here on the buffer is the exchange's.
-  void ForwardBuffer(RequestId id, int number, uint32_t askerTag, uint16_t askerPid = 0);
+  // and sends what waits. From here on the buffer is the exchange's. Gives
+  // the exchange number the request travels with (0: not taken).
+  uint32_t ForwardBuffer(RequestId id, int number, uint32_t askerTag, uint16_t askerPid = 0);
   // A bare code for the keeper, in its turn.
   void ForwardCode(RequestId id);
 

@@ -15,6 +15,7 @@
 #include "foundation/queue_names.h"
 #include "foundation/service_buffer.h"
 #include "foundation/service_connection.h"
+#include "foundation/stored_numbers.h"
 #include "foundation/transport.h"
 #include "platform/system/byte_codec.h"
 #include "platform/system/clock.h"
@@ -60,11 +61,14 @@ RequestLoop::RequestLoop(ServiceState& state) : state_(state) {}
 
 void RequestLoop::Run() {
   LogMessage("Open for requests...");
+  // A time, where the clock is ahead of every number stored; the keeper's
+  // answer moves them above the numbers stored.
   nextScheduleNumber_ = NowSeconds() + 1;
   nextItemNumber_ = nextScheduleNumber_;
   running_ = true;
   FollowKeeper();
   state_.exchange.KeeperStarted();
+  AwaitStoredNumbers();
   FollowReporter();
   while (running_) {
     ReceivedElement received;
@@ -87,6 +91,11 @@ void RequestLoop::Run() {
 }
 
 bool RequestLoop::HandleElement(const ReceivedElement& received) {
+  if (WaitsForNumbers(received)) {
+    waitingForNumbers_.push_back(received);
+    sendersWaiting_.insert(static_cast<uint16_t>(received.sender_pid));
+    return running_;
+  }
   LogRoutineUnsigned("Request from PID: %u", static_cast<uint32_t>(received.sender_pid));
   LogRoutine("Request ID: %d", received.id);
 
@@ -110,7 +119,9 @@ bool RequestLoop::HandleElement(const ReceivedElement& received) {
   if (IsKeeperAnswer(e)) {
     // The keeper has handled the request it answers; an answer for an
     // asker goes on with the asker's own tag.
+    const uint32_t number = e.tag;
     e.tag = state_.exchange.TakeAnswer(e.tag, e.number);
+    if (awaitingNumbers_ && number == numbersQuestion_ && e.id == kReturnBuffer) TakeStoredNumbers(e);
   }
   Act(&e);
   Forward(&e);
@@ -120,7 +131,66 @@ bool RequestLoop::HandleElement(const ReceivedElement& received) {
   // Only a write that failed makes the keeper's end worth a look.
   if (state_.exchange.HasWaiting()) EnsureKeeper();
   PumpPeerOutbox();
+  if (!awaitingNumbers_ && (!waitingForNumbers_.empty() || !endedWhileWaiting_.empty())) HandleWaitingForNumbers();
   return running_;
+}
+
+void RequestLoop::AwaitStoredNumbers() {
+  LentBuffer buffer;
+  const int rc = LendBuffer(state_.pool, kBufferTypeRecord, 0, static_cast<uint16_t>(GetOwnPid()), &buffer);
+  if (rc != 0) {
+    // Nothing to ask with: the counters stay those of the clock.
+    LogWithValue("No buffer to ask for stored numbers: %d", rc);
+    return;
+  }
+  uint8_t zero[kStoredNumbersSize] = {};
+  FillPayload(buffer, 0, zero, sizeof zero);
+  numbersQuestion_ = state_.exchange.ForwardBuffer(kStoredNumbers, buffer.number, 0);
+  awaitingNumbers_ = numbersQuestion_ != 0;
+}
+
+bool RequestLoop::WaitsForNumbers(const ReceivedElement& received) const {
+  if (!awaitingNumbers_) return false;
+  const uint16_t sender = static_cast<uint16_t>(received.sender_pid);
+  // The keeper's elements carry the answer; the service's own notices
+  // never number anything.
+  if (IsKeeperPid(sender) || sender == GetOwnPid()) return false;
+  const RequestId id = received.id;
+  if (id == kShutServer) return !waitingForNumbers_.empty();
+  const bool bufferRequest = id == kGetBuffer || id == kGetBufferToo || id == kGetNoteBufferType1 ||
+                             id == kGetNoteBuffer || id == kGetTwoNoteBuffer || id == kGetThreeNoteBuffer ||
+                             id == kLargeBuffer;
+  // A sender's elements keep their order (a disconnect would free the
+  // buffers of what waits); it is given buffers meanwhile.
+  if (sendersWaiting_.count(sender) != 0) return !bufferRequest;
+  const bool toKeeper = RouteTargetRole(LookUpRequest(id).route) == kRoleKeeper || id == kRefreshReminders ||
+                        id == kDumpNoteBase || id == kSystemSave || id == kHoldEnded || id == kHoldStarted;
+  return id == kServerInfo || toKeeper;
+}
+
+void RequestLoop::TakeStoredNumbers(const Element& e) {
+  awaitingNumbers_ = false;
+  uint8_t bytes[kStoredNumbersSize];
+  if (e.buffer == nullptr || CopyFromPayload(e.buffer, 0, bytes, sizeof bytes) != 0) return;
+  const StoredNumbers stored = DecodeStoredNumbers(bytes);
+  if (stored.highestNote != UINT32_MAX) nextScheduleNumber_ = std::max(nextScheduleNumber_, stored.highestNote + 1);
+  if (stored.highestItem != UINT32_MAX) nextItemNumber_ = std::max(nextItemNumber_, stored.highestItem + 1);
+  LogWithUnsigned("Note numbers begin at: %u", nextScheduleNumber_);
+  LogWithUnsigned("Item numbers begin at: %u", nextItemNumber_);
+}
+
+void RequestLoop::HandleWaitingForNumbers() {
+  std::deque<ReceivedElement> waiting;
+  waiting.swap(waitingForNumbers_);
+  sendersWaiting_.clear();
+  for (const ReceivedElement& received : waiting) {
+    // What came after a ShutServer stays unread, as in the queue.
+    if (!running_) break;
+    HandleElement(received);
+  }
+  std::vector<EndedHolder> ended;
+  ended.swap(endedWhileWaiting_);
+  for (const EndedHolder& holder : ended) EndHolder(holder);
 }
 
 bool RequestLoop::IsKeeperAnswer(const Element& e) const {
@@ -776,20 +846,29 @@ void RequestLoop::HandleEndedHolders() {
       EnsureKeeper();
       continue;
     }
-    if (ended.realPid > 0 && ended.realPid == reporter_.RealPid()) {
-      LogWithUnsigned("Reporter ended without disconnecting, PID: %u", ended.pid);
-    } else {
-      LogWithUnsigned("Client ended without disconnecting, PID: %u", ended.pid);
+    // What it sent before it ended goes on first, with its buffers.
+    if (sendersWaiting_.count(ended.pid) != 0) {
+      endedWhileWaiting_.push_back(ended);
+      continue;
     }
-    grants_.Forget(ended.pid);
-    ForgetPeerOutbox(ended.pid);
-    state_.pool.FreeClientBuffers(ended.pid, ended.realPid);
-    // A later process may hold the same id by now: its views stay.
-    int32_t current = 0;
-    if (sys::RealPidOfProcessId(ended.pid, &current) == 0 && current != ended.realPid) continue;
-    SendDeRegisterMonitor(state_, ended.pid);
-    if (ended.realPid > 0 && ended.realPid == reporter_.RealPid()) ReplaceReporter();
+    EndHolder(ended);
   }
+}
+
+void RequestLoop::EndHolder(const EndedHolder& ended) {
+  if (ended.realPid > 0 && ended.realPid == reporter_.RealPid()) {
+    LogWithUnsigned("Reporter ended without disconnecting, PID: %u", ended.pid);
+  } else {
+    LogWithUnsigned("Client ended without disconnecting, PID: %u", ended.pid);
+  }
+  grants_.Forget(ended.pid);
+  ForgetPeerOutbox(ended.pid);
+  state_.pool.FreeClientBuffers(ended.pid, ended.realPid);
+  // A later process may hold the same id by now: its views stay.
+  int32_t current = 0;
+  if (sys::RealPidOfProcessId(ended.pid, &current) == 0 && current != ended.realPid) return;
+  SendDeRegisterMonitor(state_, ended.pid);
+  if (ended.realPid > 0 && ended.realPid == reporter_.RealPid()) ReplaceReporter();
 }
 
 void RequestLoop::TellChangeNotStored(const Element& e) {

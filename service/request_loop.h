@@ -25,6 +25,17 @@
 // are kept when the notes and items they were issued for arrive
 // (issued_numbers.h).
 //
+// Control numbers are the identity of notes and memos, so the counters
+// never hand out one the database holds: they begin above the clock (as a
+// time, where the clock is ahead) and above the highest numbers stored,
+// which the loop asks the keeper for first (StoredNumbers, through the
+// exchange, so a keeper started again answers too). Until the answer is
+// in, an element that would number a note or item or reach the keeper
+// (ServerInfo, and everything routed to the keeper) waits in the loop,
+// and so does whatever its sender sends after it but buffer requests, and
+// a ShutServer after anything that waits; the answer lets them go on in
+// the order they came. Elements of the keeper never wait.
+//
 // Everything for the keeper goes through the keeper exchange
 // (keeper_exchange.h), which keeps each request until the keeper has
 // handled it and never waits for room in the keeper's queue: the loop
@@ -40,13 +51,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "foundation/request_ids.h"
 #include "foundation/service_buffer_header.h"
 #include "foundation/transport.h"
 #include "service/buffer_grants.h"
+#include "service/holder_watch.h"
 #include "service/issued_numbers.h"
 #include "service/partner_guard.h"
 #include "service/request_catalogue.h"
@@ -85,6 +99,10 @@ class RequestLoop {
   // through the transport's element writer (SetElementWriter), which tests
   // and fuzz targets replace. False once the element ended the loop.
   bool HandleElement(const ReceivedElement& received);
+
+  // Asks the keeper for the highest numbers stored; numbering waits for
+  // the answer (Run does this first).
+  void AwaitStoredNumbers();
 
   uint32_t NextScheduleNumber() const { return nextScheduleNumber_; }
   uint32_t NextItemNumber() const { return nextItemNumber_; }
@@ -128,6 +146,13 @@ class RequestLoop {
   // The shutdown sequence; `tellKeeper` false after the keeper failed.
   void ShutDown(bool tellKeeper);
   void HandleEndedHolders();
+  void EndHolder(const EndedHolder& ended);
+  // Whether the element waits for the keeper's StoredNumbers answer.
+  bool WaitsForNumbers(const ReceivedElement& received) const;
+  // The answer: the counters move above the numbers stored.
+  void TakeStoredNumbers(const Element& e);
+  // Handles, in order, the elements that waited for the answer.
+  void HandleWaitingForNumbers();
   // When the keeper has ended (its end reported by the holder watch, or a
   // write to it failed), starts a new one, or shuts the service down when
   // none starts. True when there is a keeper to send to.
@@ -175,6 +200,13 @@ class RequestLoop {
   uint32_t nextItemNumber_ = 0;
   IssuedNumbers issuedNotes_;
   IssuedNumbers issuedItems_;
+  bool awaitingNumbers_ = false;
+  uint32_t numbersQuestion_ = 0;  // the exchange number of StoredNumbers
+  std::deque<ReceivedElement> waitingForNumbers_;
+  std::set<uint16_t> sendersWaiting_;
+  // Processes that ended while elements of theirs waited: their buffers
+  // are freed after those elements were handled.
+  std::vector<EndedHolder> endedWhileWaiting_;
   BufferGrants grants_;
   uint64_t askedGrant_ = 0;  // the request for a buffer of the element being handled
   uint16_t askedPid_ = 0;

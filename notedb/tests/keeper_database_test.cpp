@@ -275,3 +275,32 @@ TEST_F(KeeperDatabaseTest, FilesThatCannotBeWrittenOpenReadOnlyWithoutTheBuilder
 
 }  // namespace
 }  // namespace notedb::testing
+
+namespace notedb::testing {
+namespace {
+
+// An item added under a number that is stored already is refused before
+// anything is written: before, its record was written in a new place and
+// the add undone when the control number index refused it, so a keeper
+// killed in between left two items under one number in the file. Now no
+// write of it can leave a second record behind.
+TEST_F(KeeperDatabaseTest, AnItemAddedUnderAStoredNumberIsRefusedBeforeAnyWrite) {
+  Open();
+  std::vector<uint8_t> first = MakeTextItem(5000, 13, 0, "the memo kept");
+  ASSERT_EQ(AddItem(first.data(), first.size()), 0);
+  std::vector<uint8_t> second = MakeTextItem(5000, 13, 0, "a memo under the same number");
+  {
+    isam::FailingFileLayer disk;
+    disk.Install();
+    EXPECT_EQ(AddItem(second.data(), second.size()), -1);
+    EXPECT_EQ(disk.writes(), 0);
+  }
+  std::vector<uint8_t> read(480, 0);
+  sys::StoreU32(read.data() + 4, 5000);
+  uint32_t length = 0;
+  ASSERT_EQ(ReadItem(read.data(), 0, read.size(), &length), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(read.data() + 20)), "the memo kept");
+}
+
+}  // namespace
+}  // namespace notedb::testing

@@ -127,13 +127,11 @@ int StoreNotes(int count, uint32_t from, uint32_t to, const std::string& what, b
   });
   const uint32_t span = to > from ? to - from : 0;
   int refused = 0;
-  // Numbers of the notes' own, above any the service has given: a note
-  // numbered by its sender keeps that number when stored.
-  uint32_t lastNumber = static_cast<uint32_t>(sys::Now()) + 3000000;
   for (int i = 0; i < count; ++i) {
     NoteRecord note;
     InitNoteRecord(&note);
-    note.controlNumber = ++lastNumber;
+    // Numbered by the service, whose counter lies above every number stored.
+    note.controlNumber = 0;
     note.type = kNoteAppointment;
     note.startTime = from + static_cast<uint32_t>(static_cast<uint64_t>(span) * i / std::max(count, 1));
     note.startTime -= note.startTime % 60;
@@ -149,7 +147,6 @@ int StoreNotes(int count, uint32_t from, uint32_t to, const std::string& what, b
   // sent before it, found or not.
   NoteRecord probe;
   InitNoteRecord(&probe);
-  probe.controlNumber = lastNumber;
   int found = 0;
   RequestNote(kFetchNote, &found, &probe);
   stop = true;
