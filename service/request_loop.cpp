@@ -151,20 +151,25 @@ void RequestLoop::AwaitStoredNumbers() {
 
 bool RequestLoop::WaitsForNumbers(const ReceivedElement& received) const {
   if (!awaitingNumbers_) return false;
-  const uint16_t sender = static_cast<uint16_t>(received.sender_pid);
-  // The keeper's elements carry the answer; the service's own notices
-  // never number anything.
-  if (IsKeeperPid(sender) || sender == GetOwnPid()) return false;
   const RequestId id = received.id;
-  if (id == kShutServer) return !waitingForNumbers_.empty();
+  const RequestRoute route = LookUpRequest(id).route;
+  // Answers (the keeper's among them: it answers the question), buffers
+  // given back or asked for, and the keeper's and the service's own
+  // notices never wait.
   const bool bufferRequest = id == kGetBuffer || id == kGetBufferToo || id == kGetNoteBufferType1 ||
                              id == kGetNoteBuffer || id == kGetTwoNoteBuffer || id == kGetThreeNoteBuffer ||
                              id == kLargeBuffer;
+  if (id == kReturnBuffer || bufferRequest || route == RequestRoute::kToReturneeResponse ||
+      route == RequestRoute::kToReturneeRequest || id == kHolderEndedNotice || id == kKeeperConnect ||
+      id == kKeeperFailed || id == kChangeNotStored) {
+    return false;
+  }
+  if (id == kShutServer) return !waitingForNumbers_.empty();
   // A sender's elements keep their order (a disconnect would free the
-  // buffers of what waits); it is given buffers meanwhile.
-  if (sendersWaiting_.count(sender) != 0) return !bufferRequest;
-  const bool toKeeper = RouteTargetRole(LookUpRequest(id).route) == kRoleKeeper || id == kRefreshReminders ||
-                        id == kDumpNoteBase || id == kSystemSave || id == kHoldEnded || id == kHoldStarted;
+  // buffers of what waits).
+  if (sendersWaiting_.count(static_cast<uint16_t>(received.sender_pid)) != 0) return true;
+  const bool toKeeper = RouteTargetRole(route) == kRoleKeeper || id == kRefreshReminders || id == kDumpNoteBase ||
+                        id == kSystemSave || id == kHoldEnded || id == kHoldStarted;
   return id == kServerInfo || toKeeper;
 }
 

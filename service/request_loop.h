@@ -32,9 +32,10 @@
 // exchange, so a keeper started again answers too). Until the answer is
 // in, an element that would number a note or item or reach the keeper
 // (ServerInfo, and everything routed to the keeper) waits in the loop,
-// and so does whatever its sender sends after it but buffer requests, and
-// a ShutServer after anything that waits; the answer lets them go on in
-// the order they came. Elements of the keeper never wait.
+// and so does whatever its sender sends after it, and a ShutServer after
+// anything that waits; the answer lets them go on in the order they came.
+// Answers (the keeper's among them), buffer requests and returns, and the
+// keeper's and the service's own notices never wait.
 //
 // Everything for the keeper goes through the keeper exchange
 // (keeper_exchange.h), which keeps each request until the keeper has

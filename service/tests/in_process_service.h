@@ -25,6 +25,7 @@
 #include "foundation/service_buffer.h"
 #include "foundation/service_connection.h"
 #include "foundation/spawn_by_role.h"
+#include "foundation/stored_numbers.h"
 #include "platform/system/file.h"
 #include "platform/system/queue.h"
 #include "platform/system/result_codes.h"
@@ -106,9 +107,25 @@ class InProcessService : public ServiceLogTest {
     return q;
   }
 
-  void StartLoop() {
+  // Starts the loop; with `answerNumbers` the test, as the keeper,
+  // answers the question the loop asks first: nothing stored.
+  void StartLoop(bool answerNumbers = true) {
     loop_ = std::make_unique<RequestLoop>(*state_);
     thread_ = std::thread([this] { loop_->Run(); });
+    if (answerNumbers) AnswerStoredNumbers(0, 0);
+  }
+
+  // Reads the loop's StoredNumbers question at the keeper's queue and
+  // answers it with these highest numbers stored.
+  void AnswerStoredNumbers(uint32_t highestNote, uint32_t highestItem) {
+    Got question = Read(keeper_);
+    ASSERT_EQ(question.rc, 0);
+    ASSERT_EQ(question.id, kStoredNumbers);
+    uint8_t numbers[kStoredNumbersSize];
+    EncodeStoredNumbers({highestNote, highestItem}, numbers);
+    ASSERT_EQ(CopyToPayload(question.buffer, 0, numbers, sizeof numbers), 0);
+    LentBuffer same{question.header.bufferNumber, question.buffer, question.size};
+    Send(kReturnBuffer, &same, question.tag);
   }
 
   // Ends the loop with a KeeperFailed (which tells nobody but the

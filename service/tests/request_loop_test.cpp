@@ -70,6 +70,45 @@ TEST_F(RequestLoopTest, ServerInfoReportsCountersThatMoveByOne) {
   EXPECT_EQ(second.startTime, first.startTime);
 }
 
+// The loop asks the keeper for the highest numbers stored before it
+// numbers anything: the server information and a note sent meanwhile wait
+// for the answer (a buffer is granted at once), and their numbers then lie
+// above what is stored, however far the clock lies below it. Before, the
+// counters began at the clock and handed out numbers the database held.
+class NumberWaitTest : public RequestLoopTest {
+ protected:
+  void SetUp() override {
+    InProcessService::SetUp();
+    StartLoop(false);
+  }
+};
+
+TEST_F(NumberWaitTest, NumberingWaitsForTheKeepersAnswerAndBeginsAboveWhatIsStored) {
+  const uint32_t storedNote = Now() + 5000000;
+  const uint32_t storedItem = Now() + 7000000;
+  Send(kServerInfo);
+  LentBuffer note = LendNote(Note(0, Now() + 600));
+  Send(kScheduleNote, &note);
+  Send(kGetBuffer);
+  Got granted = Read(response_);
+  ASSERT_EQ(granted.rc, 0);
+  EXPECT_EQ(granted.id, kGetBuffer);
+  EXPECT_TRUE(Quiet(response_));
+
+  AnswerStoredNumbers(storedNote, storedItem);
+  Got info = Read(response_);
+  ASSERT_EQ(info.rc, 0);
+  ASSERT_EQ(info.id, kServerInfo);
+  const uint32_t issuedNote = sys::LoadU32(info.Payload() + 8);
+  EXPECT_GT(issuedNote, storedNote);
+  EXPECT_GT(sys::LoadU32(info.Payload() + 12), storedItem);
+  Got scheduled = Read(keeper_);
+  ASSERT_EQ(scheduled.rc, 0);
+  ASSERT_EQ(scheduled.id, kScheduleNote);
+  EXPECT_GT(scheduled.Note().controlNumber, storedNote);
+  EXPECT_NE(scheduled.Note().controlNumber, issuedNote);
+}
+
 TEST_F(RequestLoopTest, ScheduleNoteNumbersTheNoteFromTheCounterAndForwardsIt) {
   // The number the server information reported is the asker's: a note of
   // unknown number gets the one after it.
