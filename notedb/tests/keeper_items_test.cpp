@@ -8,6 +8,7 @@
 #include "foundation/field_text.h"
 #include "foundation/item_record.h"
 #include "foundation/request_ids.h"
+#include "foundation/stored_numbers.h"
 #include "notedb/tests/keeper_rig.h"
 #include "notedb/tests/keeper_test_support.h"
 #include "platform/system/byte_codec.h"
@@ -216,6 +217,37 @@ TEST_F(KeeperItemsTest, ALongItemFoundByMatchIsAnsweredInABufferOfItsLength) {
     EXPECT_EQ(reply.returneePid, 4321);
     EXPECT_EQ(reply.requestValue, 99u);
   }
+}
+
+}  // namespace
+}  // namespace notedb::testing
+
+namespace notedb::testing {
+namespace {
+
+// The service begins its counters above the highest numbers stored: the
+// keeper gives them back in the StoredNumbers request's own buffer.
+TEST_F(KeeperItemsTest, StoredNumbersGivesTheHighestNoteAndItemNumbersBack) {
+  const auto ask = [&] {
+    const size_t before = ReceivedWith(olm::kReturnBuffer).size();
+    Send(olm::kStoredNumbers, std::vector<uint8_t>(olm::kNoteRecordSize, 0xAB));
+    EXPECT_TRUE(WaitForReturns(before + 1));
+    const ServiceElement back = ReceivedWith(olm::kReturnBuffer).back();
+    EXPECT_GE(back.payload.size(), olm::kStoredNumbersSize);
+    return back.payload.size() >= olm::kStoredNumbersSize ? olm::DecodeStoredNumbers(back.payload.data())
+                                                          : olm::StoredNumbers{1, 1};
+  };
+  olm::StoredNumbers none = ask();
+  EXPECT_EQ(none.highestNote, 0u);
+  EXPECT_EQ(none.highestItem, 0u);
+
+  Store(olm::kAddItem, MakeTextItem(500010, olm::kItemMemoText, 0, "later"));
+  Store(olm::kAddItem, MakeTextItem(500003, olm::kItemMemoText, 0, "earlier"));
+  Schedule(MakeNote(700005, Day(1998, 3, 2, 9), Day(1998, 3, 2, 10)));
+  Schedule(MakeNote(700002, Day(1998, 3, 3, 9), Day(1998, 3, 3, 10)));
+  olm::StoredNumbers stored = ask();
+  EXPECT_EQ(stored.highestNote, 700005u);
+  EXPECT_EQ(stored.highestItem, 500010u);
 }
 
 }  // namespace
