@@ -11,11 +11,16 @@
 // with a window manager (openbox), which gives the keyboard to what it maps
 // and raises what is clicked: the main window keeps the keyboard from its
 // tool windows at a start, and a click on it leaves its modal dialog above.
+// Dialogs, help windows and a reminder, one after another, with no window
+// manager and under openbox, at scale 1 and 2: each comes up above what it
+// covers, with the keyboard, and the tool windows stay above the main
+// window.
 //
 // Before each key or click the test checks that the focus or the pointer
 // is where the gesture needs it; it waits on conditions, never on time.
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -477,6 +482,208 @@ TEST_F(WindowFocusUnderAManagerTest, AClickOnTheBlockedMainWindowLeavesItsDialog
   EXPECT_TRUE(FocusBecomes(main));
   EXPECT_EQ(Run("stopolm", {"-w"}), 0);
 }
+
+// A sequence of windows as a person opens them in the first minutes, with
+// no window manager and under openbox, at scale 1 and 2. After each step
+// the X server's stacking order and the keyboard are checked: a dialog
+// lies above every window it blocks (the main window and the floating
+// calendar and note palette it owns) and has the keyboard; the windows the
+// main window owns lie above it; after Escape the main window has the
+// keyboard again.
+struct StackingCase {
+  bool manager;
+  int scale;
+};
+
+class WindowStackingTest : public WindowFocusScenarioTest, public ::testing::WithParamInterface<StackingCase> {
+ protected:
+  void SetUp() override {
+    if (GetParam().manager && !testing::XDisplay::WindowManagerAvailable()) {
+      GTEST_SKIP() << "openbox, xprop and xwininfo are needed";
+    }
+    WindowFocusScenarioTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (Scale() != 1) {
+      // A screen as much larger as the windows are.
+      x_.Stop();
+      ASSERT_TRUE(x_.Start(1024 * Scale(), 768 * Scale()));
+      SetEnv("DISPLAY", x_.name());
+      SetEnv("QT_SCALE_FACTOR", std::to_string(Scale()));
+    }
+    if (GetParam().manager) {
+      ASSERT_TRUE(x_.StartWindowManager()) << "the window manager did not take the screen";
+    }
+  }
+  int Scale() const { return GetParam().scale; }
+
+  // The stacking order with the windows' titles, for a failure's message.
+  std::string StackingText() {
+    std::string text = "stacking, topmost first:";
+    for (unsigned long id : x_.StackingOrder()) {
+      std::string name;
+      x_.Xdo({"getwindowname", std::to_string(id)}, testing::kWaitSeconds, &name);
+      if (!name.empty() && name.back() == '\n') name.pop_back();
+      text += " [" + std::to_string(id) + " " + name + "]";
+    }
+    return text;
+  }
+  // Waits until `top` lies above each window of `below` in the X server's
+  // stacking order; false when it never does.
+  bool Above(unsigned long top, const std::vector<unsigned long>& below) {
+    return PollUntil([&] {
+      const std::vector<unsigned long> order = x_.StackingOrder();
+      const auto at = [&](unsigned long id) { return std::find(order.begin(), order.end(), id); };
+      if (at(top) == order.end()) return false;
+      for (unsigned long b : below) {
+        if (at(b) == order.end() || at(b) < at(top)) return false;
+      }
+      return true;
+    });
+  }
+  // Starts the organizer, clicks its main window and finds its tool
+  // windows.
+  void StartWithTools() {
+    InstallFromBuild();
+    main_ = StartAndClickMain();
+    ASSERT_NE(main_, 0u);
+    calendar_ = x_.WaitForWindow(testing::kCalendarTitle);
+    palette_ = x_.WaitForWindow("^Note Palette$");
+    ASSERT_NE(calendar_, 0u);
+    ASSERT_NE(palette_, 0u);
+    ASSERT_TRUE(ToolsAboveMain()) << StackingText();
+  }
+  bool ToolsAboveMain() { return Above(calendar_, {main_}) && Above(palette_, {main_}); }
+  // Clicks the point (x, y) of the main window as it stands at scale 1.
+  bool ClickMain(int x, int y) {
+    const Rect m = Geometry(main_);
+    return x_.ClickAt(m.x + x * Scale(), m.y + y * Scale(), main_);
+  }
+  // Clicks a point of `window` that lies outside the main window (and the
+  // windows it owns); false when there is none.
+  bool ClickOutsideMain(unsigned long window) {
+    const Rect w = Geometry(window), m = Geometry(main_), c = Geometry(calendar_), p = Geometry(palette_);
+    const auto inside = [](const Rect& r, int x, int y) { return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h; };
+    for (int y = w.y + w.h - 4; y > w.y + 24 * Scale(); y -= 4) {
+      for (int x = w.x + w.w - 4; x > w.x + 4; x -= 4) {
+        if (!inside(m, x, y) && !inside(c, x, y) && !inside(p, x, y)) return x_.ClickAt(x, y, window);
+      }
+    }
+    return false;
+  }
+
+  unsigned long main_ = 0, calendar_ = 0, palette_ = 0;
+};
+
+// Ten and more dialogs opened and closed in a row: by their keys, by the
+// buttons of the icon bar and by the menus.
+TEST_P(WindowStackingTest, DialogsOpenedInARowComeUpAboveTheMainWindowWithTheKeyboard) {
+  StartWithTools();
+  if (HasFatalFailure()) return;
+  const auto keys = [this](const char* key) { return [this, key] { return Keys({key}); }; };
+  // The icon bar's buttons lie in a row under the menu bar.
+  const auto icon = [this](int x) { return [this, x] { return ClickMain(x, 58); }; };
+  const auto menu = [this](int rights, int downs) { return [this, rights, downs] { return MenuKeys(rights, downs); }; };
+  const struct {
+    const char* how;
+    std::function<bool()> open;
+    const char* title;
+  } steps[] = {
+      {"Ctrl+D", keys("ctrl+d"), "^View Daily Schedule$"},
+      {"Ctrl+W", keys("ctrl+w"), "^View Weekly Schedule$"},
+      {"Ctrl+M", keys("ctrl+m"), "^View Monthly Schedule$"},
+      {"Ctrl+K", keys("ctrl+k"), "^View Phone Book$"},
+      {"Ctrl+F", keys("ctrl+f"), "^Find Text$"},
+      {"Ctrl+D again", keys("ctrl+d"), "^View Daily Schedule$"},
+      {"icon DAY", icon(41), "^View Daily Schedule$"},
+      {"icon WK", icon(64), "^View Weekly Schedule$"},
+      {"icon MON", icon(88), "^View Monthly Schedule$"},
+      {"icon PER", icon(112), "^View Schedule for Period of Time$"},
+      {"icon PHB", icon(209), "^View Phone Book$"},
+      {"icon ?A", icon(480), "^Lookup Appointment$"},
+      {"View > Week", menu(3, 3), "^View Weekly Schedule$"},
+      {"View > Period", menu(3, 5), "^View Schedule for Period of Time$"},
+      {"Lookup > Any note", menu(4, 1), "^Lookup Any Note$"},
+      {"Add > Appointment", menu(2, 2), "^Add Appointment$"},
+      {"Ctrl+W after the menus", keys("ctrl+w"), "^View Weekly Schedule$"},
+  };
+  int n = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.how);
+    ASSERT_TRUE(FocusBecomes(main_)) << "the main window does not have the keyboard before the step";
+    ASSERT_TRUE(step.open());
+    const unsigned long dialog = x_.WaitForWindow(step.title);
+    ASSERT_NE(dialog, 0u) << "no dialog";
+    ASSERT_TRUE(Above(dialog, {main_, calendar_, palette_})) << "the dialog lies under a window it blocks; "
+                                                             << StackingText();
+    ASSERT_TRUE(ToolsAboveMain()) << StackingText();
+    ASSERT_TRUE(FocusBecomes(dialog)) << "the dialog does not have the keyboard (" << x_.FocusWindow() << ")";
+    Shot("10-step-" + std::to_string(++n));
+    ASSERT_TRUE(Keys({"Escape"}));
+    ASSERT_TRUE(x_.WaitForNoWindow(step.title)) << "Escape did not end the dialog";
+    ASSERT_TRUE(ToolsAboveMain()) << "after the dialog ended; " << StackingText();
+  }
+  ASSERT_TRUE(FocusBecomes(main_));
+  // A click on the main window leaves the windows it owns above it.
+  ASSERT_TRUE(ClickMain(60, 470));
+  ASSERT_TRUE(FocusBecomes(main_));
+  EXPECT_TRUE(ToolsAboveMain()) << "after a click on the main window; " << StackingText();
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+}
+
+// Two help windows in a row and a reminder of the reporter (a process of
+// its own): each comes up above the main window with the keyboard; a click
+// on the main window brings the main window above it, and a click on it
+// brings it back above, with the keyboard.
+TEST_P(WindowStackingTest, HelpWindowsAndAReminderComeBackAboveWhenClicked) {
+  StartWithTools();
+  if (HasFatalFailure()) return;
+  const auto bringBack = [&](unsigned long window) {
+    ASSERT_TRUE(ClickMain(60, 470));
+    ASSERT_TRUE(FocusBecomes(main_));
+    ASSERT_TRUE(Above(main_, {window})) << "a click on the main window left it below; " << StackingText();
+    ASSERT_TRUE(ToolsAboveMain()) << StackingText();
+    ASSERT_TRUE(ClickOutsideMain(window)) << "the window lies wholly under the main window";
+    ASSERT_TRUE(Above(window, {main_, calendar_, palette_})) << "a click did not bring it back; " << StackingText();
+    ASSERT_TRUE(FocusBecomes(window)) << "a click did not give it the keyboard";
+  };
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("help window " + std::to_string(round));
+    ASSERT_TRUE(FocusBecomes(main_));
+    ASSERT_TRUE(Keys({"F1"}));
+    const unsigned long help = x_.WaitForWindow("^Help$");
+    ASSERT_NE(help, 0u);
+    ASSERT_TRUE(Above(help, {main_, calendar_, palette_})) << StackingText();
+    ASSERT_TRUE(FocusBecomes(help));
+    bringBack(help);
+    if (HasFatalFailure()) return;
+    Shot("11-help-" + std::to_string(round));
+    ASSERT_TRUE(Keys({"Escape"}));
+    ASSERT_TRUE(PollUntil([&] { return !Shown(help); }));
+    ASSERT_TRUE(FocusBecomes(main_));
+  }
+  // A note due in a few seconds, stored by another client (the test).
+  ASSERT_EQ(ConnectAsClient(), 0);
+  const NoteRecord due = DueAlarm(62, "Zq stacked reminder");
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &due), 0);
+  const unsigned long reminder = x_.WaitForWindow("Alarm", 60);
+  ASSERT_NE(reminder, 0u) << "no reminder";
+  ASSERT_TRUE(Above(reminder, {main_, calendar_, palette_})) << StackingText();
+  bringBack(reminder);
+  if (HasFatalFailure()) return;
+  Shot("12-reminder");
+  ASSERT_TRUE(Keys({"Return"}));
+  ASSERT_TRUE(x_.WaitForNoWindow("Alarm"));
+  EXPECT_TRUE(FocusBecomes(main_));
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowStackingTest,
+                         ::testing::Values(StackingCase{false, 1}, StackingCase{false, 2}, StackingCase{true, 1},
+                                           StackingCase{true, 2}),
+                         [](const ::testing::TestParamInfo<StackingCase>& info) {
+                           return std::string(info.param.manager ? "Openbox" : "Bare") + "Scale" +
+                                  std::to_string(info.param.scale);
+                         });
 
 }  // namespace
 }  // namespace olm

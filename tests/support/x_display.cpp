@@ -390,6 +390,24 @@ std::vector<unsigned long> XDisplay::VisibleWindows(const std::string& title) co
   return ids;
 }
 
+std::vector<unsigned long> XDisplay::StackingOrder() const {
+  std::vector<unsigned long> order;
+  std::string out;
+  // xwininfo names the root's children topmost first.
+  if (RunWithDisplay(FindOnPath("xwininfo"), {"-root", "-children"}, name_, kWaitSeconds, &out) != 0) return order;
+  std::vector<unsigned long> visible;
+  if (!SearchVisible(".*", &visible)) return order;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    // A child's line begins with its id.
+    const size_t hex = line.find_first_not_of(' ');
+    if (hex == std::string::npos || line.compare(hex, 2, "0x") != 0) continue;
+    const unsigned long id = ClientOf(std::strtoul(line.c_str() + hex, nullptr, 16));
+    if (std::find(visible.begin(), visible.end(), id) != visible.end()) order.push_back(id);
+  }
+  return order;
+}
+
 unsigned long XDisplay::WindowAt(int x, int y) const {
   std::string out;
   // Away first: a move to where the pointer already is never ends with

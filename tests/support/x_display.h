@@ -107,6 +107,10 @@ class XDisplay {
   // Every visible window whose title matches `title`, in the order xdotool
   // found them (the order of their making); empty when none.
   std::vector<unsigned long> VisibleWindows(const std::string& title) const;
+  // Every visible top-level window of the screen, topmost first, as the X
+  // server stacks them (under a window manager, the program's window in
+  // each frame); empty when it cannot be told.
+  std::vector<unsigned long> StackingOrder() const;
   // Moves the pointer to (x, y) of the screen and says which top-level
   // window lies there, topmost (0 for none; under a window manager, the
   // program's window in the frame there).
