@@ -540,12 +540,16 @@ class WindowStackingTest : public WindowFocusScenarioTest, public ::testing::Wit
       return true;
     });
   }
-  // Starts the organizer, clicks its main window and finds its tool
+  // Starts the organizer, clicks its main window's prompt line (the
+  // bottom row, inside the sizing border at any scale) and finds its tool
   // windows.
   void StartWithTools() {
     InstallFromBuild();
-    main_ = StartAndClickMain();
+    StartOrganizer();
+    main_ = x_.WaitForWindow(testing::kMainTitle);
     ASSERT_NE(main_, 0u);
+    ASSERT_TRUE(ClickMain(60, 470));
+    ASSERT_TRUE(FocusBecomes(main_));
     calendar_ = x_.WaitForWindow(testing::kCalendarTitle);
     palette_ = x_.WaitForWindow("^Note Palette$");
     ASSERT_NE(calendar_, 0u);
@@ -559,13 +563,17 @@ class WindowStackingTest : public WindowFocusScenarioTest, public ::testing::Wit
     return x_.ClickAt(m.x + x * Scale(), m.y + y * Scale(), main_);
   }
   // Clicks a point of `window` that lies outside the main window (and the
-  // windows it owns); false when there is none.
+  // windows it owns), as near its middle row as there is one and clear of
+  // its border (a press there starts a sizing); false when there is none.
   bool ClickOutsideMain(unsigned long window) {
     const Rect w = Geometry(window), m = Geometry(main_), c = Geometry(calendar_), p = Geometry(palette_);
     const auto inside = [](const Rect& r, int x, int y) { return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h; };
-    for (int y = w.y + w.h - 4; y > w.y + 24 * Scale(); y -= 4) {
-      for (int x = w.x + w.w - 4; x > w.x + 4; x -= 4) {
-        if (!inside(m, x, y) && !inside(c, x, y) && !inside(p, x, y)) return x_.ClickAt(x, y, window);
+    const int margin = 12 * Scale(), middle = w.y + w.h / 2;
+    for (int step = 0; step < w.h / 2 - 2 * margin; step += 4) {
+      for (const int y : {middle + step, middle - step}) {
+        for (int x = w.x + w.w - margin; x > w.x + margin; x -= 4) {
+          if (!inside(m, x, y) && !inside(c, x, y) && !inside(p, x, y)) return x_.ClickAt(x, y, window);
+        }
       }
     }
     return false;

@@ -77,6 +77,14 @@ class Backend {
   virtual void DestroySurface(HWND hwnd) = 0;
   virtual void UpdateSurface(HWND hwnd, const SurfaceState& state) = 0;
   virtual void RaiseSurface(HWND hwnd) = 0;
+  // The surfaces of this process in the order the screen stacks them,
+  // topmost first, shown or not (a window system keeps a place for a
+  // window from its making, and maps it there). False when the backend
+  // cannot tell.
+  virtual bool SurfaceStacking(std::vector<HWND>* topmost_first) {
+    (void)topmost_first;
+    return false;
+  }
   virtual void ActivateSurface(HWND hwnd) = 0;
   // The canvas changed in `rect` (device coordinates). Called on the
   // thread that drew, which may be any thread.

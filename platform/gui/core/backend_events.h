@@ -50,6 +50,9 @@ void OnSurfaceGeometry(HWND hwnd, const RECTL& rect);
 void OnSurfaceActivated(HWND hwnd, bool active);
 void OnSurfaceStateChanged(HWND hwnd, bool minimized, bool maximized);
 void OnSurfaceCloseRequested(HWND hwnd);
+// Another program (a window manager) changed the stacking of the screen's
+// windows: the surfaces that must lie above others go back there.
+void OnScreenRestacked();
 
 }  // namespace gui
 

@@ -296,8 +296,6 @@ void AfterWindowDestroyed(HWND) {
 void ActivateFromBackend(HWND hwnd, bool active) {
   t_from_backend = true;
   if (active) {
-    // A window manager raises what it activates.
-    NoteRaisedOnScreen(hwnd);
     SetActiveWindowInternal(hwnd, true);
   } else {
     bool ours;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/gui/core/backend.h"
+#include "platform/gui/core/message_queue.h"
 #include "platform/gui/core/window.h"
 #include "platform/gui/core/window_record.h"
 
@@ -15,9 +16,19 @@ namespace {
 // Guarded by the tree lock.
 // The windows whose modal loops run, in the order the loops began.
 std::vector<HWND> g_modal;
-// The showing surfaces as the screen stacks them, top first, as far as the
-// core has put them there.
-std::vector<HWND> g_screen;
+// Windows put on top of the desktop that the screen has not raised yet (a
+// hidden one waits until it shows).
+std::vector<HWND> g_lifted;
+// Where the backend cannot tell the screen's order: the showing surfaces
+// in the order last raised, top first.
+std::vector<HWND> g_followed;
+// A task that brings the screen into order is on its way to the backend's
+// thread.
+bool g_follow_posted = false;
+// Rounds in a row in which the screen had been restacked out of the core's
+// order by another program and was put back.
+int g_screen_rounds = 0;
+constexpr int kScreenRoundsAnswered = 4;
 
 bool LiveLocked(HWND hwnd) {
   WindowPtr w = FindWindowLocked(hwnd);
@@ -79,6 +90,70 @@ bool PutAbove(std::vector<HWND>& order, HWND above, HWND below) {
   return true;
 }
 
+// Brings the screen into the core's order; on the backend's thread.
+void FollowScreen(bool screen_moved) {
+  std::vector<HWND> wanted;  // the showing surfaces, top first
+  std::vector<HWND> lifted;
+  {
+    TreeGuard g;
+    if (!screen_moved) g_follow_posted = false;
+    if (WindowPtr desktop = FindWindowLocked(DesktopHandle())) {
+      for (HWND h : desktop->children) {
+        WindowPtr w = FindWindowLocked(h);
+        if (w && ShowingSurfaceLocked(*w)) wanted.push_back(h);
+      }
+    }
+    // A lifted window that does not show yet keeps waiting.
+    for (HWND h : g_lifted) {
+      if (std::find(wanted.begin(), wanted.end(), h) != wanted.end()) lifted.push_back(h);
+    }
+    g_lifted.erase(std::remove_if(g_lifted.begin(), g_lifted.end(),
+                                  [&](HWND h) {
+                                    return std::find(lifted.begin(), lifted.end(), h) != lifted.end() ||
+                                           !LiveLocked(h);
+                                  }),
+                   g_lifted.end());
+  }
+  std::vector<HWND> stacked;
+  const bool known = GetBackend().SurfaceStacking(&stacked);
+  // The wanted[0..count) are raised, the lowest first.
+  size_t count = 0;
+  {
+    TreeGuard g;
+    if (known) {
+      // The showing surfaces as the screen has them; one the screen does
+      // not know lies at the bottom, out of place.
+      std::vector<HWND> screen;
+      for (HWND h : stacked) {
+        if (std::find(wanted.begin(), wanted.end(), h) != wanted.end()) screen.push_back(h);
+      }
+      for (HWND h : wanted) {
+        if (std::find(screen.begin(), screen.end(), h) == screen.end()) screen.push_back(h);
+      }
+      // From the lowest surface out of place up to the top.
+      for (size_t i = wanted.size(); i-- > 0;) {
+        if (wanted[i] != screen[i]) {
+          count = i + 1;
+          break;
+        }
+      }
+    } else if (wanted != g_followed) {
+      count = wanted.size();
+    }
+    g_followed = wanted;
+    for (HWND h : lifted) {
+      const size_t at = static_cast<size_t>(std::find(wanted.begin(), wanted.end(), h) - wanted.begin());
+      count = std::max(count, at + 1);
+    }
+    if (!screen_moved || count == 0) {
+      g_screen_rounds = 0;
+    } else if (++g_screen_rounds > kScreenRoundsAnswered) {
+      count = 0;
+    }
+  }
+  for (size_t i = count; i-- > 0;) GetBackend().RaiseSurface(wanted[i]);
+}
+
 }  // namespace
 
 void BeginModalWindow(HWND hwnd) {
@@ -112,24 +187,19 @@ HWND BlockingModalLocked(HWND top) {
   return 0;
 }
 
-void NoteRaisedOnScreen(HWND hwnd) {
-  TreeGuard g;
-  const HWND real = ResolveHandle(hwnd);
-  auto it = std::find(g_screen.begin(), g_screen.end(), real);
-  if (it == g_screen.end()) return;
-  g_screen.erase(it);
-  g_screen.insert(g_screen.begin(), real);
-}
-
 void ForgetStackedWindowLocked(HWND hwnd) {
   g_modal.erase(std::remove(g_modal.begin(), g_modal.end(), hwnd), g_modal.end());
-  g_screen.erase(std::remove(g_screen.begin(), g_screen.end(), hwnd), g_screen.end());
+  g_lifted.erase(std::remove(g_lifted.begin(), g_lifted.end(), hwnd), g_lifted.end());
+  g_followed.erase(std::remove(g_followed.begin(), g_followed.end(), hwnd), g_followed.end());
 }
 
-void RestackTopLevels() {
-  std::vector<HWND> raise;  // lowest first
+void RestackTopLevels(HWND lifted) {
   {
     TreeGuard g;
+    if (lifted) {
+      const HWND real = ResolveHandle(lifted);
+      if (std::find(g_lifted.begin(), g_lifted.end(), real) == g_lifted.end()) g_lifted.push_back(real);
+    }
     WindowPtr desktop = FindWindowLocked(DesktopHandle());
     if (!desktop) return;
     std::vector<HWND>& order = desktop->children;
@@ -156,37 +226,36 @@ void RestackTopLevels() {
       for (const auto& [a, b] : above) moved = PutAbove(order, a, b) || moved;
       if (!moved) break;
     }
-    if (!IsBackendThread()) return;
+  }
+  if (IsBackendThread()) {
+    FollowScreen(false);
+  } else {
+    FollowScreenLater(false);
+  }
+}
 
-    // The screen: the showing surfaces in the core's order, against the
-    // order the screen has them in. A surface the screen did not show
-    // before was put on top of all others.
-    std::vector<HWND> wanted;
-    for (HWND h : order) {
-      WindowPtr w = FindWindowLocked(h);
-      if (w && ShowingSurfaceLocked(*w)) wanted.push_back(h);
-    }
-    std::vector<HWND> screen;
-    for (HWND h : wanted) {
-      if (std::find(g_screen.begin(), g_screen.end(), h) == g_screen.end()) screen.push_back(h);
-    }
-    for (HWND h : g_screen) {
-      if (std::find(wanted.begin(), wanted.end(), h) != wanted.end()) screen.push_back(h);
-    }
-    // From the lowest surface out of place up to the top, each is raised.
-    size_t lowest = wanted.size();
-    for (size_t i = wanted.size(); i-- > 0;) {
-      if (wanted[i] != screen[i]) {
-        lowest = i;
-        break;
+void FollowScreenLater(bool screen_moved) {
+  HWND post_to = 0;
+  {
+    TreeGuard g;
+    if (!screen_moved && g_follow_posted) return;
+    // Every surface lives on the backend's thread: its queue runs the task.
+    if (WindowPtr desktop = FindWindowLocked(DesktopHandle())) {
+      for (HWND h : desktop->children) {
+        WindowPtr w = FindWindowLocked(h);
+        if (w && w->has_surface && !w->destroying) {
+          post_to = h;
+          break;
+        }
       }
     }
-    if (lowest < wanted.size()) {
-      for (size_t i = lowest + 1; i-- > 0;) raise.push_back(wanted[i]);
-    }
-    g_screen = wanted;
+    if (!post_to) return;  // no surface: nothing on the screen to order
+    if (!screen_moved) g_follow_posted = true;
   }
-  for (HWND h : raise) GetBackend().RaiseSurface(h);
+  if (!PostTask(post_to, [screen_moved] { FollowScreen(screen_moved); }) && !screen_moved) {
+    TreeGuard g;
+    g_follow_posted = false;
+  }
 }
 
 }  // namespace gui

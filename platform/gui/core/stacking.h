@@ -19,9 +19,13 @@
 // the modal window ends.
 //
 // The screen follows the core's order: the surfaces whose place changed are
-// raised on the backend, lowest first, so the screen shows the order of the
-// core however the window system stacked them (a window system maps a new
-// window on top of all others).
+// raised on the backend, lowest first. The screen's order is read from the
+// backend each time, never assumed: a window system stacks a new window
+// where it was made, not where it is shown, and a window manager raises
+// what it pleases. A window put on top of the desktop (HWND_TOP) is raised
+// above the windows of other programs as well, together with those that
+// must lie above it. Only the backend's thread touches the screen; a
+// restack on any other thread leaves the screen's part to it.
 #ifndef PLATFORM_GUI_CORE_STACKING_H_
 #define PLATFORM_GUI_CORE_STACKING_H_
 
@@ -38,14 +42,17 @@ void EndModalWindow(HWND hwnd);
 // block it, the one whose loop began last. 0 when none does. Tree lock held.
 HWND BlockingModalLocked(HWND top);
 
-// Restores the two rules over the desktop's z-order and, on the backend's
-// thread, brings the screen into that order.
-void RestackTopLevels();
+// Restores the two rules over the desktop's z-order and brings the screen
+// into that order (now on the backend's thread, else soon on it). `lifted`
+// (0: none) was just put on top of the desktop: the screen raises it above
+// every other program's windows too.
+void RestackTopLevels(HWND lifted = 0);
 
-// The window system raised the surface of `hwnd` itself (a window
-// manager raises the window it activates): the screen shows it on top, and
-// the next restack puts back what must lie above it.
-void NoteRaisedOnScreen(HWND hwnd);
+// Brings the screen into the core's order on the backend's thread, soon.
+// `screen_moved`: another program restacked the screen; a window manager
+// that keeps undoing the order is answered a few times only, until the
+// core's order changes again.
+void FollowScreenLater(bool screen_moved);
 
 // Forgets a window that died (its modal loop may not have ended).
 void ForgetStackedWindowLocked(HWND hwnd);

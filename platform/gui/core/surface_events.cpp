@@ -4,6 +4,7 @@
 #include "platform/gui/core/focus_internal.h"
 #include "platform/gui/core/frame_ids.h"
 #include "platform/gui/core/message_queue.h"
+#include "platform/gui/core/stacking.h"
 #include "platform/gui/core/window.h"
 #include "platform/gui/core/window_position_internal.h"
 #include "platform/gui/core/window_record.h"
@@ -39,6 +40,8 @@ void OnSurfaceStateChanged(HWND hwnd, bool minimized, bool maximized) {
     SetWindowPosNow(swp);
   });
 }
+
+void OnScreenRestacked() { FollowScreenLater(true); }
 
 void OnSurfaceCloseRequested(HWND hwnd) {
   // The window manager's close button acts as the system menu's Close.

@@ -89,6 +89,7 @@ BOOL SetWindowPosNow(SWP swp) {
 
   LONG old_x, old_y, old_cx, old_cy;
   bool was_visible, is_visible, was_min, is_min, moved, sized, top_level;
+  bool to_top = false;  // put on top of its siblings
   HWND hwnd = swp.hwnd;
   ULONG class_style = 0;
   {
@@ -129,6 +130,7 @@ BOOL SetWindowPosNow(SWP swp) {
       if (WindowPtr p = FindWindowLocked(w->parent)) {
         auto& c = p->children;
         HWND behind = ResolveHandle(swp.hwndInsertBehind);
+        to_top = behind == HWND_TOP;
         if (behind != w->hwnd) {
           c.erase(std::remove(c.begin(), c.end(), w->hwnd), c.end());
           if (behind == HWND_BOTTOM) {
@@ -187,7 +189,7 @@ BOOL SetWindowPosNow(SWP swp) {
     SyncSurface(hwnd);
     // A new place in the z-order, or a surface shown (on top of all
     // others) or taken away: the stacking rules hold again.
-    if ((swp.fl & SWP_ZORDER) || was_visible != is_visible) RestackTopLevels();
+    if ((swp.fl & SWP_ZORDER) || was_visible != is_visible) RestackTopLevels(to_top ? hwnd : 0);
   }
 
   if (top_level) {

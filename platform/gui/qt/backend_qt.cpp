@@ -38,6 +38,7 @@
 #include "platform/gui/qt/colour_qt.h"
 #include "platform/gui/qt/pointer_qt.h"
 #include "platform/gui/qt/presparam_drop_qt.h"
+#include "platform/gui/qt/screen_stacking_qt.h"
 #include "platform/gui/qt/surface_tag_qt.h"
 #include "platform/gui/core/surface.h"
 #include "platform/gui/core/window.h"
@@ -250,6 +251,10 @@ class QtBackend : public gui::Backend {
         }
         return nullptr;
       });
+      // A window manager that restacks the screen may bury a window that
+      // must lie above another (a click raises the main window over the
+      // windows it owns).
+      WatchScreenStacking([] { gui::OnScreenRestacked(); });
     }
   }
 
@@ -338,6 +343,22 @@ class QtBackend : public gui::Backend {
 
   void RaiseSurface(HWND hwnd) override {
     if (SurfaceWidget* w = Find(hwnd); w && can_raise_) w->raise();
+  }
+
+  bool SurfaceStacking(std::vector<HWND>* topmost_first) override {
+    topmost_first->clear();
+    std::vector<HWND> hwnds;
+    std::vector<uint32_t> natives;
+    for (const auto& [hwnd, w] : surfaces_) {
+      if (const WId id = w->internalWinId()) {
+        hwnds.push_back(hwnd);
+        natives.push_back(static_cast<uint32_t>(id));
+      }
+    }
+    std::vector<size_t> order;
+    if (!StackingOfWindows(natives, &order)) return false;
+    for (size_t i : order) topmost_first->push_back(hwnds[i]);
+    return true;
   }
 
   // The core stacks the surfaces itself (RaiseSurface); this gives the

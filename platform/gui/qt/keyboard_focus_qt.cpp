@@ -16,15 +16,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gui/qt/xcb_connection_qt.h"
+
 namespace gui::qt {
 namespace {
-
-xcb_connection_t* Connection() {
-  auto* app = qGuiApp;
-  if (!app) return nullptr;
-  auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? x11->connection() : nullptr;
-}
 
 // The atom of `name`; XCB_ATOM_NONE when the server has none by that name
 // and `create` is false.
@@ -66,11 +61,6 @@ bool Viewable(xcb_connection_t* c, xcb_window_t w) {
 // first, at most this many.
 constexpr const char* kOrderProperty = "_VEXMOOR_KEYBOARD_ORDER";
 constexpr uint32_t kOrderKept = 16;
-
-xcb_window_t Root(xcb_connection_t* c) {
-  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  return screen ? screen->root : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
-}
 
 std::vector<xcb_window_t> KeyboardOrder(xcb_connection_t* c, xcb_window_t root, xcb_atom_t order) {
   std::vector<xcb_window_t> windows;
@@ -118,7 +108,7 @@ class FallenKeyboardWatch : public QAbstractNativeEventFilter {
 
  private:
   void GiveBackIfFallen() {
-    xcb_connection_t* c = Connection();
+    xcb_connection_t* c = XcbConnection();
     if (!c) return;
     xcb_get_input_focus_reply_t* f = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
     const xcb_window_t focus = f ? f->focus : root_;
@@ -148,7 +138,7 @@ void GiveKeyboardFocus(QWidget* surface) {
   // Through Qt: with a window manager the request, and Qt's own idea of
   // the focus window; a surface not yet mapped gets it when it is.
   surface->windowHandle()->requestActivate();
-  xcb_connection_t* c = Connection();
+  xcb_connection_t* c = XcbConnection();
   if (!c) return;
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
   const auto window = static_cast<xcb_window_t>(surface->winId());
@@ -158,16 +148,16 @@ void GiveKeyboardFocus(QWidget* surface) {
 }
 
 bool WindowManagerRuns() {
-  xcb_connection_t* c = Connection();
+  xcb_connection_t* c = XcbConnection();
   if (!c) return false;
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
   return screen && ManagerChecks(c, screen->root);
 }
 
 void NoteKeyboardHolder(QWidget* surface) {
-  xcb_connection_t* c = Connection();
+  xcb_connection_t* c = XcbConnection();
   if (!c || !surface) return;
-  const xcb_window_t root = Root(c);
+  const xcb_window_t root = XcbRoot(c);
   const xcb_atom_t order = Atom(c, kOrderProperty, true);
   if (root == XCB_WINDOW_NONE || order == XCB_ATOM_NONE) return;
   const auto window = static_cast<xcb_window_t>(surface->winId());
@@ -182,9 +172,9 @@ void NoteKeyboardHolder(QWidget* surface) {
 
 void WatchForFallenKeyboard(std::function<QWidget*(uint32_t native)> own) {
   static bool watching = false;
-  xcb_connection_t* c = Connection();
+  xcb_connection_t* c = XcbConnection();
   if (watching || !c || !QCoreApplication::instance()) return;
-  const xcb_window_t root = Root(c);
+  const xcb_window_t root = XcbRoot(c);
   if (root == XCB_WINDOW_NONE) return;
   watching = true;
   // The root's focus events, added to what Qt asks of the root.

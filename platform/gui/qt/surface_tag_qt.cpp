@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/gui/qt/xcb_connection_qt.h"
 #include "platform/gui/services/drag_wire.h"
 #include "platform/system/process_id.h"
 
@@ -20,13 +21,6 @@ namespace {
 constexpr char kTagProperty[] = "_VEXMOOR_SURFACE";
 // A window manager puts a frame or two around a surface.
 constexpr int kMaxDepth = 4;
-
-xcb_connection_t* Connection() {
-  auto* app = qGuiApp;
-  if (!app) return nullptr;
-  auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? x11->connection() : nullptr;
-}
 
 xcb_atom_t TagAtom(xcb_connection_t* c) {
   static xcb_atom_t atom = XCB_ATOM_NONE;
@@ -70,7 +64,7 @@ bool ScreenPoint(POINTL pos, int16_t* x, int16_t* y) {
 }  // namespace
 
 void TagSurface(QWidget* surface, HWND hwnd) {
-  xcb_connection_t* c = Connection();
+  xcb_connection_t* c = XcbConnection();
   if (!c || !surface) return;
   const xcb_atom_t atom = TagAtom(c);
   if (atom == XCB_ATOM_NONE) return;
@@ -86,7 +80,7 @@ void TagSurface(QWidget* surface, HWND hwnd) {
 }
 
 bool ForeignSurfaceAt(POINTL pos, gui::SurfaceTag* tag) {
-  xcb_connection_t* c = Connection();
+  xcb_connection_t* c = XcbConnection();
   int16_t x = 0, y = 0;
   if (!c || !ScreenPoint(pos, &x, &y)) return false;
   const xcb_atom_t atom = TagAtom(c);
@@ -115,7 +109,7 @@ bool ForeignSurfaceAt(POINTL pos, gui::SurfaceTag* tag) {
 
 std::vector<RECTL> TaggedSurfaceRects() {
   std::vector<RECTL> rects;
-  xcb_connection_t* c = Connection();
+  xcb_connection_t* c = XcbConnection();
   QScreen* qs = QGuiApplication::primaryScreen();
   if (!c || !qs) return rects;
   const xcb_atom_t atom = TagAtom(c);
