@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -494,6 +495,10 @@ struct StackingCase {
   bool manager;
   int scale;
 };
+
+void PrintTo(const StackingCase& c, std::ostream* out) {
+  *out << (c.manager ? "openbox" : "no window manager") << ", scale " << c.scale;
+}
 
 class WindowStackingTest : public WindowFocusScenarioTest, public ::testing::WithParamInterface<StackingCase> {
  protected:
