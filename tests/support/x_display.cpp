@@ -393,16 +393,31 @@ std::vector<unsigned long> XDisplay::VisibleWindows(const std::string& title) co
 std::vector<unsigned long> XDisplay::StackingOrder() const {
   std::vector<unsigned long> order;
   std::string out;
-  // xwininfo names the root's children topmost first.
-  if (RunWithDisplay(FindOnPath("xwininfo"), {"-root", "-children"}, name_, kWaitSeconds, &out) != 0) return order;
+  // The whole tree at once: the root's children topmost first, each
+  // followed by its own children, three columns further in.
+  if (RunWithDisplay(FindOnPath("xwininfo"), {"-root", "-tree"}, name_, kWaitSeconds, &out) != 0) return order;
   std::vector<unsigned long> visible;
   if (!SearchVisible(".*", &visible)) return order;
+  std::vector<unsigned long> tops;  // the program's window of each child of the root
+  size_t topIndent = std::string::npos;
+  bool resolved = true;
   std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);) {
-    // A child's line begins with its id.
-    const size_t hex = line.find_first_not_of(' ');
-    if (hex == std::string::npos || line.compare(hex, 2, "0x") != 0) continue;
-    const unsigned long id = ClientOf(std::strtoul(line.c_str() + hex, nullptr, 16));
+    const size_t at = line.find_first_not_of(' ');
+    if (at == std::string::npos || line.compare(at, 2, "0x") != 0) continue;
+    const unsigned long id = std::strtoul(line.c_str() + at, nullptr, 16);
+    if (topIndent == std::string::npos) topIndent = at;
+    if (at == topIndent) {
+      tops.push_back(id);
+      // Under a window manager the child is its frame, which holds the
+      // program's window as its one named child (as ClientOf finds it).
+      resolved = !manager_.valid();
+    } else if (!resolved && at == topIndent + 3 && line.find(" \"", at) == line.find(' ', at)) {
+      tops.back() = id;
+      resolved = true;
+    }
+  }
+  for (unsigned long id : tops) {
     if (std::find(visible.begin(), visible.end(), id) != visible.end()) order.push_back(id);
   }
   return order;
