@@ -38,6 +38,15 @@ StartupPollResult PollForStartedQueue(int startup_wait_seconds, bool allow_exten
   }
 }
 
+int64_t StartupPollSpanMs(int startup_wait_seconds, bool allow_extended_pass) {
+  // The schedule itself, run with a queue that never appears and naps
+  // that take no time.
+  return PollForStartedQueue(
+             startup_wait_seconds, allow_extended_pass, [] { return static_cast<int>(sys::kErrorQueueNameNotExist); },
+             [](int64_t ms) { return ms; })
+      .slept_ms;
+}
+
 std::function<int64_t(int64_t ms)> NapUntilQueueChanges(const std::string& queue_name) {
   auto watch = std::make_shared<sys::DirectoryWatch>();
   sys::WatchForQueue(queue_name, watch.get());  // without a watch, short naps

@@ -38,6 +38,12 @@ StartupPollResult PollForStartedQueue(int startup_wait_seconds, bool allow_exten
                                       const std::function<int()>& open_queue,
                                       const std::function<int64_t(int64_t ms)>& nap);
 
+// How long PollForStartedQueue polls for a queue that never appears, in
+// milliseconds: for a process that does not wait for a started program's
+// queue but looks for it now and then, and gives up when the poll would
+// have.
+int64_t StartupPollSpanMs(int startup_wait_seconds, bool allow_extended_pass);
+
 // The nap of the programs polling for queue `queue_name`: until that
 // queue's owner has made it, or the time given has passed. Watching starts
 // here, before the first open, so a queue made between an open and the

@@ -77,6 +77,12 @@ TEST(StartupPoll, ShortWaitsFromTheEnvironment) {
   }
 }
 
+TEST(StartupPoll, TheSpanIsWhatAPollForAQueueThatNeverAppearsSleeps) {
+  EXPECT_EQ(StartupPollSpanMs(30, false), 31000);
+  EXPECT_EQ(StartupPollSpanMs(30, true), 31000 + 32000);
+  EXPECT_EQ(StartupPollSpanMs(9, true), 5000 + 4000 + 12000);
+}
+
 TEST(StartupPoll, StopsAtTheFirstAnswerOtherThanMissing) {
   Recorder found;
   found.succeed_at = 4;
