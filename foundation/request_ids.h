@@ -93,6 +93,10 @@ constexpr RequestId kPrintJobPart109 = 109;
 constexpr RequestId kNotifyListed = 110;
 constexpr RequestId kConfigParam = 112;
 constexpr RequestId kServiceInterlock = 114;
+// Service to client, internal, a bare code: pushes of the client's view
+// could not be lent to it while it read nothing; it asks for its view
+// again.
+constexpr RequestId kAskViewAgain = 239;
 // Keeper to service, internal: a change could not be stored; the payload
 // is a reporter message record (message id at offset 58, text at 144).
 constexpr RequestId kChangeNotStored = 241;

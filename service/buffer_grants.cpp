@@ -14,13 +14,16 @@ bool BufferGrants::IsWaiting(uint64_t serial) const {
   return std::any_of(waiting_.begin(), waiting_.end(), [serial](const WaitingGrant& g) { return g.serial == serial; });
 }
 
-std::optional<WaitingGrant> BufferGrants::TakeNext(int freeCount, int capacity) {
+std::optional<WaitingGrant> BufferGrants::TakeNext(int freeCount, int capacity, const MayLend& mayLend) {
   if (freeCount <= 0) return std::nullopt;
-  auto pick = std::find_if(waiting_.begin(), waiting_.end(), [](const WaitingGrant& g) { return g.forKeeper; });
+  auto pick = std::find_if(waiting_.begin(), waiting_.end(),
+                           [&](const WaitingGrant& g) { return g.forKeeper && mayLend(g.pid); });
   if (pick == waiting_.end()) {
-    // Everyone else waits in order behind the first of them.
-    if (waiting_.empty() || freeCount <= KeeperReserve(capacity)) return std::nullopt;
-    pick = waiting_.begin();
+    // Everyone else waits in order behind the first of them that may be
+    // lent one.
+    if (freeCount <= KeeperReserve(capacity)) return std::nullopt;
+    pick = std::find_if(waiting_.begin(), waiting_.end(), [&](const WaitingGrant& g) { return mayLend(g.pid); });
+    if (pick == waiting_.end()) return std::nullopt;
   }
   const WaitingGrant grant = *pick;
   waiting_.erase(pick);

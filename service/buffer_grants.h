@@ -13,9 +13,12 @@
 // requests waiting in its own queue could take the whole pool, it would
 // wait for a buffer that only its own progress can free.
 //
+// A process that holds its share of the pool (buffer_pool.h) waits until
+// it gives one back, without holding up the requests behind its own.
+//
 // Promises:
 //  - Waiting requests are granted in the order they came, the keeper's
-//    before anyone else's.
+//    before anyone else's, each only while its asker may be lent one.
 //  - A request that waited kGrantWaitMs is given up (Expire): its asker
 //    stops waiting after its response wait (12 s unless set otherwise),
 //    and an answer it no longer reads would hold a buffer for nothing.
@@ -25,6 +28,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -55,9 +59,13 @@ class BufferGrants {
   uint64_t Add(WaitingGrant grant);
   bool IsWaiting(uint64_t serial) const;
 
+  // Whether the asker `pid` may be lent a buffer now (its share is not
+  // used).
+  using MayLend = std::function<bool(uint16_t pid)>;
+
   // The next request that may be granted with `freeCount` of `capacity`
   // entries free, taken off the list; none when no waiting request may.
-  std::optional<WaitingGrant> TakeNext(int freeCount, int capacity);
+  std::optional<WaitingGrant> TakeNext(int freeCount, int capacity, const MayLend& mayLend);
 
   // Takes off and returns the requests that have waited kGrantWaitMs by
   // `now`.

@@ -45,6 +45,11 @@ void BufferPool::SetGiveHook(GiveHook hook) {
   giveHook_ = std::move(hook);
 }
 
+void BufferPool::ExemptFromShare(uint16_t pid) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  shareExempt_ = pid;
+}
+
 int BufferPool::InitBufferList(int n) {
   if (n <= 10) n = kDefaultBufferCount;
   std::lock_guard<std::mutex> lock(mutex_);
@@ -155,6 +160,13 @@ int BufferPool::GiveBuffer(int number, uint16_t pid) {
       LogWithValue("Memory access grant error: %d", sys::kErrorInvalidParameter);
       return sys::kErrorInvalidParameter;
     }
+    if (ShareUsedLocked(pid, number)) {
+      // Said once: a process that reads no more is refused every push
+      // until it reads again.
+      if (refused_.insert(pid).second) LogWithUnsigned("Buffer share used, PID: %u", pid);
+      return kErrorShareUsed;
+    }
+    refused_.erase(pid);
     BufferEntry& e = entries_[number];
     const uint32_t now = static_cast<uint32_t>(sys::Now());
     e.holderPid = pid;
@@ -185,8 +197,10 @@ int BufferPool::FindAndGiveBuffer(uint16_t type, int64_t count, uint16_t pid, Le
   }
   rc = GiveBuffer(number, pid);
   if (rc != 0) {
-    LogWithUnsigned("FindAndGiveBuffer error to PID: %u ", pid);
-    LogWithValue("Can't give allocated buffer: %d", rc);
+    if (rc != kErrorShareUsed) {
+      LogWithUnsigned("FindAndGiveBuffer error to PID: %u ", pid);
+      LogWithValue("Can't give allocated buffer: %d", rc);
+    }
     ReleaseBuffer(number);
     return rc;
   }
@@ -200,7 +214,7 @@ int BufferPool::FindAndGiveBuffer(uint16_t type, int64_t count, uint16_t pid, Le
 int BufferPool::TakeAndGiveBuffer(int number, uint16_t pid) {
   int rc = GiveBuffer(number, pid);
   if (rc != 0) {
-    LogWithValue("Can't take and give allocated buffer: %d", rc);
+    if (rc != kErrorShareUsed) LogWithValue("Can't take and give allocated buffer: %d", rc);
     ReleaseBuffer(number);
   }
   return rc;
@@ -241,6 +255,7 @@ int BufferPool::FreeClientBuffers(uint16_t pid, int32_t realPid) {
   // files again.
   ForgetHolder(pid, realPid);
   std::lock_guard<std::mutex> lock(mutex_);
+  refused_.erase(pid);
   int freed = 0;
   for (size_t i = 0; i < entries_.size(); ++i) {
     const BufferEntry& e = entries_[i];
@@ -265,6 +280,21 @@ int BufferPool::CountHeldBy(uint16_t pid) const {
   return static_cast<int>(std::count_if(entries_.begin(), entries_.end(), [pid](const BufferEntry& e) {
     return e.status == kBufferGiven && e.holderPid == pid;
   }));
+}
+
+bool BufferPool::ShareUsedLocked(uint16_t pid, int except) const {
+  if (pid == GetOwnPid() || pid == shareExempt_) return false;
+  int held = 0;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const BufferEntry& e = entries_[i];
+    if (static_cast<int>(i) != except && e.status == kBufferGiven && e.holderPid == pid) ++held;
+  }
+  return held >= ShareOf(static_cast<int>(entries_.size()));
+}
+
+bool BufferPool::HasShareLeft(uint16_t pid) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return !ShareUsedLocked(pid, -1);
 }
 
 int BufferPool::EntryOfView(const void* view) const {

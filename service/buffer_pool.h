@@ -27,6 +27,14 @@
 //    the view (the platform maps a buffer once per process, so a buffer
 //    that comes back arrives at the address the pool holds): a buffer made
 //    by anyone else is never taken for one of the pool's.
+//  - No process is lent more than its share of the pool (ShareOf: a fifth)
+//    at once, except this process and the one process exempted (the
+//    keeper, which holds every request it is handling and borrows the
+//    buffers of every push). A process that stops reading (stopped,
+//    hung, swapped out) keeps what was lent to it until it reads again or
+//    ends; the share keeps that from taking the buffers every other
+//    process needs. A give beyond the share fails with
+//    kErrorShareUsed, logged once until the process is lent one again.
 //  - Every operation is thread-safe: the request loop, the timer thread
 //    and the holder watch use the pool at once.
 #ifndef SERVICE_BUFFER_POOL_H_
@@ -38,10 +46,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "foundation/service_buffer_header.h"
 #include "platform/system/process_id.h"
+#include "platform/system/result_codes.h"
 
 namespace olm {
 
@@ -51,6 +61,9 @@ constexpr int kLowFreeBufferCount = 10;
 // The most notes a type-2 buffer is made for: the largest count a header
 // can carry (about 15 MB). Larger wants are refused.
 constexpr uint32_t kMaxBufferNotes = kMaxHeaderCount;
+// The result of a give to a process that holds its share: it takes no
+// more now, as a full queue takes no more.
+constexpr int kErrorShareUsed = sys::kErrorQueueNoMemory;
 
 enum BufferStatus : uint8_t {
   kBufferFree = 0,
@@ -88,12 +101,20 @@ class BufferPool {
   // process other than this one (the holder watch starts watching it).
   using GiveHook = std::function<void(uint16_t pid, int32_t realPid)>;
 
+  // The most buffers one process is lent at once from a pool of
+  // `capacity` entries: a fifth, so that a few processes that stop reading
+  // leave the others most of the pool.
+  static int ShareOf(int capacity) { return capacity / 5; }
+
   BufferPool() = default;
   ~BufferPool();
   BufferPool(const BufferPool&) = delete;
   BufferPool& operator=(const BufferPool&) = delete;
 
   void SetGiveHook(GiveHook hook);
+
+  // The process not held to its share (0: none): the keeper.
+  void ExemptFromShare(uint16_t pid);
 
   // Makes the list: n of 10 or less means 100. Result 0, or -1 ("No space
   // for buffer list!") when no list down to 11 entries could be made.
@@ -105,8 +126,9 @@ class BufferPool {
   // full!") / the allocation's error ("Segment allocation error: %d").
   int AllocateBuffer(uint16_t type, int64_t count, int* number);
 
-  // Gives an allocated buffer to process `pid`. Result 0, or the error when
-  // no live process holds `pid` (logged; the entry is not changed).
+  // Gives an allocated buffer to process `pid`. Result 0, kErrorShareUsed
+  // when `pid` holds its share already, or the error when no live process
+  // holds `pid` (logged; the entry is not changed).
   int GiveBuffer(int number, uint16_t pid);
 
   // AllocateBuffer and GiveBuffer; a failed give releases the new buffer.
@@ -140,6 +162,8 @@ class BufferPool {
   int FreeCount() const;
   // Entries given to process `pid` now.
   int CountHeldBy(uint16_t pid) const;
+  // Whether `pid` may be lent one more buffer now (its share is not used).
+  bool HasShareLeft(uint16_t pid) const;
 
   // The entry whose view starts at `view`, or -1.
   int EntryOfView(const void* view) const;
@@ -156,10 +180,17 @@ class BufferPool {
   // else the remembered holder, else the one the id files name.
   int ResolveHolder(uint16_t pid, int32_t* realPid);
   void ForgetHolder(uint16_t pid, int32_t realPid);
+  // Whether `pid` holds its share, the entry `except` not counted. The
+  // caller holds mutex_.
+  bool ShareUsedLocked(uint16_t pid, int except) const;
 
   mutable std::mutex mutex_;
   std::vector<BufferEntry> entries_;
   GiveHook giveHook_;
+  uint16_t shareExempt_ = 0;
+  // Processes refused for their share and not lent anything since: the
+  // refusal is logged once.
+  std::set<uint16_t> refused_;
 
   std::mutex holdersMutex_;
   std::map<uint16_t, int32_t> knownHolders_;  // id -> real pid of its holder

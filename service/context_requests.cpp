@@ -79,7 +79,7 @@ int SendServerInfo(ServiceState& state, const ServerInfoRequest& request) {
   EncodeServerInfoRecord(record, bytes);
 
   const bool toAgent = request.requestParam != 0;
-  const uint16_t reader = toAgent ? static_cast<uint16_t>(GetRolePid(kRoleAgent)) : request.askerPid;
+  const uint16_t reader = toAgent ? request.agentPid : request.askerPid;
   LentBuffer buffer;
   int rc = LendBuffer(state.pool, kBufferTypeRecord, 0, reader, &buffer);
   if (rc != 0) {

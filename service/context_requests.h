@@ -37,6 +37,7 @@ struct ServerInfoRequest {
   uint16_t returneePid = 0;
   uint16_t returneeRole = 53;
   uint16_t requestParam = 0;
+  uint16_t agentPid = 0;  // the agent's, when requestParam is not 0
   uint32_t tag = 0;  // the asker's, for its answer
   uint32_t nextNoteNumber = 0;
   uint32_t nextItemNumber = 0;
@@ -44,7 +45,7 @@ struct ServerInfoRequest {
 
 // Request 60: the ServerInfoRecord to the asker's response queue with id
 // 60, or, when requestParam is not 0, to the agent's request queue with id
-// 103 (the buffer is then given to the agent, which reads it).
+// 103 (the buffer is then given to the agent, agentPid, which reads it).
 int SendServerInfo(ServiceState& state, const ServerInfoRequest& request);
 
 }  // namespace olm

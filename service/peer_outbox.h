@@ -8,8 +8,9 @@
 // element without waiting: one that finds no room is kept, with every
 // later one for the same queue, and Pump writes them, oldest first, once
 // the queue has room again. A kept buffer stays lent to the process it is
-// for, so a process that takes nothing slows the lending down through the
-// pool instead of holding up the request thread.
+// for, and the pool lends no process more than its share (buffer_pool.h):
+// what is kept for a process that takes nothing never holds more of the
+// pool than that, and never holds up the request thread.
 //
 // Promises:
 //  - The elements for one queue are written in the order they were given.

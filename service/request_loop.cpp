@@ -48,6 +48,9 @@ uint32_t NowSeconds() { return static_cast<uint32_t>(sys::Now()); }
 
 uint16_t RolePid(Role role) { return static_cast<uint16_t>(GetRolePid(role)); }
 
+// The agent of this service: the network agent for the network service.
+Role AgentRole() { return GetServiceConnection().own_role == kRoleNetService ? kRoleNetAgent : kRoleAgent; }
+
 // The buffer type a grant by `id` gets.
 uint16_t GrantType(RequestId id) {
   if (id == kGetNoteBufferType1) return kBufferTypeNote;
@@ -57,7 +60,7 @@ uint16_t GrantType(RequestId id) {
 
 }  // namespace
 
-RequestLoop::RequestLoop(ServiceState& state) : state_(state) {}
+RequestLoop::RequestLoop(ServiceState& state) : state_(state), pushes_(state.pool) {}
 
 void RequestLoop::Run() {
   LogMessage("Open for requests...");
@@ -72,13 +75,18 @@ void RequestLoop::Run() {
   FollowReporter();
   while (running_) {
     ReceivedElement received;
-    const bool waiting = state_.exchange.HasWaiting() || PeerOutboxHasWaiting();
+    const bool waiting = state_.exchange.HasWaiting() || PeerOutboxHasWaiting() || starts_.HasWaiting() ||
+                         pushes_.HasWaiting() || grants_.WaitingCount() != 0;
     int rc = waiting ? ReadRequestQueueFor(kWaitingRetryMs, &received) : ReadRequestQueue(&received);
     if (rc == sys::kErrorTimeout && waiting) {
       // What waits for the keeper could not be written: a keeper that
       // ended is started again here, before the next try.
       if (state_.exchange.HasWaiting() && EnsureKeeper()) state_.exchange.Pump();
       PumpPeerOutbox();
+      starts_.Pump();
+      // A reader that stopped leaves the pool to the keeper again.
+      pushes_.Pump();
+      GrantWaitingBuffers();
       continue;
     }
     if (rc != 0) {
@@ -125,6 +133,8 @@ bool RequestLoop::HandleElement(const ReceivedElement& received) {
   }
   Act(&e);
   Forward(&e);
+  pushes_.Pump();
+  if (running_) starts_.Pump();
   Finish(&e);
   GrantWaitingBuffers();
   state_.exchange.Pump();
@@ -295,7 +305,6 @@ void RequestLoop::Act(Element* e) {
       HandleToReturnee(e, false);
       return;
     case RequestRoute::kToPrinter:
-      if (!printerAnnounced_) SendCodeToRole(kIpcTimeoutOk, kRolePrinter, 0);
       return;
     default:
       break;
@@ -317,14 +326,17 @@ void RequestLoop::Act(Element* e) {
       LogMessage("Stop logging...");
       CloseLog();
       break;
-    case kLogStatus:
+    case kLogStatus: {
+      int agent = 0;
       LogWithUnsigned("Current time %ld:", NowSeconds());
       LogWithValue("Role: %d", kRoleService);
       LogWithValue("Current PID: %d", GetRolePid(kRoleService));
       LogWithValue("Keeper PID: %d", GetRolePid(kRoleKeeper));
-      LogWithValue("Agent PID: %d", GetRolePid(kRoleAgent));
+      // The agent that runs, if any: a status line starts no program.
+      LogWithValue("Agent PID: %d", RoleQueueHeld(AgentRole(), &agent) ? agent : 0);
       LogWithValue("Reporter PID: %d", GetRolePid(kRoleReporter));
       break;
+    }
     case kSetReminderLock:
       state_.reminderLock = true;
       LogMessage("Setting reminder lock...");
@@ -437,6 +449,8 @@ void RequestLoop::Act(Element* e) {
       int rc = SendCodeToRole(kIpcTimeoutOk, kRolePrinter, 0);
       if (rc != 0) LogWithValue("Can't tell Printer about IPCTimeoutOK: %d", rc);
       printerAnnounced_ = true;
+      // Its queue is open: what waits for it goes now.
+      starts_.Pump(true);
       break;
     }
     case kPrinterDisconnect:
@@ -481,8 +495,30 @@ void RequestLoop::Forward(Element* e) {
     }
     return;
   }
-  int rc = ForwardBufferToRole(e->forwardId, e, e->target);
+  if (e->target == kRolePrinter) {
+    ForwardToPrinter(e);
+    return;
+  }
+  int rc = ForwardBufferToRole(e->forwardId, e, e->target, RolePid(e->target));
   if (rc != 0) LogWithValue("Buffer/Code forward error: %d", rc);
+}
+
+void RequestLoop::ForwardToPrinter(Element* e) {
+  // While the printing program starts, the buffer is the service's own:
+  // nothing frees it (its sender may leave meanwhile) and nobody else is
+  // lent it.
+  if (e->number >= 0) state_.pool.GiveBuffer(e->number, static_cast<uint16_t>(GetOwnPid()));
+  e->release = false;
+  starts_.WhenRunning(
+      kRolePrinter,
+      [this, copy = *e](uint16_t pid) mutable {
+        if (!printerAnnounced_) SendCodeToRole(kIpcTimeoutOk, kRolePrinter, pid);
+        const int rc = ForwardBufferToRole(copy.forwardId, &copy, kRolePrinter, pid);
+        if (rc != 0) LogWithValue("Buffer/Code forward error: %d", rc);
+      },
+      [this, number = e->number] {
+        if (number >= 0) state_.pool.ReleaseBuffer(number);
+      });
 }
 
 void RequestLoop::Finish(Element* e) {
@@ -490,14 +526,16 @@ void RequestLoop::Finish(Element* e) {
     int rc = state_.pool.ReleaseBuffer(e->number);
     if (rc != 0) LogWithValue("Buffer release error: %d", rc);
   }
+  // A process that gives buffers back or asks for its view reads what is
+  // pushed to it; what waits for it may go now that its buffer is back.
+  if (e->id == kReturnBuffer || e->id == kRegisterMonitor) pushes_.HeardFrom(e->sender, e->id == kRegisterMonitor);
 }
 
-int RequestLoop::ForwardBufferToRole(RequestId id, Element* e, Role role) {
+int RequestLoop::ForwardBufferToRole(RequestId id, Element* e, Role role, uint16_t pid) {
   // The tag goes on with the request, so that its answer finds its asker.
-  if (e->buffer == nullptr) return SendCodeToRole(id, role, RolePid(role), {.tag = e->tag});
+  if (e->buffer == nullptr) return SendCodeToRole(id, role, pid, {.tag = e->tag});
   // The buffer goes on: whatever happens below, it is not released again.
   e->release = false;
-  const uint16_t pid = RolePid(role);
   int rc = state_.pool.TakeAndGiveBuffer(e->number, pid);
   if (rc != 0) {
     LogWithValue("Can't assign buffer, To Role: %d ", role);
@@ -531,7 +569,12 @@ void RequestLoop::GrantWaitingBuffers() {
     LogWithValue("No buffer to send: %d", -1);
   }
   const int capacity = state_.pool.Capacity();
-  while (std::optional<WaitingGrant> grant = grants_.TakeNext(state_.pool.FreeCount(), capacity)) {
+  // The keeper borrows nothing while pieces of its pushes wait for a
+  // reader: its push goes at the pace of that reader.
+  const auto mayLend = [this](uint16_t pid) {
+    return IsKeeperPid(pid) ? pushes_.KeeperMayBorrow() : state_.pool.HasShareLeft(pid);
+  };
+  while (std::optional<WaitingGrant> grant = grants_.TakeNext(state_.pool.FreeCount(), capacity, mayLend)) {
     GrantBuffer(*grant);
   }
   if (askedGrant_ != 0 && grants_.IsWaiting(askedGrant_)) {
@@ -634,7 +677,18 @@ void RequestLoop::HandleServerInfo(Element* e) {
   // it (issued_numbers.h).
   issuedNotes_.Issue(nextScheduleNumber_);
   issuedItems_.Issue(nextItemNumber_);
-  SendServerInfo(state_, request);
+  if (request.requestParam == 0) {
+    SendServerInfo(state_, request);
+    return;
+  }
+  // For the agent, once it runs.
+  starts_.WhenRunning(
+      AgentRole(),
+      [this, request](uint16_t pid) mutable {
+        request.agentPid = pid;
+        SendServerInfo(state_, request);
+      },
+      [] {});
 }
 
 void RequestLoop::NumberNote(Element* e, bool alwaysFromCounter) {
@@ -733,6 +787,18 @@ void RequestLoop::HandleToReturnee(Element* e, bool toResponseQueue) {
     LogWithValue("Unknown request ID: %d", e->id);
     return;
   }
+  if (e->id == kMonitorNotes || e->id == kMonitorNotesMore) {
+    pushes_.Push(PushPiece{.id = e->id,
+                           .tag = e->tag,
+                           .number = e->number,
+                           .buffer = e->buffer,
+                           .size = e->size,
+                           .pid = e->header.returneePid,
+                           .role = static_cast<Role>(e->header.returneeRole),
+                           .view = e->header.requestParam,
+                           .last = e->header.spare == 0});
+    return;
+  }
   const uint16_t returnee = e->header.returneePid;
   const Role role = e->header.returneeRole;
   int rc = state_.pool.TakeAndGiveBuffer(e->number, returnee);
@@ -788,6 +854,8 @@ void RequestLoop::ShutDown(bool tellKeeper) {
     }
   }
   state_.exchange.Clear();
+  starts_.Clear();
+  pushes_.Clear();
   if (!FileExists(kShutdownMarkerFile)) EnsureFileExists(kShutdownMarkerFile);
   int rc = SendCodeToRole(kShutServer, kRoleReporter, RolePid(kRoleReporter));
   if (rc != 0) LogWithValue("Can't tell Reporter about ShutServer: %d", rc);
@@ -802,6 +870,7 @@ void RequestLoop::ShutDown(bool tellKeeper) {
 
 void RequestLoop::DisconnectClient(uint16_t pid, int32_t realPid) {
   ForgetPeerOutbox(pid);
+  pushes_.Forget(pid);
   state_.pool.FreeClientBuffers(pid, realPid);
   // A client that disconnected and ended may have left its id to another
   // process by the time its disconnect is read.
@@ -814,6 +883,9 @@ void RequestLoop::DisconnectClient(uint16_t pid, int32_t realPid) {
 
 void RequestLoop::FollowKeeper() {
   keeper_.Follow();
+  // The keeper holds every request it handles and borrows the buffers of
+  // every push: it alone is not held to a share of the pool.
+  state_.pool.ExemptFromShare(RolePid(kRoleKeeper));
   // The holder watch reports the keeper's end at once, also while it holds
   // no buffer and nothing is sent to it.
   if (keeper_.RealPid() > 0) state_.holders.Watch(keeper_.Pid(), keeper_.RealPid());
@@ -847,6 +919,7 @@ bool RequestLoop::EnsureKeeper() {
 
 void RequestLoop::HandleEndedHolders() {
   for (const EndedHolder& ended : state_.holders.TakeEnded()) {
+    pushes_.Forget(ended.pid);
     if (ended.realPid == keeper_.RealPid()) {
       EnsureKeeper();
       continue;

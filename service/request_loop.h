@@ -21,7 +21,11 @@
 //
 // A request for a buffer that the pool cannot grant at once waits until a
 // buffer comes back (buffer_grants.h); after every element the loop
-// grants what it can. Numbers the loop issues with the server information
+// grants what it can. No process but the keeper is lent more than its
+// share of the pool (buffer_pool.h): what cannot be lent to a process
+// is not sent to it, and the pieces of a view's push wait for a process
+// that reads and are dropped for one that does not, its view made up for
+// once it reads again (monitor_pushes.h). Numbers the loop issues with the server information
 // are kept when the notes and items they were issued for arrive
 // (issued_numbers.h).
 //
@@ -47,6 +51,11 @@
 // keeper; when no keeper can be started, the service shuts down as after
 // KeeperFailed, and later requests fail at the sender for want of a
 // service instead of vanishing.
+//
+// A print request for a printing program that is not running starts it
+// and waits, with what follows for it, until its queue opens
+// (role_starts.h); the server information for the agent does the same.
+// The loop serves everyone else meanwhile.
 #ifndef SERVICE_REQUEST_LOOP_H_
 #define SERVICE_REQUEST_LOOP_H_
 
@@ -63,8 +72,10 @@
 #include "service/buffer_grants.h"
 #include "service/holder_watch.h"
 #include "service/issued_numbers.h"
+#include "service/monitor_pushes.h"
 #include "service/partner_guard.h"
 #include "service/request_catalogue.h"
+#include "service/role_starts.h"
 #include "service/service_state.h"
 
 namespace olm {
@@ -186,8 +197,11 @@ class RequestLoop {
   // Whether the element gives back or answers a request the keeper was
   // sent (keeper_exchange.h).
   bool IsKeeperAnswer(const Element& e) const;
-  // Writes the element's buffer (or its bare id) to `role`.
-  int ForwardBufferToRole(RequestId id, Element* e, Role role);
+  // Writes the element's buffer (or its bare id) to `role`, process `pid`.
+  int ForwardBufferToRole(RequestId id, Element* e, Role role, uint16_t pid);
+  // A print request: to the printing program once its queue is open,
+  // preceded by a bare 108 while it has not announced itself.
+  void ForwardToPrinter(Element* e);
 
   bool ReadPayloadNote(const Element& e, NoteRecord* note) const;
   void WritePayloadNote(Element* e, const NoteRecord& note);
@@ -209,6 +223,8 @@ class RequestLoop {
   // are freed after those elements were handled.
   std::vector<EndedHolder> endedWhileWaiting_;
   BufferGrants grants_;
+  MonitorPushes pushes_;
+  RoleStarts starts_;
   uint64_t askedGrant_ = 0;  // the request for a buffer of the element being handled
   uint16_t askedPid_ = 0;
   // The cause of changes not stored said last, when, and to whom.

@@ -102,7 +102,7 @@ void LookAfterService(int role, ServiceFollow* follow) {
   follow->taken = taken;
   follow->lost = false;
   LogMessage("Service taken up again: %d", static_cast<int>(taken));
-  if (role == 5) Post(UM_SERVICERETURNED, nullptr, nullptr);
+  if (role == 5) Post(UM_ASKVIEWAGAIN, nullptr, nullptr);
 }
 
 // The posting routine of the thread's role.
@@ -180,6 +180,15 @@ void BackgroundThread() {
       case kMonitorNotesMore:
         if (role == 5) {
           ReceiveSummaryList(element.buffer, element.length, element.id == kMonitorNotesMore ? 1 : 0);
+        } else {
+          invalid = true;
+        }
+        break;
+      case kAskViewAgain:
+        // Pushes of the view were dropped while this process read
+        // nothing: the window asks for it whole.
+        if (role == 5) {
+          Post(UM_ASKVIEWAGAIN, nullptr, nullptr);
         } else {
           invalid = true;
         }

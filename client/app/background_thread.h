@@ -15,9 +15,11 @@
 // them it looks after the service: when the service ended without a
 // shutdown (it was killed, or crashed), the connection takes up the
 // service started after it as soon as one runs, and the client window is
-// told (UM_SERVICERETURNED) so that it registers its view with the new
+// told (UM_ASKVIEWAGAIN) so that it registers its view with the new
 // service's keeper; the reporter needs nothing more. Nothing is started
 // here: the process waits for the user's start (startolm, or a client).
+// The client window is told the same when the service could not bring it
+// pushes of its view while the process read nothing (kAskViewAgain).
 #ifndef CLIENT_APP_BACKGROUND_THREAD_H_
 #define CLIENT_APP_BACKGROUND_THREAD_H_
 

@@ -549,16 +549,17 @@ MRESULT ClientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case UM_CONTEXTAPPLIED:
       ApplyContextSettings(static_cast<int>(LONGFROMMP(mp1)));
       return nullptr;
-    case UM_SERVICERETURNED:
-      // The service that ended took this client's views at the keeper with
-      // it: the current view is asked for again, and the pane shows what
-      // the new keeper holds.
+    case UM_ASKVIEWAGAIN:
+      // The keeper's view of this client was lost (the service that ended
+      // took it along) or fell behind (pushes dropped while the process
+      // read nothing): the current view is asked for again, and the pane
+      // shows what the keeper holds now.
       if (g_data.role == 5) {
         SummaryRequest request;
         SummaryKind kind = 0;
         GetSummaryRequest(&request, &kind);
         const int rc = RequestSummary(request, kind);
-        if (rc != 0) LogMessage("Summary request error (service returned): %d", rc);
+        if (rc != 0) LogMessage("Summary request error (view asked again): %d", rc);
       }
       return nullptr;
     case UM_DIALOGOPENED:

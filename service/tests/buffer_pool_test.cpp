@@ -161,6 +161,37 @@ TEST_F(BufferPoolTest, DisconnectFreesOnlyTheBuffersOfThatProcess) {
   EXPECT_EQ(pool_.Entry(0).holderPid, other.id());
 }
 
+TEST_F(BufferPoolTest, NoProcessButThisOneAndTheExemptOneIsLentMoreThanItsShare) {
+  IdleProcess reader, keeper;
+  const int share = BufferPool::ShareOf(pool_.Capacity());
+  ASSERT_EQ(share, 20);
+  pool_.ExemptFromShare(keeper.id());
+  std::vector<int> lent;
+  for (int i = 0; i < share; ++i) lent.push_back(Lend(reader.id()));
+  EXPECT_FALSE(pool_.HasShareLeft(reader.id()));
+  // Neither a new buffer nor one passed on from another holder; the
+  // refusal is said once, and the buffer passed on goes back to the pool.
+  LentBuffer refused;
+  EXPECT_EQ(pool_.FindAndGiveBuffer(kBufferTypeRecord, 1, reader.id(), &refused), kErrorShareUsed);
+  const int passed = Lend(own_);
+  EXPECT_EQ(pool_.TakeAndGiveBuffer(passed, reader.id()), kErrorShareUsed);
+  EXPECT_EQ(pool_.Entry(passed).status, kBufferFree);
+  EXPECT_EQ(CountLogEntries(Log(), "Buffer share used, PID: %u"), 1);
+  EXPECT_EQ(pool_.FreeCount(), pool_.Capacity() - share);
+  // A buffer it holds may be given back to it (a reply in its own buffer).
+  EXPECT_EQ(pool_.TakeAndGiveBuffer(lent[0], reader.id()), 0);
+  // This process and the exempt one take what the pool has.
+  for (int i = 0; i < share + 5; ++i) EXPECT_GE(Lend(keeper.id()), 0);
+  for (int i = 0; i < 5; ++i) EXPECT_GE(Lend(own_), 0);
+  // One given back makes room for one more, and a later refusal is said
+  // again.
+  pool_.ReleaseBuffer(lent[1]);
+  EXPECT_TRUE(pool_.HasShareLeft(reader.id()));
+  EXPECT_GE(Lend(reader.id()), 0);
+  EXPECT_EQ(pool_.FindAndGiveBuffer(kBufferTypeRecord, 1, reader.id(), &refused), kErrorShareUsed);
+  EXPECT_EQ(CountLogEntries(Log(), "Buffer share used, PID: %u"), 2);
+}
+
 TEST_F(BufferPoolTest, FreeingByInstanceSparesALaterProcessWithTheSameId) {
   IdleProcess other;
   int n = Lend(other.id());

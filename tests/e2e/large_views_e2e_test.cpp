@@ -6,7 +6,9 @@
 // The service's pool holds 100 buffers. A client that stores faster than
 // the keeper writes, or a keeper that pushes faster than its viewer reads,
 // must be slowed down by it, never refused: a refused store is a lost
-// note, a refused piece a view that never completes.
+// note, a refused piece a view that never completes. A viewer that reads
+// nothing is lent no more than its share of the pool; once it reads again
+// it is told to ask for its view again, and gets it whole.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -29,6 +31,7 @@
 #include "notedb/note_store.h"
 #include "platform/system/clock.h"
 #include "platform/system/queue.h"
+#include "service/buffer_pool.h"
 #include "service/tests/back_end_rig.h"
 
 namespace olm {
@@ -122,13 +125,18 @@ class LargeViewTest : public testing::BackEndRig {
   }
 
   // Reads the pieces of the push stamped `stamp` until its last piece or
-  // until `seconds` pass without one, giving each buffer back.
+  // until `seconds` pass without one, giving each buffer back. Told that
+  // pieces were dropped, registers the view again, as a client does.
   Push ReadPush(uint32_t stamp, int seconds = testing::kWaitSeconds) {
     Push push;
     SetRequestWait(seconds);
     while (!push.complete) {
       ReceivedElement e;
       if (ReadRequestQueue(&e) != 0) break;
+      if (e.id == kAskViewAgain) {
+        ++askedAgain_;
+        RegisterView(stamp);
+      }
       if ((e.id == kMonitorNotes || e.id == kMonitorNotesMore) && e.buffer != nullptr) {
         ServiceBufferHeader h;
         if (ReadServiceBufferHeader(e.buffer, &h) == 0 && h.requestValue == stamp) {
@@ -161,6 +169,7 @@ class LargeViewTest : public testing::BackEndRig {
   }
 
   uint32_t periodStart_ = 0;
+  int askedAgain_ = 0;  // notices that pieces of the view were dropped
 };
 
 TEST_F(LargeViewTest, NotesStoredFasterThanTheKeeperWritesThemAreAllStoredAndShown) {
@@ -187,25 +196,23 @@ TEST_F(LargeViewTest, NotesStoredFasterThanTheKeeperWritesThemAreAllStoredAndSho
   EXPECT_FALSE(HasLogEntry(ServiceLog(), "Buffer list full!", -1));
 }
 
-TEST_F(LargeViewTest, AViewOf9999NotesIsAnsweredWholeWhileItsViewerLagsBehind) {
+TEST_F(LargeViewTest, AViewOf9999NotesReachesAViewerThatLaggedBehindWholeAndTookNoMoreThanItsShare) {
   constexpr int kCount = 9999;
   FillDatabase(kCount);
   ASSERT_EQ(ConnectAsClient(), 0);
   RegisterView(7);
-  // The viewer reads nothing until its queue holds most of the pool and
-  // the keeper, with 200 pieces to send, asks for a buffer the pool
-  // cannot lend: the service logs that the request waits (or, failing it,
-  // that the pool is full).
-  ASSERT_TRUE(PollUntil(
-      [&] {
-        return CountLogEntries(ServiceLog(), "Buffer request waits for the pool, PID: %u") > 0 ||
-               HasLogEntry(ServiceLog(), "Buffer list full!", -1);
-      },
-      60));
-  // The pieces lent to the viewer reach its queue (those its full queue
-  // had no room for at once go a little later).
-  EXPECT_TRUE(PollUntil([&] { return WaitingRequests() >= 90u; })) << WaitingRequests();
+  // The viewer reads nothing. The keeper, with 200 pieces to send, waits
+  // while pieces wait for the viewer; once the viewer has read nothing for
+  // a while they are dropped.
+  ASSERT_TRUE(PollUntil([&] { return CountLogEntries(ServiceLog(), "View pushes dropped, PID: %u") > 0; }));
+  // What reached its queue meanwhile: its share of the pool, the notice
+  // to ask again and the answer to its connect code.
+  const uint32_t share = static_cast<uint32_t>(BufferPool::ShareOf(kDefaultBufferCount));
+  EXPECT_TRUE(PollUntil([&] { return WaitingRequests() >= share + 1; })) << WaitingRequests();
+  EXPECT_LE(WaitingRequests(), share + 2);
+  // Reading again, it asks for its view again and gets it whole.
   const Push push = ReadPush(7);
+  EXPECT_GE(askedAgain_, 1);
   EXPECT_TRUE(push.complete);
   EXPECT_EQ(push.pieces, 200);
   EXPECT_EQ(MissingOf(push, kCount), 0);

@@ -4,10 +4,12 @@
 // process as another client that stores notes into that view.
 //
 // Every store makes the keeper push the view to the stopped client, and
-// its queue fills. The service must neither wait for room there (its one
-// request thread would hold up every other client for seconds per push)
-// nor drop what it could not write: once the client goes on, it gets the
-// pushes, in order, and its view shows every note.
+// its queue fills. The service must not wait for room there (its one
+// request thread would hold up every other client for seconds per push),
+// and what waits for the client takes no more than its share of the
+// buffers: once the client goes on, it gets what was kept for it, in
+// order, is told that later pushes were dropped, asks for its view again,
+// and its view shows every note.
 #include <gtest/gtest.h>
 #include <signal.h>
 

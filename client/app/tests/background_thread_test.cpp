@@ -189,6 +189,8 @@ TEST_F(BackgroundThreadTest, EachRoleTurnsRequestsIntoMessagesOrRefusesThem) {
       {5, kClipboardToFile, UM_CLIPBOARDTOFILE, false},
       {4, kMonitorNotes, 0, true},
       {5, kMonitorNotes, 0, false},
+      {5, kAskViewAgain, UM_ASKVIEWAGAIN, false},  // pushes of its view were dropped
+      {4, kAskViewAgain, 0, true},
       {5, kIpcTimeoutOk, 0, false},
       {5, kStopBackgroundThread, 0, false},
       {5, 99, 0, true},
@@ -266,7 +268,7 @@ TEST_F(BackgroundThreadTest, SlicesWithoutRequestsLookAfterTheServiceAndAreNoErr
     RunScript(role, std::vector<Script>(70, Script{0, sys::kErrorTimeout, false}));
     EXPECT_EQ(looks, 70);
     const std::vector<ULONG> posted = PostedMessages();
-    EXPECT_EQ(std::count(posted.begin(), posted.end(), UM_SERVICERETURNED), role == 5 ? 1 : 0);
+    EXPECT_EQ(std::count(posted.begin(), posted.end(), UM_ASKVIEWAGAIN), role == 5 ? 1 : 0);
     EXPECT_EQ(std::count(posted.begin(), posted.end(), WM_CLOSE), 0);
     EXPECT_FALSE(AnyLogHas("Error waiting for request: %d", sys::kErrorTimeout));
     EXPECT_FALSE(AnyLogHas("Too many request errors -- exiting!", 0));

@@ -5,7 +5,8 @@
 // it registers a view of the period FROM to TO (seconds) first and, while
 // it waits, reads what comes: after each complete push of the view it
 // writes the control numbers of the view's notes, one a line, to the file
-// READY.view.
+// READY.view; told that pushes of its view were dropped (it read nothing
+// for a while), it registers the view again, as the client program does.
 //
 //   olmtestclient --buffers N --ready FILE [--disconnect] [--lifetime S]
 //                 [--view FROM TO]
@@ -63,11 +64,13 @@ int RegisterView(uint32_t from, uint32_t to) {
 }
 
 // Reads pushes of the view until `until`, writing each complete one.
-void FollowView(const std::string& file, std::chrono::steady_clock::time_point until) {
+void FollowView(const std::string& file, uint32_t from, uint32_t to, std::chrono::steady_clock::time_point until) {
   std::set<uint32_t> numbers;
   while (std::chrono::steady_clock::now() < until) {
     olm::ReceivedElement e;
-    if (olm::ReadRequestQueueFor(500, &e) != 0 || e.buffer == nullptr) continue;
+    if (olm::ReadRequestQueueFor(500, &e) != 0) continue;
+    if (e.id == olm::kAskViewAgain) RegisterView(from, to);
+    if (e.buffer == nullptr) continue;
     olm::ServiceBufferHeader h;
     if ((e.id == olm::kMonitorNotes || e.id == olm::kMonitorNotesMore) && olm::ReadServiceBufferHeader(e.buffer, &h) == 0 &&
         h.requestValue == kViewStamp) {
@@ -128,7 +131,7 @@ int main(int argc, char** argv) {
   }
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(lifetime);
   if (view) {
-    FollowView(ready + ".view", until);
+    FollowView(ready + ".view", from, to, until);
   } else {
     std::this_thread::sleep_until(until);
   }
