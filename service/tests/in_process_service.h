@@ -112,7 +112,12 @@ class InProcessService : public ServiceLogTest {
   void StartLoop(bool answerNumbers = true) {
     loop_ = std::make_unique<RequestLoop>(*state_);
     thread_ = std::thread([this] { loop_->Run(); });
-    if (answerNumbers) AnswerStoredNumbers(0, 0);
+    if (!answerNumbers) return;
+    AnswerStoredNumbers(0, 0);
+    // Nothing else is asked yet: the test goes on once the answer's buffer
+    // is back in the pool, so a test that counts or lends the free entries
+    // does not race the loop taking it back.
+    ASSERT_TRUE(PollUntil([&] { return state_->pool.FreeCount() == state_->pool.Capacity(); }));
   }
 
   // Reads the loop's StoredNumbers question at the keeper's queue and
