@@ -39,6 +39,13 @@ uint32_t TargetNote() {
   return id;
 }
 
+// Asks the client window to revise, mark done or open the memo of the
+// target note. With no note nothing is asked: the client reads note 0 as
+// every note of the view.
+void PostReviseTarget(HWND client, LONG mode) {
+  if (const uint32_t note = TargetNote()) WinPostMsg(client, UM_REVISENOTE, MPFROMLONG(note), MPFROMLONG(mode));
+}
+
 // The view mode: 1 for a view's Preferences command; 2 when the view asks
 // nothing first; else 0.
 int ViewMode(bool preferences, uint16_t viewBit) {
@@ -151,13 +158,13 @@ MRESULT HandleClientCommand(HWND client, ULONG id) {
       WinPostMsg(client, UM_ERASENOTE, MPFROMLONG(TargetNote()), MPFROMLONG(0));
       break;
     case IDM_REVISE:
-      WinPostMsg(client, UM_REVISENOTE, MPFROMLONG(TargetNote()), MPFROMLONG(0));
+      PostReviseTarget(client, 0);
       break;
     case IDM_MARKDONE:
-      WinPostMsg(client, UM_REVISENOTE, MPFROMLONG(TargetNote()), MPFROMLONG(9));
+      PostReviseTarget(client, 9);
       break;
     case IDM_MEMO:
-      WinPostMsg(client, UM_REVISENOTE, MPFROMLONG(TargetNote()), MPFROMLONG(5));
+      PostReviseTarget(client, 5);
       break;
     case IDM_PRINT_ENTRY:
       WinPostMsg(client, UM_PRINTVIEW, MPFROMLONG(TargetNote()), MPFROMLONG(0));

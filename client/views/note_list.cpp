@@ -463,6 +463,22 @@ int SetListRecordEmphasis(HWND container, PRECORDCORE row, int on) {
 
 uint32_t QueryCursoredListNote(HWND container) { return GetListRecordNoteId(FirstSelected(container)); }
 
+bool SelectListNote(HWND container, uint32_t noteId) {
+  PRECORDCORE match = nullptr;
+  for (PRECORDCORE r = QueryRecord(container, nullptr, CMA_FIRST); noteId != 0 && Row(r);
+       r = QueryRecord(container, r, CMA_NEXT)) {
+    if (GetListRecordNoteId(r) == noteId) match = r;
+  }
+  if (match) {
+    WinSendMsg(container, CM_SETRECORDEMPHASIS, MPFROMP(match), MPFROM2SHORT(TRUE, CRA_SELECTED | CRA_CURSORED));
+    return true;
+  }
+  if (PRECORDCORE selected = FirstSelected(container)) {
+    WinSendMsg(container, CM_SETRECORDEMPHASIS, MPFROMP(selected), MPFROM2SHORT(FALSE, CRA_SELECTED));
+  }
+  return false;
+}
+
 int FindTextInNoteList(HWND container, int fromSelected, int beginsWith, int caseSensitive, const char* text,
                        int* found) {
   SEARCHSTRING search{};

@@ -80,6 +80,10 @@ int FillNoteList(HWND container, uint32_t selectId);
 int ClearNoteList(HWND container);
 int SetListRecordEmphasis(HWND container, PRECORDCORE row, int on);
 uint32_t QueryCursoredListNote(HWND container);
+// Puts the row that shows `noteId` (the last one, as a fill does) under the
+// cursor, selected; when no row shows that note (or it is 0), no row stays
+// selected. True when a row shows it.
+bool SelectListNote(HWND container, uint32_t noteId);
 int FindTextInNoteList(HWND container, int fromSelected, int beginsWith, int caseSensitive, const char* text,
                        int* found);
 int ScrollRecordIntoView(HWND container, PRECORDCORE row);

@@ -46,6 +46,10 @@ struct PaneState {
   HWND separator = 0;
   LONG w = 8;   // average character width
   LONG L = 16;  // line height
+  // The note a refill puts under the list's cursor again: the note of the
+  // line the user is on, or one made current for a view still on its way.
+  // What the pane answers as its cursored note is read from the list
+  // itself, so a command never reaches a note the list does not show.
   uint32_t currentNote = 0;
   uint32_t popupNote = 0;
   bool popupEmphasis = false;
@@ -168,6 +172,9 @@ void Refill() {
   g.refilled = true;
   LockSummaryList(-1);
   FillNoteList(g.list, g.currentNote);
+  // A note the new list no longer shows is current no more: nothing is
+  // cursored until the user picks a line.
+  g.currentNote = QueryCursoredListNote(g.list);
   RecordShownView(g.list);
   UnlockSummaryList();
   const LONG scroll = g.scroll;
@@ -438,11 +445,16 @@ MRESULT ClientSummaryWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       ++g_refills;
       return nullptr;
     case UM_SUMMARYSELECT:
-      if (LONGFROMMP(mp2)) g.currentNote = static_cast<uint32_t>(LONGFROMMP(mp2));
+      // Shown under the cursor when the list holds it; else the next
+      // refill does so, or forgets it when that list does not hold it.
+      if (LONGFROMMP(mp2)) {
+        g.currentNote = static_cast<uint32_t>(LONGFROMMP(mp2));
+        SelectListNote(g.list, g.currentNote);
+      }
       return nullptr;
     case UM_SUMMARYQUERYSELECTION:
     case UM_SUMMARYQUERYCURSOR:
-      return MRFROMLONG(g.currentNote);
+      return MRFROMLONG(QueryCursoredListNote(g.list));
     case UM_SUMMARYRESETSCROLL:
       g.keepScroll = false;
       g.lastStamp = 0;

@@ -3,8 +3,10 @@
 // at the top (title, count, period, the days of a week, a lookup's
 // fields), the busy-time graph or the month grid beside them for
 // schedules, and the note list container (605) below, refilled whenever a
-// new summary list is published, keeping the user's note and, for a
-// re-delivery of the same view, the user's place in the list.
+// new summary list is published, keeping the user's note while the list
+// still shows it and, for a re-delivery of the same view, the user's place
+// in the list. The pane's cursored note is always a line the list shows
+// selected: a note of an earlier view is never cursored.
 //
 // One pane per client, on the window thread. The interface the client
 // window calls is in client_views.h; what other views use is here.

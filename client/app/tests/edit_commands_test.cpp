@@ -21,7 +21,87 @@ class EditCommandsTest : public testing::ClientBackEndRig {
   uint32_t Tuesday() const {
     return TruncateToUnit(kUnitWeek, static_cast<uint32_t>(sys::Now()) + 14 * 86400) + 2 * 86400 + 9 * 3600;
   }
+
+  // The Edit menu's note items that the menu enables, as it is pulled down.
+  std::vector<ULONG> EnabledNoteItems() {
+    const HWND bar = WinWindowFromID(frame_, FID_MENU);
+    MENUITEM item{};
+    if (!WinSendMsg(bar, MM_QUERYITEM, MPFROM2SHORT(IDM_EDIT_MENU, TRUE), MPFROMP(&item))) return {0};
+    WinSendMsg(client_, WM_INITMENU, MPFROMSHORT(IDM_EDIT_MENU), MPFROMHWND(item.hwndSubMenu));
+    std::vector<ULONG> enabled;
+    for (ULONG id : kNoteItems) {
+      if (WinIsMenuItemEnabled(item.hwndSubMenu, static_cast<USHORT>(id))) enabled.push_back(id);
+    }
+    return enabled;
+  }
+
+  // Runs each note command of the Edit menu, as its keys do whether the
+  // menu shows it enabled or not, and checks that none reached a note:
+  // every note stays as stored, no dialog opened, nothing went to the
+  // clipboard, and only Dial said that no note is selected.
+  void NoCommandReachesANote(const std::vector<uint32_t>& ids) {
+    std::vector<NoteRecord> before(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i) ASSERT_TRUE(Fetch(ids[i], &before[i]));
+    for (ULONG command : {IDM_MARKDONE, IDM_REVISE, IDM_DELETE, IDM_CUT, IDM_COPY, IDM_MEMO, IDM_DIAL}) {
+      SCOPED_TRACE(command);
+      boxes_.clear();
+      shown_.clear();
+      Command(command);
+      EXPECT_TRUE(shown_.empty()) << "a dialog opened: " << shown_[0];
+      if (command == IDM_DIAL) {
+        EXPECT_EQ(boxes_, std::vector<std::string>{"No note is selected: select the note to dial first."});
+      } else {
+        EXPECT_TRUE(boxes_.empty()) << boxes_[0];
+      }
+      EXPECT_FALSE(ClipboardHasNote(hab_));
+      for (size_t i = 0; i < ids.size(); ++i) {
+        NoteRecord now;
+        ASSERT_TRUE(Fetch(ids[i], &now)) << "note " << ids[i] << " is gone";
+        EXPECT_EQ(now.status, before[i].status) << "note " << ids[i];
+        EXPECT_EQ(now.memoNumber, before[i].memoNumber) << "note " << ids[i];
+        EXPECT_EQ(now.startTime, before[i].startTime) << "note " << ids[i];
+      }
+    }
+    EXPECT_EQ(GetUndoKind(), kUndoNothing);
+  }
+
+  static constexpr ULONG kNoteItems[] = {IDM_CUT,      IDM_COPY, IDM_DELETE, IDM_CREATEANOTHER,
+                                         IDM_REVISE,   IDM_MARKDONE, IDM_MEMO, IDM_DIAL};
 };
+
+// A note cursored in one view is not cursored once a view that does not
+// show it (an empty day) takes its place: the Edit menu offers no note
+// command, and none of them, given by its keys, reaches the note.
+TEST_F(EditCommandsTest, ANoteOfAViewThatWasLeftIsNoLongerTheCommandsNote) {
+  const uint32_t id = StoreAppointment(Tuesday(), "Dentist");
+  ASSERT_TRUE(CursorNoteInWeek(Tuesday(), "Dentist"));
+  EXPECT_EQ(EnabledNoteItems(), std::vector<ULONG>(std::begin(kNoteItems), std::end(kNoteItems)));
+
+  ShowSchedule(kUnitDay, Tuesday() + 86400);  // Wednesday: nothing on it
+  ASSERT_TRUE(PumpUntil([&] { return PaneRow("Dentist") == nullptr; }));
+  EXPECT_FALSE(IsSummaryNoteCursored());
+  EXPECT_TRUE(EnabledNoteItems().empty());
+  NoCommandReachesANote({id});
+
+  // Back in the week that shows it, it is not cursored until the user
+  // picks its line.
+  ShowSchedule(kUnitWeek, Tuesday());
+  ASSERT_TRUE(PumpUntil([&] { return PaneRow("Dentist") != nullptr; }));
+  EXPECT_FALSE(IsSummaryNoteCursored());
+  EXPECT_TRUE(EnabledNoteItems().empty());
+}
+
+// In a view whose lines are shown but none is cursored, the note commands
+// act on no note at all (not on every note of the view).
+TEST_F(EditCommandsTest, WithNoLineCursoredTheNoteCommandsActOnNoNote) {
+  const uint32_t dentist = StoreAppointment(Tuesday(), "Dentist");
+  const uint32_t lunch = StoreAppointment(Tuesday() + 3 * 3600, "Lunch");
+  ShowSchedule(kUnitWeek, Tuesday());
+  ASSERT_TRUE(PumpUntil([&] { return PaneRow("Dentist") != nullptr && PaneRow("Lunch") != nullptr; }));
+  ASSERT_FALSE(IsSummaryNoteCursored());
+  EXPECT_TRUE(EnabledNoteItems().empty());
+  NoCommandReachesANote({dentist, lunch});
+}
 
 // Cut leaves the note's copy on the clipboard. Undo Cut brings the note
 // back and takes the copy off the clipboard: a Paste afterwards finds

@@ -170,6 +170,55 @@ TEST_F(SummaryPaneTest, EnterOnALineAsksToReviseItAndFindWrapsAround) {
   EXPECT_EQ(cursor, QueryCursoredListNote(paneList_));
 }
 
+// The pane's cursored note is a line its list shows selected: a note made
+// current shows under the cursor, a refill that still shows it keeps it,
+// and one that no longer shows it leaves nothing cursored, also when the
+// note comes back into view later. A note made current for a view still on
+// its way is cursored once that view shows it.
+TEST_F(SummaryPaneTest, TheCursoredNoteIsALineTheListShows) {
+  const uint32_t alpha = Store(ScheduledNote(2, week_ + 86400 + 9 * 3600, 600, "", "Alpha"));
+  const uint32_t beta = Store(ScheduledNote(2, week_ + 86400 + 10 * 3600, 600, "", "Beta"));
+  auto cursored = [] {
+    uint32_t id = 0;
+    QuerySummaryCursorNote(&id);
+    return id;
+  };
+  Request(kUnitWeek, week_);
+  ASSERT_TRUE(PumpUntil([&] { return Rows() == 2; }));
+  EXPECT_FALSE(IsSummaryNoteCursored());
+
+  SendSummaryCursorNote(beta);
+  EXPECT_EQ(cursored(), beta);
+  EXPECT_EQ(QueryCursoredListNote(paneList_), beta);  // the person sees it under the cursor
+
+  // A re-delivery of the same view (another note stored) keeps it.
+  Store(ScheduledNote(2, week_ + 86400 + 11 * 3600, 600, "", "Gamma"));
+  ASSERT_TRUE(PumpUntil([&] { return Rows() == 3; }));
+  EXPECT_EQ(cursored(), beta);
+
+  // Another week shows none of them: nothing is cursored, and stays so
+  // back in the first week.
+  const uint64_t refills = GetSummaryPaneRefillCount();
+  Request(kUnitWeek, week_ + 7 * 86400);
+  ASSERT_TRUE(PumpUntil([&] { return GetSummaryPaneRefillCount() > refills && Rows() == 0; }));
+  EXPECT_FALSE(IsSummaryNoteCursored());
+  EXPECT_EQ(TakeSummaryCursorNote(), 0u);
+  Request(kUnitWeek, week_);
+  ASSERT_TRUE(PumpUntil([&] { return Rows() == 3; }));
+  EXPECT_FALSE(IsSummaryNoteCursored());
+
+  // Made current while the empty week shows, it is cursored once its
+  // week is back.
+  Request(kUnitWeek, week_ + 7 * 86400);
+  ASSERT_TRUE(PumpUntil([&] { return Rows() == 0; }));
+  SendSummaryCursorNote(alpha);
+  EXPECT_FALSE(IsSummaryNoteCursored());
+  Request(kUnitWeek, week_);
+  ASSERT_TRUE(PumpUntil([&] { return Rows() == 3; }));
+  EXPECT_EQ(cursored(), alpha);
+  EXPECT_EQ(QueryCursoredListNote(paneList_), alpha);
+}
+
 // A line's context menu opens at the pointer wherever the client window
 // stands on the screen (the menu's place is in the window's coordinates).
 TEST_F(SummaryPaneTest, ALinesContextMenuOpensAtThePointer) {
