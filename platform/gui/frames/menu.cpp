@@ -304,14 +304,17 @@ void KeyInMenuMode(HWND root, USHORT fs, UCHAR ch, USHORT vk) {
       case VK_LEFT:
       case VK_RIGHT: {
         const int d = vk == VK_RIGHT ? 1 : -1;
+        // Right opens the cascade of the selected item first, also in a
+        // pull-down of the action bar; only without one does it go on
+        // along the bar.
         if (deep_is_bar) {
           MoveSelection(deep, d);
+        } else if (vk == VK_RIGHT && ds->selected >= 0 && ds->items[ds->selected].mi.hwndSubMenu) {
+          OpenFromKeyboard(deep, ds->selected);
         } else if (root_is_bar && ParentMenu(deep) == root) {
           MoveSelection(root, d);
           auto rs = StateOf(root);
           if (rs && rs->selected >= 0) OpenFromKeyboard(root, rs->selected);
-        } else if (vk == VK_RIGHT && ds->selected >= 0 && ds->items[ds->selected].mi.hwndSubMenu) {
-          OpenFromKeyboard(deep, ds->selected);
         } else if (vk == VK_LEFT && ParentMenu(deep)) {
           HideSubmenu(ParentMenu(deep));
         }

@@ -6,6 +6,7 @@
 #include "platform/gui/frames/frame.h"
 #include "platform/gui/core/input.h"
 #include "platform/gui/frames/menu.h"
+#include "platform/gui/frames/menu_internal.h"
 #include "platform/gui/services/shell.h"
 #include "platform/gui/tests/gui_core_test_ids.h"
 #include "platform/gui/tests/gui_test_support.h"
@@ -314,6 +315,42 @@ std::vector<ULONG> g_commands;
 MRESULT CommandProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (msg == WM_COMMAND) g_commands.push_back(SHORT1FROMMP(mp1));
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+// In a pull-down of the action bar, Right on a cascade item ("More ▸")
+// opens its cascade, with its first item selected; Left closes it again;
+// Right on a plain item goes on to the next menu of the bar.
+TEST_F(FramesMenusTest, RightOpensTheCascadeOfAnItemInAPullDown) {
+  ASSERT_TRUE(WinRegisterClass(hab_, "Test.Cmd", &CommandProc, 0, 0));
+  ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER;
+  HWND client = 0;
+  HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "Test.Cmd", "Menus", 0, 0, IDM_CORE_MAIN, &client);
+  ASSERT_TRUE(WinSetWindowPos(frame, HWND_TOP, 0, 0, 400, 300, SWP_SIZE | SWP_SHOW | SWP_ACTIVATE));
+  const HWND bar = WinWindowFromID(frame, FID_MENU);
+  auto selected = [bar] { return SHORT1FROMMR(WinSendMsg(bar, MM_QUERYSELITEMID, MPFROM2SHORT(0, TRUE), nullptr)); };
+  struct Step {
+    std::vector<USHORT> keys;
+    USHORT selected;  // the selected item of the deepest open menu after them
+  } steps[] = {
+      {{VK_F10, VK_DOWN}, IDM_OPEN},
+      {{VK_UP}, IDM_MORE},  // up from the first item wraps round to More
+      {{VK_RIGHT}, IDM_DEEP},
+      {{VK_LEFT}, IDM_MORE},
+      {{VK_UP}, IDM_SAVE},
+      {{VK_RIGHT}, IDM_UNDO},  // Save has no cascade: on to Edit
+      {{VK_LEFT, VK_UP, VK_RIGHT}, IDM_DEEP},
+  };
+  g_commands.clear();
+  for (const Step& s : steps) {
+    for (USHORT vk : s.keys) gui::InjectVirtualKey(vk);
+    gui::PumpUntilIdle();
+    EXPECT_EQ(selected(), s.selected) << "after key " << s.keys.back();
+  }
+  gui::InjectVirtualKey(VK_NEWLINE);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(g_commands, (std::vector<ULONG>{IDM_DEEP}));
+  EXPECT_EQ(gui::MenuModeWindow(), 0u);
+  WinDestroyWindow(frame);
 }
 
 TEST_F(FramesMenusTest, PopupMenuPostsItsChoiceToTheOwner) {
