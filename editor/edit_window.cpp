@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include <cstring>
+#include <string>
 
 #include "client/toolkit/help_instance.h"
 #include "client/toolkit/menu_item_states.h"
 #include "client/toolkit/message_boxes.h"
+#include "client/toolkit/string_loading.h"
 #include "client/toolkit/system_menu.h"
 #include "editor/dde_server.h"
 #include "editor/editor_state.h"
@@ -24,6 +26,9 @@ struct EditWindowState {
   // The transfer buffer of the field: up to 32766 characters, a line feed
   // and a zero.
   char transfer[kMemoBufferSize] = {};
+  // The text last loaded into the field, line ends as the field holds
+  // them: a file's editor tells by it whether the user changed anything.
+  std::string loaded;
 };
 EditWindowState g;
 
@@ -59,6 +64,7 @@ void LineEndRuleInTransfer() {
 void LoadText(HWND field) {
   WinSendMsg(field, MLM_DISABLEREFRESH, MPVOID, MPVOID);
   LineEndRuleInTransfer();
+  g.loaded = g.transfer;
   g.pending = false;
   IPT at = 0;
   WinSendMsg(field, MLM_IMPORT, MPFROMP(&at), MPFROMLONG(static_cast<ULONG>(std::strlen(g.transfer))));
@@ -101,6 +107,21 @@ void ShowEditor(HWND hwnd, HWND mainWindow) {
     WinSendMsg(hwnd, UM_EDITOR_LOADTEXT, MPVOID, MPVOID);
   }
   st.helpFocus = 0;
+}
+
+// Whether the window may close now. The file named on the command line is
+// read, never written: with changes, its window closes only when the user
+// agrees to lose them (No, the default, keeps the window and the text).
+// The memo of the client's link always closes: its text goes back.
+bool MayClose(HWND hwnd) {
+  const EditorProgramState& st = EditorState();
+  if (!st.namedFile || !g.field || g.pending) return true;
+  std::string text = ExportFieldText(g.field);
+  ApplyLineEndRule(&text);
+  if (text == g.loaded) return true;
+  std::string box = LoadStringById(st.hab, MSG_FILE_CHANGES_LOST);
+  if (const size_t at = box.find("%1"); at != std::string::npos) box.replace(at, 2, st.namedFilePath);
+  return AskQuestion(st.hab, hwnd, kBoxNoHelp | kBoxAlwaysAsk, MSG_FILE_CHANGES_LOST, box.c_str()) == kAnswerYes;
 }
 
 void ShowHelpFor(HWND hwnd, ULONG id) {
@@ -212,6 +233,7 @@ MRESULT EditWindowProcedure(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       ShowHelpFor(hwnd, FocusId());
       return nullptr;
     case WM_CLOSE: {
+      if (!MayClose(hwnd)) return nullptr;
       if (g.mainWindow && g.field) WinPostMsg(g.mainWindow, UM_EDITOR_CLOSED, MPVOID, MPVOID);
       WinShowWindow(FrameOf(hwnd), FALSE);
       if (!g.field) {

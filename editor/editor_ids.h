@@ -88,5 +88,7 @@ inline constexpr LONG MSG_FILE_NOT_FOUND = -906;
 inline constexpr LONG MSG_FILE_NOT_TEXT = -907;
 inline constexpr LONG MSG_FILE_TOO_LONG = -908;
 inline constexpr LONG MSG_FILE_UNREADABLE = -909;
+// Closing the file's window with changes, which are never written.
+inline constexpr LONG MSG_FILE_CHANGES_LOST = -910;
 
 #endif  // EDITOR_EDITOR_IDS_H_

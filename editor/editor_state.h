@@ -4,6 +4,7 @@
 #define EDITOR_EDITOR_STATE_H_
 
 #include <cstdint>
+#include <string>
 
 #include "editor/editor_ids.h"
 #include "foundation/context_record.h"
@@ -18,6 +19,7 @@ struct EditorProgramState {
   HWND editorFrame = 0;
   bool startedHidden = false;
   bool namedFile = false;  // started on a file: its editor window is the program's
+  std::string namedFilePath;  // that file, once opened
   bool helpEnabled = false;  // a help instance of our own exists
   ULONG idleMs = kEditorIdleMs;
   // The last text poked by the client or copied out of the editor.

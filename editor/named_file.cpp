@@ -51,6 +51,7 @@ LONG OpenNamedFile(const char* path) {
   }
   std::memcpy(st.memo, text.data(), text.size());
   st.memo[text.size()] = 0;
+  st.namedFilePath = path;
   const HWND editor = st.editorFrame ? WinWindowFromID(st.editorFrame, FID_CLIENT) : 0;
   WinSendMsg(editor, UM_EDITOR_SETTEXT, MPFROMP(st.memo), MPVOID);
   // The editor window names the file after its own title.

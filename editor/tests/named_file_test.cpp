@@ -35,12 +35,13 @@ class NamedFileTest : public ::testing::Test {
     hmq_ = WinCreateMsgQueue(hab_, 50);
     gui::SetMessageBoxHook([this](const gui::MessageBoxRequest& r) {
       boxes_.push_back(r.text);
-      return MBID_CANCEL;
+      return answer_;
     });
     ASSERT_NE(CreateEditorMainWindow(hab_, false), 0u);
     ASSERT_NE(EditorState().editorFrame, 0u);
   }
   void TearDown() override {
+    EditorState().namedFile = false;
     gui::SetMessageBoxHook(nullptr);
     DestroyEditorMainWindow();
     gui::PumpUntilIdle(1000);
@@ -61,10 +62,20 @@ class NamedFileTest : public ::testing::Test {
     return memo.data();
   }
 
+  // Opens the file as `scriban FILE` does; the editor's text field.
+  HWND OpenAsTheProgramDoes(const std::string& path) {
+    EditorState().namedFile = true;
+    if (OpenNamedFile(path.c_str()) != 0) return 0;
+    gui::PumpUntilIdle();
+    return EditorField(EditorState().editorFrame);
+  }
+  static HWND Editor() { return WinWindowFromID(EditorState().editorFrame, FID_CLIENT); }
+
   sys::testing::ScratchDirectory dir_;
   HAB hab_ = 0;
   HMQ hmq_ = 0;
   std::vector<std::string> boxes_;
+  ULONG answer_ = MBID_CANCEL;
 };
 
 TEST_F(NamedFileTest, AReadableFileOpensTheEditorOnItsText) {
@@ -128,6 +139,43 @@ TEST_F(NamedFileTest, WhatCannotBeOpenedIsToldAndLeavesTheEditorEmpty) {
     WinQueryWindowText(EditorState().editorFrame, sizeof title, title);
     EXPECT_STREQ(title, "Zorvel - Scriban") << c.path;
   }
+}
+
+// The file is read, never written: closing its window with changes asks
+// first; No (the default) keeps the window with what was typed, Yes closes
+// it and the file stays as it was.
+TEST_F(NamedFileTest, ClosingAfterChangesAsksFirst) {
+  const std::string text = "milk\nbread\n";
+  const std::string path = Write("list.txt", text);
+  const HWND field = OpenAsTheProgramDoes(path);
+  ASSERT_NE(field, 0u);
+  WinSendMsg(field, MLM_INSERT, MPFROMP("eggs\n"), MPVOID);  // at the start
+  const std::string question =
+      "Scriban never writes the file " + path + ": your changes are lost when it closes. Close and lose them?";
+  WinSendMsg(Editor(), WM_CLOSE, MPVOID, MPVOID);
+  EXPECT_EQ(boxes_, std::vector<std::string>{question});
+  EXPECT_TRUE(WinIsWindowVisible(EditorState().editorFrame));
+  EXPECT_EQ(EditorText(), "eggs\n" + text);
+
+  boxes_.clear();
+  answer_ = MBID_YES;
+  WinSendMsg(Editor(), WM_CLOSE, MPVOID, MPVOID);
+  EXPECT_EQ(boxes_, std::vector<std::string>{question});
+  EXPECT_FALSE(WinIsWindowVisible(EditorState().editorFrame));
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), text);
+}
+
+// A text changed back to the file's has nothing to lose: it closes
+// without a word.
+TEST_F(NamedFileTest, ClosingAfterChangesUndoneAsksNothing) {
+  const HWND field = OpenAsTheProgramDoes(Write("list.txt", "milk\nbread\n"));
+  ASSERT_NE(field, 0u);
+  WinSendMsg(field, MLM_INSERT, MPFROMP("eggs\n"), MPVOID);
+  WinSendMsg(field, MLM_DELETE, MPFROMLONG(0), MPFROMLONG(5));
+  WinSendMsg(Editor(), WM_CLOSE, MPVOID, MPVOID);
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_FALSE(WinIsWindowVisible(EditorState().editorFrame));
 }
 
 TEST(NamedFileTitle, IsTheLastComponentOfThePath) {

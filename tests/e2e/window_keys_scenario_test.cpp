@@ -1,7 +1,11 @@
 // The organizer's windows under a real X server, as a person reaches them
 // with the keyboard: the menu bar's Alt+letter mnemonics in the client, a
 // dialog's own mnemonics, and the memo editor's window opened on the
-// screen with its title bar within reach, beside the main window.
+// screen with its title bar within reach, beside the main window; Right on
+// a cascade item of a pull-down; the memo editor on a file asking before
+// what was typed is lost.
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/e2e/scenario_rig.h"
@@ -49,6 +53,54 @@ TEST_F(WindowKeysScenarioTest, AltOpensTheAddMenuAndTheMemoEditorOpensOnTheScree
   ASSERT_TRUE(Geometry(testing::kMainTitle, &mx, &my, &mw, &mh));
   EXPECT_EQ(x - mx, 24);
   EXPECT_EQ(y - my, 24);
+}
+
+// In the View pull-down, Right on "Include" opens its cascade (it does not
+// go on to the next menu of the bar): Return then takes its first item,
+// Note types.
+TEST_F(WindowKeysScenarioTest, RightOpensTheCascadeOfAPullDownItem) {
+  InstallFromBuild();
+  StartOrganizer();
+  ASSERT_TRUE(x_.ClickIn(testing::kMainTitle, 400, 360));
+  // F10, on to View, its pull-down; up from its first item wraps round to
+  // its last, Include.
+  ASSERT_TRUE(x_.Xdo({"key", "--delay", "150", "F10", "Right", "Right", "Right", "Down", "Up"}));
+  Shot("01-include-selected");
+  ASSERT_TRUE(x_.Xdo({"key", "--delay", "150", "Right"}));
+  Shot("02-include-open");
+  ASSERT_TRUE(x_.Xdo({"key", "Return"}));
+  EXPECT_NE(x_.WaitForWindow("^Types of Notes$"), 0u) << "Right did not open the cascade";
+  Shot("03-note-types");
+}
+
+// `scriban FILE` never writes the file: F3 after typing asks first. No,
+// the default, keeps the window and what was typed (F3 asks again); Yes
+// ends the program, and the file is as it was.
+TEST_F(WindowKeysScenarioTest, TheMemoEditorOnAFileAsksBeforeTypingIsLost) {
+  const std::string file = Records().path() + "/memo.txt";
+  std::ofstream(file) << "milk\nbread\n";
+  sys::ChildProcess editor;
+  ASSERT_EQ(sys::StartProgram(std::string(OLM_PROGRAM_BINARY_DIR) + "/scriban", {file}, &editor), 0);
+  const std::string title = "^Zorvel - Scriban - memo.txt$", box = "^Zorvel$";
+  ASSERT_NE(x_.WaitForWindow(title), 0u);
+  ASSERT_TRUE(x_.TypeTo(title, "eggs"));
+  for (const char* answer : {"Return", "y"}) {
+    ASSERT_TRUE(x_.KeysTo(title, {"F3"}));
+    ASSERT_NE(x_.WaitForWindow(box), 0u) << "the typing was dropped without a word";
+    Shot(std::string("04-asked-") + answer);
+    ASSERT_TRUE(x_.KeysTo(box, {answer}));
+    ASSERT_TRUE(x_.WaitForNoWindow(box));
+    if (std::string(answer) == "Return") {
+      EXPECT_NE(x_.WaitForWindow(title), 0u) << "No closed the editor";
+      EXPECT_FALSE(editor.HasEnded());
+    }
+  }
+  EXPECT_TRUE(testing::PollUntil([&] { return editor.HasEnded(); })) << "Yes did not end the editor";
+  if (!editor.HasEnded()) editor.Kill();
+  int code = -1;
+  editor.Wait(&code, 5000);
+  std::ifstream in(file);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "milk\nbread\n");
 }
 
 }  // namespace
