@@ -58,6 +58,7 @@ struct PaletteState {
   LONG minCx = 0, minCy = 0;
   ULONG menuOpened = 0, menuEnded = 0;
   bool contextMenu = false;
+  bool menuChosen = false;  // an item of the open cell menu was chosen
 };
 
 PaletteState g_pal;  // window thread only
@@ -254,11 +255,13 @@ MRESULT NotePaletteWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (SHORT1FROMMP(mp1) == kNotePaletteValueSetId) return ValueSetControl(hwnd, SHORT2FROMMP(mp1), mp2);
       break;
     case WM_INITMENU:
+      g_pal.menuChosen = false;
       g_pal.menuOpened = WinGetCurrentTime(WinQueryAnchorBlock(hwnd));
       LogWithValue("Init note palette menu...\n", static_cast<int32_t>(g_pal.menuOpened));
       PostToClient(WM_MENUSELECT, mp1, mp2);
       return nullptr;
     case WM_MENUSELECT:
+      if (SHORT2FROMMP(mp1)) g_pal.menuChosen = true;
       PostToClient(msg, mp1, mp2);
       return MRFROMLONG(TRUE);
     case WM_MENUEND:
@@ -266,6 +269,14 @@ MRESULT NotePaletteWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       g_pal.menuEnded = WinGetCurrentTime(WinQueryAnchorBlock(hwnd));
       LogWithValue("End note palette menu...\n", static_cast<int32_t>(g_pal.menuEnded));
       WinPostMsg(hwnd, UM_PALETTE_RUNCELL, nullptr, nullptr);
+      // The palette is a tool of the main window: the click that opened
+      // the cell menu made it the active window, and a menu left without
+      // a choice gives the keyboard back to the main window, whose menus
+      // and keys the person uses next. A choice goes on to the client,
+      // whose window for it (the Add dialog, help) takes the keyboard.
+      if (!g_pal.menuChosen) {
+        if (const HWND main = GetClientFrame()) WinSetActiveWindow(HWND_DESKTOP, main);
+      }
       return nullptr;
     case WM_FOCUSCHANGE:
       if (SHORT1FROMMP(mp2)) {
@@ -326,7 +337,10 @@ MRESULT NotePaletteWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       POINTL p{};
       WinQueryPointerPos(HWND_DESKTOP, &p);
       WinMapWindowPoints(HWND_DESKTOP, hwnd, &p, 1);
-      ShowPopupMenu(hwnd, p.x, p.y, 0, LONGFROMMP(mp1), 0);
+      // The palette owns its cell menu: the menu's notices and commands
+      // come here (Help is the cell's help; Add and Lookup go on to the
+      // client).
+      ShowPopupMenu(hwnd, p.x, p.y, 0, LONGFROMMP(mp1), kPopupToWindow);
       return nullptr;
     }
   }

@@ -73,6 +73,56 @@ TEST_F(WindowKeysScenarioTest, RightOpensTheCascadeOfAPullDownItem) {
   Shot("03-note-types");
 }
 
+// The note palette's cell menu, opened with a right click on a cell, gives
+// the keyboard back to the main window when it closes: after Escape, Alt+A
+// opens the main window's Add menu. A command chosen from it opens its
+// dialog with the keyboard, which goes back to the main window after.
+TEST_F(WindowKeysScenarioTest, ThePalettesCellMenuLeavesTheKeyboardWithTheMainWindow) {
+  InstallFromBuild();
+  StartOrganizer();
+  const unsigned long main = x_.WaitForWindow(testing::kMainTitle);
+  const unsigned long palette = x_.WaitForWindow("^Note Palette$");
+  ASSERT_NE(palette, 0u);
+  int mx = 0, my = 0, mw = 0, mh = 0, px = 0, py = 0, pw = 0, ph = 0;
+  ASSERT_TRUE(x_.WindowGeometry(main, &mx, &my, &mw, &mh));
+  ASSERT_TRUE(x_.WindowGeometry(palette, &px, &py, &pw, &ph));
+  auto focusBecomes = [&](unsigned long id) { return testing::PollUntil([&] { return x_.FocusWindow() == id; }); };
+  // The main window's prompt line, as a person clicks before typing.
+  ASSERT_TRUE(x_.ClickAt(mx + 60, my + mh - 8, main));
+  ASSERT_TRUE(focusBecomes(main));
+  // The first cell (appointments): the six cells share the row below the
+  // palette's title bar.
+  const int cellX = px + 4 + (pw - 8) / 12, cellY = py + 22 + (ph - 22) / 2;
+  auto openCellMenu = [&] {
+    const size_t before = x_.VisibleWindows(".*").size();
+    return x_.Xdo({"mousemove", std::to_string(cellX), std::to_string(cellY)}) && x_.WindowAt(cellX, cellY) == palette &&
+           x_.Xdo({"click", "3"}) &&
+           testing::PollUntil([&] { return x_.VisibleWindows(".*").size() > before; });
+  };
+  ASSERT_TRUE(openCellMenu()) << "no cell menu";
+  Shot("05-cell-menu");
+  ASSERT_TRUE(x_.Xdo({"key", "Escape"}));
+  ASSERT_TRUE(focusBecomes(main)) << "the palette kept the keyboard (" << x_.FocusWindow() << ")";
+  ASSERT_TRUE(x_.Xdo({"key", "--delay", "150", "alt+a", "Return"}));
+  const unsigned long notation = x_.WaitForWindow("^Add Notation$");
+  ASSERT_NE(notation, 0u) << "Alt+A did not reach the main window";
+  ASSERT_TRUE(focusBecomes(notation));
+  ASSERT_TRUE(x_.Xdo({"key", "Escape"}));
+  ASSERT_TRUE(x_.WaitForNoWindow("^Add Notation$"));
+  ASSERT_TRUE(focusBecomes(main));
+
+  // Add... from the cell menu: its dialog has the keyboard.
+  ASSERT_TRUE(openCellMenu()) << "no cell menu";
+  ASSERT_TRUE(x_.Xdo({"key", "a"}));
+  const unsigned long add = x_.WaitForWindow("^Add Appointment$");
+  ASSERT_NE(add, 0u);
+  EXPECT_TRUE(focusBecomes(add)) << x_.FocusWindow();
+  Shot("06-cell-menu-add");
+  ASSERT_TRUE(x_.Xdo({"key", "Escape"}));
+  ASSERT_TRUE(x_.WaitForNoWindow("^Add Appointment$"));
+  EXPECT_TRUE(focusBecomes(main)) << x_.FocusWindow();
+}
+
 // `scriban FILE` never writes the file: F3 after typing asks first. No,
 // the default, keeps the window and what was typed (F3 asks again); Yes
 // ends the program, and the file is as it was.
@@ -105,3 +155,4 @@ TEST_F(WindowKeysScenarioTest, TheMemoEditorOnAFileAsksBeforeTypingIsLost) {
 
 }  // namespace
 }  // namespace olm
+

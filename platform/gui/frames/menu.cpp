@@ -744,6 +744,9 @@ bool ChooseActionBarMnemonic(HWND bar, UCHAR ch) {
 void EndMenuMode(HWND menu) {
   auto s = StateOf(menu);
   if (!s) return;
+  // Taken while the menu is still a popup: a popup's end is told to the
+  // window that popped it up, as its choice is, not to the menu's owner.
+  const HWND notify = NotifyTarget(menu);
   HideSubmenu(menu);
   const bool was = s->menu_mode;
   s->menu_mode = false;
@@ -759,7 +762,7 @@ void EndMenuMode(HWND menu) {
     WinShowWindow(menu, FALSE);
     WinSetParent(menu, HWND_OBJECT, FALSE);
   }
-  if (was) Notify(menu, WM_MENUEND, MPFROMSHORT(IdOf(menu)), MPFROMHWND(menu));
+  if (was && notify) WinSendMsg(notify, WM_MENUEND, MPFROMSHORT(IdOf(menu)), MPFROMHWND(menu));
 }
 
 HWND CreateEmptyMenu(HWND parent, HWND owner, ULONG id, ULONG style) {

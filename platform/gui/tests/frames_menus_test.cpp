@@ -312,8 +312,10 @@ TEST_F(FramesMenusTest, ActionBarFromTheKeyboardSendsTheMenuNotifications) {
 }
 
 std::vector<ULONG> g_commands;
+std::vector<HWND> g_menu_ends;  // the windows told that a menu ended
 MRESULT CommandProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (msg == WM_COMMAND) g_commands.push_back(SHORT1FROMMP(mp1));
+  if (msg == WM_MENUEND) g_menu_ends.push_back(hwnd);
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
@@ -374,6 +376,32 @@ TEST_F(FramesMenusTest, PopupMenuPostsItsChoiceToTheOwner) {
   EXPECT_FALSE(WinIsWindowVisible(popup));
   EXPECT_EQ(g_commands.size(), 1u);
   WinDestroyWindow(owner);
+}
+
+// A popup tells the window that popped it up of its end, as of its choice,
+// also when the menu was loaded for another window (one menu serves
+// several windows).
+TEST_F(FramesMenusTest, APopupsEndIsToldToTheWindowThatPoppedItUp) {
+  ASSERT_TRUE(WinRegisterClass(hab_, "Test.Cmd", &CommandProc, 0, 0));
+  HWND loader = WinCreateWindow(HWND_DESKTOP, "Test.Cmd", "", WS_VISIBLE, 0, 0, 50, 50, 0, HWND_TOP, 1, nullptr,
+                                nullptr);
+  HWND owner = WinCreateWindow(HWND_DESKTOP, "Test.Cmd", "", WS_VISIBLE, 100, 100, 200, 200, 0, HWND_TOP, 2,
+                               nullptr, nullptr);
+  HWND popup = WinLoadMenu(loader, 0, IDM_CORE_POPUP);
+  ASSERT_NE(popup, 0u);
+  g_commands.clear();
+  g_menu_ends.clear();
+  ASSERT_TRUE(WinPopupMenu(owner, owner, popup, 20, 150, 0, PU_KEYBOARD));
+  gui::InjectVirtualKey(VK_ESC);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(g_menu_ends, std::vector<HWND>{owner});
+  ASSERT_TRUE(WinPopupMenu(owner, owner, popup, 20, 150, 0, PU_KEYBOARD));
+  gui::InjectChar('f');  // the mnemonic of "~First"
+  gui::PumpUntilIdle();
+  EXPECT_EQ(g_menu_ends, (std::vector<HWND>{owner, owner}));
+  EXPECT_EQ(g_commands, std::vector<ULONG>{61});
+  WinDestroyWindow(owner);
+  WinDestroyWindow(loader);
 }
 
 }  // namespace
