@@ -61,7 +61,9 @@ TEST_F(WindowKeysScenarioTest, AltOpensTheAddMenuAndTheMemoEditorOpensOnTheScree
 TEST_F(WindowKeysScenarioTest, RightOpensTheCascadeOfAPullDownItem) {
   InstallFromBuild();
   StartOrganizer();
+  const unsigned long main = x_.WaitForWindow(testing::kMainTitle);
   ASSERT_TRUE(x_.ClickIn(testing::kMainTitle, 400, 360));
+  ASSERT_TRUE(testing::PollUntil([&] { return x_.FocusWindow() == main; })) << "the main window has no keyboard";
   // F10, on to View, its pull-down; up from its first item wraps round to
   // its last, Include.
   ASSERT_TRUE(x_.Xdo({"key", "--delay", "150", "F10", "Right", "Right", "Right", "Down", "Up"}));
