@@ -48,14 +48,14 @@ namespace {
 void TellSettingsNotStored(int rc) {
   std::string cause;
   if (rc == sys::kErrorAccessDenied) {
-    cause = "the database directory or the file cannot be written (read-only)";
+    cause = "it or the directory is read-only";
   } else if (rc == sys::kErrorDiskFull) {
     cause = "the disk is full";
   } else {
     cause = "error " + std::to_string(rc);
   }
-  TellPerson("A Setup change could not be stored: " + std::string(olm::kContextFileName) + " cannot be written, " +
-             cause + " (database directory " + DatabaseDirectory() + ")");
+  TellPerson("A Setup change could not be stored: " + std::string(olm::kContextFileName) + " in the database directory " +
+             DatabaseDirectory() + " cannot be written (" + cause + "); the change holds until the organizer stops");
 }
 
 }  // namespace

@@ -283,10 +283,10 @@ TEST_F(ReadOnlyDatabaseTest, ASetupChangeThatCannotBeWrittenIsSaidNamingTheCause
     }
     return !told.empty();
   }));
-  EXPECT_NE(told.find("A Setup change could not be stored: OLMSERVE.INI cannot be written"), std::string::npos)
+  EXPECT_NE(told.find("A Setup change could not be stored: OLMSERVE.INI in the database directory " + Db().path() +
+                      " cannot be written (it or the directory is read-only)"),
+            std::string::npos)
       << told;
-  EXPECT_NE(told.find("read-only"), std::string::npos) << told;
-  EXPECT_NE(told.find(Db().path()), std::string::npos) << told;
 }
 
 }  // namespace
