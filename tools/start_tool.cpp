@@ -173,11 +173,12 @@ int StartReporter(const ToolRuntime& runtime) {
 }
 
 // The service answers before its keeper has opened the database (and had
-// the builder mend it, where it must): the start is told as it ends there.
-// A database that cannot be opened ends the start (the service ends with
-// its keeper); a repair is said after the started text. 0, or 1 when the
-// database cannot be opened.
-int SayHowTheDatabaseOpened(Role serviceRole, const StartToolTexts& texts, const ToolRuntime& runtime) {
+// the builder mend it, where it must): the start is told as it ends there,
+// `talked` being the result of the talk with the service. A database that
+// cannot be opened ends the start (the service ends with its keeper, maybe
+// before it answered); a repair is said after the started text. 0, 1 when
+// the database cannot be opened, or the talk's error.
+int SayHowTheDatabaseOpened(Role serviceRole, int talked, const StartToolTexts& texts, const ToolRuntime& runtime) {
   const DatabaseOpenReport report = AwaitDatabaseOpenReport(serviceRole, int64_t{GetStartupWait()} * 1000 * 4);
   std::string told;
   for (const char c : report.text) told += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -186,6 +187,10 @@ int SayHowTheDatabaseOpened(Role serviceRole, const StartToolTexts& texts, const
     runtime.print("\r\n" + told + ".\r\n");
     LogMessage(report.text);
     return 1;
+  }
+  if (talked != 0) {
+    PrintBeepAndLog(runtime, texts.communicationError, talked);
+    return talked;
   }
   PrintAndLog(runtime, texts.started, 0);
   if (report.state == DatabaseOpenState::kRepaired) {
@@ -320,6 +325,10 @@ int StartToolMain(const std::vector<std::string>& arguments, const ToolRuntime& 
     if (result != 0) {
       PrintBeepAndLog(runtime, texts.willNotStart, result);
       cause = FindStartupProblem(serviceRole);
+      // A keeper that could not open the database ends the service, maybe
+      // before it was found.
+      const DatabaseOpenReport report = ReadDatabaseOpenReport(serviceRole);
+      if (cause.empty() && report.state == DatabaseOpenState::kFailed) cause = report.text;
       if (!cause.empty()) {
         runtime.print("\r\n" + cause + ".\r\n");
         LogMessage(cause);
@@ -327,11 +336,7 @@ int StartToolMain(const std::vector<std::string>& arguments, const ToolRuntime& 
     } else {
       result = TalkToStartedService(options, runtime);
       CloseServiceConnection();
-      if (result != 0) {
-        PrintBeepAndLog(runtime, texts.communicationError, result);
-      } else {
-        result = SayHowTheDatabaseOpened(serviceRole, texts, runtime);
-      }
+      result = SayHowTheDatabaseOpened(serviceRole, result, texts, runtime);
     }
   }
 

@@ -115,23 +115,34 @@ void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
     const int rc = cause.empty() ? OpenServiceConnection(role) : sys::kErrorQueueNameNotExist;
     if (rc != 0) {
       error = ConnectionError(rc);
-      if (cause.empty()) cause = FindStartupProblem();
-    } else {
-      connected = true;
-      if (RequestContextRecord() != 0) {
-        error = kErrorNoContext;
-      } else {
-        // The service answers before its keeper has opened the database:
-        // one that cannot be opened ends the start here, with its cause. A
-        // repair is said by the first window that comes up after it (also
-        // when startolm started the organizer), once: its report goes.
-        const DatabaseOpenReport report =
-            starting ? AwaitDatabaseOpenReport(kRoleService, int64_t{GetStartupWait()} * 1000 * 4)
-                     : ReadDatabaseOpenReport(kRoleService);
+      if (starting && cause.empty()) {
+        // A keeper that could not open the database ends the service, maybe
+        // before it was found.
+        const DatabaseOpenReport report = ReadDatabaseOpenReport(kRoleService);
         if (report.state == DatabaseOpenState::kFailed) {
           error = kErrorServiceWillNotStart;
           cause = report.text;
-        } else if (report.state == DatabaseOpenState::kRepaired) {
+        }
+      }
+      if (cause.empty()) cause = FindStartupProblem();
+    } else {
+      connected = true;
+      const int context = RequestContextRecord();
+      // The service answers before its keeper has opened the database:
+      // one that cannot be opened ends the start here, with its cause (the
+      // service ends with its keeper, maybe before it answered). A repair
+      // is said by the first window that comes up after it (also when
+      // startolm started the organizer), once: its report goes.
+      const DatabaseOpenReport report =
+          starting ? AwaitDatabaseOpenReport(kRoleService, int64_t{GetStartupWait()} * 1000 * 4)
+                   : ReadDatabaseOpenReport(kRoleService);
+      if (starting && report.state == DatabaseOpenState::kFailed) {
+        error = kErrorServiceWillNotStart;
+        cause = report.text;
+      } else if (context != 0) {
+        error = kErrorNoContext;
+      } else {
+        if (report.state == DatabaseOpenState::kRepaired) {
           ForgetDatabaseOpenReport(kRoleService);
           repaired = report.text + ".";
           LogMessage(report.text);
