@@ -4,7 +4,9 @@
 // the kind (modulo 3); the rest is the file. A second response file beside
 // the first ("B.RSP") holds the same bytes, so that includes meet cycles
 // and files named twice. Nothing may crash, overflow or hang; a response
-// value never exceeds its field.
+// value never exceeds its field. Each input works in a fresh directory: a
+// list file makes directories and files there, which must not stand in the
+// way of the next input.
 #include <cstdlib>
 #include <string>
 
@@ -15,8 +17,8 @@
 #include "installer/list_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& dir = fuzz::ScratchDirectory();
   if (size == 0) return -1;
+  const std::string dir = fuzz::FreshDirectory("input");
   const std::string file(reinterpret_cast<const char*>(data) + 1, size - 1);
   olm::ResetInstallSettings();
   olm::ResetProgressNumbers();

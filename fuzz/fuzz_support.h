@@ -40,11 +40,14 @@ inline const std::string& ScratchDirectory() {
 }
 
 // A fresh empty directory `name` inside the scratch directory; its path.
+// Whatever an earlier input left under that name is gone. A directory that
+// cannot be made afresh ends the run: a fault of the harness, not of the
+// code under test.
 inline std::string FreshDirectory(const std::string& name) {
   const std::string path = ScratchDirectory() + "/" + name;
-  std::error_code ignored;
-  std::filesystem::remove_all(path, ignored);
-  std::filesystem::create_directory(path, ignored);
+  std::error_code failed;
+  std::filesystem::remove_all(path, failed);
+  if (failed || !std::filesystem::create_directory(path, failed) || failed) abort();
   return path;
 }
 
