@@ -41,6 +41,36 @@ int LastError(int fallback) { return ResultFromErrno(errno, fallback); }
 
 int ErrorOf(int rc, int fallback) { return rc == 0 ? kOk : LastError(fallback); }
 
+// Opens `path` only when it names a regular file. The open itself never
+// waits: a named pipe without a writer (or a device) would hold an
+// ordinary open for good, so the file is opened without blocking, its type
+// checked, and only then made blocking again. kErrorOpenFailed for a pipe,
+// socket, device or directory.
+int OpenRegular(const std::string& path, int oflags, mode_t mode, int* fd) {
+  *fd = -1;
+  int f;
+  do {
+    f = open(path.c_str(), oflags | O_NONBLOCK, mode);
+  } while (f < 0 && errno == EINTR);
+  if (f < 0) return LastError(kErrorOpenFailed);
+  struct stat st {};
+  int rc = kOk;
+  if (fstat(f, &st) != 0) {
+    rc = LastError(kErrorOpenFailed);
+  } else if (!S_ISREG(st.st_mode)) {
+    rc = kErrorOpenFailed;
+  } else if (!(oflags & O_NONBLOCK)) {
+    const int flags = fcntl(f, F_GETFL);
+    if (flags < 0 || fcntl(f, F_SETFL, flags & ~O_NONBLOCK) != 0) rc = LastError(kErrorOpenFailed);
+  }
+  if (rc != kOk) {
+    close(f);
+    return rc;
+  }
+  *fd = f;
+  return kOk;
+}
+
 }  // namespace
 
 int OpenFile(const std::string& path, unsigned flags, FileHandle* handle) {
@@ -58,11 +88,9 @@ int OpenFile(const std::string& path, unsigned flags, FileHandle* handle) {
   // the contents under a process that holds the file exclusively.
   const mode_t mode = (flags & kOpenPublic) ? 0644 : 0600;
 
-  int fd;
-  do {
-    fd = open(path.c_str(), oflags, mode);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return LastError(kErrorOpenFailed);
+  int fd = -1;
+  const int opened = OpenRegular(path, oflags, mode, &fd);
+  if (opened != kOk) return opened;
 
   int lockOp = 0;
   if (flags & kOpenExclusive) {
@@ -355,14 +383,12 @@ std::string JoinPath(const std::string& directory, const std::string& name) {
 }
 
 int ReadRegularFile(const std::string& path, size_t limit, std::string* contents) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return LastError(kErrorOpenFailed);
+  int fd = -1;
+  int rc = OpenRegular(path, O_RDONLY | O_CLOEXEC | O_NOCTTY, 0, &fd);
+  if (rc != kOk) return rc;
   struct stat st {};
-  int rc = kOk;
   if (fstat(fd, &st) != 0) {
     rc = LastError(kErrorReadFault);
-  } else if (!S_ISREG(st.st_mode)) {
-    rc = kErrorOpenFailed;
   } else if (static_cast<uint64_t>(st.st_size) > limit) {
     rc = kErrorBufferOverflow;
   }

@@ -40,6 +40,10 @@ enum OpenFlags : unsigned {
 
 enum SeekOrigin : int { kSeekBegin = 0, kSeekCurrent = 1, kSeekEnd = 2 };
 
+// Opens (or creates) a regular file. Any other kind of file (a named pipe,
+// a socket, a device, a directory) is refused at once with
+// kErrorOpenFailed, never waited on: no caller expects one, and a pipe
+// without a writer would hold the open for good.
 int OpenFile(const std::string& path, unsigned flags, FileHandle* handle);
 int CloseFile(FileHandle handle);
 
@@ -82,8 +86,8 @@ std::string JoinPath(const std::string& directory, const std::string& name);
 
 // Reads the whole of a regular file that a user names, of at most `limit`
 // bytes. 0; kErrorFileNotFound or kErrorPathNotFound, kErrorAccessDenied,
-// kErrorOpenFailed when the name is no regular file (a directory, a pipe or
-// a device: opened without blocking and never read), kErrorBufferOverflow
+// kErrorOpenFailed when the name is no regular file (as OpenFile),
+// kErrorBufferOverflow
 // when the file is larger than `limit` (nothing is read), kErrorReadFault.
 // `contents` is changed only on success.
 int ReadRegularFile(const std::string& path, size_t limit, std::string* contents);

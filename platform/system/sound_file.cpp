@@ -1,6 +1,8 @@
 #include "platform/system/sound_file.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/system/file.h"
 #include "platform/system/result_codes.h"
 #include "platform/system/sound_output.h"
 
@@ -30,7 +33,7 @@ struct SfInfo {
 constexpr int kSfmRead = 0x10;
 
 struct SndFile {
-  void* (*open)(const char*, int, SfInfo*) = nullptr;
+  void* (*openFd)(int, int, SfInfo*, int) = nullptr;
   int64_t (*readShorts)(void*, int16_t*, int64_t) = nullptr;
   int (*close)(void*) = nullptr;
 };
@@ -42,10 +45,10 @@ const SndFile* LoadSndFile() {
   std::call_once(once, [] {
     void* library = dlopen("libsndfile.so.1", RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) return;
-    api.open = reinterpret_cast<decltype(api.open)>(dlsym(library, "sf_open"));
+    api.openFd = reinterpret_cast<decltype(api.openFd)>(dlsym(library, "sf_open_fd"));
     api.readShorts = reinterpret_cast<decltype(api.readShorts)>(dlsym(library, "sf_readf_short"));
     api.close = reinterpret_cast<decltype(api.close)>(dlsym(library, "sf_close"));
-    ok = api.open && api.readShorts && api.close;
+    ok = api.openFd && api.readShorts && api.close;
   });
   return ok ? &api : nullptr;
 }
@@ -57,7 +60,24 @@ struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
 };
 
-int OpenError() { return errno == ENOENT ? kErrorFileNotFound : ResultFromErrno(errno, kErrorOpenFailed); }
+// The sound file as a stream, opened as every file is (file.h: a regular
+// file only, never waited on).
+int OpenSoundStream(const std::string& path, std::unique_ptr<FILE, FileCloser>* stream) {
+  FileHandle handle = kNoFile;
+  const int rc = OpenFile(path, kOpenRead, &handle);
+  if (rc != kOk) return rc;
+  // The stream takes a descriptor of its own; the handle is closed as it
+  // was opened.
+  const int own = fcntl(handle, F_DUPFD_CLOEXEC, 0);
+  CloseFile(handle);
+  if (own < 0) return ResultFromErrno(errno, kErrorOpenFailed);
+  stream->reset(fdopen(own, "rb"));
+  if (!*stream) {
+    close(own);
+    return kErrorNotEnoughMemory;
+  }
+  return kOk;
+}
 
 int PlaySamples(const std::vector<int16_t>& samples, unsigned rate, unsigned channels, const StopSignal* stop) {
   return PlayPcm(samples.data(), samples.size() / channels, rate, channels, stop);
@@ -67,8 +87,8 @@ int PlaySamples(const std::vector<int16_t>& samples, unsigned rate, unsigned cha
 
 int ReadWaveFile(const std::string& path, size_t maxFrames, unsigned* rate, unsigned* channels,
                  std::vector<int16_t>* samples) {
-  std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rbe"));
-  if (!file) return OpenError();
+  std::unique_ptr<FILE, FileCloser> file;
+  if (const int rc = OpenSoundStream(path, &file); rc != kOk) return rc;
   uint8_t riff[12];
   if (std::fread(riff, 1, sizeof riff, file.get()) != sizeof riff || std::memcmp(riff, "RIFF", 4) != 0 ||
       std::memcmp(riff + 8, "WAVE", 4) != 0) {
@@ -117,12 +137,17 @@ int ReadWaveFile(const std::string& path, size_t maxFrames, unsigned* rate, unsi
 int PlaySoundFile(const std::string& path, int64_t limitMs, const StopSignal* stop) {
   if (limitMs < 0) limitMs = 0;
   if (const SndFile* api = LoadSndFile()) {
+    FileHandle handle = kNoFile;
+    if (const int rc = OpenFile(path, kOpenRead, &handle); rc != kOk) return rc;
     SfInfo info{};
-    void* sound = api->open(path.c_str(), kSfmRead, &info);
-    if (sound == nullptr) {
-      std::unique_ptr<FILE, FileCloser> probe(std::fopen(path.c_str(), "rbe"));
-      return probe ? kErrorReadFault : OpenError();
-    }
+    // The library reads through the handle and leaves it open; it is
+    // closed here once the library is done with it.
+    void* sound = api->openFd(handle, kSfmRead, &info, 0);
+    struct HandleCloser {
+      FileHandle handle;
+      ~HandleCloser() { CloseFile(handle); }
+    } closer{handle};
+    if (sound == nullptr) return kErrorReadFault;
     if (info.channels < 1 || info.channels > 8 || info.samplerate < 1000 || info.samplerate > 192000) {
       api->close(sound);
       return kErrorReadFault;

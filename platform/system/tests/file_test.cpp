@@ -5,15 +5,20 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -21,6 +26,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/system/result_codes.h"
+#include "platform/system/sound_file.h"
 #include "platform/system/tests/scratch_directory.h"
 #include "tests/support/polling.h"
 
@@ -135,6 +141,8 @@ TEST(FileTest, OpenFlagsAndTheirErrors) {
   EXPECT_EQ(OpenFile(dir / "plain", kOpenRead | kOpenTruncate, &h), kErrorInvalidParameter);
   EXPECT_EQ(OpenFile("", kOpenRead, &h), kErrorFileNotFound);
   EXPECT_EQ(OpenFile(dir.path(), kOpenReadWrite, &h), kErrorAccessDenied);  // a directory
+  EXPECT_EQ(OpenFile(dir.path(), kOpenRead, &h), kErrorOpenFailed);
+  EXPECT_EQ(h, kNoFile);
   EXPECT_EQ(ReadAll(dir / "plain"), "data");
 
   struct stat st;
@@ -152,6 +160,68 @@ TEST(FileTest, OpenFlagsAndTheirErrors) {
   char byte;
   EXPECT_EQ(ReadAt(kNoFile, 0, &byte, 1, &done), kErrorInvalidHandle);
   EXPECT_EQ(done, 0u);
+}
+
+// Where a file is read, anything but a regular file is refused at once.
+// Before, a named pipe without a writer held the open for good.
+TEST(FileTest, WhatIsNoRegularFileIsRefusedAtOnce) {
+  ScratchDirectory dir;
+  const std::string fifo = dir / "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string socketPath = dir / "socket";
+  const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(s, 0);
+  struct sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(bind(s, reinterpret_cast<struct sockaddr*>(&address), sizeof address), 0);
+
+  struct Reader {
+    const char* what;
+    std::function<int(const std::string&)> read;
+  };
+  const std::vector<Reader> readers = {
+      {"OpenFile to read",
+       [](const std::string& path) {
+         FileHandle h = kNoFile;
+         const int rc = OpenFile(path, kOpenRead | kOpenDenyWrite, &h);
+         if (h != kNoFile) CloseFile(h);
+         return rc;
+       }},
+      {"OpenFile to write",
+       [](const std::string& path) {
+         FileHandle h = kNoFile;
+         const int rc = OpenFile(path, kOpenReadWrite | kOpenCreate, &h);
+         if (h != kNoFile) CloseFile(h);
+         return rc;
+       }},
+      {"ReadRegularFile",
+       [](const std::string& path) {
+         std::string contents;
+         return ReadRegularFile(path, 100, &contents);
+       }},
+      {"PlaySoundFile", [](const std::string& path) { return PlaySoundFile(path, 100, nullptr); }},
+      {"ReadWaveFile",
+       [](const std::string& path) {
+         unsigned rate = 0, channels = 0;
+         std::vector<int16_t> samples;
+         return ReadWaveFile(path, 100, &rate, &channels, &samples);
+       }},
+  };
+  for (const std::string& path : {fifo, socketPath, std::string("/dev/null")}) {
+    for (const Reader& reader : readers) {
+      SCOPED_TRACE(path + ", " + reader.what);
+      auto result = std::async(std::launch::async, reader.read, path);
+      if (result.wait_for(std::chrono::seconds(olm::testing::kWaitSeconds)) != std::future_status::ready) {
+        ADD_FAILURE() << "still waiting";
+        // A writer lets the reader go.
+        close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+      }
+      EXPECT_EQ(result.get(), kErrorOpenFailed);
+    }
+  }
+  close(s);
 }
 
 TEST(FileTest, PositionedAndSequentialTransfers) {
@@ -203,10 +273,11 @@ TEST(FileTest, PositionedAndSequentialTransfers) {
 }
 
 TEST(FileTest, FullDiskIsReportedAsDiskFull) {
-  FileHandle h = kNoFile;
-  if (OpenFile("/dev/full", kOpenReadWrite, &h) != kOk) GTEST_SKIP() << "no /dev/full";
+  // A device is no file OpenFile opens; the handle is the descriptor.
+  const FileHandle h = open("/dev/full", O_RDWR | O_CLOEXEC);
+  if (h < 0) GTEST_SKIP() << "no /dev/full";
   EXPECT_EQ(Write(h, "x", 1), kErrorDiskFull);
-  CloseFile(h);
+  close(h);
 }
 
 volatile sig_atomic_t g_interrupted = 0;
