@@ -6,9 +6,11 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "foundation/context_file.h"
 #include "foundation/directories.h"
 #include "foundation/port_paths.h"
 #include "foundation/queue_names.h"
+#include "platform/system/file.h"
 #include "platform/system/lock_file.h"
 #include "platform/system/queue.h"
 #include "platform/system/result_codes.h"
@@ -44,6 +46,25 @@ std::string CheckNamedDatabaseDirectory() {
   return "";
 }
 
+// What is wrong with the files the programs read in the database directory
+// (the current directory): each, when there, must be a regular file. The
+// programs refuse anything else as though it were missing, and would go on
+// without it (a "WHERE.OLM" that is a pipe would leave the database in the
+// directory that holds it).
+std::string CheckFilesRead(const std::string& dir) {
+  for (const char* name : {kWhereFileName, kContextFileName}) {
+    struct stat s;
+    if (stat(name, &s) != 0 || S_ISREG(s.st_mode)) continue;
+    const char* kind = S_ISFIFO(s.st_mode)                        ? "a named pipe"
+                       : S_ISSOCK(s.st_mode)                      ? "a socket"
+                       : S_ISDIR(s.st_mode)                       ? "a directory"
+                       : S_ISCHR(s.st_mode) || S_ISBLK(s.st_mode) ? "a device"
+                                                                  : "not a file";
+    return Quoted(sys::JoinPath(dir, name)) + " is " + kind + ", where a regular file is expected";
+  }
+  return "";
+}
+
 // What is wrong with the database directory the service would enter.
 std::string CheckDatabaseDirectory() {
   if (std::string named = CheckNamedDatabaseDirectory(); !named.empty()) return named;
@@ -61,7 +82,9 @@ std::string CheckDatabaseDirectory() {
     // and each change that does not is said); one that must be made first
     // cannot be.
     const bool database = access(kDatabaseParameterFileName, F_OK) == 0;
-    if (access(".", W_OK) != 0 && !database) {
+    if (std::string files = CheckFilesRead(dir); !files.empty()) {
+      problem = files;
+    } else if (access(".", W_OK) != 0 && !database) {
       problem = "The database directory " + Quoted(dir) + " is read-only and holds no database";
     } else if (statvfs(".", &fs) == 0 && fs.f_bavail == 0 && !database) {
       problem = "The file system of the database directory " + Quoted(dir) + " is full and holds no database";

@@ -11,7 +11,9 @@
 //    program directory, then "WHERE.OLM"): missing, a dangling link, not a
 //    directory, or not writable or on a full file system while it holds no
 //    database yet (a database that is there is served: read-only, or
-//    storing what fits and saying what does not);
+//    storing what fits and saying what does not); a "WHERE.OLM" or
+//    "OLMSERVE.INI" there that is no regular file (a named pipe, a device,
+//    ...), which the programs would refuse as missing;
 //  - the service's queue name: a file that is not the queue's, or a lock
 //    held by a process that serves no queue, blocks its creation.
 //

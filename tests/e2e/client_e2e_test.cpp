@@ -2,6 +2,7 @@
 // real zorvel as its reporter, and zorvel as an interactive client, all on
 // Qt's offscreen platform in a temporary installation.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -93,6 +94,79 @@ TEST_F(ClientProgramTest, StartolmBringsUpTheRealReporterWhichAnswersADueAlarm) 
   EXPECT_EQ(Run("stopolm", {"-w"}), 0);
   EXPECT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMPost.LOG"), "Background shutdown!", 0); }));
   EXPECT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMPost.LOG"), "Shutdown!", 0); }));
+}
+
+// A named pipe where a file is expected is refused at once, the program
+// naming the file. Before, the service waited in open() for good on
+// "OLMSERVE.INI" (startolm said "will not start!" after its whole wait,
+// naming no cause), startolm itself on "WHERE.OLM", and the reporter's
+// chime player on a sound file, past its cap, so no later chime sounded.
+TEST_F(ClientProgramTest, AFifoWhereAFileIsExpected) {
+  // A note's chime holds 39 characters: the sound file's path is short.
+  char pattern[] = "/tmp/olmfifoXXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string shortDir = pattern;
+  struct Row {
+    std::string fifo;
+    bool startolmRefuses;
+  };
+  const std::vector<Row> rows = {
+      {Db() / "OLMSERVE.INI", true},
+      {Db() / "WHERE.OLM", true},
+      {shortDir + "/C.WAV", false},
+  };
+  uint32_t controlNumber = Now() + 1000000;
+  auto chimeOnly = [&](const std::string& tune) {
+    const uint32_t now = Now();
+    NoteRecord note;
+    InitNoteRecord(&note);
+    note.controlNumber = ++controlNumber;
+    note.type = kNoteAppointment;
+    note.startTime = now + 62;
+    note.endTime = note.startTime + 1800;
+    note.duration = 1800;
+    note.backoff = 60;
+    note.granularity = 4;
+    note.postType = kPostChimeOnly;
+    note.chimeKind = 2;
+    SetFieldText(note.chimeTone, tune.c_str());
+    SetFieldText(note.what, "Dentist");
+    return note;
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.fifo);
+    ASSERT_EQ(mkfifo(row.fifo.c_str(), 0600), 0);
+    const Ran started = RunCapturing("startolm", {});
+    if (row.startolmRefuses) {
+      EXPECT_EQ(started.exitCode, 1);
+      const std::string name = std::filesystem::path(row.fifo).filename().string();
+      EXPECT_NE(started.out.find(name + "\" is a named pipe, where a regular file is expected"), std::string::npos)
+          << started.out;
+      EXPECT_FALSE(QueueExists("\\QUEUES\\OLMSERVE"));
+    } else {
+      ASSERT_EQ(started.exitCode, 0) << started.out;
+      ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMPost.LOG"), "Background startup!", 0); }));
+      ASSERT_EQ(ConnectAsClient(), 0);
+      NoteRecord note = chimeOnly("@FILE:" + row.fifo);
+      ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
+      // The reporter's log names the file, then the refusal.
+      EXPECT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMPost.LOG"), row.fifo, 0); })) << LogText();
+      EXPECT_TRUE(PollUntil([&] { return LogText().find("Can't play multimedia file") != std::string::npos; }))
+          << LogText();
+      // The player goes on: the next chime sounds.
+      note = chimeOnly("T1800C");
+      ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
+      EXPECT_TRUE(PollUntil([&] {
+        std::ifstream sounds(sounds_);
+        return std::string((std::istreambuf_iterator<char>(sounds)), std::istreambuf_iterator<char>())
+                   .find("tone 523 28\n") != std::string::npos;
+      }));
+      CloseServiceConnection();
+      EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+    }
+    std::filesystem::remove(row.fifo);
+  }
+  std::filesystem::remove_all(shortDir);
 }
 
 TEST_F(ClientProgramTest, AClientStartedWithWeekOptionDispatchesTheWeekView) {

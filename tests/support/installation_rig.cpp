@@ -117,6 +117,27 @@ int InstallationRig::Run(const std::string& file, const std::vector<std::string>
   return code;
 }
 
+InstallationRig::Ran InstallationRig::RunCapturing(const std::string& file, const std::vector<std::string>& args) {
+  const std::string run = std::to_string(++capturedRuns_);
+  const std::string out = (records_ / ("captured-stdout." + run));
+  const std::string err = (records_ / ("captured-stderr." + run));
+  // The shell only redirects; the program gets its arguments one by one.
+  std::vector<std::string> shell = {
+      "-c",
+      "o=$1; e=$2; shift 2; exec timeout -s KILL " + std::to_string(kWaitSeconds) + " \"$@\" >\"$o\" 2>\"$e\" </dev/null",
+      "sh", out, err, programDir_ + "/" + file};
+  shell.insert(shell.end(), args.begin(), args.end());
+  Ran ran;
+  EXPECT_EQ(sys::RunProgram("/bin/sh", shell, &ran.exitCode), 0) << file;
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  ran.out = read(out);
+  ran.err = read(err);
+  return ran;
+}
+
 int InstallationRig::RunObeyingFileModes(const std::string& file, const std::vector<std::string>& args) {
   const std::string path = programDir_ + "/" + file;
   std::vector<std::string> words = {path};

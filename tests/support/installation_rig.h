@@ -80,6 +80,15 @@ class InstallationRig : public ::testing::Test {
   // inherit. So a read-only database is read-only to the back end that
   // startolm starts this way.
   int RunObeyingFileModes(const std::string& file, const std::vector<std::string>& args);
+  // Runs a program of the program directory to its end with what it wrote
+  // to standard output and error; standard input is /dev/null. A program
+  // still running at the shared deadline is killed (exit code 137).
+  struct Ran {
+    int exitCode = -100;
+    std::string out;
+    std::string err;
+  };
+  Ran RunCapturing(const std::string& file, const std::vector<std::string>& args);
   // The time now, in the seconds the records keep.
   static uint32_t Now();
 
@@ -145,6 +154,7 @@ class InstallationRig : public ::testing::Test {
   std::string programDir_;
   std::vector<std::string> envSet_;
   std::vector<sys::ChildProcess> children_;
+  int capturedRuns_ = 0;
 };
 
 }  // namespace olm::testing
