@@ -59,8 +59,11 @@ bool FindRoleQueueHolder(Role role, QueueHolder* holder) {
   sys::ProcessId owner = 0;
   if (sys::OpenQueue(name, &queue, &owner) != 0) return false;
   sys::CloseQueue(queue);
+  // The kernel's word on who holds the queue, not the registry's: the id
+  // the queue's files name may since have been given to another process
+  // (this one, even).
   int32_t realPid = 0;
-  if (sys::RealPidOfProcessId(owner, &realPid) != 0) return true;
+  if (sys::QueueHolderRealPid(name, &realPid) != 0) return true;
   holder->realPid = realPid;
   char path[4096];
   const std::string link = "/proc/" + std::to_string(realPid) + "/exe";

@@ -36,8 +36,9 @@ bool IsServiceRunning(Role serviceRole);
 bool IsRoleQueuePresent(Role role);
 
 // The process that owns the request queue of a role with a fixed queue
-// name: its real pid and the name of its program file ("" when the system
-// does not say). False when the queue does not open.
+// name, as the kernel knows it: its real pid (0 when the system does not
+// say) and the name of its program file ("" when the system does not
+// say). False when the queue does not open.
 struct QueueHolder {
   int realPid = 0;
   std::string program;

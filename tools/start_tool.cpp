@@ -133,8 +133,9 @@ int AskRunningService(Role ownRole) {
 std::string CheckRunningService(Role serviceRole, Role ownRole) {
   QueueHolder holder;
   if (!FindRoleQueueHolder(serviceRole, &holder)) return "";  // gone meanwhile: checked again below
-  const std::string who = "process " + std::to_string(holder.realPid) +
-                          (holder.program.empty() ? std::string() : " (" + holder.program + ")");
+  const std::string who = holder.realPid == 0 ? std::string("a process the system does not name")
+                                             : "process " + std::to_string(holder.realPid) +
+                                                   (holder.program.empty() ? std::string() : " (" + holder.program + ")");
   const std::string service = sys::ProgramFileName("OLMSERVE.EXE");
   if (!holder.program.empty() && holder.program != service) {
     return "The service's queue is held by " + who + ", which is not " + service;

@@ -1,9 +1,15 @@
 #include "platform/system/lock_file.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 
 #include "platform/system/result_codes.h"
 
@@ -27,7 +33,73 @@ bool SameFile(int fd, const std::string& path) {
   return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
+// The names in `directory` that are numbers (pids under /proc, descriptors
+// under fdinfo).
+template <typename Visit>
+bool ForEachNumberIn(const std::string& directory, Visit visit) {
+  DIR* d = opendir(directory.c_str());
+  if (d == nullptr) return false;
+  bool found = false;
+  while (dirent* e = readdir(d)) {
+    char* end = nullptr;
+    const long n = strtol(e->d_name, &end, 10);
+    if (end == e->d_name || *end != '\0' || n < 0) continue;
+    if (visit(n)) {
+      found = true;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+// True when the descriptor's fdinfo shows a lock held through it on the
+// file `device` `inode` ("lock:\t1: OFDLCK ADVISORY  WRITE -1 fe:00:1234 0 EOF").
+bool DescriptorHoldsLock(const std::string& fdinfo, const std::string& fileKey) {
+  std::ifstream in(fdinfo);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.compare(0, 5, "lock:") != 0) continue;
+    if ((line + " ").find(" " + fileKey + " ") != std::string::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+int LockFileHolder(const std::string& path, int32_t* realPid) {
+  *realPid = 0;
+  const int f = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (f < 0) return ResultFromErrno(errno, kErrorOpenFailed);
+  struct flock lock = WholeFileWriteLock();
+  struct stat st {};
+  const bool tested = fcntl(f, F_OFD_GETLK, &lock) == 0 && fstat(f, &st) == 0;
+  close(f);
+  if (!tested || lock.l_type == F_UNLCK) return kErrorInvalidProcessId;
+  // A classic record lock names its holder; an open-file lock reads -1.
+  if (lock.l_pid > 0) {
+    *realPid = lock.l_pid;
+    return kOk;
+  }
+  char key[64];
+  std::snprintf(key, sizeof key, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  const uid_t self = getuid();
+  int32_t holder = 0;
+  ForEachNumberIn("/proc", [&](long pid) {
+    struct stat owner {};
+    const std::string base = "/proc/" + std::to_string(pid);
+    if (stat(base.c_str(), &owner) != 0 || owner.st_uid != self) return false;
+    return ForEachNumberIn(base + "/fdinfo", [&](long fd) {
+      if (!DescriptorHoldsLock(base + "/fdinfo/" + std::to_string(fd), key)) return false;
+      holder = static_cast<int32_t>(pid);
+      return true;
+    });
+  });
+  if (holder == 0) return kErrorInvalidProcessId;
+  *realPid = holder;
+  return kOk;
+}
 
 int AcquireLockFile(const std::string& path, int* fd) {
   *fd = -1;

@@ -14,9 +14,12 @@
 //    that removes its file on release cannot leave a later holder locking
 //    an unlinked file).
 //  - IsLockFileHeld never takes the lock.
+//  - LockFileHolder names the process the kernel records as holding the
+//    lock, never one that the file's contents claim.
 #ifndef PLATFORM_SYSTEM_LOCK_FILE_H_
 #define PLATFORM_SYSTEM_LOCK_FILE_H_
 
+#include <cstdint>
 #include <string>
 
 namespace sys {
@@ -31,6 +34,13 @@ void ReleaseLockFile(const std::string& path, int fd);
 
 // True while a live holder has the file locked (a missing file is not held).
 bool IsLockFileHeld(const std::string& path);
+
+// The real pid of the process holding the lock on `path`: 0 with the pid,
+// kErrorFileNotFound when the file is gone, kErrorInvalidProcessId when no
+// one holds it or the holder is not one of this user's processes (the
+// system shows the holder of an open-file lock only through the holder's
+// own descriptors, /proc/<pid>/fdinfo).
+int LockFileHolder(const std::string& path, int32_t* realPid);
 
 }  // namespace sys
 

@@ -619,6 +619,18 @@ int OpenQueue(const std::string& name, QueueHandle* handle, ProcessId* ownerPid)
   return kOk;
 }
 
+int QueueHolderRealPid(const std::string& name, int32_t* realPid) {
+  *realPid = 0;
+  std::string socketPath, bellPath, lockPath;
+  const int rc = QueuePaths(name, &socketPath, &bellPath, &lockPath);
+  if (rc != kOk) return rc;
+  const int found = LockFileHolder(lockPath, realPid);
+  if (found == kErrorFileNotFound || (found == kErrorInvalidProcessId && !IsLockFileHeld(lockPath))) {
+    return kErrorQueueNameNotExist;
+  }
+  return found;
+}
+
 int WriteQueue(QueueHandle handle, uint32_t requestId, uint32_t length, void* buffer, uint8_t priority,
                RoomWait room) {
   std::shared_ptr<QueueRef> ref = Queues().Get(handle);

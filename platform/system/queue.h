@@ -105,6 +105,14 @@ int QueryQueue(QueueHandle handle, uint32_t* count);
 // The owner's process id.
 int QueueOwner(QueueHandle handle, ProcessId* ownerPid);
 
+// The real pid of the process that holds queue `name`, as the kernel
+// records the holder of its lock (never as the queue's files or the
+// process id registry say: an owner's id may have been given up and taken
+// by another process). Result 0, kErrorQueueNameNotExist when no one holds
+// the name, or kErrorInvalidProcessId when the holder is not to be named
+// (see LockFileHolder).
+int QueueHolderRealPid(const std::string& name, int32_t* realPid);
+
 // Closes a handle. Closing the owner's handle ends the queue: waiting
 // elements are dropped and their buffers released, and the name is free.
 int CloseQueue(QueueHandle handle);

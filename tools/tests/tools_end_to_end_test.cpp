@@ -8,7 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -209,6 +212,52 @@ TEST_F(ToolsEndToEndTest, StartolmNamesAHolderOfTheServicesQueueThatDoesNotServe
   // Running again, it is the service that runs.
   EXPECT_EQ(RunTool("startolm", {}, &exitCode), "OLM Service Process already running.\r\n");
   EXPECT_EQ(exitCode, 0);
+}
+
+// The holder of the service's queue is named as the kernel knows it, never
+// by the process id its files name: that id may have been given up (and
+// taken by startolm itself), or never have been held. Before, startolm
+// named itself ("process N (startolm)") or "process 0".
+TEST_F(ToolsEndToEndTest, StartolmNamesTheQueuesHolderAsTheKernelKnowsIt) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path& file, const std::string& text, int probe)> damage;
+  };
+  const std::vector<Case> cases = {
+      {"the holder's process id given up",
+       [](const std::filesystem::path& file, const std::string& text, int probe) {
+         // "PID.<id>" holds the real pid of the id's holder.
+         if (file.filename().string().rfind("PID.", 0) == 0 && std::atoi(text.c_str()) == probe) {
+           std::filesystem::remove(file);
+         }
+       }},
+      {"the queue's files naming an id no one holds",
+       [](const std::filesystem::path& file, const std::string&, int) {
+         if (file.filename().string().find("OLMSERVE.qlock") != std::string::npos) {
+           std::ofstream(file, std::ios::trunc) << "4242 1\n";
+         }
+       }},
+  };
+  Install("olmprobe", "olmprobe");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartChild("olmprobe", {"--role", "1", "--stand-in", "--mode", "serve"});
+    ASSERT_TRUE(PollUntil([&] { return QueueExists("\\QUEUES\\OLMSERVE"); }));
+    const int probe = QueueOwnerRealPid("\\QUEUES\\OLMSERVE");
+    ASSERT_GT(probe, 0);
+    for (const auto& entry : std::filesystem::directory_iterator(RuntimeDir())) {
+      std::ifstream in(entry.path());
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      c.damage(entry.path(), text, probe);
+    }
+    int exitCode = -100;
+    const std::string printed = RunTool("startolm", {}, &exitCode);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(printed, "OLM Service Process will not start!\r\nThe service's queue is held by process " +
+                           std::to_string(probe) + " (olmprobe), which is not olmserve.\r\n\r\n");
+    ASSERT_EQ(::kill(probe, SIGKILL), 0);
+    ASSERT_TRUE(PollUntil([&] { return !QueueExists("\\QUEUES\\OLMSERVE"); }));
+  }
 }
 
 // What stops the service said at once and in one line. Before, each of

@@ -850,6 +850,31 @@ TEST_F(QueueTest, AReceiverKeepsEveryBufferOfAPoolMapped) {
   CloseQueue(replies);
 }
 
+// The holder is the process the kernel knows, whatever the queue's lock
+// file claims and whoever holds the id it names.
+TEST_F(QueueTest, TheHoldersRealPidIsTheKernelsWordNotTheLockFiles) {
+  int32_t holder = -1;
+  EXPECT_EQ(QueueHolderRealPid("\\QUEUES\\HELD", &holder), kErrorQueueNameNotExist);
+  EXPECT_EQ(holder, 0);
+  QueueHandle mine = kNoQueue;
+  ASSERT_EQ(CreateQueue("\\QUEUES\\MINE", &mine), kOk);
+  EXPECT_EQ(QueueHolderRealPid("\\QUEUES\\MINE", &holder), kOk);
+  EXPECT_EQ(holder, OwnRealPid());
+  CloseQueue(mine);
+
+  QueueHandle tell = Listen("\\QUEUES\\TELL");
+  Peer peer({"hold-queue", "\\QUEUES\\HELD", "\\QUEUES\\TELL"});
+  ASSERT_EQ(Next(tell).requestId, kReady);
+  // The lock file names this process's id and a pid of no one.
+  std::ofstream(RuntimePath() + "/QUEUES.HELD.qlock", std::ios::trunc)
+      << OwnProcessId() << " 1\n";
+  EXPECT_EQ(QueueHolderRealPid("\\QUEUES\\HELD", &holder), kOk);
+  EXPECT_EQ(holder, peer.pid());
+  peer.Kill();
+  EXPECT_EQ(QueueHolderRealPid("\\QUEUES\\HELD", &holder), kErrorQueueNameNotExist);
+  CloseQueue(tell);
+}
+
 TEST_F(QueueTest, QueueOfAKilledOwnerReadsAsMissingAndCanBeCreatedAtOnce) {
   QueueHandle tell = Listen("\\QUEUES\\TELL");
   Peer peer({"hold-queue", "\\QUEUES\\HELD", "\\QUEUES\\TELL"});
