@@ -43,17 +43,21 @@ void Status(int stringId) {
 }
 
 // A failure that ends the run: in the wizard an error box and the wizard
-// again; unattended the text, the exit code and the end of the run.
-int Fail(WorkerBlock* block, int stringId, int32_t value, int exitCode, int result) {
+// again; unattended the text, the exit code and the end of the run. A
+// `cause` (what failed, naming its file) follows the text on a line of
+// its own.
+int Fail(WorkerBlock* block, int stringId, int32_t value, int exitCode, int result, const std::string& cause = "") {
   const std::string text = InstallString(stringId);
   if (Unattended()) {
     ReportInstallMessage(text, value);
+    if (!cause.empty()) ReportInstallMessage(cause, value);
     block->state = kWorkerGoOn;
     Settings().exitCode = exitCode;
   } else {
     LogWithValue(text, value);
+    if (!cause.empty()) LogWithValue(cause, value);
     block->state = kWorkerRestart;
-    block->message = text;
+    block->message = cause.empty() ? text : text + "\n" + cause;
     if (block->clientWindow) {
       WinPostMsg(block->clientWindow, UM_INSTALL_ERROR, MPFROMP(block->message.c_str()), MPFROMP(block));
     }
@@ -204,10 +208,12 @@ int RunInstallation(WorkerBlock* block) {
   // 9 and 10. The files.
   const std::string listName = GetConfigLine(kConfigListFile).empty() ? "ZNET.LST" : GetConfigLine(kConfigListFile);
   const bool copyList = settings.disketteMode && !sameDirectory;
+  std::string cause;
   rc = copyList ? CopyInstallFile(listName, source, target) : 0;
-  if (rc == 0) rc = ProcessListFile(block, listName, source, target);
+  if (rc != 0) cause = "Cannot copy the list file \"" + listName + "\" (error " + std::to_string(rc) + ")";
+  if (rc == 0) rc = ProcessListFile(block, listName, source, target, &cause);
   if (copyList) DeleteInstallFile(listName, target);
-  if (rc != 0) return Fail(block, IDS_ERROR_COPY, rc, kExitFailed, rc);
+  if (rc != 0) return Fail(block, IDS_ERROR_COPY, rc, kExitFailed, rc, cause);
 
   // 11. The database.
   if (settings.optionBits & kOptionBuildDatabase) {

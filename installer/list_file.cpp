@@ -82,20 +82,25 @@ int QueryOs2Version() { return g_versionForTesting ? g_versionForTesting : kRepo
 void SetOs2VersionForTesting(int version) { g_versionForTesting = version; }
 
 int ProcessListFile(WorkerBlock* block, const std::string& listName, const std::string& source,
-                    const std::string& target) {
+                    const std::string& target, std::string* cause) {
+  auto failed = [&](const std::string& text, int rc) {
+    if (cause != nullptr) *cause = text + " (error " + std::to_string(rc) + ")";
+    return rc;
+  };
   const InstallSettings& settings = Settings();
   const bool sameDirectory = SameDirectory(source, target);
   const std::string& listDirectory = settings.disketteMode && !sameDirectory ? target : source;
   if (!IsSafeRelativeName(listName)) {
     LogWithValue("Can't open list file for copy", sys::kErrorAccessDenied);
-    return sys::kErrorAccessDenied;
+    return failed("The list file name \"" + listName + "\" names no file of the installation source",
+                  sys::kErrorAccessDenied);
   }
   const std::string listPath = sys::JoinPath(listDirectory, PortableName(listName));
   sys::FileHandle file = sys::kNoFile;
   int rc = sys::OpenFile(listPath, sys::kOpenRead, &file);
   if (rc != sys::kOk) {
     LogWithValue("Can't open list file for copy", rc);
-    return rc;
+    return failed("Cannot open the list file \"" + listPath + "\"", rc);
   }
   const int version = QueryOs2Version();
   // Wide enough for "-" of the least number: a limit below every version
@@ -108,6 +113,7 @@ int ProcessListFile(WorkerBlock* block, const std::string& listName, const std::
     rc = ReadLine(file, &line, size, &atEnd);
     if (rc != sys::kOk) {
       LogWithValue("Error reading list file", rc);
+      failed("Cannot read the list file \"" + listPath + "\"", rc);
       break;
     }
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
@@ -165,9 +171,10 @@ int ProcessListFile(WorkerBlock* block, const std::string& listName, const std::
         PostStatusText(status);
         rc = CopyInstallFile(parsed.name, source, target);
         if (rc != 0) {
-          ReportInstallMessage(CopyText(IDS_ERROR_COPY_FILE, parsed.name), rc);
+          const std::string text = CopyText(IDS_ERROR_COPY_FILE, parsed.name);
+          ReportInstallMessage(text, rc);
           sys::CloseFile(file);
-          return rc;
+          return failed(text.substr(text.find_first_not_of(' ')), rc);
         }
         ReportCidMessage(status, 0);
         break;

@@ -37,9 +37,11 @@ int QueryOs2Version();
 void SetOs2VersionForTesting(int version);  // 0 restores
 
 // Processes the list `listName` (from the target in diskette mode, else the
-// source). Result 0, the open or read error, or the copy's error.
+// source). Result 0, the open or read error, or the copy's error; on a
+// failure `cause`, when given, says in one line what failed, naming the
+// list file or the file that could not be copied.
 int ProcessListFile(WorkerBlock* block, const std::string& listName, const std::string& source,
-                    const std::string& target);
+                    const std::string& target, std::string* cause = nullptr);
 
 }  // namespace olm
 

@@ -5,6 +5,7 @@
 // autostart entry, the desktop entry, the service started by the installed
 // start tool, and the exit codes of the failures.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -265,6 +266,35 @@ TEST_F(UnattendedInstallTest, TooLittleSpaceAndAMissingProgramEndTheRun) {
   EXPECT_NE(log.find("  Sorry, cannot copy not-built..."), std::string::npos) << log;
   EXPECT_NE(log.find("Unable to copy Zorvel programs and files."), std::string::npos) << log;
   EXPECT_EQ(RecordedPath(), "");
+}
+
+// The list file the configuration names cannot be read: the failure names
+// it and why. Before, a damaged INSTALL.CFG ended with "Unable to copy
+// Zorvel programs and files." alone.
+TEST_F(UnattendedInstallTest, AListFileThatCannotBeReadIsNamed) {
+  struct Case {
+    const char* what;
+    std::string listName;
+    std::string cause;
+  };
+  ASSERT_EQ(mkfifo((Source() + "/PIPE.LST").c_str(), 0600), 0);
+  const Case cases[] = {
+      {"a damaged name", "ZO\x7fVEL.LST",
+       "The list file name \"ZO\x7fVEL.LST\" names no file of the installation source (error 5)"},
+      {"a name cut short", "ZORVEL.LS", "Cannot open the list file \"" + Source() + "/ZORVEL.LS\" (error 2)"},
+      {"a named pipe", "PIPE.LST", "Cannot open the list file \"" + Source() + "/PIPE.LST\" (error 110)"},
+      {"a name outside the source", "../ZORVEL.LST",
+       "The list file name \"../ZORVEL.LST\" names no file of the installation source (error 5)"},
+  };
+  for (const Case& c : cases) {
+    WriteText(Source() + "/INSTALL.CFG", "Zorvel\n" + c.listName + "\n\n\n\n\nZorvel\nzorvel\n0\n8\n\n\n");
+    fs::remove(home_ + "/install.log");
+    EXPECT_EQ(RunInstaller(Responses()), 4) << c.what;
+    const std::string log = ReadText(home_ + "/install.log");
+    EXPECT_NE(log.find("Unable to copy Zorvel programs and files.\n\r" + c.cause + "\n\r"), std::string::npos)
+        << c.what << "\n" << log;
+    EXPECT_EQ(RecordedPath(), "") << c.what;
+  }
 }
 
 TEST_F(UnattendedInstallTest, AnUpdateNeedsAnInstalledCopy) {

@@ -201,7 +201,9 @@ TEST_F(WizardRunTest, TheDiskettePromptWaitsForTheFileOrIsCancelled) {
   fs::remove(target + "/B.EXE");
   answer = [&](const std::string&) { return static_cast<ULONG>(MBID_CANCEL); };
   runInstaller();
-  EXPECT_EQ(boxes, (std::vector<std::string>{"Insert second diskette.", "Unable to copy Zorvel programs and files."}));
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Insert second diskette.",
+                                             "Unable to copy Zorvel programs and files.\n"
+                                             "Sorry, cannot copy B.EXE... (error 2)"}));
   EXPECT_EQ(wizards, 2);
   EXPECT_FALSE(fs::exists(target + "/B.EXE"));
 }
