@@ -1,6 +1,7 @@
 #include "editor/editor_main.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,6 +18,7 @@
 #include "client/toolkit/tune_hook.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/field_text.h"
+#include "foundation/help_option.h"
 #include "foundation/roles.h"
 #include "platform/system/file.h"
 
@@ -28,6 +30,15 @@ EditorProgramState& EditorState() {
 }
 
 namespace {
+
+const char kUsage[] =
+    "Usage: scriban FILE\n"
+    "       scriban -d\n"
+    "The memo editor. \"scriban FILE\" opens the editor window on the text of\n"
+    "FILE (a regular file of at most 32,766 characters; it is read, never\n"
+    "written); closing the window ends the program. \"scriban -d\" is the hidden\n"
+    "server that the organizer's memo link starts and talks to. Without an\n"
+    "argument it ends at once. The window needs a display.\n";
 
 HWND EditorClient() {
   const HWND frame = EditorState().editorFrame;
@@ -226,6 +237,12 @@ void DestroyEditorMainWindow() {
 
 int EditorMain(int argc, char** argv) {
   if (argc < 2) return 0;
+  // Any other argument names a file, "-h" too (a file of that name is
+  // "./--help" for "--help").
+  if (IsHelpWord(argv[1])) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   const bool hidden = std::strcmp(argv[1], "-d") == 0;
   OpenLog(kRoleMemoEditor);
   // Message boxes ring their tunes through the player, read the editor's way.

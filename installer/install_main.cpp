@@ -1,8 +1,10 @@
 #include "installer/install_main.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "foundation/diagnostic_log.h"
+#include "foundation/help_option.h"
 #include "foundation/roles.h"
 #include "installer/install_config.h"
 #include "installer/install_exit_codes.h"
@@ -11,6 +13,7 @@
 #include "installer/install_window.h"
 #include "installer/install_worker.h"
 #include "installer/wizard_ids.h"
+#include "platform/gui/core/display_presence.h"
 #include "platform/gui/pm.h"
 #include "platform/system/file.h"
 
@@ -20,11 +23,17 @@ namespace {
 
 constexpr size_t kMaxNotedError = 50;
 
-bool HaveDisplay() {
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x && *x) || (wayland && *wayland);
-}
+const char kUsage[] =
+    "Usage: zorvel-install [/S:SOURCE] [/T:TARGET] [/R:RESPONSE-FILE] [/G:RESPONSE-FILE] [/L1:LOG-FILE]\n"
+    "Installs the organizer from the directory of this program (its INSTALL.CFG\n"
+    "and list file). Without options the installation wizard opens (it needs a\n"
+    "display). Any option makes the installation unattended, with no window:\n"
+    "  /S:SOURCE        the directory to install from\n"
+    "  /T:TARGET        the directory to install into\n"
+    "  /R:FILE          the specific response file (keyword=value lines)\n"
+    "  /G:FILE          the general response file\n"
+    "  /L1:FILE         the installation log\n"
+    "Options may also start with \"-\" (-t:TARGET).\n";
 
 struct NotedError {
   int stringId = 0;
@@ -46,6 +55,12 @@ std::string InstallLogPath() {
 }  // namespace
 
 int InstallMain(const std::vector<std::string>& arguments) {
+  for (size_t i = 1; i < arguments.size(); ++i) {
+    if (IsHelpOption(arguments[i])) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
   ResetInstallSettings();
   OpenLog(kRoleInstaller);
   LogMessage("Installation startup!", 0);
@@ -56,9 +71,13 @@ int InstallMain(const std::vector<std::string>& arguments) {
     ResponseValues scratch;
     InstallSettings probe;
     ParseInstallCommandLine(arguments, &scratch, &probe);
-    if (!HaveDisplay() && !std::getenv("QT_QPA_PLATFORM")) {
+    if (!gui::CanOpenWindows()) {
       if (!probe.unattendedMode) {
         LogMessage("No display for the installation wizard", -1);
+        std::fputs(
+            "zorvel-install: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): the installation\n"
+            "wizard cannot open. An unattended installation needs none (zorvel-install --help).\n",
+            stderr);
         return 1;
       }
       setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -26,10 +26,12 @@
 #include "foundation/database_open_report.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/directories.h"
+#include "foundation/help_option.h"
 #include "foundation/note_record.h"
 #include "foundation/service_connection.h"
 #include "foundation/startup_problem.h"
 #include "foundation/time_arithmetic.h"
+#include "platform/gui/core/display_presence.h"
 #include "platform/system/clock.h"
 #include "platform/system/result_codes.h"
 
@@ -43,6 +45,17 @@ constexpr ULONG kMainFrameFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SI
 
 ClientState g_state;
 NoteRecord g_processNotes[3];
+
+const char kUsage[] =
+    "Usage: zorvel [-n | -d | -w | -m | -p | -t | -o | -k | -f] [-ov]\n"
+    "       zorvel -r\n"
+    "The organizer's window. It starts the service, the keeper and the reporter\n"
+    "when they are not running (as startolm does). -n, -d, -w, -m, -p, -t, -o,\n"
+    "-k, -f open it on today, the day, week, month, a period, the to-do list,\n"
+    "the overdue list, the phone book or the floating notes; -ov (after the view\n"
+    "option) sets the task-list title option. \"zorvel -r\" is the reporter, which\n"
+    "the service starts to pop up due reminders. The window needs a display\n"
+    "(DISPLAY or WAYLAND_DISPLAY), or a platform chosen by QT_QPA_PLATFORM.\n";
 
 bool SameIgnoringCase(const std::string& a, const char* b) {
   size_t i = 0;
@@ -60,6 +73,7 @@ ClientArguments ParseClientArguments(const std::vector<std::string>& arguments) 
   ClientArguments out;
   for (const std::string& a : arguments) {
     if (a == "-ov" || a == "-Ov" || a == "-OV") out.taskTitleOption = true;
+    if (IsHelpOption(a)) out.showUsage = true;
   }
   if (!arguments.empty() && (arguments[0] == "-r" || arguments[0] == "-R")) out.role = 4;
   if (out.role == 5 && !arguments.empty()) {
@@ -301,6 +315,19 @@ void ClientMain(int argc, char** argv) {
   SetFixedTimeZone();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   const ClientArguments args = ParseClientArguments(arguments);
+  if (args.showUsage) {
+    std::fputs(kUsage, stdout);
+    std::exit(0);
+  }
+  // Said at once: without a display the window cannot open, and the
+  // service it would start first would wait for a reporter in vain.
+  if (args.role == 5 && !gui::CanOpenWindows()) {
+    std::fputs(
+        "zorvel: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): the window cannot open.\n"
+        "To run the back end alone, its reporter on Qt's offscreen platform: QT_QPA_PLATFORM=offscreen startolm\n",
+        stderr);
+    std::exit(1);
+  }
   if (args.taskTitleOption) SetTaskListTitleOverride(true);
   if (FileExistsInProgramDirectory("OLMDOWN.TXT")) std::exit(1);
   if (args.role == 4) std::remove("OLMSHUT.TMP");

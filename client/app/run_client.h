@@ -26,6 +26,7 @@ struct ClientArguments {
   int role = 5;
   ULONG command = 0;  // a view command id to run at start-up, or 0
   bool taskTitleOption = false;
+  bool showUsage = false;  // "--help" (or "-h", "-?") anywhere: the usage, and nothing started
 };
 ClientArguments ParseClientArguments(const std::vector<std::string>& arguments);
 
