@@ -205,6 +205,13 @@ int main(int argc, char** argv) {
     g_boxes.push_back(r.text);
     return MBID_YES;
   });
+  // Stopping the organizer (stopolm -w) closes this client's window too,
+  // and ClientMain then ends the process while the driver is still
+  // stopping and removing the installation: that exit waits for the
+  // driver, which ends the process itself once it is done.
+  std::atexit([] {
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+  });
   std::thread driver(Drive, organizer, adds, refused);
   driver.detach();
   char program[] = "zorvel";
