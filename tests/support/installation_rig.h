@@ -82,7 +82,8 @@ class InstallationRig : public ::testing::Test {
   int RunObeyingFileModes(const std::string& file, const std::vector<std::string>& args);
   // Runs a program of the program directory to its end with what it wrote
   // to standard output and error; standard input is /dev/null. A program
-  // still running at the shared deadline is killed (exit code 137).
+  // still running at the shared deadline is killed (its exit code reads as
+  // an end by a signal, -1).
   struct Ran {
     int exitCode = -100;
     std::string out;
