@@ -7,7 +7,9 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <vector>
 
+#include "foundation/log_repeats.h"
 #include "foundation/port_paths.h"
 #include "foundation/time_arithmetic.h"
 #include "platform/system/clock.h"
@@ -24,6 +26,13 @@ namespace {
 sys::FileHandle g_file = sys::kNoFile;
 uint32_t g_options = 0;
 int g_role = kLogRoleUnset;
+// The open file's path and open flags (to start it afresh when it is
+// full), and the bytes it holds.
+std::string g_path;
+unsigned g_openFlags = 0;
+uint64_t g_size = 0;
+// Entries repeated in a loop, folded into counts.
+LogRepeats g_repeats;
 
 struct RoleName {
   int role;
@@ -44,9 +53,28 @@ std::string g_routine;
 // Past this the caller writes them itself.
 constexpr size_t kRoutineBatchMost = 32 * 1024;
 
+// The full file becomes the older one (replacing the one before) and a
+// new one is started under the file's name; the caller holds the critical
+// section. Should the new file not open, logging is off.
+void StartNewFileLocked() {
+  sys::CloseFile(g_file);
+  g_file = sys::kNoFile;
+  g_size = 0;
+  const std::string older = g_path + kLogOlderFileSuffix;
+  if (std::rename(g_path.c_str(), older.c_str()) != 0) std::remove(g_path.c_str());
+  sys::FileHandle file = sys::kNoFile;
+  if (sys::OpenFile(g_path, g_openFlags | sys::kOpenTruncate, &file) == sys::kOk) g_file = file;
+}
+
 int WriteLocked(std::string_view text) {
   if (g_file == sys::kNoFile) return 0;
-  return sys::Write(g_file, text.data(), text.size());
+  if (g_size != 0 && g_size + text.size() > kLogFileMostBytes) {
+    StartNewFileLocked();
+    if (g_file == sys::kNoFile) return 0;
+  }
+  const int rc = sys::Write(g_file, text.data(), text.size());
+  if (rc == 0) g_size += text.size();
+  return rc;
 }
 
 // Writes the routine entries that wait; the caller holds the critical
@@ -59,10 +87,28 @@ int FlushRoutineLocked() {
   return WriteLocked(batch);
 }
 
+std::string Timestamp();
+// The moment repeats are measured by: the log's own clock.
+int64_t NowForRepeats() { return sys::Now(); }
+
+// The entries that say how often an entry was repeated and not written:
+// stamp, the count, " times more: ", the entry's value and text.
+int WriteCountsLocked(const std::vector<LogRepeatCount>& counts) {
+  int rc = 0;
+  for (const LogRepeatCount& c : counts) {
+    const int written = WriteLocked(Timestamp() + std::to_string(c.count) + " times more: " + c.key + "\n\r");
+    if (rc == 0) rc = written;
+  }
+  return rc;
+}
+
 // Closes the file; the caller holds the critical section.
 void CloseFileLocked() {
   if (g_file != sys::kNoFile) {
     FlushRoutineLocked();
+    std::vector<LogRepeatCount> counts;
+    g_repeats.TakeAll(&counts);
+    WriteCountsLocked(counts);
     sys::CloseFile(g_file);
     g_file = sys::kNoFile;
   }
@@ -104,6 +150,9 @@ RoutineWriter& Writer() {
     }
     sys::CriticalSection section;
     FlushRoutineLocked();
+    std::vector<LogRepeatCount> counts;
+    g_repeats.TakeQuiet(NowForRepeats(), &counts);
+    WriteCountsLocked(counts);
   }
 }
 
@@ -146,7 +195,17 @@ int WriteEntry(const std::string& value, std::string_view text) {
   sys::CriticalSection lock;
   if (g_file == sys::kNoFile) return 0;
   FlushRoutineLocked();
-  return WriteLocked(MakeEntry(value, text));
+  // An entry made while the caller holds the critical section belongs to
+  // a whole (a record dump, a list of buffers): written as it comes.
+  if (sys::CriticalSectionDepth() > 1) return WriteLocked(MakeEntry(value, text));
+  std::string key = value;
+  key += ' ';
+  key += text;
+  std::vector<LogRepeatCount> counts;
+  const bool write = g_repeats.Admit(key, NowForRepeats(), &counts);
+  int rc = WriteCountsLocked(counts);
+  if (write) rc = WriteLocked(MakeEntry(value, text));
+  return rc;
 }
 
 int AddRoutineEntry(const std::string& value, std::string_view text) {
@@ -206,7 +265,13 @@ int OpenLog(int role) {
       sys::FileHandle file = sys::kNoFile;
       if (sys::OpenFile(path, flags, &file) == sys::kOk) {
         g_file = file;
-        if (g_options & kLogAppend) sys::Seek(g_file, 0, sys::kSeekEnd, nullptr);
+        g_path = path;
+        g_openFlags = flags & ~static_cast<unsigned>(sys::kOpenTruncate);
+        g_size = 0;
+        if (g_options & kLogAppend) {
+          uint64_t end = 0;
+          if (sys::Seek(g_file, 0, sys::kSeekEnd, &end) == sys::kOk) g_size = end;
+        }
       }
     }
   }

@@ -24,6 +24,18 @@
 //    made before it, so the file keeps the order of the calls. A process
 //    killed outright may lose its last moment of routine entries, never a
 //    failure.
+//  - A failure repeated in a loop does not fill the log: an entry with the
+//    value and text of one made within the last minute is counted instead
+//    of written, and the count is written as an entry of its own ("2500
+//    times more: " and the entry's value and text) once the repeats have
+//    stopped for a minute, every ten minutes while they go on, and at the
+//    close (log_repeats.h). Routine entries, plain text, pairs and the
+//    entries of a record dump (made while the caller holds the critical
+//    section) are written as they come.
+//  - A log file never grows past kLogFileMostBytes: the entry that would
+//    pass it starts a new file under the same name, and the full one is
+//    kept as the older file (the name and kLogOlderFileSuffix), replacing
+//    the older one before. A process's log thus takes at most twice that.
 #ifndef FOUNDATION_DIAGNOSTIC_LOG_H_
 #define FOUNDATION_DIAGNOSTIC_LOG_H_
 
@@ -41,6 +53,10 @@ enum LogOption : uint32_t {
   kLogNoDirectory = 0x80,      // the file is created in the current directory
   kLogOpenedByOptions = 0x100, // the log was opened through SetLogOptions
 };
+
+// The most bytes a log file holds, and what its older file's name adds.
+constexpr uint64_t kLogFileMostBytes = 4 * 1024 * 1024;
+constexpr const char* kLogOlderFileSuffix = ".1";
 
 // The role the log is named after before any OpenLog: no role word, so the
 // file is named after the process id.

@@ -8,7 +8,9 @@
 #include <sstream>
 #include <vector>
 
+#include "foundation/log_repeats.h"
 #include "foundation/tests/log_fixture.h"
+#include "platform/system/critical_section.h"
 #include "platform/system/process_id.h"
 #include "tests/support/polling.h"
 
@@ -229,7 +231,7 @@ TEST_F(LogTest, EntriesOfThreadsNeverInterleave) {
         if (i % 3 == 0) {
           LogPair("pair", text);
         } else {
-          LogWithValue(text, t);
+          LogWithValue(text, i);  // a value of its own: no entry repeats another
         }
       }
     });
@@ -249,13 +251,86 @@ TEST_F(LogTest, EntriesOfThreadsNeverInterleave) {
     bool whole = false;
     for (int t = 0; t < kThreads && !whole; ++t) {
       const std::string text = "thread " + std::string(40 + t, static_cast<char>('a' + t)) + "\n";
-      whole = rest == std::to_string(t) + " " + text || rest == "--> pair " + text;
+      whole = rest == "--> pair " + text || (rest.find(' ') != std::string::npos && rest.substr(rest.find(' ') + 1) == text);
     }
     ASSERT_TRUE(whole) << rest;
     ++count;
     start = end + 2;
   }
   EXPECT_EQ(count, kThreads * kEntries);
+}
+
+// A failure met again and again in a loop leaves one entry and a count,
+// and is written again after a quiet minute; other entries between the
+// repeats are written as they come.
+TEST_F(LogTest, RepeatedFailuresAreWrittenOnceWithTheirCount) {
+  OpenLog(1);
+  const std::string stamp = kLogTestStamp;
+  for (int i = 0; i < 10000; ++i) {
+    LogWithValue("Queue write error: %d", 121);
+    if (i % 1000 == 0) LogWithUnsigned("Timer waits until: %ld", static_cast<uint32_t>(i));
+  }
+  LogWithValue("Queue write error: %d", 343);  // another value is another entry
+  std::string expected = stamp + "121 Queue write error: %d\n\r" + stamp + "0 Timer waits until: %ld\n\r";
+  for (int i = 1000; i < 10000; i += 1000) expected += stamp + std::to_string(i) + " Timer waits until: %ld\n\r";
+  expected += stamp + "343 Queue write error: %d\n\r";
+  EXPECT_EQ(ReadWholeFile(LogPath("OLMServe.LOG")), expected);
+
+  // A minute later the count comes first, then the entry once more.
+  sys::SetFixedNow(LogTestNow() + kLogRepeatQuietSeconds);
+  const std::string later = FormatLogTimestamp(static_cast<uint32_t>(LogTestNow() + kLogRepeatQuietSeconds)) + " ";
+  LogWithValue("Queue write error: %d", 121);
+  LogWithValue("Queue write error: %d", 121);
+  expected += later + "9999 times more: 121 Queue write error: %d\n\r" + later + "121 Queue write error: %d\n\r";
+  EXPECT_EQ(ReadWholeFile(LogPath("OLMServe.LOG")), expected);
+  // The close writes what is still counted.
+  CloseLog();
+  expected += later + "1 times more: 121 Queue write error: %d\n\r";
+  EXPECT_EQ(ReadWholeFile(LogPath("OLMServe.LOG")), expected);
+}
+
+// A dump's entries repeat one another (the same field, the same value, for
+// every buffer) and are all written: they are made inside one hold of the
+// critical section.
+TEST_F(LogTest, EntriesOfADumpAreNeverFolded) {
+  OpenLog(1);
+  {
+    sys::CriticalSection section;
+    for (int i = 0; i < 3; ++i) LogWithValue("  status\n", 1);
+  }
+  CloseLog();
+  EXPECT_EQ(ReadWholeFile(LogPath("OLMServe.LOG")),
+            std::string(kLogTestStamp) + "1   status\n\n\r" + kLogTestStamp + "1   status\n\n\r" + kLogTestStamp +
+                "1   status\n\n\r");
+}
+
+// A log never grows past its bound: the full file becomes the older one
+// and a new one starts; the newest entries are always there.
+TEST_F(LogTest, AFullFileStartsAnewKeepingOneOlderFile) {
+  OpenLog(2);
+  const std::string path = LogPath("OLMKeep.LOG");
+  const std::string older = path + kLogOlderFileSuffix;
+  const std::string text(200, 'x');
+  const int entries = static_cast<int>(3 * kLogFileMostBytes / text.size());
+  for (int i = 0; i < entries; ++i) LogWithValue(text, i);
+  const uintmax_t size = std::filesystem::file_size(path);
+  EXPECT_LE(size, kLogFileMostBytes);
+  ASSERT_TRUE(std::filesystem::exists(older));
+  EXPECT_LE(std::filesystem::file_size(older), kLogFileMostBytes);
+  EXPECT_GT(std::filesystem::file_size(older), kLogFileMostBytes - 1024);
+  // Every entry whole: the new file begins with an entry, the last is there.
+  const std::string last = ReadWholeFile(path);
+  EXPECT_EQ(last.compare(0, 25, kLogTestStamp), 0);
+  EXPECT_NE(last.find(std::to_string(entries - 1) + " " + text + "\n\r"), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(older).compare(0, 25, kLogTestStamp), 0);
+  CloseLog();
+
+  // Appending to a full file counts what it holds already.
+  SetLogOptions(kLogAppend);
+  OpenLog(2);
+  for (int i = 0; i < 100; ++i) LogWithValue(text, i);
+  CloseLog();
+  EXPECT_LE(std::filesystem::file_size(path), kLogFileMostBytes);
 }
 
 }  // namespace

@@ -11,6 +11,9 @@ namespace sys {
 void EnterCriticalSection();
 void ExitCriticalSection();
 
+// How many holds of the critical section the calling thread has (0: none).
+int CriticalSectionDepth();
+
 // Holds the critical section for the life of the object.
 class CriticalSection {
  public:
