@@ -9,6 +9,7 @@
 #include "foundation/field_text.h"
 #include "foundation/request_ids.h"
 #include "foundation/service_buffer.h"
+#include "foundation/service_connection.h"
 #include "foundation/time_arithmetic.h"
 #include "notedb/keeper_channel.h"
 #include "notedb/keeper_notices.h"
@@ -174,7 +175,14 @@ int HandleGetActiveNotes(olm::NoteRecord* n) {
                              olm::kStatusDeferredPosted) == 0) {
     first = false;
     if (olm::IsNoteInstance(found) || IsHiddenNote(found) || found.status >= olm::kStatusClosed) continue;
-    if (const int rc = SendNoteToService(olm::kActivateNote, found)) olm::LogMessage("Can't activate note: %d\n", rc);
+    if (const int rc = SendNoteToService(olm::kActivateNote, found)) {
+      olm::LogMessage("Can't activate note: %d\n", rc);
+      // No service to list the rest: the next one asks again.
+      if (olm::ServiceHasEnded()) {
+        olm::LogMessage("Activation ends: the service has ended\n");
+        break;
+      }
+    }
   }
   return 0;
 }

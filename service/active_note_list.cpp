@@ -48,8 +48,13 @@ int ActiveNoteList::InsertActiveNote(const NoteRecord& note) {
     NoteListLock lock(*this);
     if (!lock.ok()) return -1;
     entry.serial = nextSerial_++;
-    auto at = entries_.begin();
-    while (at != entries_.end() && at->note.absolute < entry.note.absolute) ++at;
+    // Later than every entry (the keeper activates notes in the order of
+    // their times): at the end, without a walk.
+    auto at = entries_.end();
+    if (!entries_.empty() && entries_.back().note.absolute >= entry.note.absolute) {
+      at = entries_.begin();
+      while (at != entries_.end() && at->note.absolute < entry.note.absolute) ++at;
+    }
     entries_.insert(at, entry);
   }
   if (onInsert_) onInsert_();

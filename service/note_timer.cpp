@@ -141,6 +141,7 @@ uint32_t NoteTimer::CheckNoteList(uint32_t now) {
     }
     const uint64_t followingSerial = following != entries.end() ? following->serial : 0;
     int rc = PostNote(*it, kRoleReporter, reporter);
+    if (rc == kPostWaitsForRoom) return now + kPostRetryAfterFailure;
     if (rc != 0) {
       LogWithValue("PostNote error: %d", rc);
       return now + kPostRetryAfterFailure;
@@ -184,6 +185,8 @@ int NoteTimer::PostNote(ActiveNoteEntry& entry, Role role, uint16_t pid) {
     DumpNoteRecord(note);
   }
 
+  if (note.postType == kPostNever && !bad) return CloseNeverPostedNote(entry, posted);
+
   // Until the note is on its way it keeps the status it waits in, so a
   // retry posts it as what it is.
   if (state_.pool.IsFreeBufferCountLow()) {
@@ -195,7 +198,7 @@ int NoteTimer::PostNote(ActiveNoteEntry& entry, Role role, uint16_t pid) {
     LogWithValue("Posts wait for the reporter, posts held: %d", held);
     state_.postsWaitForReporter = true;
     note.postingTime = 0;
-    return -1;
+    return kPostWaitsForRoom;
   }
   LentBuffer buffer;
   int rc = LendBuffer(state_.pool, kBufferTypeNote, 0, pid, &buffer);
@@ -226,6 +229,36 @@ int NoteTimer::ExecuteRunProgramNote(ActiveNoteEntry& entry) {
   state_.actions.CloseNote(&closed);  // unlinks the entry
   SendClosedNoteToKeeper(state_, closed);
   return 0;
+}
+
+int NoteTimer::CloseNeverPostedNote(ActiveNoteEntry& entry, int16_t posted) {
+  if (state_.exchange.Kept() >= kMostClosesAtKeeper) {
+    state_.closesWaitForKeeper = true;
+    entry.note.postingTime = 0;
+    return kPostWaitsForRoom;
+  }
+  // What the reporter's answer would carry: the note as posted, its defer
+  // time cleared once where it asks for that.
+  NoteRecord closed = entry.note;
+  closed.status = posted;
+  if (closed.specialFlags & kSpecialClearDeferOnPost) {
+    closed.deferTime = 0;
+    closed.specialFlags &= static_cast<uint16_t>(~kSpecialClearDeferOnPost);
+  }
+  state_.actions.CloseNote(&closed);  // unlinks the entry
+  SendClosedNoteToKeeper(state_, closed);
+  return 0;
+}
+
+void WakeTimerForWaitingPosts(ServiceState& state, uint16_t reporterPid) {
+  bool wake = false;
+  if (state.postsWaitForReporter && state.pool.CountHeldBy(reporterPid) <= kPostsResumeAtReporter) {
+    wake = state.postsWaitForReporter.exchange(false) || wake;
+  }
+  if (state.closesWaitForKeeper && state.exchange.Kept() <= kClosesResumeAtKeeper) {
+    wake = state.closesWaitForKeeper.exchange(false) || wake;
+  }
+  if (wake) state.timer.Post();
 }
 
 }  // namespace olm

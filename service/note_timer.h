@@ -35,6 +35,20 @@ constexpr uint32_t kPostRetryAfterFailure = 5;
 // due notes waits here instead of taking the buffers the stores behind it
 // need. A buffer the reporter gives back wakes the timer.
 constexpr int kMostPostsAtReporter = 8;
+// A note that is never to be posted (postType 6) is not sent to the
+// reporter, which could only close it: the service closes it itself and
+// tells the keeper. At most this many elements wait for the keeper's
+// answer while the timer closes such notes, so that a flood of them goes
+// at the keeper's pace and a client's request finds few before it.
+constexpr size_t kMostClosesAtKeeper = 16;
+// Posts that wait for room are woken again once the reporter holds, or
+// the keeper has unanswered, no more than half the most: each check then
+// posts a batch, not one note per buffer given back.
+constexpr int kPostsResumeAtReporter = kMostPostsAtReporter / 2;
+constexpr size_t kClosesResumeAtKeeper = kMostClosesAtKeeper / 2;
+// PostNote's result when the note waits for room at the reporter or the
+// keeper: not a failure; the walk stops and a buffer given back wakes it.
+constexpr int kPostWaitsForRoom = 1;
 constexpr uint32_t kDownCheckInterval = 60;
 
 class NoteTimer {
@@ -54,14 +68,21 @@ class NoteTimer {
   uint32_t CheckNoteList(uint32_t now);
 
   // Posts one due note to (role, pid): an internal note is carried out, a
-  // run-program note without reminder has its program started; a note
-  // held back (hold time, reminder lock) stays listed unposted. Result 0,
-  // or the failure (the note then keeps its status and postingTime 0).
+  // run-program note without reminder has its program started, a note
+  // never to be posted is closed here; a note held back (hold time,
+  // reminder lock) stays listed unposted. Result 0, kPostWaitsForRoom, or
+  // the failure (the note then keeps its status and postingTime 0).
   int PostNote(ActiveNoteEntry& entry, Role role, uint16_t pid);
 
   // Starts a run-program note's program, closes the note and tells the
   // keeper. Result 0 or the start's error (nothing else is done then).
   int ExecuteRunProgramNote(ActiveNoteEntry& entry);
+
+  // Closes a due note that is never to be posted as the reporter's answer
+  // would (posted, then CloseNote) and tells the keeper. Result 0, or
+  // kPostWaitsForRoom while the keeper has kMostClosesAtKeeper elements
+  // to answer (nothing is done then).
+  int CloseNeverPostedNote(ActiveNoteEntry& entry, int16_t posted);
 
  private:
   // The thread's body.
@@ -74,6 +95,11 @@ class NoteTimer {
   uint32_t lastDownCheck_ = 0;
   uint32_t seenHold_ = 0;
 };
+
+// Called by the request loop after each element: wakes the timer when
+// posts wait for room and the reporter (`reporterPid`) or the keeper has
+// made enough of it (see kPostsResumeAtReporter, kClosesResumeAtKeeper).
+void WakeTimerForWaitingPosts(ServiceState& state, uint16_t reporterPid);
 
 }  // namespace olm
 

@@ -25,6 +25,7 @@
 #include "service/context_requests.h"
 #include "service/keeper_requests.h"
 #include "service/lent_buffer.h"
+#include "service/note_timer.h"
 #include "service/peer_outbox.h"
 
 namespace olm {
@@ -120,10 +121,6 @@ bool RequestLoop::HandleElement(const ReceivedElement& received) {
 
   e.release = e.entry.released;
   e.forwardId = e.id;
-  if (e.sender != 0 && e.sender == reporter_.Pid() && state_.postsWaitForReporter.exchange(false)) {
-    // A buffer back from the reporter makes room for the posts that wait.
-    state_.timer.Post();
-  }
   if (IsKeeperAnswer(e)) {
     // The keeper has handled the request it answers; an answer for an
     // asker goes on with the asker's own tag.
@@ -136,6 +133,9 @@ bool RequestLoop::HandleElement(const ReceivedElement& received) {
   pushes_.Pump();
   if (running_) starts_.Pump();
   Finish(&e);
+  // A buffer back from the reporter, an answer of the keeper: room for the
+  // posts that wait.
+  WakeTimerForWaitingPosts(state_, reporter_.Pid());
   GrantWaitingBuffers();
   state_.exchange.Pump();
   // Only a write that failed makes the keeper's end worth a look.

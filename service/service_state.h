@@ -30,7 +30,7 @@ struct ServiceState {
   HolderWatch holders;  // fed by the pool's gives
   KeeperExchange exchange{pool};  // everything for the keeper goes through it
   TimerSignal timer;
-  ActiveNoteList notes;  // every insertion posts the timer
+  ActiveNoteList notes;  // an insertion posts the timer (service_state.cpp)
   NoteActions actions;
   LiveContext context;
 
@@ -39,6 +39,9 @@ struct ServiceState {
   // Set by the timer when posts wait for the reporter to give buffers
   // back; the request loop wakes the timer when one comes.
   std::atomic<bool> postsWaitForReporter{false};
+  // Set by the timer when the closes of notes never posted wait for the
+  // keeper's answers; the request loop wakes the timer when enough came.
+  std::atomic<bool> closesWaitForKeeper{false};
   uint32_t startTime = 0;                 // when the service started
 };
 

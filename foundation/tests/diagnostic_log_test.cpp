@@ -19,6 +19,7 @@ namespace {
 
 using testing::kLogTestStamp;
 using testing::LogTest;
+using testing::LogTestNow;
 using testing::ReadWholeFile;
 
 TEST(LogFileName, PerRole) {

@@ -16,7 +16,7 @@ struct Step {
   std::vector<std::pair<std::string, uint64_t>> counts;
 };
 
-void Run(const std::vector<Step>& steps) {
+void Expect(const std::vector<Step>& steps) {
   LogRepeats repeats;
   int n = 0;
   for (const Step& s : steps) {
@@ -31,7 +31,7 @@ void Run(const std::vector<Step>& steps) {
 
 TEST(LogRepeats, RepeatsWithinTheQuietIntervalAreCounted) {
   const int64_t q = kLogRepeatQuietSeconds;
-  Run({
+  Expect({
       {"1 a", 0, true, {}},
       {"1 a", 0, false, {}},
       {"2 a", 1, true, {}},  // another value: another entry
@@ -44,7 +44,7 @@ TEST(LogRepeats, RepeatsWithinTheQuietIntervalAreCounted) {
 
 TEST(LogRepeats, CountsOfQuietKeysComeOutWithTheNextEntry) {
   const int64_t q = kLogRepeatQuietSeconds;
-  Run({
+  Expect({
       {"x", 0, true, {}},
       {"x", 5, false, {}},
       {"x", 6, false, {}},
@@ -86,7 +86,7 @@ TEST(LogRepeats, ManyKeysPushOutTheOldestWithItsCount) {
 }
 
 TEST(LogRepeats, AClockThatWentBackEndsTheFolding) {
-  Run({
+  Expect({
       {"a", 100, true, {}},
       {"a", 100, false, {}},
       {"a", 50, true, {{"a", 1}}},

@@ -55,6 +55,7 @@
 #include "notedb/isam/default_parameter_file.h"
 #include "notedb/isam/file_creation.h"
 #include "notedb/isam/parameter_file.h"
+#include "notedb/bench/bench_notes.h"
 #include "notedb/keeper_channel.h"
 #include "notedb/keeper_database.h"
 #include "notedb/monitor_table.h"
@@ -72,6 +73,8 @@
 
 namespace {
 
+using notedb::bench::Generated;
+using notedb::bench::NoteMaker;
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
@@ -224,64 +227,6 @@ olm::NoteRecord Template(uint32_t from, uint32_t to) {
   return t;
 }
 
-struct Generated {
-  uint32_t number, start, end;
-};
-
-// The notes of the five years: the same numbers, times and texts whichever
-// way they are stored.
-class NoteMaker {
- public:
-  NoteMaker(uint32_t first, uint32_t last) : first_(first), last_(last) {}
-  olm::NoteRecord Make(size_t index, Generated* g) {
-    g->number = 100000000u + static_cast<uint32_t>(index);
-    g->start = first_ + static_cast<uint32_t>(rng_() % (last_ - first_ - 86400));
-    g->end = g->start + 1800 + static_cast<uint32_t>(rng_() % 4) * 1800;
-    olm::NoteRecord n;
-    olm::InitNoteRecord(&n);
-    n.controlNumber = g->number;
-    n.startTime = g->start;
-    n.endTime = g->end;
-    n.duration = g->end - g->start;
-    n.absolute = g->start;
-    n.status = olm::kStatusStartPending;
-    n.type = static_cast<int16_t>(1 + index % 5);
-    olm::SetFieldText(n.what, "Benchmark note " + std::to_string(index));
-    return n;
-  }
-
- private:
-  uint32_t first_, last_;
-  std::mt19937 rng_{11};
-};
-
-// Creates the database in the current directory and stores `count` notes
-// through the keeper's notes layer, each change unflushed, then makes
-// them durable and closes. False on any failure (printed).
-bool FillThroughNotesLayer(size_t count, NoteMaker* maker, std::vector<Generated>* notes) {
-  std::ofstream("OLM.DEF") << isam::kDefaultParameterFileText;
-  if (isam::CreateIsamDatabase("OLM.DEF") != 0 || isam::CloseAllIsamFiles() != 0) {
-    std::printf("cannot create the database\n");
-    return false;
-  }
-  if (notedb::OpenDatabase(olm::kRoleKeeper, notedb::kOpenRebuildNotAllowed) != 0) {
-    std::printf("cannot open the database\n");
-    return false;
-  }
-  notedb::SetDeferredCommit(true);
-  for (size_t i = 0; i < count; ++i) {
-    Generated g;
-    const olm::NoteRecord n = maker->Make(notes->size(), &g);
-    if (notedb::AddNote(n) != 0) {
-      std::printf("cannot store note %zu\n", i);
-      return false;
-    }
-    notes->push_back(g);
-  }
-  notedb::SetDeferredCommit(false);
-  return notedb::FlushDiskBuffers() == 0 && notedb::CloseDatabase() == 0;
-}
-
 // A service in this process for pushes made here: buffers from the heap's
 // stand-in (shared memory of this process), pieces counted and dropped.
 size_t g_localPieces = 0;
@@ -366,8 +311,8 @@ int main(int argc, char** argv) {
   setenv("ZORVELDB", (root + "/db").c_str(), 1);
   unsetenv("ZORVEL_KEEPER_WAITS");
 
-  const uint32_t first = static_cast<uint32_t>(sys::FixedZoneTime(1998, 1, 1));
-  const uint32_t last = static_cast<uint32_t>(sys::FixedZoneTime(2003, 1, 1));
+  const uint32_t first = notedb::bench::FiveYearsFirst();
+  const uint32_t last = notedb::bench::FiveYearsLast();
   NoteMaker maker(first, last);
   std::vector<Generated> notes;
   std::mt19937 rng(7);
@@ -376,7 +321,7 @@ int main(int argc, char** argv) {
   if (chdir((root + "/db").c_str()) != 0) return 1;
   if (large) {
     const auto started = Clock::now();
-    if (!FillThroughNotesLayer(static_cast<size_t>(total - 10000), &maker, &notes)) return 1;
+    if (!notedb::bench::FillThroughNotesLayer(static_cast<size_t>(total - 10000), &maker, &notes)) return 1;
     std::printf("stored %zu notes through the notes layer in %.0f s\n", notes.size(), Seconds(started));
   }
 

@@ -49,6 +49,7 @@ class NoteTimerTest : public testing::InProcessService {
     n.type = kNoteAppointment;
     n.startTime = start;
     n.backoff = static_cast<uint32_t>(backoff);
+    n.postType = kPostDetailed;  // a reminder that pops up
     return n;
   }
 
@@ -181,6 +182,63 @@ TEST_F(NoteTimerTest, TheCheckPostsEveryDueNoteOnceAndGivesTheNextTime) {
   EXPECT_TRUE(Quiet(reporter_, 100));
   state_->notes.RemoveActiveNote(9);
   EXPECT_EQ(timer_->CheckNoteList(now_), 0u);
+}
+
+// A note never to be posted is closed by the service as the reporter's
+// answer would close it, without a post; a flood of them goes to the keeper
+// a few at a time, the check waking again when the keeper has answered.
+TEST_F(NoteTimerTest, NotesNeverToBePostedAreClosedHereAtTheKeepersPace) {
+  const uint32_t count = static_cast<uint32_t>(kMostClosesAtKeeper) + 4;
+  for (uint32_t i = 1; i <= count; ++i) {
+    NoteRecord n = Note(i, now_ - 1000 + i);
+    n.postType = kPostNever;
+    n.status = kStatusStartPending;
+    n.absolute = n.startTime;
+    List(n);
+  }
+  NoteRecord reminder = Note(100, now_ - 1);  // due after them, a real reminder
+  reminder.status = kStatusStartPending;
+  reminder.absolute = reminder.startTime;
+  List(reminder);
+
+  EXPECT_EQ(timer_->CheckNoteList(now_), now_ + kPostRetryAfterFailure);
+  EXPECT_EQ(state_->exchange.Kept(), kMostClosesAtKeeper);
+  std::vector<Got> closes;
+  for (uint32_t i = 1; i <= kMostClosesAtKeeper; ++i) {
+    state_->exchange.Pump();  // what the keeper's queue had no room for
+    closes.push_back(Read(keeper_));
+    EXPECT_EQ(closes.back().id, kCloseNote);
+    EXPECT_EQ(closes.back().Note().controlNumber, i);
+    EXPECT_EQ(closes.back().Note().status, kStatusClosed);
+  }
+  EXPECT_TRUE(Quiet(keeper_, 100));
+  EXPECT_TRUE(Quiet(reporter_, 100));
+  EXPECT_EQ(state_->notes.Size(), 5u);
+  EXPECT_EQ(Listed(kMostClosesAtKeeper + 1).postingTime, 0u);  // waits, not posted
+  EXPECT_TRUE(state_->closesWaitForKeeper);
+
+  // The keeper answers: it gives each buffer back. Answers that leave more
+  // than half the most unanswered wake nothing.
+  const auto answer = [&](const Got& g) {
+    state_->exchange.TakeAnswer(g.tag, g.header.bufferNumber);
+    state_->pool.ReleaseBuffer(g.header.bufferNumber);
+  };
+  for (size_t i = 0; i < kClosesResumeAtKeeper - 1; ++i) answer(closes[i]);
+  WakeTimerForWaitingPosts(*state_, own_);
+  EXPECT_TRUE(state_->closesWaitForKeeper);
+  for (size_t i = kClosesResumeAtKeeper - 1; i < closes.size(); ++i) answer(closes[i]);
+  WakeTimerForWaitingPosts(*state_, own_);
+  EXPECT_FALSE(state_->closesWaitForKeeper);
+
+  EXPECT_EQ(timer_->CheckNoteList(now_), 0u);
+  for (uint32_t i = kMostClosesAtKeeper + 1; i <= count; ++i) {
+    state_->exchange.Pump();
+    EXPECT_EQ(Read(keeper_).Note().controlNumber, i);
+  }
+  const Got posted = Read(reporter_);
+  EXPECT_EQ(posted.id, kPostNote);
+  EXPECT_EQ(posted.Note().controlNumber, 100u);
+  EXPECT_EQ(state_->notes.Size(), 1u);  // the reminder, posted
 }
 
 TEST_F(NoteTimerTest, ARunProgramNoteWithoutReminderRunsItsProgramWithoutAShell) {

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
@@ -24,6 +26,7 @@
 namespace olm {
 namespace {
 
+using testing::CountLogEntries;
 using testing::PollUntil;
 
 class KeeperExchangeTest : public testing::BackEndRig {
@@ -168,6 +171,44 @@ TEST_F(KeeperExchangeTest, AStoppedKeeperHoldsNobodyUpAndLosesNothing) {
     ASSERT_EQ(Fetch(note.controlNumber, &found, &got), 0);
     EXPECT_EQ(found, 1) << note.controlNumber;
   }
+}
+
+// While the keeper is stopped the service tries what waits for it again
+// and again (every 20 ms) and each try fails: before, every failure was a
+// log entry, 50 a second for as long as the keeper stood still. Now the
+// first is written and the rest are counted; the count is written when
+// the program ends.
+TEST_F(KeeperExchangeTest, AStoppedKeeperLeavesTheServiceLogSmall) {
+  ASSERT_EQ(Run("startolm", {}), 0);
+  ASSERT_EQ(ConnectAsClient(), 0);
+  StopKeeper();
+  // Stores until the keeper's queue is full and the service's writes fail.
+  std::vector<NoteRecord> sent;
+  for (int i = 0; i < 60 && CountLogEntries(ServiceLog(), "Queue write error: %d") == 0; ++i) {
+    sent.push_back(Quiet("While stopped"));
+    ASSERT_EQ(SendNotes(kScheduleNote, 1, &sent.back()), 0) << i;
+  }
+  ASSERT_TRUE(PollUntil([&] { return CountLogEntries(ServiceLog(), "Queue write error: %d") > 0; }));
+  // A few seconds of a stopped keeper: about 150 tries.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_EQ(CountLogEntries(ServiceLog(), "Queue write error: %d"), 1);
+  EXPECT_LT(std::filesystem::file_size(Logs() / "OLMServe.LOG"), 64u * 1024);
+
+  ContinueKeeper();
+  for (const NoteRecord& note : sent) {
+    int found = 0;
+    NoteRecord got;
+    ASSERT_EQ(Fetch(note.controlNumber, &found, &got), 0);
+    EXPECT_EQ(found, 1) << note.controlNumber;
+  }
+  // The service's end writes how often the failure was repeated.
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+  ASSERT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
+  bool counted = false;
+  for (const testing::LogEntry& e : ServiceLog()) {
+    counted = counted || (e.text.find("times more: ") == 0 && e.text.find("Queue write error: %d") != std::string::npos);
+  }
+  EXPECT_TRUE(counted);
 }
 
 // Changes that reached the keeper's queue but not the keeper: it is killed

@@ -1,0 +1,109 @@
+// A database of thousands of notes whose time has long passed, none meant
+// to be posted (as keeper_bench builds its own), under the real back end
+// with the real reporter (Qt's offscreen platform). The service's first
+// activation lists them all as due at once: they must drain at the
+// keeper's pace without ever reaching the reporter, the week views a
+// client asks for meanwhile must be answered, the logs must stay small,
+// and stopolm -w must end everything at once.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/note_record.h"
+#include "foundation/request_ids.h"
+#include "notedb/bench/bench_notes.h"
+#include "platform/system/fixed_zone.h"
+#include "service/tests/back_end_rig.h"
+#include "tests/support/test_views.h"
+
+namespace olm {
+namespace {
+
+using testing::CountLogEntries;
+using testing::HasLogEntry;
+using testing::PollUntil;
+
+constexpr int kPastNotes = 20000;
+// The logs of every program together, at most, over the whole test.
+constexpr uintmax_t kLogsMostBytes = 10 * 1024 * 1024;
+
+class PastDueFloodTest : public testing::BackEndRig {
+ protected:
+  void SetUp() override {
+    BackEndRig::SetUp();
+    InstallPrograms({"olmserve", "olmkeep", "olmbuild", "startolm", "stopolm", "zorvel"});
+    SetEnv("QT_QPA_PLATFORM", "offscreen");
+    SetEnv("ZORVEL_SOUND_RECORD", Records().path() + "/sounds.txt");
+  }
+
+  // The benchmark's notes, written straight into a new database before the
+  // back end runs.
+  void FillDatabase(int count) {
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(Db().path().c_str()), 0);
+    notedb::bench::NoteMaker maker(notedb::bench::FiveYearsFirst(), notedb::bench::FiveYearsLast());
+    std::vector<notedb::bench::Generated> notes;
+    const bool filled = notedb::bench::FillThroughNotesLayer(static_cast<size_t>(count), &maker, &notes);
+    ASSERT_EQ(chdir(previous), 0);
+    ASSERT_TRUE(filled);
+  }
+
+  uintmax_t LogBytes() const {
+    uintmax_t bytes = 0;
+    for (const auto& file : std::filesystem::directory_iterator(Logs().path())) bytes += file.file_size();
+    return bytes;
+  }
+
+  // Closes the keeper has been sent (its log's line for each request).
+  int ClosesAtKeeper() const {
+    int closes = 0;
+    for (const auto& e : Log("OLMKeep.LOG")) closes += e.text == "Request ID: %d" && e.value == kCloseNote;
+    return closes;
+  }
+};
+
+TEST_F(PastDueFloodTest, NotesNeverPostedDrainWithoutTheReporterWhileWeekViewsAreAnswered) {
+  FillDatabase(kPastNotes);
+  ASSERT_EQ(Run("startolm", {}), 0);
+  ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMPost.LOG"), "Background startup!", 0); }));
+  ASSERT_EQ(ConnectAsClient(), 0);
+
+  // The first activation, 30 s after the service's start, lists every note.
+  ASSERT_TRUE(PollUntil([&] { return ClosesAtKeeper() > 0; }, 2 * testing::kWaitSeconds));
+
+  // A week near the end of the five years, asked for every second while
+  // the closes go on: each is answered whole, by a deadline that holds on
+  // a busy machine (the fault made views wait for the whole flood).
+  const uint32_t from = static_cast<uint32_t>(sys::FixedZoneTime(2002, 12, 1));
+  const uint32_t to = from + 7 * 86400;
+  constexpr int kViews = 10;
+  constexpr int kViewDeadlineSeconds = 20;
+  for (uint32_t stamp = 1; stamp <= kViews; ++stamp) {
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_EQ(testing::RegisterTestView(from, to, stamp), 0);
+    const testing::TestViewPush push = testing::ReadTestViewPush(stamp, kViewDeadlineSeconds);
+    EXPECT_TRUE(push.complete) << "view " << stamp;
+    EXPECT_FALSE(push.numbers.empty()) << "view " << stamp;
+    std::this_thread::sleep_until(asked + std::chrono::seconds(1));
+  }
+  const int closed = ClosesAtKeeper();
+  EXPECT_GT(closed, 0);
+
+  // Nothing went to the reporter: it would only have closed each note.
+  EXPECT_EQ(CountLogEntries(Log("OLMPost.LOG"), "About to post note: %ld"), 0);
+  EXPECT_EQ(CountLogEntries(Log("OLMPost.LOG"), "Attempt to post NonPost note; CN: %ld"), 0);
+  // stopolm -w ends everything while the flood still drains (or after).
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+  EXPECT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
+  EXPECT_LT(LogBytes(), kLogsMostBytes);
+  EXPECT_FALSE(HasLogEntry(Log("OLMKeep.LOG"), "Can't activate note: %d\n", 121)) << "the keeper went on alone";
+}
+
+}  // namespace
+}  // namespace olm
