@@ -18,7 +18,19 @@ void LogRepeats::TakeQuiet(int64_t now, std::vector<LogRepeatCount>* due) {
 
 bool LogRepeats::Admit(const std::string& key, int64_t now, std::vector<LogRepeatCount>* due) {
   TakeQuiet(now, due);  // a quiet run of this key ends here too
+  // The window keeps the keys met last, the one met now at its end.
+  const auto inWindow = std::find(recent_.begin(), recent_.end(), key);
+  const bool recent = inWindow != recent_.end();
+  if (recent) recent_.erase(inWindow);
+  recent_.push_back(key);
+  if (recent_.size() > kLogRepeatWindow) recent_.erase(recent_.begin());
   auto it = std::find_if(runs_.begin(), runs_.end(), [&](const Run& run) { return run.key == key; });
+  if (it != runs_.end() && !recent) {
+    // Met again, but not in a loop: written, after the count of its last run.
+    if (it->count != 0) due->push_back({it->key, it->count});
+    *it = Run{key, now, now, 0};
+    return true;
+  }
   if (it == runs_.end()) {
     if (runs_.size() >= kLogRepeatKeysMost) {
       auto oldest = std::min_element(runs_.begin(), runs_.end(),
@@ -44,6 +56,7 @@ void LogRepeats::TakeAll(std::vector<LogRepeatCount>* due) {
     if (run.count != 0) due->push_back({run.key, run.count});
   }
   runs_.clear();
+  recent_.clear();
 }
 
 }  // namespace olm

@@ -5,10 +5,12 @@
 //
 // Promises:
 //  - An entry is told apart by its value and text together (its "key").
-//    The first entry of a key is written, and so is the first after the
-//    key was quiet (not met) for kLogRepeatQuietSeconds.
-//  - A repeat within the quiet interval of the key's last one is not
-//    written but counted. The count is given out (to be written) when the
+//    A loop makes the same few entries over and over: an entry is a repeat
+//    when its key is among the last kLogRepeatWindow keys met and was met
+//    within kLogRepeatQuietSeconds. Any other entry is written: so the
+//    entries of a report asked for again (a status, a dump: more than that
+//    many entries each) are written every time.
+//  - A repeat is not written but counted. The count is given out (to be written) when the
 //    key has been quiet for that interval, when the key is written again,
 //    every kLogRepeatReportSeconds while the repeats go on, and at the end
 //    (TakeAll); a count is never lost nor given twice.
@@ -20,6 +22,7 @@
 #ifndef FOUNDATION_LOG_REPEATS_H_
 #define FOUNDATION_LOG_REPEATS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,6 +32,7 @@ namespace olm {
 constexpr int64_t kLogRepeatQuietSeconds = 60;
 constexpr int64_t kLogRepeatReportSeconds = 600;
 constexpr size_t kLogRepeatKeysMost = 64;
+constexpr size_t kLogRepeatWindow = 4;
 
 // Repeats of one key that were not written.
 struct LogRepeatCount {
@@ -59,6 +63,7 @@ class LogRepeats {
   static bool Quiet(const Run& run, int64_t now);
 
   std::vector<Run> runs_;
+  std::vector<std::string> recent_;  // the last keys met, newest last
 };
 
 }  // namespace olm

@@ -85,6 +85,29 @@ TEST(LogRepeats, ManyKeysPushOutTheOldestWithItsCount) {
   EXPECT_TRUE(repeats.Admit("first", 2, &due));  // forgotten: written again
 }
 
+// A loop of a few entries is folded; a report of more entries than the
+// window, asked for again and again, is written whole every time.
+TEST(LogRepeats, OnlyTheFewEntriesOfALoopAreRepeats) {
+  LogRepeats repeats;
+  std::vector<LogRepeatCount> due;
+  int written = 0;
+  for (int i = 0; i < 100; ++i) {
+    written += repeats.Admit("334 Queue write error: %d", 0, &due);
+    written += repeats.Admit("334 Datagram error forwarding buffer: %d", 0, &due);
+  }
+  EXPECT_EQ(written, 2);
+  const std::vector<std::string> status = {"1 Role: %d", "7 Current PID: %d", "8 Keeper PID: %d",
+                                           "0 Agent PID: %d", "9 Reporter PID: %d"};
+  written = 0;
+  for (int i = 0; i < 20; ++i) {
+    for (const std::string& key : status) written += repeats.Admit(key, 1, &due);
+  }
+  EXPECT_EQ(written, 20 * static_cast<int>(status.size()));
+  repeats.TakeAll(&due);
+  ASSERT_EQ(due.size(), 2u);
+  EXPECT_EQ(due[0].count + due[1].count, 198u);
+}
+
 TEST(LogRepeats, AClockThatWentBackEndsTheFolding) {
   Expect({
       {"a", 100, true, {}},

@@ -433,6 +433,7 @@ TEST_F(TimerRealTimeTest, AReminderDueDuringAHoldIsPostedWhenTheHoldEnds) {
   n.controlNumber = 1;
   n.type = kNoteAppointment;
   n.startTime = now - 1;
+  n.postType = kPostDetailed;
   state_->actions.ScheduleNote(&n);
   timer_ = std::make_unique<NoteTimer>(*state_);
   ASSERT_EQ(timer_->Start(), 0);

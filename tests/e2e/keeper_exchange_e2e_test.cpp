@@ -184,14 +184,14 @@ TEST_F(KeeperExchangeTest, AStoppedKeeperLeavesTheServiceLogSmall) {
   StopKeeper();
   // Stores until the keeper's queue is full and the service's writes fail.
   std::vector<NoteRecord> sent;
-  for (int i = 0; i < 60 && CountLogEntries(ServiceLog(), "Queue write error: %d") == 0; ++i) {
+  for (int i = 0; i < 60 && CountLogEntries(ServiceLog(), "Queue write error forwarding buffer: %d") == 0; ++i) {
     sent.push_back(Quiet("While stopped"));
     ASSERT_EQ(SendNotes(kScheduleNote, 1, &sent.back()), 0) << i;
   }
-  ASSERT_TRUE(PollUntil([&] { return CountLogEntries(ServiceLog(), "Queue write error: %d") > 0; }));
+  ASSERT_TRUE(PollUntil([&] { return CountLogEntries(ServiceLog(), "Queue write error forwarding buffer: %d") > 0; })) << LogText();
   // A few seconds of a stopped keeper: about 150 tries.
   std::this_thread::sleep_for(std::chrono::seconds(3));
-  EXPECT_EQ(CountLogEntries(ServiceLog(), "Queue write error: %d"), 1);
+  EXPECT_EQ(CountLogEntries(ServiceLog(), "Queue write error forwarding buffer: %d"), 1);
   EXPECT_LT(std::filesystem::file_size(Logs() / "OLMServe.LOG"), 64u * 1024);
 
   ContinueKeeper();
@@ -206,7 +206,7 @@ TEST_F(KeeperExchangeTest, AStoppedKeeperLeavesTheServiceLogSmall) {
   ASSERT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
   bool counted = false;
   for (const testing::LogEntry& e : ServiceLog()) {
-    counted = counted || (e.text.find("times more: ") == 0 && e.text.find("Queue write error: %d") != std::string::npos);
+    counted = counted || (e.text.find("times more: ") == 0 && e.text.find("Queue write error forwarding buffer: %d") != std::string::npos);
   }
   EXPECT_TRUE(counted);
 }

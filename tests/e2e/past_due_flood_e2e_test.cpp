@@ -63,7 +63,7 @@ class PastDueFloodTest : public testing::BackEndRig {
   // Closes the keeper has been sent (its log's line for each request).
   int ClosesAtKeeper() const {
     int closes = 0;
-    for (const auto& e : Log("OLMKeep.LOG")) closes += e.text == "Request ID: %d" && e.value == kCloseNote;
+    for (const auto& e : Log("OLMKeep.LOG")) closes += e.text == "Request received, code: %d\n" && e.value == kCloseNote;
     return closes;
   }
 };
