@@ -24,9 +24,10 @@
 //    made before it, so the file keeps the order of the calls. A process
 //    killed outright may lose its last moment of routine entries, never a
 //    failure.
-//  - A failure repeated in a loop does not fill the log: an entry with the
-//    value and text of one made within the last minute is counted instead
-//    of written, and the count is written as an entry of its own ("2500
+//  - A failure repeated in a loop does not fill the log: once an entry
+//    has come back in a loop (the same value and text among the last few
+//    entries, within a minute) its first 20 are written and the rest are
+//    counted, and the count is written as an entry of its own ("2500
 //    times more: " and the entry's value and text) once the repeats have
 //    stopped for a minute, every ten minutes while they go on, and at the
 //    close (log_repeats.h). Routine entries, plain text, pairs and the

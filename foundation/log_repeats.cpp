@@ -28,7 +28,7 @@ bool LogRepeats::Admit(const std::string& key, int64_t now, std::vector<LogRepea
   if (it != runs_.end() && !recent) {
     // Met again, but not in a loop: written, after the count of its last run.
     if (it->count != 0) due->push_back({it->key, it->count});
-    *it = Run{key, now, now, 0};
+    *it = Run{key, now, now, 0, 1};
     return true;
   }
   if (it == runs_.end()) {
@@ -38,10 +38,15 @@ bool LogRepeats::Admit(const std::string& key, int64_t now, std::vector<LogRepea
       if (oldest->count != 0) due->push_back({oldest->key, oldest->count});
       runs_.erase(oldest);
     }
-    runs_.push_back({key, now, now, 0});
+    runs_.push_back({key, now, now, 0, 1});
     return true;
   }
   it->last = now;
+  if (it->written < kLogRepeatBurst) {
+    ++it->written;
+    it->reported = now;
+    return true;
+  }
   ++it->count;
   if (now - it->reported >= kLogRepeatReportSeconds) {
     due->push_back({it->key, it->count});

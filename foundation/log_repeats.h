@@ -10,7 +10,9 @@
 //    within kLogRepeatQuietSeconds. Any other entry is written: so the
 //    entries of a report asked for again (a status, a dump: more than that
 //    many entries each) are written every time.
-//  - A repeat is not written but counted. The count is given out (to be written) when the
+//  - The first kLogRepeatBurst entries of a run of repeats are written
+//    (events that come in a row for a reason, the files of one rebuild,
+//    stay in the log); the ones after them are not written but counted. The count is given out (to be written) when the
 //    key has been quiet for that interval, when the key is written again,
 //    every kLogRepeatReportSeconds while the repeats go on, and at the end
 //    (TakeAll); a count is never lost nor given twice.
@@ -33,6 +35,7 @@ constexpr int64_t kLogRepeatQuietSeconds = 60;
 constexpr int64_t kLogRepeatReportSeconds = 600;
 constexpr size_t kLogRepeatKeysMost = 64;
 constexpr size_t kLogRepeatWindow = 4;
+constexpr uint64_t kLogRepeatBurst = 20;
 
 // Repeats of one key that were not written.
 struct LogRepeatCount {
@@ -59,6 +62,7 @@ class LogRepeats {
     int64_t last = 0;      // the key's last entry
     int64_t reported = 0;  // its last entry written or count given out
     uint64_t count = 0;    // repeats not written since then
+    uint64_t written = 0;  // entries of the run written
   };
   static bool Quiet(const Run& run, int64_t now);
 

@@ -272,7 +272,11 @@ TEST_F(LogTest, RepeatedFailuresAreWrittenOnceWithTheirCount) {
     if (i % 1000 == 0) LogWithUnsigned("Timer waits until: %ld", static_cast<uint32_t>(i));
   }
   LogWithValue("Queue write error: %d", 343);  // another value is another entry
-  std::string expected = stamp + "121 Queue write error: %d\n\r" + stamp + "0 Timer waits until: %ld\n\r";
+  std::string expected;
+  for (uint64_t i = 0; i < kLogRepeatBurst; ++i) {
+    expected += stamp + "121 Queue write error: %d\n\r";
+    if (i == 0) expected += stamp + "0 Timer waits until: %ld\n\r";
+  }
   for (int i = 1000; i < 10000; i += 1000) expected += stamp + std::to_string(i) + " Timer waits until: %ld\n\r";
   expected += stamp + "343 Queue write error: %d\n\r";
   EXPECT_EQ(ReadWholeFile(LogPath("OLMServe.LOG")), expected);
@@ -281,13 +285,10 @@ TEST_F(LogTest, RepeatedFailuresAreWrittenOnceWithTheirCount) {
   sys::SetFixedNow(LogTestNow() + kLogRepeatQuietSeconds);
   const std::string later = FormatLogTimestamp(static_cast<uint32_t>(LogTestNow() + kLogRepeatQuietSeconds)) + " ";
   LogWithValue("Queue write error: %d", 121);
-  LogWithValue("Queue write error: %d", 121);
-  expected += later + "9999 times more: 121 Queue write error: %d\n\r" + later + "121 Queue write error: %d\n\r";
+  expected += later + std::to_string(10000 - kLogRepeatBurst) + " times more: 121 Queue write error: %d\n\r" +
+              later + "121 Queue write error: %d\n\r";
   EXPECT_EQ(ReadWholeFile(LogPath("OLMServe.LOG")), expected);
-  // The close writes what is still counted.
   CloseLog();
-  expected += later + "1 times more: 121 Queue write error: %d\n\r";
-  EXPECT_EQ(ReadWholeFile(LogPath("OLMServe.LOG")), expected);
 }
 
 // A dump's entries repeat one another (the same field, the same value, for

@@ -16,6 +16,7 @@
 
 #include "foundation/field_text.h"
 #include "foundation/item_record.h"
+#include "foundation/log_repeats.h"
 #include "foundation/note_requests.h"
 #include "foundation/request_ids.h"
 #include "foundation/service_connection.h"
@@ -176,8 +177,8 @@ TEST_F(KeeperExchangeTest, AStoppedKeeperHoldsNobodyUpAndLosesNothing) {
 // While the keeper is stopped the service tries what waits for it again
 // and again (every 20 ms) and each try fails: before, every failure was a
 // log entry, 50 a second for as long as the keeper stood still. Now the
-// first is written and the rest are counted; the count is written when
-// the program ends.
+// first few are written and the rest are counted; the count is written
+// when the program ends.
 TEST_F(KeeperExchangeTest, AStoppedKeeperLeavesTheServiceLogSmall) {
   ASSERT_EQ(Run("startolm", {}), 0);
   ASSERT_EQ(ConnectAsClient(), 0);
@@ -191,7 +192,8 @@ TEST_F(KeeperExchangeTest, AStoppedKeeperLeavesTheServiceLogSmall) {
   ASSERT_TRUE(PollUntil([&] { return CountLogEntries(ServiceLog(), "Queue write error forwarding buffer: %d") > 0; })) << LogText();
   // A few seconds of a stopped keeper: about 150 tries.
   std::this_thread::sleep_for(std::chrono::seconds(3));
-  EXPECT_EQ(CountLogEntries(ServiceLog(), "Queue write error forwarding buffer: %d"), 1);
+  EXPECT_LE(CountLogEntries(ServiceLog(), "Queue write error forwarding buffer: %d"),
+            static_cast<int>(kLogRepeatBurst));
   EXPECT_LT(std::filesystem::file_size(Logs() / "OLMServe.LOG"), 64u * 1024);
 
   ContinueKeeper();
