@@ -232,6 +232,7 @@ TEST_F(DatabaseWalkTest, AByteFlippedInAnyIndexNodeEndsInABuilderRunAndEveryReco
     SCOPED_TRACE(place.name);
     Restore();
     FlipByte(Path(place.file), place.offset);
+    ReopenLog();
     const size_t logged = LogText().size();
     OpenAndWalk();
     const std::string log = LogText().substr(logged);
@@ -254,6 +255,7 @@ TEST_F(DatabaseWalkTest, AByteFlippedInANodesUnusedSpaceIsHarmless) {
     ASSERT_LT(node.bytesUsed + 2, node.maxBytes);
     Restore();
     FlipByte(Path("NAS.OLM"), node.position + isam::kNodeHeaderSize + static_cast<uint64_t>(node.bytesUsed) + 1);
+    ReopenLog();
     const size_t logged = LogText().size();
     EXPECT_FALSE(OpenAndWalk());
     const std::string log = LogText().substr(logged);
@@ -288,6 +290,7 @@ TEST_F(DatabaseWalkTest, AByteFlippedInARecordsKeyEndsInABuilderRun) {
     SCOPED_TRACE(t.file);
     Restore();
     FlipByte(Path(t.file), t.offset);
+    ReopenLog();
     const size_t logged = LogText().size();
     EXPECT_TRUE(OpenAndWalk());
     const std::string log = LogText().substr(logged);

@@ -121,6 +121,14 @@ void KeeperDbTest::Close() { ASSERT_EQ(CloseDatabase(), 0); }
 
 std::string KeeperDbTest::LogText() const { return ReadFile(dir_ / "log/OLMKeep.LOG"); }
 
+void KeeperDbTest::ReopenLog() {
+  const uint32_t options = olm::GetLogOptions();
+  olm::CloseLog();
+  olm::SetLogOptions(options | olm::kLogAppend);
+  olm::OpenLog(2);
+  olm::SetLogOptions(options);
+}
+
 int KeeperDbTest::UpdateFlagOf(const std::string& file) const {
   const std::string bytes = ReadFile(Path(file));
   if (bytes.size() < 64) return -1;

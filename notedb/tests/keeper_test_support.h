@@ -51,6 +51,10 @@ class KeeperDbTest : public ::testing::Test {
   std::string Path(const std::string& name) const { return dir_ / name; }
   // The keeper's log so far.
   std::string LogText() const;
+  // Closes the keeper's log and opens it again, appending: entries made
+  // from here on are not taken for repeats of earlier ones (a trial of a
+  // loop of trials logs the same entries as the one before it).
+  void ReopenLog();
   // The UpdateFlag byte of a database file, read without locking it.
   int UpdateFlagOf(const std::string& file) const;
   void SetUpdateFlag(const std::string& file, uint8_t value) const;

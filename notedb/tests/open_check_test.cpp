@@ -150,6 +150,7 @@ TEST_F(OpenCheckTest, DamageTrialsEndInABuilderRunAndEveryIntactRecordIsServed) 
     Restore();
     const std::string file = t.name.substr(0, t.name.find(' '));
     t.damage(Path(file));
+    ReopenLog();
     const size_t logged = LogText().size();
     ASSERT_EQ(OpenDatabase(2, 0), 0) << LogText();
     const std::string log = LogText().substr(logged);
