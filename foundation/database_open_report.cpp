@@ -81,7 +81,7 @@ void ForgetDatabaseOpenReport(Role serviceRole) {
 }
 
 DatabaseOpenReport AwaitDatabaseOpenReport(Role serviceRole, int64_t deadlineMs) {
-  const int64_t end = sys::MonotonicMilliseconds() + deadlineMs;
+  const int64_t end = sys::DeadlineAfter(deadlineMs);
   for (;;) {
     DatabaseOpenReport report = ReadDatabaseOpenReport(serviceRole);
     if (report.state != DatabaseOpenState::kOpening) return report;

@@ -458,7 +458,7 @@ int ReadResponseQueue(ReceivedElement* element) {
 
 int ReadReplyTagged(uint32_t tag, ReceivedElement* element) {
   const int64_t wait_ms = WaitMilliseconds(GetServiceConnection().response_wait);
-  const int64_t deadline = wait_ms < 0 ? -1 : sys::MonotonicMilliseconds() + wait_ms;
+  const int64_t deadline = wait_ms < 0 ? -1 : sys::DeadlineAfter(wait_ms);
   for (;;) {
     const int64_t left = deadline < 0 ? -1 : std::max<int64_t>(deadline - sys::MonotonicMilliseconds(), 0);
     const int rc = ReadResponseQueueFor(left, element);

@@ -83,7 +83,7 @@ bool Ask(WorkerBlock* block, int stringId) {
 // still on its way out would stand in the way of the new start: wait for
 // the service and its partners to go before touching the target.
 void WaitForServiceToEnd() {
-  const int64_t deadline = sys::MonotonicMilliseconds() + kServiceEndWaitMs;
+  const int64_t deadline = sys::DeadlineAfter(kServiceEndWaitMs);
   while (sys::MonotonicMilliseconds() < deadline) {
     if (!IsServiceRunning(kRoleService) && !IsRoleQueuePresent(kRoleKeeper) && !IsRoleQueuePresent(kRoleReporter)) {
       return;

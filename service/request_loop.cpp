@@ -847,7 +847,7 @@ void RequestLoop::ShutDown(bool tellKeeper) {
   if (tellKeeper) {
     // After everything that waits for the keeper.
     SendCodeToKeeper(state_, kShutServer);
-    if (state_.exchange.Drain(sys::MonotonicMilliseconds() + kShutdownDrainMs)) {
+    if (state_.exchange.Drain(sys::DeadlineAfter(kShutdownDrainMs))) {
       sys::SleepMilliseconds(kShutdownKeeperPauseMs);
     } else {
       LogWithValue("Can't tell Keeper about ShutServer: %d", sys::kErrorQueueNoMemory);
@@ -863,7 +863,7 @@ void RequestLoop::ShutDown(bool tellKeeper) {
   if (rc != 0) LogWithValue("Can't tell Printer about ShutServer: %d", rc);
   NotifyMonitorList(kShutServer);
   // What their full queues had no room for yet, within a while.
-  if (!DrainPeerOutbox(sys::MonotonicMilliseconds() + kShutdownDrainMs)) {
+  if (!DrainPeerOutbox(sys::DeadlineAfter(kShutdownDrainMs))) {
     LogWithValue("Can't tell a process about ShutServer: %d", sys::kErrorQueueNoMemory);
   }
 }

@@ -250,7 +250,7 @@ void EndBackgroundThread() {
   }
   g_resumed.release();
   if (!g_testPorts) SendCodeToRole(kStopBackgroundThread, GetServiceConnection().own_role, 0);
-  const int64_t deadline = sys::MonotonicMilliseconds() + 1000;
+  const int64_t deadline = sys::DeadlineAfter(1000);
   while (g_running.load() && sys::MonotonicMilliseconds() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

@@ -100,7 +100,7 @@ bool TakeAwaitedTerminate(HWND from) {
 }
 
 void WaitForTerminateAnswers(HWND window) {
-  const int64_t deadline = sys::MonotonicMilliseconds() + kTerminateAnswerWaitMs;
+  const int64_t deadline = sys::DeadlineAfter(kTerminateAnswerWaitMs);
   const HAB hab = WinQueryAnchorBlock(window);
   while (!g.awaitingTerminate.empty() && sys::MonotonicMilliseconds() < deadline) {
     QMSG qmsg;

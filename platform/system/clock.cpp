@@ -54,6 +54,13 @@ int64_t MonotonicMilliseconds() {
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+int64_t DeadlineAfter(int64_t ms) {
+  if (ms <= 0) return MonotonicMilliseconds();  // already reached: no wait at all
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + (ts.tv_nsec + 999999) / 1000000 + ms;
+}
+
 void SleepMilliseconds(int64_t ms) {
   if (ms <= 0) return;
   struct timespec ts;

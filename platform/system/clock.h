@@ -29,6 +29,14 @@ void SetFixedNow(int64_t t, bool running = false);
 // Milliseconds of a monotonic clock, for time-outs and polling deadlines.
 int64_t MonotonicMilliseconds();
 
+// The reading of MonotonicMilliseconds() from which on at least `ms`
+// milliseconds have passed. The current moment is rounded up, not down, so
+// a wait that lasts until the reading reaches the deadline never ends early
+// (a deadline taken as MonotonicMilliseconds() + ms can end a wait up to a
+// millisecond short of `ms`). A deadline after 0 ms is the current reading,
+// reached at once.
+int64_t DeadlineAfter(int64_t ms);
+
 // Sleeps the calling thread for the given milliseconds.
 void SleepMilliseconds(int64_t ms);
 

@@ -289,7 +289,7 @@ bool ProcessWatch::HasEnded() const { return WaitForEnd(0) == kOk; }
 
 int ProcessWatch::WaitForEnd(int64_t timeoutMs) const {
   if (fd_ < 0) return kOk;
-  const int64_t deadline = timeoutMs < 0 ? 0 : MonotonicMilliseconds() + timeoutMs;
+  const int64_t deadline = timeoutMs < 0 ? 0 : DeadlineAfter(timeoutMs);
   for (;;) {
     int wait = -1;
     if (timeoutMs >= 0) {

@@ -301,7 +301,7 @@ int PollFor(struct pollfd* fds, int count, int64_t deadline) {
 int OwnedQueue::WaitForPost(EventState& state, int64_t timeoutMs) {
   const int wakeFd = state.WakeDescriptor();
   if (wakeFd < 0) return kErrorInvalidHandle;
-  const int64_t deadline = timeoutMs < 0 ? -1 : MonotonicMilliseconds() + timeoutMs;
+  const int64_t deadline = timeoutMs < 0 ? -1 : DeadlineAfter(timeoutMs);
   if (!LockUntil(receiveMutex, deadline)) return state.PostCount() > 0 ? kOk : kErrorSemTimeout;
   std::lock_guard<std::timed_mutex> receiving(receiveMutex, std::adopt_lock);
   // Arrivals post `state` on this thread, while it receives (no other
@@ -502,7 +502,7 @@ int SendWire(QueueRef& ref, const WireElement& w, int fd, RoomWait room) {
     c->cmsg_len = CMSG_LEN(sizeof(int));
     memcpy(CMSG_DATA(c), &fd, sizeof fd);
   }
-  const int64_t deadline = MonotonicMilliseconds() + kWriteRoomWaitMs;
+  const int64_t deadline = DeadlineAfter(kWriteRoomWaitMs);
   for (;;) {
     if (sendmsg(ref.socket, &msg, MSG_DONTWAIT | MSG_NOSIGNAL) == static_cast<ssize_t>(kWireSize)) return kOk;
     const int err = errno;
@@ -514,7 +514,7 @@ int SendWire(QueueRef& ref, const WireElement& w, int fd, RoomWait room) {
       RingBell(ref);
       if (room == RoomWait::kNoWait || Left(deadline) == 0) return kErrorQueueNoMemory;
       struct pollfd p = {ref.socket, POLLOUT, 0};
-      PollFor(&p, 1, std::min(deadline, MonotonicMilliseconds() + 100));
+      PollFor(&p, 1, std::min(deadline, DeadlineAfter(100)));
       continue;
     }
     if (err == ECONNREFUSED || err == ENOTCONN || err == EPIPE || err == ECONNRESET) return kErrorQueueNameNotExist;
@@ -697,7 +697,7 @@ static int ReadOnce(QueueHandle handle, QueueElement* element, int64_t waitMs, E
     AttachLocked(ref->owned, state);
   }
 
-  const int64_t deadline = waitMs < 0 ? -1 : MonotonicMilliseconds() + waitMs;
+  const int64_t deadline = waitMs < 0 ? -1 : DeadlineAfter(waitMs);
   auto takeFirst = [&q](Pending* p) {
     std::lock_guard<std::mutex> hold(q.mutex);
     if (q.elements.empty()) return false;
@@ -761,7 +761,7 @@ static int ReadOnce(QueueHandle handle, QueueElement* element, int64_t waitMs, E
 }
 
 int ReadQueue(QueueHandle handle, QueueElement* element, int64_t waitMs, EventSemaphoreHandle semaphore) {
-  const int64_t deadline = waitMs < 0 ? -1 : MonotonicMilliseconds() + waitMs;
+  const int64_t deadline = waitMs < 0 ? -1 : DeadlineAfter(waitMs);
   for (;;) {
     bool dropped = false;
     const int rc = ReadOnce(handle, element, waitMs < 0 ? waitMs : Left(deadline), semaphore, &dropped);

@@ -223,7 +223,7 @@ void MessageQueue::Wait(int64_t timeout_ms, bool backend_events) {
 }
 
 bool WaitServingSends(const std::shared_ptr<MessageQueue>& q, int64_t timeout_ms, const std::function<bool()>& done) {
-  const int64_t deadline = sys::MonotonicMilliseconds() + timeout_ms;
+  const int64_t deadline = sys::DeadlineAfter(timeout_ms);
   for (;;) {
     uint64_t seen;
     {
@@ -380,7 +380,7 @@ bool PostTask(HWND hwnd, std::function<void()> task) {
 int PumpUntilIdle(int64_t max_ms) {
   auto q = CurrentQueue();
   if (!q) return 0;
-  const int64_t deadline = sys::MonotonicMilliseconds() + max_ms;
+  const int64_t deadline = sys::DeadlineAfter(max_ms);
   int n = 0;
   while (sys::MonotonicMilliseconds() < deadline) {
     if (q->runs_backend_events && GetBackend().HasEventLoop()) GetBackend().ProcessEvents(0);

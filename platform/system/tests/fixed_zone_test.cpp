@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "platform/system/clock.h"
 
 namespace sys {
@@ -84,6 +86,25 @@ TEST(Clock, FixedNowCanBeReplacedAndRestored) {
   EXPECT_EQ(Now(), 891763200);
   SetNowSource(nullptr);
   EXPECT_GT(Now(), 1700000000);
+}
+
+// A wait that lasts until the monotonic reading reaches DeadlineAfter(1)
+// lasts at least a millisecond, wherever within a millisecond it began.
+// Rounds in which the thread was held up between its two readings of the
+// clock around the call are left out: only they may come short of it.
+TEST(Clock, AWaitToADeadlineNeverEndsEarly) {
+  using std::chrono::steady_clock;
+  using std::chrono::microseconds;
+  for (int round = 0; round < 300; ++round) {
+    const auto before = steady_clock::now();
+    const int64_t deadline = DeadlineAfter(1);
+    const auto after = steady_clock::now();
+    while (MonotonicMilliseconds() < deadline) {
+    }
+    const auto waited = steady_clock::now() - after;
+    if (after - before > microseconds(50)) continue;
+    ASSERT_GE(waited, microseconds(950)) << "round " << round;
+  }
 }
 
 }  // namespace
