@@ -16,6 +16,7 @@
 #include "foundation/service_buffer_header.h"
 #include "fuzz/fuzz_support.h"
 #include "notedb/isam/default_parameter_file.h"
+#include "notedb/isam/engine.h"
 #include "notedb/isam/file_creation.h"
 #include "notedb/isam/isam.h"
 #include "notedb/keeper_channel.h"
@@ -86,6 +87,10 @@ void SetUpKeeper() {
   notedb::AllocateMonitorTable();
   fuzz::WriteWholeFile(notedb::kParameterFileName, isam::kDefaultParameterFileText);
   if (isam::CreateIsamDatabase(notedb::kParameterFileName) != 0 || isam::CloseAllIsamFiles() != 0) abort();
+  // What is fuzzed is the handling of requests, not the disk: a change is
+  // not flushed, or a busy disk's fdatasync could make any input that
+  // writes outlast the time-out.
+  isam::SetFlushHook(+[] { return 0; });
 }
 
 }  // namespace
