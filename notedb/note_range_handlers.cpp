@@ -169,13 +169,20 @@ int HandleGetActiveNotes(olm::NoteRecord* n) {
   const uint32_t end = TemplateEnd(n->startTime, n->endTime, n->duration);
   n->endTime = end;
   const unsigned flags = n->generalFlags & kSearchTypeQualified;
+  // specialFlags, when not 0, is the most notes to send: the service asks
+  // for the rest a page at a time, from the time of the last one sent.
+  const int most = n->specialFlags;
+  int sent = 0;
   olm::NoteRecord found;
   bool first = true;
-  while (FindOverlapAbsolute(n->startTime, end, first ? flags : flags | kSearchContinue, &found, nullptr, 0,
+  while ((most == 0 || sent < most) &&
+         FindOverlapAbsolute(n->startTime, end, first ? flags : flags | kSearchContinue, &found, nullptr, 0,
                              olm::kStatusDeferredPosted) == 0) {
     first = false;
     if (olm::IsNoteInstance(found) || IsHiddenNote(found) || found.status >= olm::kStatusClosed) continue;
-    if (const int rc = SendNoteToService(olm::kActivateNote, found)) {
+    if (const int rc = SendNoteToService(olm::kActivateNote, found); rc == 0) {
+      ++sent;
+    } else {
       olm::LogMessage("Can't activate note: %d\n", rc);
       // No service to list the rest: the next one asks again.
       if (olm::ServiceHasEnded()) {

@@ -29,8 +29,10 @@ int HandleChangeNoteRange(olm::NoteRecord templ, const olm::NoteRecord& change);
 int HandleRetrieveNotes(uint32_t pid, uint8_t role, uint32_t requestValue, uint32_t requestParam,
                         const olm::NoteRecord& templ);
 
-// Sends ActivateNote (25) for every note due in the template's period that
-// is not an instance, not hidden and not closed. 0.
+// Sends ActivateNote (25), in the order of their times, for every note due
+// in the template's period that is not an instance, not hidden and not
+// closed; with the template's specialFlags not 0, for that many at most
+// (a page: the asker goes on from the time of the last one). 0.
 int HandleGetActiveNotes(olm::NoteRecord* templ);
 
 }  // namespace notedb

@@ -1,6 +1,7 @@
 #include "service/active_note_list.h"
 
 #include <chrono>
+#include <iterator>
 
 #include "foundation/diagnostic_log.h"
 #include "foundation/record_dumps.h"
@@ -19,25 +20,29 @@ int ActiveNoteList::UnlockNoteList() {
   return 0;
 }
 
+ActiveNoteList::Entries::iterator ActiveNoteList::FirstWithNumber(uint32_t controlNumber) {
+  const auto [first, last] = byNumber_.equal_range(controlNumber);
+  if (first == last) return entries_.end();
+  if (std::next(first) == last) return first->second;
+  // Listed more than once: the one nearest the head counts.
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    if (it->note.controlNumber == controlNumber) return it;
+  }
+  return entries_.end();
+}
+
 bool ActiveNoteList::FindActiveNote(uint32_t controlNumber) {
   NoteListLock lock(*this);
-  if (!lock.ok()) return false;
-  for (const ActiveNoteEntry& e : entries_) {
-    if (e.note.controlNumber == controlNumber) return true;
-  }
-  return false;
+  return lock.ok() && FirstWithNumber(controlNumber) != entries_.end();
 }
 
 bool ActiveNoteList::CopyActiveNote(uint32_t controlNumber, NoteRecord* note) {
   NoteListLock lock(*this);
   if (!lock.ok()) return false;
-  for (const ActiveNoteEntry& e : entries_) {
-    if (e.note.controlNumber == controlNumber) {
-      *note = e.note;
-      return true;
-    }
-  }
-  return false;
+  const auto it = FirstWithNumber(controlNumber);
+  if (it == entries_.end()) return false;
+  *note = it->note;
+  return true;
 }
 
 int ActiveNoteList::InsertActiveNote(const NoteRecord& note) {
@@ -48,14 +53,12 @@ int ActiveNoteList::InsertActiveNote(const NoteRecord& note) {
     NoteListLock lock(*this);
     if (!lock.ok()) return -1;
     entry.serial = nextSerial_++;
-    // Later than every entry (the keeper activates notes in the order of
-    // their times): at the end, without a walk.
+    // Before the first entry whose time is equal or later, found from the
+    // tail: the keeper activates notes in the order of their times, so the
+    // place is at or near the end, even in a list of a million.
     auto at = entries_.end();
-    if (!entries_.empty() && entries_.back().note.absolute >= entry.note.absolute) {
-      at = entries_.begin();
-      while (at != entries_.end() && at->note.absolute < entry.note.absolute) ++at;
-    }
-    entries_.insert(at, entry);
+    while (at != entries_.begin() && std::prev(at)->note.absolute >= entry.note.absolute) --at;
+    byNumber_.emplace(entry.note.controlNumber, entries_.insert(at, entry));
   }
   if (onInsert_) onInsert_();
   return 0;
@@ -64,12 +67,16 @@ int ActiveNoteList::InsertActiveNote(const NoteRecord& note) {
 int ActiveNoteList::RemoveActiveNote(uint32_t controlNumber) {
   NoteListLock lock(*this);
   if (!lock.ok()) return lock.result();
-  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    if (it->note.controlNumber == controlNumber) {
-      entries_.erase(it);
-      return 0;
+  const auto it = FirstWithNumber(controlNumber);
+  if (it == entries_.end()) return 0;
+  const auto [first, last] = byNumber_.equal_range(controlNumber);
+  for (auto i = first; i != last; ++i) {
+    if (i->second == it) {
+      byNumber_.erase(i);
+      break;
     }
   }
+  entries_.erase(it);
   return 0;
 }
 

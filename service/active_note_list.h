@@ -8,7 +8,9 @@
 //    unsigned; a new entry goes before the first entry whose absolute time
 //    is equal or later, so among equal times the newest comes first.
 //  - An entry is found by its note's control number; the first match from
-//    the head counts.
+//    the head counts. An index by control number finds it without a walk
+//    (a list of a million past-due notes is searched for every note the
+//    keeper activates); it holds every entry of the list and nothing else.
 //  - Every walk, insertion and removal happens under the note list lock, a
 //    lock its holder may take again (the timer holds it across a whole
 //    walk and calls the note handlers, which take it too). A request for
@@ -24,6 +26,7 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/note_record.h"
@@ -88,7 +91,13 @@ class ActiveNoteList {
 
  private:
   std::recursive_timed_mutex mutex_;
-  std::list<ActiveNoteEntry> entries_;
+  using Entries = std::list<ActiveNoteEntry>;
+  // The first entry from the head with this control number, or end().
+  // Called with the lock held.
+  Entries::iterator FirstWithNumber(uint32_t controlNumber);
+
+  Entries entries_;
+  std::unordered_multimap<uint32_t, Entries::iterator> byNumber_;
   uint64_t nextSerial_ = 1;
   std::atomic<uint32_t> timeLimit_{0};
   std::function<void()> onInsert_;

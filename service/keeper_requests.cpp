@@ -20,19 +20,20 @@ int LendForKeeper(ServiceState& state, uint16_t type, LentBuffer* buffer) {
 }
 
 // A template whose payload is zero but for the range it names: the keeper
-// reads startTime and endTime (and duration) of it.
+// reads startTime and endTime (and duration, which must not reach past the
+// end) of it.
 NoteRecord RangeTemplate(uint32_t start, uint32_t end) {
   uint8_t zero[kNoteRecordSize] = {};
   NoteRecord note = DecodeNoteRecord(zero);
   note.startTime = start;
   note.endTime = end;
-  note.duration = end;
+  note.duration = end > start ? end - start : 0;
   return note;
 }
 
 }  // namespace
 
-int GetActiveNotes(ServiceState& state) {
+int GetActiveNotes(ServiceState& state, uint32_t from) {
   LentBuffer buffer;
   int rc = LendForKeeper(state, kBufferTypeRecord, &buffer);
   if (rc != 0) {
@@ -40,8 +41,11 @@ int GetActiveNotes(ServiceState& state) {
     return rc;
   }
   const uint32_t limit = static_cast<uint32_t>(sys::Now()) + kActivationWindow;
-  FillNote(buffer, RangeTemplate(0, limit));
+  NoteRecord page = RangeTemplate(from, limit);
+  page.specialFlags = kMostActivatedAtOnce;
+  FillNote(buffer, page);
   LogWithUnsigned("Requesting active notes before: %lu", limit);
+  state.activation.Asked();
   state.exchange.ForwardBuffer(kGetActiveNotes, buffer.number, 0);
   state.notes.SetTimeLimit(limit);
   return 0;

@@ -19,9 +19,10 @@ namespace olm {
 // The activation window: notes due within this many seconds are listed.
 constexpr uint32_t kActivationWindow = 86400;
 
-// GetActiveNotes: asks for the notes due before now + 86400 and, once the
-// request is sent, moves the list's horizon there. Result 0 or the error.
-int GetActiveNotes(ServiceState& state);
+// GetActiveNotes: asks for the first page (activation_pages.h) of the
+// notes due from `from` up to now + 86400 and, once the request is sent,
+// moves the list's horizon there. Result 0 or the error.
+int GetActiveNotes(ServiceState& state, uint32_t from = 0);
 
 // KillNoteRange for every note up to `cutoff` (startTime 0, endTime and
 // duration the cutoff). Result 0 or the error (logged).

@@ -96,6 +96,12 @@ uint32_t NoteTimer::PlanNextWake() {
 
   uint32_t next = CheckNoteList(now);
 
+  // The list has drained after a full page: the keeper lists the next.
+  if (state_.activation.MoreToAsk() && state_.notes.Size() <= kActivationResumeAtListed) {
+    int rc = GetActiveNotes(state_, state_.activation.ContinueFrom());
+    if (rc != 0) LogWithValue("Can't activate the next page of notes: %d", rc);
+  }
+
   const uint32_t limit = state_.notes.TimeLimit();
   if (limit != 0 && now > limit) {
     int rc = GetActiveNotes(state_);

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "service/activation_pages.h"
 #include "service/active_note_list.h"
 #include "service/buffer_pool.h"
 #include "service/holder_watch.h"
@@ -31,6 +32,7 @@ struct ServiceState {
   KeeperExchange exchange{pool};  // everything for the keeper goes through it
   TimerSignal timer;
   ActiveNoteList notes;  // an insertion posts the timer (service_state.cpp)
+  ActivationPages activation;  // how far the keeper's activations came
   NoteActions actions;
   LiveContext context;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -367,6 +368,46 @@ TEST_F(KeeperNotesTest, ActiveNotesOfTheComingDayAreActivated) {
   const std::vector<ServiceElement> activated = ReceivedWith(olm::kActivateNote);
   ASSERT_EQ(activated.size(), 1u);
   EXPECT_EQ(activated[0].Note().controlNumber, 700050u);
+}
+
+// With a most given (the template's specialFlags), the keeper activates a
+// page: that many notes in the order of their times. The next page, asked
+// from the time of the last note, begins with the notes of that time again.
+TEST_F(KeeperNotesTest, ActivationGoesAPageAtATimeInTheOrderOfTheNotesTimes) {
+  Schedule(Note(700070, Day(1998, 3, 2, 10), "Second"));
+  Schedule(Note(700071, Day(1998, 3, 2, 9), "First"));
+  Schedule(Note(700072, Day(1998, 3, 2, 11), "Third, at one time"));
+  Schedule(Note(700073, Day(1998, 3, 2, 11), "Third, at one time"));
+  Schedule(Note(700074, Day(1998, 3, 2, 12), "Last"));
+  const auto page = [&](uint32_t from, uint16_t most = 3) {
+    const size_t activated = ReceivedWith(olm::kActivateNote).size();
+    const size_t returns = ReceivedWith(olm::kReturnBuffer).size();
+    olm::NoteRecord t = RangeTemplate(from, Day(1998, 3, 3));
+    t.specialFlags = most;
+    SendNote(olm::kGetActiveNotes, t);
+    EXPECT_TRUE(WaitForReturns(returns + 1));  // the request's own buffer: the walk is over
+    std::vector<olm::NoteRecord> notes;
+    const std::vector<ServiceElement> all = ReceivedWith(olm::kActivateNote);
+    for (size_t i = activated; i < all.size(); ++i) notes.push_back(all[i].Note());
+    return notes;
+  };
+  const auto numbers = [](const std::vector<olm::NoteRecord>& notes) {
+    std::set<uint32_t> n;
+    for (const olm::NoteRecord& note : notes) n.insert(note.controlNumber);
+    return n;
+  };
+
+  const std::vector<olm::NoteRecord> first = page(0);
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first[0].controlNumber, 700071u);
+  EXPECT_EQ(first[1].controlNumber, 700070u);
+  EXPECT_EQ(first[2].absolute, Day(1998, 3, 2, 11));
+  const std::vector<olm::NoteRecord> second = page(first[2].absolute);
+  EXPECT_EQ(numbers(second), (std::set<uint32_t>{700072, 700073, 700074}));
+  const std::vector<olm::NoteRecord> last = page(Day(1998, 3, 2, 12));
+  EXPECT_EQ(numbers(last), std::set<uint32_t>{700074});
+  // Without a most, every one.
+  EXPECT_EQ(numbers(page(0, 0)).size(), 5u);
 }
 
 // The fields a range change may set, each only where the template names a

@@ -9,6 +9,7 @@
 #include "foundation/field_text.h"
 #include "foundation/time_arithmetic.h"
 #include "platform/system/fixed_zone.h"
+#include "service/activation_pages.h"
 #include "service/internal_notes.h"
 #include "service/tests/in_process_service.h"
 
@@ -354,6 +355,8 @@ TEST_F(InternalNoteTest, InitialActivationAsksForTheDaysNotesOnce) {
   EXPECT_EQ(g.header.bufferType, kBufferTypeRecord);
   EXPECT_EQ(g.Note().startTime, 0u);
   EXPECT_EQ(g.Note().endTime, now_ + 86400);
+  EXPECT_EQ(g.Note().duration, now_ + 86400);
+  EXPECT_EQ(g.Note().specialFlags, kMostActivatedAtOnce);  // the first page
   EXPECT_EQ(state_->notes.TimeLimit(), now_ + 86400);
   EXPECT_FALSE(state_->notes.FindActiveNote(number_));
 }
@@ -382,6 +385,47 @@ TEST_F(InternalNoteTest, AnUnknownInternalNoteIsTakenOff) {
   timer_->CheckNoteList(now_);
   EXPECT_TRUE(HasLogEntry(Log(), "Unknown internal note: %d", 9));
   EXPECT_EQ(state_->notes.Size(), 0u);
+}
+
+// The keeper lists a page of notes at a time: after a full page the timer
+// asks for the next, from the time of the page's last note, once the list
+// has drained; after a page that came short, or while the list still holds
+// more than a quarter of a page, it asks nothing.
+TEST_F(NoteTimerTest, AFullPageOfActivationsIsFollowedByTheNextOnceTheListHasDrained) {
+  const uint32_t first = now_ - 50000;
+  const auto arrive = [&](uint32_t count) {
+    state_->activation.Asked();
+    for (uint32_t i = 0; i < count; ++i) state_->activation.Arrived(first + i);
+  };
+  // Notes of the coming hours, listed and not due: the list is not drained.
+  for (uint32_t i = 0; i <= kActivationResumeAtListed; ++i) {
+    NoteRecord n = Note(900 + i, now_ + 3600 + i);
+    n.status = kStatusStartPending;
+    n.absolute = n.startTime;
+    List(n);
+  }
+  arrive(kMostActivatedAtOnce);
+  ASSERT_EQ(timer_->Start(), 0);
+  ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log(), "Timer waits until: %ld", now_ + kTimerMaximumIdle); }));
+  EXPECT_TRUE(Quiet(keeper_));
+
+  // One entry fewer: the next page is asked for, once.
+  state_->notes.RemoveActiveNote(900);
+  state_->timer.Post();
+  const Got page = Read(keeper_);
+  ASSERT_EQ(page.id, kGetActiveNotes);
+  EXPECT_EQ(page.Note().startTime, first + kMostActivatedAtOnce - 1);
+  EXPECT_EQ(page.Note().endTime, now_ + 86400);
+  EXPECT_EQ(page.Note().duration, now_ + 86400 - page.Note().startTime);  // no further than the end
+  EXPECT_EQ(page.Note().specialFlags, kMostActivatedAtOnce);
+  state_->timer.Post();
+  EXPECT_TRUE(Quiet(keeper_));
+
+  // A page that came short was the last.
+  arrive(kMostActivatedAtOnce - 1);
+  state_->timer.Post();
+  EXPECT_TRUE(Quiet(keeper_));
+  timer_->Stop();
 }
 
 TEST_F(NoteTimerTest, AnIdleTimerWaitsTheMaximum) {

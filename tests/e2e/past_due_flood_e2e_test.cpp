@@ -19,6 +19,7 @@
 #include "notedb/bench/bench_notes.h"
 #include "platform/system/fixed_zone.h"
 #include "service/tests/back_end_rig.h"
+#include "tests/support/test_notes.h"
 #include "tests/support/test_views.h"
 
 namespace olm {
@@ -41,18 +42,31 @@ class PastDueFloodTest : public testing::BackEndRig {
     SetEnv("ZORVEL_SOUND_RECORD", Records().path() + "/sounds.txt");
   }
 
-  // The benchmark's notes, written straight into a new database before the
-  // back end runs.
-  void FillDatabase(int count) {
+  // The benchmark's notes (spread over five years, unless a period is
+  // given), written straight into a new database before the back end runs.
+  void FillDatabase(int count, uint32_t first = notedb::bench::FiveYearsFirst(),
+                    uint32_t last = notedb::bench::FiveYearsLast()) {
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(chdir(Db().path().c_str()), 0);
-    notedb::bench::NoteMaker maker(notedb::bench::FiveYearsFirst(), notedb::bench::FiveYearsLast());
-    std::vector<notedb::bench::Generated> notes;
-    const bool filled = notedb::bench::FillThroughNotesLayer(static_cast<size_t>(count), &maker, &notes);
+    notedb::bench::NoteMaker maker(first, last);
+    const bool filled = notedb::bench::FillThroughNotesLayer(static_cast<size_t>(count), &maker, &notes_);
     ASSERT_EQ(chdir(previous), 0);
     ASSERT_TRUE(filled);
   }
+
+  // Whether the keeper holds every note of the database closed; asks from
+  // the last made, which the service closes last, and stops at the first
+  // still open.
+  bool AllClosed() const {
+    for (auto it = notes_.rbegin(); it != notes_.rend(); ++it) {
+      NoteRecord n;
+      if (!testing::FetchStoredNote(it->number, &n) || n.status != kStatusClosed) return false;
+    }
+    return true;
+  }
+
+  std::vector<notedb::bench::Generated> notes_;
 
   uintmax_t LogBytes() const {
     uintmax_t bytes = 0;
@@ -103,6 +117,22 @@ TEST_F(PastDueFloodTest, NotesNeverPostedDrainWithoutTheReporterWhileWeekViewsAr
   EXPECT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
   EXPECT_LT(LogBytes(), kLogsMostBytes);
   EXPECT_FALSE(HasLogEntry(Log("OLMKeep.LOG"), "Can't activate note: %d\n", 121)) << "the keeper went on alone";
+}
+
+// The keeper lists due notes a page at a time; many more notes due at one
+// moment than a page holds (1,200 at four moments) all drain, none to the
+// reporter, each page going on from the moment the one
+// before ended.
+TEST_F(PastDueFloodTest, NotesDueAtOneMomentByTheHundredDrainAPageAtATime) {
+  const uint32_t first = notedb::bench::FiveYearsFirst();
+  FillDatabase(1200, first, first + 86400 + 4);
+  ASSERT_EQ(Run("startolm", {}), 0);
+  ASSERT_EQ(ConnectAsClient(), 0);
+  EXPECT_TRUE(PollUntil([&] { return AllClosed(); }, 4 * testing::kWaitSeconds))
+      << ClosesAtKeeper() << " closes reached the keeper";
+  EXPECT_EQ(CountLogEntries(Log("OLMPost.LOG"), "About to post note: %ld"), 0);
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+  EXPECT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
 }
 
 }  // namespace

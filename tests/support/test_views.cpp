@@ -10,6 +10,7 @@
 namespace olm::testing {
 
 int RegisterTestView(uint32_t from, uint32_t to, uint32_t stamp) {
+  ReturnWaitingPushes();  // of the view this one replaces
   NoteRecord t;
   InitNoteRecord(&t);
   t.controlNumber = 0;
@@ -56,6 +57,14 @@ TestViewPush ReadTestViewPush(uint32_t stamp, int seconds) {
     if (e.buffer != nullptr) ReturnServiceBuffer(e.buffer, e.length);
   }
   return push;
+}
+
+void ReturnWaitingPushes() {
+  SetRequestWait(-1);  // the shortest wait there is
+  ReceivedElement e;
+  while (ReadRequestQueue(&e) == 0) {
+    if (e.buffer != nullptr) ReturnServiceBuffer(e.buffer, e.length);
+  }
 }
 
 }  // namespace olm::testing

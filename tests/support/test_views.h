@@ -11,7 +11,8 @@ namespace olm::testing {
 
 // Registers the period [from, to) as the test process's view, its pushes
 // stamped `stamp` (each registration replaces the one before and is
-// answered whole). Result 0 or the failure.
+// answered whole). What waits of the view before is given back unread
+// first. Result 0 or the failure.
 int RegisterTestView(uint32_t from, uint32_t to, uint32_t stamp);
 
 // What one push of a view brought.
@@ -24,6 +25,12 @@ struct TestViewPush {
 // Reads the pieces of the push stamped `stamp` until its last piece, or
 // until `seconds` pass without one; every buffer read goes back.
 TestViewPush ReadTestViewPush(uint32_t stamp, int seconds);
+
+// Gives back every push waiting in the test's request queue, unread. A
+// process that asks for a buffer while its share of the pool lies unread
+// in its own queue waits in vain, as a client would whose window never
+// reads; a test that makes requests between its views calls this first.
+void ReturnWaitingPushes();
 
 }  // namespace olm::testing
 
