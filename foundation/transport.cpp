@@ -461,7 +461,16 @@ int ReadReplyTagged(uint32_t tag, ReceivedElement* element) {
   const int64_t deadline = wait_ms < 0 ? -1 : sys::DeadlineAfter(wait_ms);
   for (;;) {
     const int64_t left = deadline < 0 ? -1 : std::max<int64_t>(deadline - sys::MonotonicMilliseconds(), 0);
-    const int rc = ReadResponseQueueFor(left, element);
+    const int64_t slice = left < 0 ? kReplyWatchMs : std::min(left, kReplyWatchMs);
+    const int rc = ReadResponseQueueFor(slice, element);
+    if (rc == sys::kErrorTimeout && slice < left) {
+      if (ServiceHasEnded()) return sys::kErrorInvalidProcessId;
+      continue;
+    }
+    if (rc == sys::kErrorTimeout && left < 0) {
+      if (ServiceHasEnded()) return sys::kErrorInvalidProcessId;
+      continue;
+    }
     if (rc != 0 || element->tag == tag) return rc;
     // The answer to a request whose asker stopped waiting for it.
     LogWithValue("Late reply dropped: %d", element->id);

@@ -134,7 +134,12 @@ int PurgeResponseQueue();
 
 // Reads the own response queue until the answer tagged `tag` arrives,
 // within one response wait; every other element read meanwhile is a late
-// answer and is given back. Result as ReadResponseQueue.
+// answer and is given back. Result as ReadResponseQueue, or
+// kErrorInvalidProcessId as soon as the service is seen to have ended (it
+// is looked at every kReplyWatchMs of the wait): an answer never comes
+// from a service that is gone.
+constexpr int64_t kReplyWatchMs = 250;
+int ReadReplyTagged(uint32_t tag, ReceivedElement* element);
 int ReadReplyTagged(uint32_t tag, ReceivedElement* element);
 
 // Asks the service for a buffer with a bare request (6 for a one-note

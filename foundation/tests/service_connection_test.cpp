@@ -288,6 +288,30 @@ TEST_F(ConnectionTest, AClientTakesUpTheServiceStartedAfterItsServiceWasKilled) 
   EXPECT_EQ(CloseServiceConnection(), 0);
 }
 
+// An answer never comes from a service that has ended: a wait for one ends
+// as soon as the end is seen, not after the whole response wait (a keeper
+// sending a page of due notes to a service that was stopping waited out
+// its response wait for each).
+TEST_F(ConnectionTest, AWaitForAnAnswerEndsWhenTheServiceEnds) {
+  InstallProbe("olmprobe");
+  StartProbe("olmprobe", {"--role", "1", "--stand-in"});
+  ASSERT_TRUE(WaitForRecord("olmprobe.1.", {"connect rc=0"}));
+  ASSERT_EQ(OpenServiceConnection(kRoleClient), 0);
+  SetResponseWait(2 * olm::testing::kWaitSeconds);
+  const int service = QueueOwnerRealPid("\\QUEUES\\OLMSERVE");
+  ASSERT_GT(service, 0);
+  // Killed with a request on its way: the answer never comes.
+  ASSERT_EQ(SendCodeToService(kLogStatus), 0);
+  ASSERT_EQ(kill(service, SIGKILL), 0);
+  const auto start = std::chrono::steady_clock::now();
+  ReceivedElement e;
+  EXPECT_EQ(ReadReplyTagged(0xfeed, &e), sys::kErrorInvalidProcessId);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(waited, std::chrono::seconds(olm::testing::kWaitSeconds));
+  EXPECT_EQ(e.buffer, nullptr);
+  EXPECT_EQ(CloseServiceConnection(), 0);
+}
+
 TEST_F(ConnectionTest, RolesWithoutAProgramAreNotStarted) {
   std::string name;
   sys::QueueHandle handle = sys::kNoQueue;
