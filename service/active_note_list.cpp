@@ -126,4 +126,12 @@ size_t ActiveNoteList::Size() {
   return lock.ok() ? entries_.size() : 0;
 }
 
+size_t ActiveNoteList::CountDueBefore(uint32_t time) {
+  NoteListLock lock(*this);
+  if (!lock.ok()) return 0;
+  size_t count = 0;
+  for (auto it = entries_.begin(); it != entries_.end() && it->note.absolute < time; ++it) ++count;
+  return count;
+}
+
 }  // namespace olm

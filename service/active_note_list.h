@@ -84,6 +84,8 @@ class ActiveNoteList {
   // A copy of the notes, head first (for tests and diagnostics).
   std::vector<NoteRecord> Notes();
   size_t Size();
+  // How many entries are due before `time` (a walk from the head).
+  size_t CountDueBefore(uint32_t time);
 
   // The entries, for a walk by the holder of the lock. Iterators of other
   // entries stay valid while entries are inserted and removed.

@@ -31,24 +31,41 @@ NoteRecord RangeTemplate(uint32_t start, uint32_t end) {
   return note;
 }
 
-}  // namespace
-
-int GetActiveNotes(ServiceState& state, uint32_t from) {
+// One page (activation_pages.h) of the notes due in [from, to). `walk`,
+// when given, is told of the ask once the request has its buffer, so a
+// page that could not be asked is asked again.
+int AskActivationPage(ServiceState& state, uint32_t from, uint32_t to, const ActivationWalk* walk) {
   LentBuffer buffer;
   int rc = LendForKeeper(state, kBufferTypeRecord, &buffer);
   if (rc != 0) {
     LogWithValue("No buffer for GetActiveNotes: %d", rc);
     return rc;
   }
-  const uint32_t limit = static_cast<uint32_t>(sys::Now()) + kActivationWindow;
-  NoteRecord page = RangeTemplate(from, limit);
+  NoteRecord page = RangeTemplate(from, to);
   page.specialFlags = kMostActivatedAtOnce;
   FillNote(buffer, page);
-  LogWithUnsigned("Requesting active notes before: %lu", limit);
-  state.activation.Asked();
+  if (walk != nullptr) state.activation.Asked(*walk);
   state.exchange.ForwardBuffer(kGetActiveNotes, buffer.number, 0);
+  return 0;
+}
+
+}  // namespace
+
+int GetActiveNotes(ServiceState& state) {
+  const uint32_t now = static_cast<uint32_t>(sys::Now());
+  const uint32_t limit = now + kActivationWindow;
+  LogWithUnsigned("Requesting active notes before: %lu", limit);
+  state.activation.Began(now);
+  int rc = AskActivationPage(state, 0, now, nullptr);
+  if (rc == 0) rc = AskActivationPage(state, now, limit, nullptr);
+  if (rc != 0) return rc;
   state.notes.SetTimeLimit(limit);
   return 0;
+}
+
+int AskNextActivationPage(ServiceState& state, ActivationWalk walk) {
+  const uint32_t to = walk == ActivationWalk::kPastDue ? state.activation.Boundary() : state.notes.TimeLimit();
+  return AskActivationPage(state, state.activation.ContinueFrom(walk), to, &walk);
 }
 
 int SendKillNoteRange(ServiceState& state, uint32_t cutoff) {

@@ -19,10 +19,16 @@ namespace olm {
 // The activation window: notes due within this many seconds are listed.
 constexpr uint32_t kActivationWindow = 86400;
 
-// GetActiveNotes: asks for the first page (activation_pages.h) of the
-// notes due from `from` up to now + 86400 and, once the request is sent,
-// moves the list's horizon there. Result 0 or the error.
-int GetActiveNotes(ServiceState& state, uint32_t from = 0);
+// GetActiveNotes: asks for the first pages (activation_pages.h) of the
+// notes due before now and of those due from now up to now + 86400 and,
+// once both are sent, moves the list's horizon there. Result 0 or the
+// error.
+int GetActiveNotes(ServiceState& state);
+
+// The next page of one of the two walks GetActiveNotes began, from the
+// time of its last note. Result 0 or the error (the page is then still to
+// be asked).
+int AskNextActivationPage(ServiceState& state, ActivationWalk walk);
 
 // KillNoteRange for every note up to `cutoff` (startTime 0, endTime and
 // duration the cutoff). Result 0 or the error (logged).

@@ -96,9 +96,14 @@ uint32_t NoteTimer::PlanNextWake() {
 
   uint32_t next = CheckNoteList(now);
 
-  // The list has drained after a full page: the keeper lists the next.
-  if (state_.activation.MoreToAsk() && state_.notes.Size() <= kActivationResumeAtListed) {
-    int rc = GetActiveNotes(state_, state_.activation.ContinueFrom());
+  // A walk whose last page came full and whose notes have left the list:
+  // the keeper lists its next page.
+  for (const ActivationWalk walk : {ActivationWalk::kPastDue, ActivationWalk::kComing}) {
+    if (!state_.activation.MoreToAsk(walk)) continue;
+    const size_t pastDue = state_.notes.CountDueBefore(state_.activation.Boundary());
+    const size_t listed = walk == ActivationWalk::kPastDue ? pastDue : state_.notes.Size() - pastDue;
+    if (listed > kActivationResumeAtListed) continue;
+    int rc = AskNextActivationPage(state_, walk);
     if (rc != 0) LogWithValue("Can't activate the next page of notes: %d", rc);
   }
 
@@ -135,6 +140,7 @@ uint32_t NoteTimer::CheckNoteList(uint32_t now) {
   // the walk goes on at the entry it meant to visit next when that is
   // still there, else from the head, skipping every entry it has seen.
   std::set<uint64_t> visited;
+  bool waited = false;
   auto it = entries.begin();
   for (;;) {
     while (it != entries.end() && visited.count(it->serial) != 0) ++it;
@@ -147,7 +153,14 @@ uint32_t NoteTimer::CheckNoteList(uint32_t now) {
     }
     const uint64_t followingSerial = following != entries.end() ? following->serial : 0;
     int rc = PostNote(*it, kRoleReporter, reporter);
-    if (rc == kPostWaitsForRoom) return now + kPostRetryAfterFailure;
+    if (rc == kPostWaitsForRoom) {
+      // The note waits (for the reporter or the keeper to make room); the
+      // ones behind it may go: a reminder is not held up by a flood of
+      // notes never posted that close at the keeper's pace.
+      waited = true;
+      it = following;
+      continue;
+    }
     if (rc != 0) {
       LogWithValue("PostNote error: %d", rc);
       return now + kPostRetryAfterFailure;
@@ -162,6 +175,7 @@ uint32_t NoteTimer::CheckNoteList(uint32_t now) {
       }
     }
   }
+  if (waited) return now + kPostRetryAfterFailure;
   return it == entries.end() ? 0 : it->note.absolute;
 }
 
@@ -201,8 +215,8 @@ int NoteTimer::PostNote(ActiveNoteEntry& entry, Role role, uint16_t pid) {
     return -1;
   }
   if (const int held = state_.pool.CountHeldBy(pid); held >= kMostPostsAtReporter) {
-    LogWithValue("Posts wait for the reporter, posts held: %d", held);
-    state_.postsWaitForReporter = true;
+    // Said once for each time the posts begin to wait, not for every note.
+    if (!state_.postsWaitForReporter.exchange(true)) LogWithValue("Posts wait for the reporter, posts held: %d", held);
     note.postingTime = 0;
     return kPostWaitsForRoom;
   }

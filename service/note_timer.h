@@ -47,7 +47,9 @@ constexpr size_t kMostClosesAtKeeper = 16;
 constexpr int kPostsResumeAtReporter = kMostPostsAtReporter / 2;
 constexpr size_t kClosesResumeAtKeeper = kMostClosesAtKeeper / 2;
 // PostNote's result when the note waits for room at the reporter or the
-// keeper: not a failure; the walk stops and a buffer given back wakes it.
+// keeper: not a failure; the walk goes on with the notes behind it (a
+// note never posted waiting for the keeper holds up no reminder), and a
+// buffer given back wakes the next walk.
 constexpr int kPostWaitsForRoom = 1;
 constexpr uint32_t kDownCheckInterval = 60;
 
@@ -64,7 +66,9 @@ class NoteTimer {
   void Stop();
 
   // Posts every due note and gives the absolute time of the first that is
-  // not yet due (0 when none), or now + 15000 when the check failed.
+  // not yet due (0 when none), now + kPostRetryAfterFailure when a due
+  // note waits for room or a post failed, or now + 15000 when the check
+  // failed.
   uint32_t CheckNoteList(uint32_t now);
 
   // Posts one due note to (role, pid): an internal note is carried out, a

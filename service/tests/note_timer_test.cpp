@@ -350,13 +350,21 @@ TEST_F(InternalNoteTest, NoPurgeWhenSwitchedOffNotDueOrOfAgeZero) {
 
 TEST_F(InternalNoteTest, InitialActivationAsksForTheDaysNotesOnce) {
   RunInternal(kInternalInitialActivation);
+  // The first pages of two walks: the notes already due, and the coming day's.
   Got g = Read(keeper_);
   ASSERT_EQ(g.id, kGetActiveNotes);
   EXPECT_EQ(g.header.bufferType, kBufferTypeRecord);
   EXPECT_EQ(g.Note().startTime, 0u);
+  EXPECT_EQ(g.Note().endTime, now_);
+  EXPECT_EQ(g.Note().duration, now_);
+  EXPECT_EQ(g.Note().specialFlags, kMostActivatedAtOnce);
+  g = Read(keeper_);
+  ASSERT_EQ(g.id, kGetActiveNotes);
+  EXPECT_EQ(g.Note().startTime, now_);
   EXPECT_EQ(g.Note().endTime, now_ + 86400);
-  EXPECT_EQ(g.Note().duration, now_ + 86400);
-  EXPECT_EQ(g.Note().specialFlags, kMostActivatedAtOnce);  // the first page
+  EXPECT_EQ(g.Note().duration, 86400u);
+  EXPECT_EQ(g.Note().specialFlags, kMostActivatedAtOnce);
+  EXPECT_TRUE(Quiet(keeper_));
   EXPECT_EQ(state_->notes.TimeLimit(), now_ + 86400);
   EXPECT_FALSE(state_->notes.FindActiveNote(number_));
 }
@@ -365,6 +373,7 @@ TEST_F(InternalNoteTest, MidnightPrepAndRolloverReArmForTheFollowingDay) {
   now_ = T(1998, 3, 10, 23, 57);
   sys::SetFixedNow(now_);
   RunInternal(kInternalMidnightPrep);
+  EXPECT_EQ(Read(keeper_).id, kGetActiveNotes);
   EXPECT_EQ(Read(keeper_).id, kGetActiveNotes);
   EXPECT_EQ(Listed(number_).absolute, T(1998, 3, 11, 23, 57));
 
@@ -387,45 +396,70 @@ TEST_F(InternalNoteTest, AnUnknownInternalNoteIsTakenOff) {
   EXPECT_EQ(state_->notes.Size(), 0u);
 }
 
-// The keeper lists a page of notes at a time: after a full page the timer
-// asks for the next, from the time of the page's last note, once the list
-// has drained; after a page that came short, or while the list still holds
-// more than a quarter of a page, it asks nothing.
-TEST_F(NoteTimerTest, AFullPageOfActivationsIsFollowedByTheNextOnceTheListHasDrained) {
+// The keeper lists a page of notes at a time, in two walks split at the
+// moment of the activation: after a full page of a walk the timer asks for
+// its next, from the time of the page's last note, once few notes of that
+// walk are listed; after a page that came short it asks nothing more.
+TEST_F(NoteTimerTest, AFullPageOfActivationsIsFollowedByTheNextOnceItsNotesHaveLeftTheList) {
   const uint32_t first = now_ - 50000;
-  const auto arrive = [&](uint32_t count) {
-    state_->activation.Asked();
-    for (uint32_t i = 0; i < count; ++i) state_->activation.Arrived(first + i);
+  state_->activation.Began(now_);
+  const auto arrive = [&](uint32_t from, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) state_->activation.Arrived(from + i);
   };
-  // Notes of the coming hours, listed and not due: the list is not drained.
-  for (uint32_t i = 0; i <= kActivationResumeAtListed; ++i) {
-    NoteRecord n = Note(900 + i, now_ + 3600 + i);
+  const auto list = [&](uint32_t number, uint32_t absolute) {
+    NoteRecord n = Note(number, absolute);
+    n.status = kStatusStartPending;
+    n.absolute = absolute;
+    List(n);
+  };
+  // Both first pages came full. The coming day's notes of the second are
+  // listed, too many to ask for more of them; the past-due ones have left.
+  arrive(first, kMostActivatedAtOnce);
+  arrive(now_ + 3600, kMostActivatedAtOnce);
+  for (uint32_t i = 0; i <= kActivationResumeAtListed; ++i) list(900 + i, now_ + 3600 + i);
+  state_->notes.SetTimeLimit(now_ + 86400);
+  ASSERT_EQ(timer_->Start(), 0);
+  const Got page = Read(keeper_);
+  ASSERT_EQ(page.id, kGetActiveNotes);
+  EXPECT_EQ(page.Note().startTime, first + kMostActivatedAtOnce - 1);
+  EXPECT_EQ(page.Note().endTime, now_);
+  EXPECT_EQ(page.Note().duration, now_ - page.Note().startTime);  // no further than the end
+  EXPECT_EQ(page.Note().specialFlags, kMostActivatedAtOnce);
+  EXPECT_TRUE(Quiet(keeper_));
+
+  // One coming note fewer: the coming walk's next page, once.
+  state_->notes.RemoveActiveNote(900);
+  state_->timer.Post();
+  const Got coming = Read(keeper_);
+  ASSERT_EQ(coming.id, kGetActiveNotes);
+  EXPECT_EQ(coming.Note().startTime, now_ + 3600 + kMostActivatedAtOnce - 1);
+  EXPECT_EQ(coming.Note().endTime, now_ + 86400);
+  state_->timer.Post();
+  EXPECT_TRUE(Quiet(keeper_));
+
+  // Pages that came short were the last.
+  arrive(first + kMostActivatedAtOnce, kMostActivatedAtOnce - 1);
+  arrive(now_ + 7200, kMostActivatedAtOnce - 1);
+  state_->timer.Post();
+  EXPECT_TRUE(Quiet(keeper_));
+  timer_->Stop();
+}
+
+// A due note behind notes never posted that wait for the keeper is still
+// carried out in the same check: the walk goes on past the waiting ones.
+TEST_F(InternalNoteTest, AnInternalNoteBehindNotesWaitingForTheKeeperIsCarriedOut) {
+  for (uint32_t i = 1; i <= kMostClosesAtKeeper + 4; ++i) {
+    NoteRecord n = Note(i, now_ - 1000 + i);
+    n.postType = kPostNever;
     n.status = kStatusStartPending;
     n.absolute = n.startTime;
     List(n);
   }
-  arrive(kMostActivatedAtOnce);
-  ASSERT_EQ(timer_->Start(), 0);
-  ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log(), "Timer waits until: %ld", now_ + kTimerMaximumIdle); }));
-  EXPECT_TRUE(Quiet(keeper_));
-
-  // One entry fewer: the next page is asked for, once.
-  state_->notes.RemoveActiveNote(900);
-  state_->timer.Post();
-  const Got page = Read(keeper_);
-  ASSERT_EQ(page.id, kGetActiveNotes);
-  EXPECT_EQ(page.Note().startTime, first + kMostActivatedAtOnce - 1);
-  EXPECT_EQ(page.Note().endTime, now_ + 86400);
-  EXPECT_EQ(page.Note().duration, now_ + 86400 - page.Note().startTime);  // no further than the end
-  EXPECT_EQ(page.Note().specialFlags, kMostActivatedAtOnce);
-  state_->timer.Post();
-  EXPECT_TRUE(Quiet(keeper_));
-
-  // A page that came short was the last.
-  arrive(kMostActivatedAtOnce - 1);
-  state_->timer.Post();
-  EXPECT_TRUE(Quiet(keeper_));
-  timer_->Stop();
+  RunInternal(kInternalAutoPurge);  // due at now, behind them
+  EXPECT_EQ(state_->exchange.Kept(), kMostClosesAtKeeper + 1);  // the closes, then the purge
+  EXPECT_TRUE(state_->closesWaitForKeeper);
+  EXPECT_EQ(Listed(number_).absolute, now_ + kAutoPurgePeriod);  // carried out and re-armed
+  EXPECT_EQ(Listed(kMostClosesAtKeeper + 1).postingTime, 0u);    // still waits
 }
 
 TEST_F(NoteTimerTest, AnIdleTimerWaitsTheMaximum) {
