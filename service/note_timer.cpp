@@ -48,6 +48,15 @@ bool WantsNoReminder(const NoteRecord& note) {
          (note.privacy & kPrivacyNoDialOrRun) == 0;
 }
 
+// What a due note waits for when there is no room for it: the keeper (a
+// note never posted, which is closed here) or the reporter (a post).
+// Internal notes and programs run without a reminder wait for neither.
+enum class RoomFor { kNone, kKeeper, kReporter };
+RoomFor RoomItNeeds(const NoteRecord& note) {
+  if (note.type == kNoteInternal || WantsNoReminder(note)) return RoomFor::kNone;
+  return note.postType == kPostNever ? RoomFor::kKeeper : RoomFor::kReporter;
+}
+
 }  // namespace
 
 NoteTimer::~NoteTimer() { Stop(); }
@@ -141,6 +150,9 @@ uint32_t NoteTimer::CheckNoteList(uint32_t now) {
   // still there, else from the head, skipping every entry it has seen.
   std::set<uint64_t> visited;
   bool waited = false;
+  // Once a note found no room, the ones behind it that need the same room
+  // wait as well, without a try each.
+  bool keeperFull = false, reporterFull = false;
   auto it = entries.begin();
   for (;;) {
     while (it != entries.end() && visited.count(it->serial) != 0) ++it;
@@ -151,12 +163,20 @@ uint32_t NoteTimer::CheckNoteList(uint32_t now) {
       it = following;
       continue;
     }
+    const RoomFor needs = RoomItNeeds(it->note);
+    if ((needs == RoomFor::kKeeper && keeperFull) || (needs == RoomFor::kReporter && reporterFull)) {
+      waited = true;
+      it = following;
+      continue;
+    }
     const uint64_t followingSerial = following != entries.end() ? following->serial : 0;
     int rc = PostNote(*it, kRoleReporter, reporter);
     if (rc == kPostWaitsForRoom) {
       // The note waits (for the reporter or the keeper to make room); the
       // ones behind it may go: a reminder is not held up by a flood of
       // notes never posted that close at the keeper's pace.
+      keeperFull = keeperFull || needs == RoomFor::kKeeper;
+      reporterFull = reporterFull || needs == RoomFor::kReporter;
       waited = true;
       it = following;
       continue;
