@@ -97,11 +97,6 @@ int TakeLowestFreeId(ProcessId* id, int* fd, int64_t* takenAtNs) {
   bool rechecked = false;
   for (unsigned n = 1; n <= kMaxProcessId; ++n) {
     const std::string path = PidFilePath(dir, n);
-    // Read before the lock is taken: whatever another process wrote
-    // before this moment was written before this process held the id. It
-    // is compared with the kernel's stamps on queue elements, so it is
-    // read from the kernel's datagram clock itself.
-    const int64_t taken = DatagramClockNanoseconds();
     const int f = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (f < 0) {
       rc = ResultFromErrno(errno, kErrorOpenFailed);
@@ -119,6 +114,16 @@ int TakeLowestFreeId(ProcessId* id, int* fd, int64_t* takenAtNs) {
       if (err == EAGAIN || err == EACCES) continue;  // a live process has it
       return ResultFromErrno(err, kErrorOpenFailed);
     }
+    // Read once the lock is held: this process holds the id at every
+    // moment from here on, and an element that names the id and was sent
+    // before it (by the previous holder, which ended before the lock could
+    // be taken) is never counted against its writer. A moment read before
+    // the lock would be earlier than what the previous holder sent while
+    // this process waited between the reading and the lock (a busy machine
+    // holds a process there long enough for a client to connect,
+    // disconnect and exit). It is compared with the kernel's stamps on
+    // queue elements, so it is read from the kernel's datagram clock.
+    const int64_t taken = DatagramClockNanoseconds();
     // A dead holder's pid may still be in the file.
     const std::string text = std::to_string(getpid()) + " " + std::to_string(taken) + "\n";
     if (ftruncate(f, 0) != 0 || pwrite(f, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {

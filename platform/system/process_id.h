@@ -18,8 +18,9 @@
 //    contains: looking it up gives kErrorInvalidProcessId. Its holder
 //    writes "<real pid> <t>\n", t being the kernel's datagram clock
 //    (datagram_clock.h: CLOCK_REALTIME as the kernel stamps queue elements,
-//    in nanoseconds) read just before it locked the file: the holder did
-//    not hold the id at any moment before t.
+//    in nanoseconds) read once it had locked the file: the holder held
+//    the id at every moment from t on, and whatever a process sent before
+//    t was sent before this holder took the id.
 //  - A ProcessWatch refers to one process instance (a pidfd): a real pid
 //    reused after the watched process ended is never mistaken for it.
 #ifndef PLATFORM_SYSTEM_PROCESS_ID_H_
