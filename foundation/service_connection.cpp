@@ -115,6 +115,11 @@ int StartProgramForRole(Role role, sys::MarkerHandle* marker) {
           *marker = sys::kNoMarker;
           return 0;  // someone else is starting the service: only poll
         }
+        // The marker is free again once the one who held it found the
+        // service's queue: a process that looked for the queue before the
+        // service made it and takes the marker after must start nothing,
+        // or it would start a second service (the queue is there now).
+        if (RoleQueueHeld(kRoleService, nullptr)) return 0;
         // A reporter whose service ended without a shutdown still holds its
         // queue; a second one could never take it and would start nothing.
         // The service is started directly and takes up that reporter.
