@@ -6,6 +6,7 @@
 // new service or says plainly that it must be started again.
 #include <signal.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "foundation/note_requests.h"
 #include "foundation/request_ids.h"
 #include "tests/e2e/scenario_rig.h"
+#include "tests/support/test_notes.h"
 
 namespace olm {
 namespace {
@@ -56,7 +58,6 @@ TEST_F(CrashScenarioTest, KilledBackEndKeepsEveryNoteTheClientSawStored) {
   ASSERT_EQ(::kill(service, SIGKILL), 0);
   EXPECT_TRUE(PollUntil([&] { return ::kill(keeper, 0) != 0 && ::kill(service, 0) != 0; }));
   Shot("02-killed");
-  const size_t viewsAfterKill = ShownViews().size();
 
   // Started again the way a person would; the builder repairs what the
   // kill left behind.
@@ -78,9 +79,20 @@ TEST_F(CrashScenarioTest, KilledBackEndKeepsEveryNoteTheClientSawStored) {
     if (found == 1) EXPECT_EQ(FieldText(n.who).substr(0, 6), "Crash ");
   }
 
-  // The client goes on with the new service (its pane is pushed a view
-  // again) or says plainly that it must be started again.
-  const bool reconnected = PollUntil([&] { return ShownViews().size() > viewsAfterKill; });
+  // The client goes on with the new service or says plainly that it must
+  // be started again. Going on, it has registered its view with the new
+  // keeper, which pushes it what is stored now: a note of the day the pane
+  // shows appears there. Counting the pane's refills from a moment after
+  // the kill cannot tell: the back end may be up before that moment, and
+  // the client with it (the service starts a keeper again when its keeper
+  // ends; one that comes up after the service's own end starts a service).
+  NoteRecord later = testing::ScheduledTestNote(kNoteAppointment, LastView().start + 12 * 3600, 1800,
+                                                "Stored after the restart", "");
+  later.controlNumber = Now() + 5000000;
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &later), 0);
+  const bool reconnected = PaneShows([&](const testing::ShownView& v) {
+    return std::find(v.notes.begin(), v.notes.end(), later.controlNumber) != v.notes.end();
+  });
   const bool toldToRestart = x_.WaitForWindow("Zorvel", 1) != 0 && x_.Xdo({"search", "--onlyvisible", "--name",
                                                                           "restart|start .* again|Cannot communicate"});
   Shot("03-after-restart");

@@ -49,7 +49,9 @@ class KilledServiceTest : public testing::BackEndRig {
 
   // SIGKILL to the service and the keeper; waits until both have ended
   // (by their kernel handles: an ended child not yet reaped still answers
-  // kill()).
+  // kill()). The service goes first: one killed after its keeper may have
+  // started a keeper again in between, which finds no service and starts
+  // one itself, so that the back end is up before the test's startolm.
   void KillServiceAndKeeper() {
     const int service = QueueOwnerRealPid("\\QUEUES\\OLMSERVE");
     const int keeper = QueueOwnerRealPid("\\QUEUES\\OLMKEEP");
@@ -58,8 +60,8 @@ class KilledServiceTest : public testing::BackEndRig {
     sys::ProcessWatch serviceWatch, keeperWatch;
     ASSERT_EQ(serviceWatch.WatchRealPid(service), 0);
     ASSERT_EQ(keeperWatch.WatchRealPid(keeper), 0);
-    ASSERT_EQ(::kill(keeper, SIGKILL), 0);
     ASSERT_EQ(::kill(service, SIGKILL), 0);
+    ASSERT_EQ(::kill(keeper, SIGKILL), 0);
     ASSERT_TRUE(PollUntil([&] { return serviceWatch.HasEnded() && keeperWatch.HasEnded(); }));
   }
 
@@ -166,6 +168,42 @@ TEST_F(KilledServiceTest, TheNextStartTakesUpTheReporterThatOutlivedItsService) 
   EXPECT_EQ(CountLogEntries(Log("OLMPost.LOG"), "PostNote result forward error: %d"), 0);
 
   // A clean stop ends everything, the old reporter included.
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+  EXPECT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
+}
+
+// The service starts a keeper again when its keeper ends; a service killed
+// a moment after it did leaves that keeper to come up without a service,
+// and the keeper starts one itself, with the reporter that outlived the
+// old one. The back end is up again before anyone runs startolm: the client
+// window takes it up by itself, and startolm finds it running and starts
+// nothing more.
+TEST_F(KilledServiceTest, ABackEndUpAgainBeforeStartolmIsTakenUpByTheClientWindow) {
+  StartBackEnd();
+  StartChild("zorvel", {});
+  ASSERT_TRUE(PollUntil([&] { return KeeperReceived(kRegisterMonitor); }));
+  const int reporter = QueueOwnerRealPid("\\QUEUES\\OLMREP");
+
+  KillServiceAndKeeper();
+  // The keeper the service started just before its end.
+  StartChild("olmkeep", {});
+  ASSERT_TRUE(PollUntil([&] { return QueueExists("\\QUEUES\\OLMSERVE"); })) << LogText();
+  EXPECT_EQ(CountLogEntries(Log("OLMKeep.LOG"), "Reporter running without service, PID: %d"), 1) << LogText();
+
+  // Before any startolm, the client window has registered its view with
+  // the new keeper: a note stored now is pushed to its pane.
+  ASSERT_EQ(ConnectAsClient(), 0);
+  const NoteRecord after = QuietNote(Now() + 9000000, "Stored after");
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &after), 0);
+  EXPECT_TRUE(PollUntil([&] {
+    const auto views = ShownViews();
+    return !views.empty() && views.back().find(std::to_string(after.controlNumber)) != std::string::npos;
+  })) << testing::ReadWholeFile(views_) << LogText();
+
+  ASSERT_EQ(Run("startolm", {}), 0);
+  EXPECT_TRUE(HasLogEntry(Log("OLMStart.LOG"), "OLM Service Process already running.", 0)) << LogText();
+  EXPECT_EQ(QueueOwnerRealPid("\\QUEUES\\OLMREP"), reporter) << "a second reporter was started";
+
   EXPECT_EQ(Run("stopolm", {"-w"}), 0);
   EXPECT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
 }
