@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "foundation/note_record.h"
+#include "foundation/note_requests.h"
 #include "foundation/request_ids.h"
 #include "notedb/bench/bench_notes.h"
+#include "platform/system/clock.h"
 #include "platform/system/fixed_zone.h"
 #include "service/tests/back_end_rig.h"
 #include "tests/support/test_notes.h"
@@ -131,6 +133,27 @@ TEST_F(PastDueFloodTest, NotesDueAtOneMomentByTheHundredDrainAPageAtATime) {
   EXPECT_TRUE(PollUntil([&] { return AllClosed(); }, 4 * testing::kWaitSeconds))
       << ClosesAtKeeper() << " closes reached the keeper";
   EXPECT_EQ(CountLogEntries(Log("OLMPost.LOG"), "About to post note: %ld"), 0);
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+  EXPECT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
+}
+
+// A reminder that falls due while a flood of notes never posted drains is
+// posted when it is due, not behind the flood (the timer's walk stopped at
+// the first of them that waited for the keeper: 34 s late behind 50,000).
+// The flood takes the keeper far longer to close than the few seconds to
+// the reminder's time.
+TEST_F(PastDueFloodTest, AReminderDueWhileTheFloodDrainsIsPostedBeforeItHasDrained) {
+  FillDatabase(30000);
+  ASSERT_EQ(Run("startolm", {}), 0);
+  ASSERT_EQ(ConnectAsClient(), 0);
+  ASSERT_TRUE(PollUntil([&] { return ClosesAtKeeper() > 0; }, 2 * testing::kWaitSeconds));
+  NoteRecord reminder = testing::ScheduledTestNote(kNoteAppointment, static_cast<uint32_t>(sys::Now()) + 3, 60,
+                                                   "Reminder", "due in the flood");
+  reminder.postType = kPostDetailed;
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &reminder), 0);
+  ASSERT_TRUE(PollUntil([&] { return CountLogEntries(Log("OLMPost.LOG"), "About to post note: %ld") > 0; },
+                        2 * testing::kWaitSeconds));
+  EXPECT_FALSE(AllClosed()) << "posted only once every note before it was closed";
   EXPECT_EQ(Run("stopolm", {"-w"}), 0);
   EXPECT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
 }
