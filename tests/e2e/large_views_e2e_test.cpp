@@ -33,6 +33,7 @@
 #include "platform/system/queue.h"
 #include "service/buffer_pool.h"
 #include "service/tests/back_end_rig.h"
+#include "tests/support/test_views.h"
 
 namespace olm {
 namespace {
@@ -44,11 +45,7 @@ using testing::PollUntil;
 constexpr uint32_t kFirstNumber = 3000000000u;  // above any counter of the service
 
 // What one view's push brought.
-struct Push {
-  std::set<uint32_t> numbers;  // control numbers of the notes received
-  int pieces = 0;
-  bool complete = false;  // the last piece (spare word 0) arrived
-};
+using Push = testing::TestViewPush;
 
 class LargeViewTest : public testing::BackEndRig {
  protected:
@@ -101,59 +98,16 @@ class LargeViewTest : public testing::BackEndRig {
 
   // Registers the 30 days as this process's view, stamped `stamp`.
   void RegisterView(uint32_t stamp) {
-    NoteRecord t;
-    InitNoteRecord(&t);
-    t.controlNumber = 0;
-    t.type = 0;
-    t.priority = 0;
-    t.granularity = 0;
-    t.status = 0;
-    t.startTime = periodStart_;
-    t.endTime = periodStart_ + 30 * 86400;
-    void* buffer = nullptr;
-    size_t length = 0;
-    ASSERT_EQ(RequestServiceBuffer(kGetBuffer, &buffer, &length), 0);
-    ServiceBufferHeader h;
-    ASSERT_EQ(ReadServiceBufferHeader(buffer, &h), 0);
-    h.requestValue = stamp;
-    h.count = 1;
-    WriteServiceBufferHeader(buffer, h);
-    uint8_t bytes[kNoteRecordSize];
-    EncodeNoteRecord(t, bytes);
-    CopyToPayload(buffer, 0, bytes, sizeof bytes);
-    ASSERT_EQ(SendBufferToService(kRegisterMonitor, buffer, length), 0);
+    ASSERT_EQ(testing::RegisterTestView(periodStart_, periodStart_ + 30 * 86400, stamp), 0);
   }
 
-  // Reads the pieces of the push stamped `stamp` until its last piece or
-  // until `seconds` pass without one, giving each buffer back. Told that
-  // pieces were dropped, registers the view again, as a client does.
+  // Reads the push stamped `stamp`; told that pieces were dropped,
+  // registers the view again, as a client does.
   Push ReadPush(uint32_t stamp, int seconds = testing::kWaitSeconds) {
-    Push push;
-    SetRequestWait(seconds);
-    while (!push.complete) {
-      ReceivedElement e;
-      if (ReadRequestQueue(&e) != 0) break;
-      if (e.id == kAskViewAgain) {
-        ++askedAgain_;
-        RegisterView(stamp);
-      }
-      if ((e.id == kMonitorNotes || e.id == kMonitorNotesMore) && e.buffer != nullptr) {
-        ServiceBufferHeader h;
-        if (ReadServiceBufferHeader(e.buffer, &h) == 0 && h.requestValue == stamp) {
-          if (e.id == kMonitorNotes) push = Push();
-          ++push.pieces;
-          const int count = CountRecordsThatFit(h, e.length);
-          for (int i = 0; i < count; ++i) {
-            uint8_t bytes[kNoteRecordSize];
-            if (CopyFromPayload(e.buffer, static_cast<size_t>(i) * kNoteRecordSize, bytes, sizeof bytes) != 0) break;
-            push.numbers.insert(DecodeNoteRecord(bytes).controlNumber);
-          }
-          push.complete = h.spare == 0;
-        }
-      }
-      if (e.buffer != nullptr) ReturnServiceBuffer(e.buffer, e.length);
-    }
-    return push;
+    return testing::ReadTestViewPush(stamp, seconds, [&] {
+      ++askedAgain_;
+      RegisterView(stamp);
+    });
   }
 
   uint32_t WaitingRequests() {

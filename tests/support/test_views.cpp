@@ -34,12 +34,13 @@ int RegisterTestView(uint32_t from, uint32_t to, uint32_t stamp) {
   return SendBufferToService(kRegisterMonitor, buffer, length);
 }
 
-TestViewPush ReadTestViewPush(uint32_t stamp, int seconds) {
+TestViewPush ReadTestViewPush(uint32_t stamp, int seconds, const std::function<void()>& askedAgain) {
   TestViewPush push;
   SetRequestWait(seconds);
   while (!push.complete) {
     ReceivedElement e;
     if (ReadRequestQueue(&e) != 0) break;
+    if (e.id == kAskViewAgain && askedAgain) askedAgain();
     if ((e.id == kMonitorNotes || e.id == kMonitorNotesMore) && e.buffer != nullptr) {
       ServiceBufferHeader h;
       if (ReadServiceBufferHeader(e.buffer, &h) == 0 && h.requestValue == stamp) {
@@ -60,11 +61,13 @@ TestViewPush ReadTestViewPush(uint32_t stamp, int seconds) {
 }
 
 void ReturnWaitingPushes() {
+  const int wait = GetRequestWait();
   SetRequestWait(-1);  // the shortest wait there is
   ReceivedElement e;
   while (ReadRequestQueue(&e) == 0) {
     if (e.buffer != nullptr) ReturnServiceBuffer(e.buffer, e.length);
   }
+  SetRequestWait(wait);
 }
 
 }  // namespace olm::testing

@@ -5,6 +5,7 @@
 #define TESTS_SUPPORT_TEST_VIEWS_H_
 
 #include <cstdint>
+#include <functional>
 #include <set>
 
 namespace olm::testing {
@@ -23,8 +24,10 @@ struct TestViewPush {
 };
 
 // Reads the pieces of the push stamped `stamp` until its last piece, or
-// until `seconds` pass without one; every buffer read goes back.
-TestViewPush ReadTestViewPush(uint32_t stamp, int seconds);
+// until `seconds` pass without one; every buffer read goes back. Told that
+// pieces were dropped (kAskViewAgain), calls `askedAgain` (a client
+// registers its view again).
+TestViewPush ReadTestViewPush(uint32_t stamp, int seconds, const std::function<void()>& askedAgain = {});
 
 // Gives back every push waiting in the test's request queue, unread. A
 // process that asks for a buffer while its share of the pool lies unread
