@@ -127,18 +127,18 @@ uint32_t NoteTimer::PlanNextWake() {
   seenHold_ = holdUntil > now ? holdUntil : 0;
   if (holdUntil > now && (next == 0 || next > holdUntil)) {
     next = holdUntil;
-    LogMessage("Timer set to clear hold.");
+    LogRoutine("Timer set to clear hold.", 0);
   }
   if (next == 0 || next > now + kTimerMaximumIdle) {
     next = now + kTimerMaximumIdle;
-    LogMessage("Timer set for maximum idle.");
+    LogRoutine("Timer set for maximum idle.", 0);
   }
-  LogWithUnsigned("Timer waits until: %ld", next);
+  LogRoutineUnsigned("Timer waits until: %ld", next);
   return next;
 }
 
 uint32_t NoteTimer::CheckNoteList(uint32_t now) {
-  LogMessage("Starting note list check...");
+  LogRoutine("Starting note list check...", 0);
   NoteListLock lock(state_.notes);
   if (!lock.ok()) return now + kTimerRetryAfterFailure;
   auto& entries = state_.notes.EntriesWhileLocked();

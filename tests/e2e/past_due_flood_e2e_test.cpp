@@ -70,12 +70,6 @@ class PastDueFloodTest : public testing::BackEndRig {
 
   std::vector<notedb::bench::Generated> notes_;
 
-  uintmax_t LogBytes() const {
-    uintmax_t bytes = 0;
-    for (const auto& file : std::filesystem::directory_iterator(Logs().path())) bytes += file.file_size();
-    return bytes;
-  }
-
   // Closes the keeper has been sent (its log's line for each request).
   int ClosesAtKeeper() const {
     int closes = 0;

@@ -91,6 +91,8 @@ TEST_F(SilentPrinterTest, APrintingProgramThatNeverOpensItsQueueHoldsUpNoRequest
   // And the service still answers.
   NoteRecord got;
   EXPECT_TRUE(FetchStoredNote(base + 1, &got));
+  // No failure of the stop was logged over and over.
+  EXPECT_LT(LogBytes(), testing::kMostLogBytesOfAStop);
 }
 
 }  // namespace

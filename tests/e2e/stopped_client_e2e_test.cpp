@@ -92,6 +92,8 @@ TEST_F(StoppedClientTest, PushesToAStoppedClientHoldNobodyUpAndReachItOnceItGoes
 
   ASSERT_EQ(kill(viewer_.pid(), SIGCONT), 0);
   EXPECT_TRUE(PollUntil([&] { return Viewed() == stored; })) << Viewed().size() << " of " << kNotes;
+  // No failure of the stop was logged over and over.
+  EXPECT_LT(LogBytes(), testing::kMostLogBytesOfAStop);
 }
 
 }  // namespace

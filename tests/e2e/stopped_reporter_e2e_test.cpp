@@ -71,6 +71,8 @@ TEST_F(StoppedReporterTest, AStoppedReporterHoldsUpNoClientAndServesOnWhenItRuns
   EXPECT_TRUE(PollUntil([&] { return received() >= before + BufferPool::ShareOf(kDefaultBufferCount); }))
       << received() - before;
   EXPECT_EQ(QueueOwnerRealPid("\\QUEUES\\OLMREP"), reporter_);
+  // No failure of the stop was logged over and over.
+  EXPECT_LT(LogBytes(), testing::kMostLogBytesOfAStop);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "foundation/context_file.h"
+#include "foundation/log_repeats.h"
 #include "foundation/note_requests.h"
 #include "foundation/request_ids.h"
 #include "platform/system/process.h"
@@ -109,6 +110,12 @@ TEST_F(StoppedWindowTest, AStoppedWindowHoldsUpNoOtherClientAndIsRefilledWhenItR
     const std::vector<uint32_t> shown = LastShown().notes;
     return std::set<uint32_t>(shown.begin(), shown.end()) == stored;
   })) << LastShown().notes.size() << " of " << kNotes << " shown";
+  // No failure of the stop was logged over and over.
+  EXPECT_LT(LogBytes(), testing::kMostLogBytesOfAStop);
+  // The writes the stopped window's full queue refused, a few each time it
+  // was tried, are folded after the first 20 of each run (1,682 of each
+  // were written, the timer's own lines breaking every run).
+  EXPECT_LE(CountLogEntries(ServiceLog(), "Queue write error: %d"), 3 * kLogRepeatBurst);
 }
 
 }  // namespace

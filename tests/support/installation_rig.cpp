@@ -171,6 +171,15 @@ int InstallationRig::RunObeyingFileModes(const std::string& file, const std::vec
   return WIFEXITED(status) ? WEXITSTATUS(status) : -100;
 }
 
+uintmax_t InstallationRig::LogBytes() const {
+  uintmax_t bytes = 0;
+  std::error_code ignored;
+  for (const auto& file : std::filesystem::directory_iterator(Logs().path(), ignored)) {
+    bytes += file.file_size(ignored);
+  }
+  return bytes;
+}
+
 uint32_t InstallationRig::Now() { return static_cast<uint32_t>(sys::Now()); }
 
 bool InstallationRig::KeeperReceived(int id) const {

@@ -39,6 +39,11 @@ struct InstallationOptions {
   bool openClientLog = true;
 };
 
+// The most every log of a test that stops or starves a peer for a while
+// may amount to: a failure logged for each element or each retry while the
+// peer is stopped would pass it.
+inline constexpr uintmax_t kMostLogBytesOfAStop = 2 * 1024 * 1024;
+
 class InstallationRig : public ::testing::Test {
  protected:
   explicit InstallationRig(InstallationOptions options);
@@ -97,6 +102,8 @@ class InstallationRig : public ::testing::Test {
   const std::string& RuntimeDir() const;
   const sys::testing::ScratchDirectory& Db() const { return db_; }
   const sys::testing::ScratchDirectory& Logs() const { return logs_; }
+  // What every program's logs amount to, in bytes.
+  uintmax_t LogBytes() const;
   const sys::testing::ScratchDirectory& RecordDirectory() const { return records_; }
 
   // --- what lives in the runtime directory ---
