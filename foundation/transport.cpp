@@ -463,11 +463,8 @@ int ReadReplyTagged(uint32_t tag, ReceivedElement* element) {
     const int64_t left = deadline < 0 ? -1 : std::max<int64_t>(deadline - sys::MonotonicMilliseconds(), 0);
     const int64_t slice = left < 0 ? kReplyWatchMs : std::min(left, kReplyWatchMs);
     const int rc = ReadResponseQueueFor(slice, element);
-    if (rc == sys::kErrorTimeout && slice < left) {
-      if (ServiceHasEnded()) return sys::kErrorInvalidProcessId;
-      continue;
-    }
-    if (rc == sys::kErrorTimeout && left < 0) {
+    // A slice ran out with more of the wait left (or no end to it).
+    if (rc == sys::kErrorTimeout && (left < 0 || slice < left)) {
       if (ServiceHasEnded()) return sys::kErrorInvalidProcessId;
       continue;
     }
