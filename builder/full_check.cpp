@@ -113,8 +113,10 @@ class FileCheck : public isam::DatabaseFileVisitor {
     } else {
       olm::LogMessage("Skipping file compaction...\n");
     }
-    // Before its indexes: each number then leads to one record.
-    if (const int mended = MendSharedControlNumbers(data_)) return mended;
+    // Before its indexes: each number then leads to one record. The note
+    // file comes first, so the item file's mend sees the notes mended.
+    if (line.number == kNoteFileNumber) noteFile_ = line.path;
+    if (const int mended = MendSharedControlNumbers(data_, noteFile_)) return mended;
     if (line.number == 1 && rebuilt) *itemFileRebuilt_ = true;
     return 0;
   }
@@ -150,6 +152,7 @@ class FileCheck : public isam::DatabaseFileVisitor {
   DataFileParameters data_;
   isam::IndexLine index_;
   int remaining_ = 0;
+  std::string noteFile_;  // the note file's path once it was examined
 };
 
 // Renames the damaged parameter file to the first free name of

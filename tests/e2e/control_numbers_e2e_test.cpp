@@ -7,8 +7,9 @@
 //    under a number of its own;
 //  - so does a restart with the wall clock set back an hour, and the
 //    numbers the server information hands out lie above every stored one;
-//  - a database holding two notes (and two memos) under one number is
-//    mended by the builder once: both are kept, the later one under a
+//  - a database holding two notes (and a memo and a group) under one
+//    number is mended by the builder once: both are kept, the memo a note
+//    names and otherwise the earlier under the number, the other under a
 //    fresh number, and the next start needs no builder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -256,36 +257,46 @@ bool RenumberRecordInFile(const std::string& path, int16_t version, uint32_t fro
   return false;
 }
 
-// Two notes and two memos under one number (left by an older write order
-// that a stopped keeper could leave behind): before, the builder kept both
-// at every start, one of them out of reach by its number, and the keeper
-// needed the builder again at the next start. Now the first open mends it
-// once, and nothing is lost.
+// Two notes under one number, and a memo a note names under the number of
+// a group item stored before it (left by older write orders that a
+// stopped keeper could leave behind): before, the builder kept both at
+// every start, one of them out of reach by its number, and the keeper
+// needed the builder again at the next start; then it kept the record
+// stored first under the number, whatever named it, and the note showed
+// the group as its memo. Now the first open mends it once: the earlier
+// note and the named memo keep the number, the others take fresh ones,
+// and nothing is lost.
 TEST_F(ControlNumbersTest, TwoRecordsUnderOneNumberAreMendedOnceAndBothKept) {
   StartBackEnd();
   const uint32_t shared = Now() + 1000000;
   const uint32_t other = shared + 1000;
+  // Numbered in the order they are stored: a number below the service's
+  // counter would be replaced by a fresh one.
+  const uint32_t group = shared + 1500;
+  const uint32_t memo = shared + 2000;
   NoteRecord earlier = testing::ScheduledTestNote(kNoteAppointment, Now() + 40 * 86400, 1800, "Twice", "Earlier note");
   earlier.controlNumber = shared;
+  earlier.memoNumber = memo;
   NoteRecord later = testing::ScheduledTestNote(kNoteAppointment, Now() + 41 * 86400, 1800, "Twice", "Later note");
   later.controlNumber = other;
+  std::vector<uint8_t> groupItem = Memo(group, "A group");
+  sys::StoreU16(groupItem.data() + kItemItemIdOffset, static_cast<uint16_t>(kItemGroup));
+  ASSERT_EQ(SendItem(kAddItem, groupItem.data(), groupItem.size()), 0);
   ASSERT_EQ(SendNotes(kScheduleNote, 1, &earlier), 0);
-  const std::vector<uint8_t> earlierMemo = Memo(shared, "Earlier memo");
-  ASSERT_EQ(SendItem(kAddItem, earlierMemo.data(), earlierMemo.size()), 0);
-  ASSERT_EQ(NoteText(shared), "Earlier note");
-  ASSERT_EQ(MemoText(shared), "Earlier memo");
+  const std::vector<uint8_t> noteMemo = Memo(memo, "The note's memo");
+  ASSERT_EQ(SendItem(kAddItem, noteMemo.data(), noteMemo.size()), 0);
   ASSERT_EQ(SendNotes(kScheduleNote, 1, &later), 0);
-  const std::vector<uint8_t> laterItem = Memo(other, "Later memo");
-  ASSERT_EQ(SendItem(kAddItem, laterItem.data(), laterItem.size()), 0);
+  ASSERT_EQ(NoteText(shared), "Earlier note");
   ASSERT_EQ(NoteText(other), "Later note");
-  ASSERT_EQ(MemoText(other), "Later memo");
+  ASSERT_EQ(MemoText(memo), "The note's memo");
+  ASSERT_EQ(MemoText(group), "A group");
   StopBackEnd();
   ASSERT_TRUE(PollUntil([&] { return !QueueExists("\\QUEUES\\OLMKEEP"); }));
 
-  // The later records take the earlier ones' number; without their
-  // control indexes the next open goes to the builder.
+  // The later note takes the earlier one's number, the group the memo's;
+  // without their control indexes the next open goes to the builder.
   ASSERT_TRUE(RenumberRecordInFile(Db() / "NOTE.OLM", kNoteRecordVersion, other, shared));
-  ASSERT_TRUE(RenumberRecordInFile(Db() / "ITEM.OLM", kItemRecordVersion, other, shared));
+  ASSERT_TRUE(RenumberRecordInFile(Db() / "ITEM.OLM", kItemRecordVersion, group, memo));
   ASSERT_EQ(::unlink((Db() / "NCONTROL.OLM").c_str()), 0);
   ASSERT_EQ(::unlink((Db() / "ICONTROL.OLM").c_str()), 0);
 
@@ -293,24 +304,25 @@ TEST_F(ControlNumbersTest, TwoRecordsUnderOneNumberAreMendedOnceAndBothKept) {
   StartBackEnd();
   EXPECT_EQ(BuilderRuns(), 1);
   Stored stored;
-  Collect(shared - 2, other + 10, &stored);
+  Collect(shared - 2, memo + 10, &stored);
   EXPECT_EQ(NoteText(shared), "Earlier note");
-  EXPECT_EQ(MemoText(shared), "Earlier memo");
+  EXPECT_EQ(MemoText(memo), "The note's memo") << "the note's memo is not the one under its number";
   ASSERT_EQ(stored.notes["Later note"].size(), 1u);
-  ASSERT_EQ(stored.memos["Later memo"].size(), 1u);
+  ASSERT_EQ(stored.memos["A group"].size(), 1u);
   const uint32_t laterNote = stored.notes["Later note"].front();
-  const uint32_t laterMemo = stored.memos["Later memo"].front();
+  const uint32_t movedGroup = stored.memos["A group"].front();
   EXPECT_GT(laterNote, shared);
-  EXPECT_GT(laterMemo, shared);
   EXPECT_NE(laterNote, other);
+  EXPECT_GT(movedGroup, memo);
+  EXPECT_NE(movedGroup, group);
   StopBackEnd();
   ASSERT_TRUE(PollUntil([&] { return !QueueExists("\\QUEUES\\OLMKEEP"); }));
 
   StartBackEnd();
   EXPECT_EQ(NoteText(shared), "Earlier note");
   EXPECT_EQ(NoteText(laterNote), "Later note");
-  EXPECT_EQ(MemoText(shared), "Earlier memo");
-  EXPECT_EQ(MemoText(laterMemo), "Later memo");
+  EXPECT_EQ(MemoText(memo), "The note's memo");
+  EXPECT_EQ(MemoText(movedGroup), "A group");
   EXPECT_EQ(BuilderRuns(), 0) << "the second open ran the builder again";
 }
 
