@@ -294,7 +294,7 @@ uint32_t AllocateVariableSpace(int file, uint32_t length) {
   return position;
 }
 
-int WriteVariableRecord(int file, uint32_t position, const void* record, uint32_t length) {
+int WriteVariableRecord(int file, uint32_t position, const void* record, uint32_t length, SlotRest restOfSlot) {
   ClearEngineError();
   if (position == 0) return SetEngineError(kVariablePositionZero);
   if (record == nullptr) return SetEngineError(kNoRecordBuffer);
@@ -308,9 +308,11 @@ int WriteVariableRecord(int file, uint32_t position, const void* record, uint32_
   if (slot.SlotMark != kSlotActive && slot.SlotMark != kSlotFree) return SetEngineError(kBadSlotMark);
   if (slot.SlotLength < length) return SetEngineError(kSlotTooSmall);
   const uint32_t rest = slot.SlotLength - length;
-  const bool split = rest > 64 && rest > static_cast<uint32_t>(block->header.RecordLength) + kSlotHeaderSize;
+  const bool split = restOfSlot == SlotRest::kSplitOff && rest > 64 &&
+                     rest > static_cast<uint32_t>(block->header.RecordLength) + kSlotHeaderSize;
   // Header and record go out in one write, the slot keeping its length.
-  std::vector<uint8_t> out(kSlotHeaderSize + length);
+  const uint32_t written = restOfSlot == SlotRest::kKeep ? slot.SlotLength : length;
+  std::vector<uint8_t> out(kSlotHeaderSize + written, 0);
   EncodeSlotHeader(SlotHeader{kSlotActive, slot.SlotLength, static_cast<uint16_t>(length)}, out.data());
   std::memcpy(out.data() + kSlotHeaderSize, record, length);
   if (const int rc = ReadWriteAt(block, position - static_cast<uint32_t>(kSlotHeaderSize), out.data(), out.size(),

@@ -29,7 +29,16 @@ uint32_t CountActiveRecords(int file);
 
 // Variable-length files.
 uint32_t AllocateVariableSpace(int file, uint32_t length);
-int WriteVariableRecord(int file, uint32_t position, const void* record, uint32_t length);
+// What a write does with the bytes of the slot that the record leaves
+// over: a large rest is split off as a free slot, or the slot keeps all of
+// it, written as zeros (for a record that is to be written longer there
+// next: the file then holds the whole slot, also a slot just claimed at
+// its end).
+enum class SlotRest { kSplitOff, kKeep };
+// The slot header and the record (with the rest of a kept slot) go out in
+// one write.
+int WriteVariableRecord(int file, uint32_t position, const void* record, uint32_t length,
+                        SlotRest restOfSlot = SlotRest::kSplitOff);
 int ReleaseVariableSpace(int file, uint32_t position);
 uint32_t GetVariableRecordLength(int file, uint32_t position);
 int ReadVariableRecord(int file, uint32_t position, void* buffer, size_t bufferSize);

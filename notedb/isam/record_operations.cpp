@@ -192,7 +192,7 @@ int LoadWholeCurrent(int dataFile) {
 }
 
 // After a failed release of record space that holds no record of the file
-// any more (the slot of a failed add, the old slot of a moved record): a
+// any more (the slot of a failed add, the new slot of a failed move): a
 // slot still marked active is marked free all the same, without its
 // free-space key, since a record that is gone must never be read again, in
 // physical order or by a later rebuild of the indexes. The space comes
@@ -516,6 +516,46 @@ int AddVariableRecord(int file, const void* record, uint32_t length) {
   return IndexNewRecord(file, record, length, position, [&] { GiveBackSpace(data, position); });
 }
 
+// Moves the current record, unchanged, into a new slot of at least
+// `length` bytes, where it can then be rewritten in place. The copy is
+// written whole (and flushed, with commit mode on) before any key leads to
+// it, and the old slot is released only after that: a process stopped at
+// any write leaves the record in its old slot, in its new one, or in both
+// with the same bytes (which a rebuild takes for one record), never two
+// different records under one key. A move that fails is undone: the keys
+// lead to the old slot again and the new slot is given back.
+static int MoveToLargerSlot(FileControlBlock* data, int file, uint32_t length) {
+  CurrentRecord& current = CurrentOf(file);
+  const uint32_t from = current.position;
+  const std::vector<uint8_t> image = current.image;
+  const uint32_t to = AllocateVariableSpace(file, length);
+  if (to == 0) return IsamFailure(file);
+  const auto imageLength = static_cast<uint32_t>(image.size());
+  if (const int rc = WriteVariableRecord(file, to, image.data(), imageLength, SlotRest::kKeep)) {
+    GiveBackSpace(data, to);
+    return SetIsamError(rc, file);
+  }
+  if (FlushAfterWrite(file) != 0) {
+    GiveBackSpace(data, to);
+    return SetIsamError(kWriteFailed, file);
+  }
+  RecordKeys atOld;
+  RecordKeys atNew;
+  BuildRecordKeys(file, image.data(), image.size(), from, &atOld);
+  BuildRecordKeys(file, image.data(), image.size(), to, &atNew);
+  if (const int rc = ChangeKeys(atOld, from, atNew, to)) {
+    GiveBackSpace(data, to);
+    return rc;
+  }
+  if (const int rc = ReleaseVariableSpace(file, from)) {
+    UndoKeyChanges(atOld, from, atNew, to, atOld.count);
+    GiveBackSpace(data, to);
+    return SetIsamError(rc, file);
+  }
+  SetCurrent(file, to, image.data(), image.size(), true);
+  return 0;
+}
+
 int RewriteVariableRecord(int file, const void* record, uint32_t length) {
   ClearIsamError();
   FileControlBlock* data = DataFileOf(file, kVariableDataFile);
@@ -527,18 +567,18 @@ int RewriteVariableRecord(int file, const void* record, uint32_t length) {
   if (length < data->header.RecordLength) return SetIsamError(kRecordShorterThanFixedPart, file);
   if (length + kSlotHeaderSize > 65535) return SetIsamError(kRecordTooLong, file);
   if (const int rc = LoadWholeCurrent(file)) return SetIsamError(rc, file);
-  const uint32_t oldPosition = current.position;
-  if (const int rc = LockStep(file, oldPosition)) return rc;
-  const std::vector<uint8_t> oldImage = current.image;
+  if (const int rc = LockStep(file, current.position)) return rc;
+  // The new image is copied first: the caller's buffer may be the one the
+  // current record was read into.
   const std::vector<uint8_t> newImage(static_cast<const uint8_t*>(record),
                                       static_cast<const uint8_t*>(record) + length);
 
   uint8_t raw[kSlotHeaderSize];
+  const uint32_t oldPosition = current.position;
   if (const int rc = ReadWriteAt(data, oldPosition - static_cast<uint32_t>(kSlotHeaderSize), raw, sizeof raw, false)) {
     return SetIsamError(rc, file);
   }
   SlotHeader slot = DecodeSlotHeader(raw);
-  uint32_t newPosition = oldPosition;
   if (slot.SlotLength < length) {
     const uint32_t next = oldPosition + slot.SlotLength + static_cast<uint32_t>(kSlotHeaderSize);
     SlotHeader follower;
@@ -564,34 +604,25 @@ int RewriteVariableRecord(int file, const void* record, uint32_t length) {
     }
     ClearEngineError();
     if (!absorbed) {
-      newPosition = AllocateVariableSpace(file, length);
-      if (newPosition == 0) return Finish(file, IsamFailure(file));
+      if (const int rc = MoveToLargerSlot(data, file, length)) return Finish(file, rc);
     }
   }
-  const bool moved = newPosition != oldPosition;
 
+  // In place from here: the record's slot holds the new image. A failure
+  // leaves the record as it was, where it now is.
+  const uint32_t position = current.position;
+  const std::vector<uint8_t> oldImage = current.image;
   RecordKeys oldKeys;
   RecordKeys newKeys;
-  BuildRecordKeys(file, oldImage.data(), oldImage.size(), oldPosition, &oldKeys);
-  BuildRecordKeys(file, newImage.data(), newImage.size(), newPosition, &newKeys);
-  if (const int rc = ChangeKeys(oldKeys, oldPosition, newKeys, newPosition)) {
-    if (moved) GiveBackSpace(data, newPosition);
-    return Finish(file, rc);
-  }
-  if (const int rc = WriteVariableRecord(file, newPosition, newImage.data(), length)) {
-    if (moved) GiveBackSpace(data, newPosition);
-    UndoKeyChanges(oldKeys, oldPosition, newKeys, newPosition, oldKeys.count);
+  BuildRecordKeys(file, oldImage.data(), oldImage.size(), position, &oldKeys);
+  BuildRecordKeys(file, newImage.data(), newImage.size(), position, &newKeys);
+  if (const int rc = ChangeKeys(oldKeys, position, newKeys, position)) return Finish(file, rc);
+  if (const int rc = WriteVariableRecord(file, position, newImage.data(), length)) {
+    UndoKeyChanges(oldKeys, position, newKeys, position, oldKeys.count);
     return Finish(file, SetIsamError(rc, file));
   }
-  SetCurrent(file, newPosition, newImage.data(), newImage.size(), true);
-  int result = 0;
-  if (moved) {
-    if (const int rc = ReleaseVariableSpace(file, oldPosition)) {
-      result = SetIsamError(rc, file);
-      MarkSpaceGone(data, oldPosition);
-    }
-  }
-  return Finish(file, result);
+  SetCurrent(file, position, newImage.data(), newImage.size(), true);
+  return Finish(file, 0);
 }
 
 int DeleteVariableRecord(int file) {

@@ -9,7 +9,15 @@
 //
 // A failed add, rewrite or delete is rolled back: keys already changed are
 // restored and record space is given back; errors during the rollback are
-// ignored and the first error is the one reported. Results are 0 or the
+// ignored and the first error is the one reported.
+//
+// A variable-length record rewritten longer than its slot (and the free
+// slot behind it) holds is first moved, unchanged, to a larger slot and
+// then rewritten there in place; a rewrite that fails after the move
+// leaves the record unchanged in its new place. A process stopped at any
+// write of a rewrite leaves the record with its old bytes or its new ones,
+// never two different records in the file: at most, during the move, the
+// same bytes in both slots, which a rebuild takes for one record. Results are 0 or the
 // ISAM error, with IsamErrorFile naming the data file (record space) or
 // the index (key changes) concerned. Every change ends with
 // FlushAfterWrite; when that flush fails, the result is 37 for the data

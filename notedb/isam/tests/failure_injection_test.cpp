@@ -4,6 +4,7 @@
 // and closing the database afterwards never stops the program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -277,8 +278,9 @@ std::vector<uint8_t> Item(uint32_t id, size_t length) {
   return item;
 }
 
-// Everything that can be read of the item file: the whole records in
-// physical order and through each index.
+// Everything that can be read of the item file: the whole records read in
+// physical order (sorted: a rewrite that fails after it moved a record
+// leaves the record unchanged in its new place) and through each index.
 struct ItemSnapshot {
   std::vector<std::string> physical, byId, byValue;
   bool operator==(const ItemSnapshot& other) const {
@@ -323,6 +325,7 @@ class VariableFailureInjectionTest : public EngineTest {
     for (int rc = isam::GetFirstRecord(0, fixed.data()); rc == 0; rc = isam::GetNextRecord(0, fixed.data())) {
       s.physical.push_back(Whole());
     }
+    std::sort(s.physical.begin(), s.physical.end());
     for (int rc = isam::GetFirstRecord(1, fixed.data()); rc == 0; rc = isam::GetNextRecord(1, fixed.data())) {
       s.byId.push_back(Whole());
     }
@@ -339,10 +342,9 @@ class VariableFailureInjectionTest : public EngineTest {
   }
   // Runs `operation` on a fresh item file with the k-th write failing, for
   // every k until no write fails: each time every item reads back, in
-  // every order, as before the operation or as after it; as after it when
-  // the operation reports success (a write that only gives space back may
-  // fail without undoing it), and either way when it fails once the change
-  // was made (the release of a moved record's old slot).
+  // every order, as after the operation when it reports success (a write
+  // that only gives space back may fail without undoing it), and as before
+  // it when it fails.
   template <typename Operation>
   void FailEveryWrite(uint32_t count, int code, Operation operation, const char* what) {
     Build(count);
@@ -364,7 +366,7 @@ class VariableFailureInjectionTest : public EngineTest {
         EXPECT_TRUE(now == after) << "the items read back otherwise";
       } else {
         EXPECT_TRUE(failedWrite);
-        EXPECT_TRUE(now == before || now == after) << "the items read back otherwise";
+        EXPECT_TRUE(now == before) << "the items read back otherwise";
       }
       EXPECT_EQ(isam::CloseAllIsamFiles(), 0);
       ASSERT_EQ(isam::OpenIsamDatabase(ParameterFile()), 0);
