@@ -151,6 +151,7 @@ class KeeperCrashTest : public KeeperRig {
     }
     for (uint32_t number = kFirstItem; number < nextItem_; ++number) {
       const size_t before = ReceivedWith(olm::kItemReply).size();
+      const size_t returnsBefore = ReceivedWith(olm::kReturnBuffer).size();
       Send(olm::kReadItem, MakeTextItem(number, 0, 0, ""));
       const std::vector<ServiceElement> replies = WaitFor(olm::kItemReply, before + 1);
       if (replies.size() <= before) {
@@ -158,6 +159,15 @@ class KeeperCrashTest : public KeeperRig {
         continue;
       }
       const ServiceElement& r = replies.back();
+      // A long item comes in a buffer of its own, and the request's buffer
+      // goes back after the reply: waited for here, so that the next round
+      // does not count it as an answered change.
+      // (The payload shows at most 480 bytes: a longer item's text has no
+      // end in them.)
+      if (r.count > 0 && r.payload.size() > olm::kItemValueOffset &&
+          std::find(r.payload.begin() + olm::kItemValueOffset, r.payload.end(), 0) == r.payload.end()) {
+        WaitFor(olm::kReturnBuffer, returnsBefore + 1);
+      }
       if (r.count > 0 && r.payload.size() > olm::kItemValueOffset) {
         const char* text = reinterpret_cast<const char*>(r.payload.data() + olm::kItemValueOffset);
         seen.items[number] = std::string(olm::FieldText(text, r.payload.size() - olm::kItemValueOffset));
