@@ -29,8 +29,8 @@ constexpr size_t kItemTypedValueOffset = 44;   // typed value behind its header
 // Items whose stored length is above this travel in a buffer of their own.
 constexpr size_t kItemPlainMaxLength = 480;
 
-// Item kinds (itemId) that this library knows; the Parts that store other
-// kinds assign their own.
+// Item kinds (itemId) that this library knows; the modules that store other
+// kinds (named lists, profiles) number their own.
 enum ItemKind : int16_t {
   kItemGroup = 4,
   kItemMemoText = 13,

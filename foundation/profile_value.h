@@ -1,7 +1,7 @@
 // The profile value: the 436-byte typed value (version 204) of a profile
 // item, so that the item's fixed part, value header and value make exactly
-// 480 bytes. The Parts that store profiles give the unnamed fields their
-// meaning; this module fixes their place.
+// 480 bytes. The code that stores a profile gives the unnamed fields their
+// meaning; this module fixes only their place and width.
 #ifndef FOUNDATION_PROFILE_VALUE_H_
 #define FOUNDATION_PROFILE_VALUE_H_
 

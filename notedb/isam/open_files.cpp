@@ -157,7 +157,8 @@ bool IsKnownKeyType(uint8_t keyType) {
   return base == 0 || base == 4 || base == 8 || base == 12 || base == 1;
 }
 
-// The open checks of Part order (13, 40, 43, 45, 15, 23, 14, 52), then the
+// The open's checks of a header, in an order that fixes which error a header
+// with several faults gives (13, 40, 43, 45, 15, 23, 14, 52), then the
 // checks that keep a damaged header from leading reads and writes astray.
 int CheckHostHeader(const FileHeader& h, uint32_t engineNodeSize) {
   if (h.FileType < kFixedDataFile || h.FileType > kVariableDataFile) return kBadFileType;

@@ -1,8 +1,10 @@
 // The icon bar's options dialogs run modally on the dialog frame, driven
 // through the modal hook: the edge and availability reach the option word
-// and the client's layout only on a real change; "Choose Icon" inserts,
-// changes and leaves slots as the Parts say, and its commands can be
-// dragged onto the bar while the dialogs are up.
+// and the client's layout only on a real change; "Choose Icon" inserts a
+// command (the slots behind it move on), changes one, leaves the bar as it
+// was for Cancel or the same command, turns a deleted button blank, says
+// when the bar is full, and its commands can be dragged onto the bar while
+// the dialogs are up.
 #include <gtest/gtest.h>
 
 #include <functional>
