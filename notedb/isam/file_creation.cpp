@@ -6,6 +6,7 @@
 #include "notedb/isam/engine_state.h"
 #include "notedb/isam/file_layer.h"
 #include "notedb/isam/isam_errors.h"
+#include "notedb/isam/keys.h"
 #include "notedb/isam/parameter_file.h"
 
 namespace isam {
@@ -157,7 +158,7 @@ int CreateIndexFile(int number, const std::string& name, int keyLength, int keyT
   const Capacities capacities = IndexCapacities(nodeSize, keyLength, keyType, duplicates == 1);
   if (capacities.branchMaxEntries < 3) return SetEngineError(KMIN_ERR);
   if (keyLength > kMaxKeyLength) return SetEngineError(kKeyTooLong);
-  if (keyType == 2 || keyType == 3) return SetEngineError(kBadKeyType);
+  if (!IsUsableKeyType(keyType)) return SetEngineError(kBadKeyType);
   if (keyLength < 1 || (duplicates == 1 && keyLength < 4)) return SetEngineError(kKeyTooLong);
 
   FileControlBlock* block = FileSlot(number);
@@ -219,7 +220,7 @@ int CreateIndexMember(int hostNumber, int keyLength, int keyType, int duplicates
   const Capacities capacities = IndexCapacities(nodeSize, keyLength, keyType, duplicates == 1);
   if (capacities.branchMaxEntries < 3) return SetEngineError(KMIN_ERR);
   if (keyLength > kMaxKeyLength) return SetEngineError(kKeyTooLong);
-  if (keyType == 2 || keyType == 3) return SetEngineError(kBadKeyType);
+  if (!IsUsableKeyType(keyType)) return SetEngineError(kBadKeyType);
   if (keyLength < 1 || (duplicates == 1 && keyLength < 4)) return SetEngineError(kKeyTooLong);
 
   FileHeader h;
@@ -265,6 +266,16 @@ class CreatingVisitor : public DatabaseFileVisitor {
 }  // namespace
 
 int CreateIsamDatabase(const std::string& parameterFile) {
+  // The whole text is read first: a parameter file refused at any line
+  // creates nothing.
+  class Reading : public DatabaseFileVisitor {
+   public:
+    int DataFile(const DataFileLine&) override { return 0; }
+    int Index(const IndexLine&) override { return 0; }
+    int Member(const MemberLine&) override { return 0; }
+  } reading;
+  if (const int read = ReadParameterFile(parameterFile, &reading)) return read;
+  CloseAllIsamFiles();
   CreatingVisitor visitor;
   return ReadParameterFile(parameterFile, &visitor);
 }

@@ -20,7 +20,8 @@ int CreateIndexMember(int hostNumber, int keyLength, int keyType, int duplicates
 
 // Creates every file the parameter file names and leaves them open
 // (CloseAllIsamFiles closes them). 0, or the ISAM error with IsamErrorFile
-// set; after a failure the files created so far stay on disk, closed, and
+// set; a parameter file refused at any line creates nothing; after a
+// failure to create, the files created so far stay on disk, closed, and
 // the engine is uninitialised.
 int CreateIsamDatabase(const std::string& parameterFile);
 

@@ -89,6 +89,24 @@ int CompareKeyBytes(const uint8_t* a, const uint8_t* b, int keyLength, uint8_t k
   }
 }
 
+bool IsUsableKeyType(int keyType) {
+  switch (keyType) {
+    case 0:
+    case 4:
+    case 8:
+    case 12:
+    case 16:
+    case 20:
+    case 24:
+    case 28:
+    case 1:
+    case 17:
+      return true;
+    default:
+      return false;
+  }
+}
+
 int CompareKeys(const uint8_t* a, const uint8_t* b, int index) {
   FileControlBlock* block = FileSlot(index);
   if (block == nullptr) EngineFatalError(kFatalBadKeyType);

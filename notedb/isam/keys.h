@@ -30,6 +30,13 @@ int CompareKeys(const uint8_t* a, const uint8_t* b, int index);
 // The same for a key length and key type.
 int CompareKeyBytes(const uint8_t* a, const uint8_t* b, int keyLength, uint8_t keyType);
 
+// Whether an index may have `keyType`: exactly the types CompareKeyBytes
+// compares (0, 4, 8, 12, 16, 20, 24, 28, 1 and 17). The parameter file,
+// the creation of an index or member and the open of one refuse any other
+// with 52, so that a file creation makes always opens, and no comparison
+// meets a type it does not know.
+bool IsUsableKeyType(int keyType);
+
 // Writes the position into the key's last 4 bytes, most significant first.
 void AppendRecordPosition(uint8_t* key, int index, uint32_t position);
 

@@ -9,6 +9,7 @@
 #include "notedb/isam/engine_state.h"
 #include "notedb/isam/file_layer.h"
 #include "notedb/isam/isam_errors.h"
+#include "notedb/isam/keys.h"
 #include "notedb/isam/write_policy.h"
 #include "platform/system/result_codes.h"
 
@@ -152,11 +153,6 @@ int CheckNodeLayout(const FileHeader& h, uint16_t nodeSize) {
   return 0;
 }
 
-bool IsKnownKeyType(uint8_t keyType) {
-  const uint8_t base = keyType & static_cast<uint8_t>(~kKeyTypeWeights);
-  return base == 0 || base == 4 || base == 8 || base == 12 || base == 1;
-}
-
 // The open's checks of a header, in an order that fixes which error a header
 // with several faults gives (13, 40, 43, 45, 15, 23, 14, 52), then the
 // checks that keep a damaged header from leading reads and writes astray.
@@ -174,7 +170,7 @@ int CheckHostHeader(const FileHeader& h, uint32_t engineNodeSize) {
       if (h.RecordLength < 5) return kRecordLengthTooSmall;
       break;
     case kIndexFile:
-      if (!IsKnownKeyType(h.KeyType)) return kBadKeyType;
+      if (!IsUsableKeyType(h.KeyType)) return kBadKeyType;
       if (const int rc = CheckNodeLayout(h, h.NodeSize)) return rc;
       if (h.MemberCount < 0) return kBadMember;
       break;
@@ -192,7 +188,7 @@ int CheckMemberHeader(const FileHeader& h, int memberNumber, uint16_t hostNodeSi
   if (h.FileType != kIndexFile) return kBadFileType;
   if (h.MemberNumber != memberNumber) return kBadMember;
   if (h.KeyLength > kMaxKeyLength) return kKeyTooLong;
-  if (h.KeyType == 2 || h.KeyType == 3 || !IsKnownKeyType(h.KeyType)) return kBadKeyType;
+  if (!IsUsableKeyType(h.KeyType)) return kBadKeyType;
   return CheckNodeLayout(h, hostNodeSize);
 }
 

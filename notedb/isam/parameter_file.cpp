@@ -7,6 +7,7 @@
 #include "notedb/isam/engine_state.h"
 #include "notedb/isam/file_layer.h"
 #include "notedb/isam/isam_errors.h"
+#include "notedb/isam/keys.h"
 
 namespace isam {
 namespace {
@@ -167,6 +168,7 @@ class ParameterFileReader {
       if (!full) return SetIsamError(kShortIndexLine, slot);
       index.extensionSize = static_cast<uint16_t>(extensionSize);
       if (segments > kMaxSegments) return SetIsamError(kTooManySegments, index.number);
+      if (!IsUsableKeyType(index.keyType)) return SetIsamError(kBadKeyType, index.number);
       if (const int rc = Reserve(index.number)) return rc;
       if (!IsPlainFileName(index.name)) return SetIsamError(kCannotOpenFile, index.number);
       const int members = index.members > 0 ? index.members : 0;
@@ -194,6 +196,7 @@ class ParameterFileReader {
         if (!memberFull) return SetIsamError(kShortMemberLine, expected);
         if (number != expected) return SetIsamError(kUnexpectedMemberNumber, expected);
         if (memberSegments > kMaxSegments) return SetIsamError(kTooManySegments, expected);
+        if (!IsUsableKeyType(member.keyType)) return SetIsamError(kBadKeyType, expected);
         if (expected >= TheEngine().fileSlotCount) return SetIsamError(kBadFileNumber, expected);
         list[slot + j] = static_cast<int16_t>(expected);
         Describe(expected, line.number, nullKeyFlag, emptyCharacter);

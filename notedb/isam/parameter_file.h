@@ -13,7 +13,9 @@
 // flag, empty character, segments) each with its segment lines.
 //
 // The files it names lie beside it: a name that would lead elsewhere (a
-// path separator or "..") is refused with 12 for that file.
+// path separator or "..") is refused with 12 for that file. An index or
+// member whose key type no index may have (keys.h) is refused with 52 for
+// it: neither created nor opened.
 #ifndef NOTEDB_ISAM_PARAMETER_FILE_H_
 #define NOTEDB_ISAM_PARAMETER_FILE_H_
 

@@ -227,6 +227,37 @@ TEST_F(ParameterFileTest, IndexWithTwoMembersUsesThreeNumbersAndThreeSlots) {
   EXPECT_EQ(isam::FileSlot(1)->header.NUMREC % 512, 511u);
 }
 
+// Creating and opening agree on the key types an index or member may
+// have: whatever creation makes, opening takes; a key type that opening
+// would refuse (or that no comparison knows) is refused by creation with
+// 52, and nothing is left behind. Before, creation refused only 2 and 3,
+// so a parameter file with key type 5 made a database that never opened.
+TEST_F(ParameterFileTest, CreatingAndOpeningAgreeOnEveryKeyType) {
+  for (int keyType = -1; keyType <= 257; ++keyType) {
+    for (const bool member : {false, true}) {
+      SCOPED_TRACE("key type " + std::to_string(keyType) + (member ? " of a member" : " of an index"));
+      const std::string host = member ? "1" : std::to_string(keyType);
+      const std::string guest = member ? std::to_string(keyType) : "1";
+      WriteWholeFile(ParameterFile(), "3 2 4 1\n"
+                                      "0 DATA.OLM 40 512 2 2\n"
+                                      "1 IDX.OLM 4 " + host + " 0 1 1024 2 0 0 1\n"
+                                      "  4 4 0\n"
+                                      "2 6 " + guest + " 0 0 0 1\n"
+                                      "  12 6 0\n");
+      const int created = isam::CreateIsamDatabase(ParameterFile());
+      isam::CloseAllIsamFiles();
+      if (created != 0) {
+        EXPECT_EQ(created, isam::kBadKeyType);
+        EXPECT_FALSE(sys::PathExists(File("IDX.OLM")));
+      } else {
+        EXPECT_EQ(isam::OpenIsamDatabase(ParameterFile()), 0);
+        EXPECT_EQ(isam::CloseAllIsamFiles(), 0);
+      }
+      for (const char* name : {"DATA.OLM", "IDX.OLM"}) std::remove(File(name).c_str());
+    }
+  }
+}
+
 TEST_F(ParameterFileTest, MemberLineErrors) {
   const std::string head =
       "3 4 4 1\n0 DATA.OLM 40 512 2 3\n1 IDX.OLM 4 1 0 2 1024 2 0 0 1\n  4 4 0\n";
