@@ -37,31 +37,17 @@ const char kUsage[] =
     "The exit code is 0 when the database is in order; what was done goes to\n"
     "OLMBuild.LOG in $ZORVEL_LOGDIR.\n";
 
-// The notes the note file holds by its header (a fixed-length file counts
-// its active records); -1 when it cannot be read.
-long CountNotes() {
-  const std::string path = ReadDatabaseLayout(kDefinitionFileName).NoteFileName();
-  sys::FileHandle file = sys::kNoFile;
-  if (sys::OpenFile(path, sys::kOpenRead, &file) != 0) return -1;
-  uint8_t raw[isam::kFileHeaderSize];
-  size_t done = 0;
-  const int rc = sys::Read(file, raw, sizeof raw, &done);
-  sys::CloseFile(file);
-  if (rc != 0 || done != sizeof raw) return -1;
-  const isam::FileHeader header = isam::DecodeFileHeader(raw);
-  return header.FileType == isam::kFixedDataFile ? static_cast<long>(header.ActiveCount) : -1;
-}
-
 // Says on the terminal what the run did, or why it failed (the log holds
 // every step).
 void PrintSummary(int result) {
   char here[4096];
   const std::string directory = getcwd(here, sizeof here) != nullptr ? here : ".";
-  const std::string text = BuildSummary(result, directory, result == 0 ? CountNotes() : -1);
+  const std::string text = BuildSummary(result, directory);
   std::fputs(text.c_str(), result == 0 ? stdout : stderr);
   // Kept for the keeper that ran the builder, which tells the person: the
-  // cause of a failure on the first line, then what was mended.
-  std::string kept = result != 0 ? FailureCause(result) : "";
+  // cause of a failure on the first line, the census on the second, then
+  // what was mended and what could not be read.
+  std::string kept = (result != 0 ? FailureCause(result) : "") + "\n" + (result == 0 ? CensusText() : "");
   for (const std::string& mend : Mends()) kept += "\n" + mend;
   olm::WriteBuilderSummary(TheBuild().role, kept);
 }

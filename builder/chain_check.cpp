@@ -21,10 +21,6 @@ namespace {
 
 using olm::NoteRecord;
 
-// The keys the keeper finds notes and items by (their numbers in every
-// parameter file the keeper opens).
-constexpr int kNoteControlKey = 2;
-constexpr int kItemControlKey = 7;
 // A chain never holds more records than the 16-bit count allows and its
 // killed occurrences; a longer walk means the links form a loop.
 constexpr size_t kMaxChainLength = 2 * 65536;

@@ -80,7 +80,7 @@ int MarkStretchFree(isam::FileControlBlock* file, uint64_t headerOffset, uint64_
   return 0;
 }
 
-int RebuildFixedFile(isam::FileControlBlock* file) {
+int RebuildFixedFile(isam::FileControlBlock* file, RecordDamageCheck check) {
   isam::FileHeader& h = file->header;
   const uint32_t length = h.RecordLength;
   if (!GrowRecordBuffer(length)) return isam::SetEngineError(isam::kNoEngineMemory);
@@ -104,6 +104,9 @@ int RebuildFixedFile(isam::FileControlBlock* file) {
       if (position + length <= fileSize) return isam::EngineError();
       break;
     }
+    const char* damage = record[0] != kDeletedMark && check != nullptr ? check(record, length) : nullptr;
+    // A damaged record that cannot be kept aside stays where it is.
+    if (damage != nullptr && SetRecordAside(file->name, record, length, false, damage) == 0) record[0] = kDeletedMark;
     if (record[0] == kDeletedMark) {
       sys::StoreU32(record + 1, h.DeletedHead);
       if (const int rc = isam::ReadWriteAt(file, static_cast<uint32_t>(position), record, length, true)) return rc;
@@ -119,11 +122,25 @@ int RebuildFixedFile(isam::FileControlBlock* file) {
   return 0;
 }
 
+// Reads the active record at `position` and sets it aside when `check`
+// finds its bytes damaged. True when it was set aside: its slot is then
+// to be made free.
+bool SetAsideIfDamaged(isam::FileControlBlock* file, uint64_t position, uint16_t length, RecordDamageCheck check) {
+  if (!GrowRecordBuffer(length)) return false;
+  uint8_t* record = TheBuild().recordBuffer;
+  if (isam::ReadWriteAt(file, static_cast<uint32_t>(position), record, length, false) != 0) {
+    isam::ClearEngineError();
+    return false;
+  }
+  const char* damage = check(record, length);
+  return damage != nullptr && SetRecordAside(file->name, record, length, true, damage) == 0;
+}
+
 // The first walk of a variable-length file: frees index nodes and empty
 // records, merges neighbouring free slots, passes over damage, and ends at
 // the last slot that the file holds whole. Returns the data position at
 // which the walk ended, or 0 with EngineError set.
-uint64_t WalkAndMergeSlots(isam::FileControlBlock* file, uint64_t fileSize) {
+uint64_t WalkAndMergeSlots(isam::FileControlBlock* file, uint64_t fileSize, RecordDamageCheck check) {
   const isam::FileHeader& h = file->header;
   uint64_t position = static_cast<uint64_t>(h.NodeSize) + kHeader;
   uint64_t runStart = 0;  // the free slot the next free slot joins; 0 = none
@@ -152,6 +169,7 @@ uint64_t WalkAndMergeSlots(isam::FileControlBlock* file, uint64_t fileSize) {
         // A record of no length, or one longer than its slot, holds
         // nothing that can be read.
         free = slot.DataLength == 0 || slot.DataLength > slot.SlotLength;
+        if (!free && !damaged && check != nullptr) free = SetAsideIfDamaged(file, position, slot.DataLength, check);
         break;
       case isam::kSlotFree:
         olm::LogMessage("Deleted record: %d\n", slot.SlotLength);
@@ -169,6 +187,10 @@ uint64_t WalkAndMergeSlots(isam::FileControlBlock* file, uint64_t fileSize) {
       search.end = fileSize;
       search.zerosEndTheFile = true;
       uint32_t found = FindSoundSlot(file, search);
+      // Damage between records: what lies before the next sound slot is
+      // lost. (What follows the last record, with no sound slot behind it,
+      // is the file's end: space claimed ahead, or a cut.)
+      if (found != 0) NoteDamagedStretch(file->name, found - bad);
       if (found != 0 && found - bad < kHeader) {
         // Too short for a slot of its own: the slot before takes it in.
         isam::SlotHeader before;
@@ -214,7 +236,7 @@ uint64_t WalkAndMergeSlots(isam::FileControlBlock* file, uint64_t fileSize) {
   return position;
 }
 
-int RebuildVariableFile(isam::FileControlBlock* file) {
+int RebuildVariableFile(isam::FileControlBlock* file, RecordDamageCheck check) {
   isam::FileHeader& h = file->header;
   h.RootNode = 0;
   std::memset(h.reserved44, 0, 4);
@@ -227,7 +249,7 @@ int RebuildVariableFile(isam::FileControlBlock* file) {
 
   uint64_t fileSize = 0;
   if (sys::GetFileSize(file->handle, &fileSize) != 0) return isam::SetEngineError(isam::kReadFailed);
-  const uint64_t end = WalkAndMergeSlots(file, fileSize);
+  const uint64_t end = WalkAndMergeSlots(file, fileSize, check);
   if (end == 0) return isam::EngineError() != 0 ? isam::EngineError() : isam::SetEngineError(isam::kWriteFailed);
   h.NUMREC = static_cast<uint32_t>(end - kHeader - 1);
   h.PhysicalEnd = h.NUMREC;
@@ -297,12 +319,12 @@ void ComputeNodeCapacity(isam::FileHeader* h) {
   h->LeafMaxBytes = static_cast<uint16_t>(keyLength * (h->LeafMaxEntries - 1));
 }
 
-int RebuildDataFile(int slot) {
+int RebuildDataFile(int slot, RecordDamageCheck check) {
   isam::ClearEngineError();
   isam::FileControlBlock* file = isam::GetFileControlBlock(slot);
   if (file == nullptr) return isam::EngineError();
-  if (file->header.FileType == isam::kVariableDataFile) return RebuildVariableFile(file);
-  return RebuildFixedFile(file);
+  if (file->header.FileType == isam::kVariableDataFile) return RebuildVariableFile(file, check);
+  return RebuildFixedFile(file, check);
 }
 
 int ExamineDataFile(const DataFileParameters& parameters, bool* rebuilt) {
@@ -415,6 +437,10 @@ int ExamineDataFile(const DataFileParameters& parameters, bool* rebuilt) {
   }
 
   if (h.UpdateFlag != isam::kUpdateClean || b.rebuildData) {
+    // What a header of the current version says of the file's end, to
+    // tell a file cut short (an older or damaged header says nothing).
+    const bool headerSound = h.Version == kCurrentVersion;
+    const uint64_t claimed = static_cast<uint64_t>(h.NUMREC) + 1;
     olm::LogMessage("Rebuilding data file.\n");
     h.Version = kCurrentVersion;
     b.dataFileRebuilt = true;
@@ -424,12 +450,24 @@ int ExamineDataFile(const DataFileParameters& parameters, bool* rebuilt) {
         isam::GetIsamFileLayer()->Flush(file->handle) != 0) {
       return failOpen(isam::kWriteFailed);
     }
-    if (const int rc = RebuildDataFile(number)) {
+    if (const int rc = RebuildDataFile(number, parameters.recordCheck)) {
       // A file whose rebuild did not finish stays marked for the next run.
       CloseWithUpdateFlag(number, isam::kUpdateBuilderChanging);
       return SetBuildError(rc);
     }
     olm::LogWithUnsigned("Data file rebuild complete (%ld bytes)\n", h.NUMREC + 1);
+    uint64_t size = 0;
+    if (headerSound && sys::GetFileSize(file->handle, &size) == 0 && size < claimed) {
+      NoteMend(parameters.path, " was cut short: " + std::to_string(size) + " of its " + std::to_string(claimed) +
+                                    " bytes are left");
+      // A fixed-length record the cut went through: its start is there.
+      uint8_t first = kDeletedMark;
+      if (h.FileType == isam::kFixedDataFile && size > static_cast<uint64_t>(h.NUMREC) + 1 &&
+          isam::ReadWriteAt(file, h.NUMREC + 1, &first, 1, false) == 0 && first != kDeletedMark) {
+        NoteRecordCutShort(parameters.path);
+      }
+      isam::ClearEngineError();
+    }
     if (h.FileType == isam::kFixedDataFile) olm::LogWithUnsigned("Total of %ld active records.\n", h.ActiveCount);
     *rebuilt = true;
   } else {

@@ -7,8 +7,11 @@
 // a fixed-length file, or the free slots and the free-space index of a
 // variable-length file. A damaged stretch of a variable-length file is
 // passed over and turned into free space, never taken as the end of the
-// file, so no active record behind it is lost. The examination decides
-// whether the file's indexes must be rebuilt (build_state.h).
+// file, so no active record behind it is lost; a record whose bytes show
+// damage is set aside (records_aside.h). The examination decides whether
+// the file's indexes must be rebuilt (build_state.h), and notes for the
+// summary a file cut short, the records it set aside and what it could
+// not read.
 //
 // While a file's free space is rebuilt its UpdateFlag is 255 on disk; when
 // its indexes are to be rebuilt next, the examination leaves it at 99 (the
@@ -19,6 +22,7 @@
 #include <cstdint>
 #include <string>
 
+#include "builder/records_aside.h"
 #include "notedb/isam/file_header.h"
 
 namespace builder {
@@ -32,6 +36,10 @@ struct DataFileParameters {
   // The parameter file lists indexes of this file (they are examined
   // right after it).
   bool hasIndexes = false;
+  // Looks at each active record while the free space is rebuilt: one
+  // whose bytes show damage is set aside (records_aside.h). Null: every
+  // record stays as it is.
+  RecordDamageCheck recordCheck = nullptr;
 };
 
 // 0 or an error code; BuildError is set from every result. *rebuilt is set
@@ -44,9 +52,10 @@ int CheckHeaderShort(uint16_t* field, int value, const char* label);
 int CheckHeaderShort(int16_t* field, int value, const char* label);
 int CheckHeaderByte(uint8_t* field, int value, const char* label);
 
-// Rebuilds the free space of the data file open in `slot`; 0 or the
-// engine error (also left in EngineError).
-int RebuildDataFile(int slot);
+// Rebuilds the free space of the data file open in `slot`, setting aside
+// the records `check` finds damaged; 0 or the engine error (also left in
+// EngineError).
+int RebuildDataFile(int slot, RecordDamageCheck check = nullptr);
 
 // The node capacities of an index from its NodeSize and KeyLength. A node
 // that cannot hold three keys ends the program ("FATAL error: key length

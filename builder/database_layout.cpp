@@ -2,6 +2,7 @@
 
 #include "notedb/isam/engine.h"
 #include "notedb/isam/file_header.h"
+#include "notedb/isam/isam_errors.h"
 #include "notedb/isam/parameter_file.h"
 
 namespace builder {
@@ -75,10 +76,12 @@ DatabaseLayout ReadDatabaseLayout(const std::string& parameterFile) {
   DatabaseLayout layout;
   LayoutCollector collector(&layout);
   const int rc = isam::ReadParameterFile(parameterFile, &collector);
+  const int file = isam::IsamErrorFile();
   isam::CloseAllIsamFiles();
   if (rc != 0) {
     layout = DefaultDatabaseLayout();
     layout.parameterFileError = rc;
+    layout.parameterFileErrorFile = file;
     return layout;
   }
   layout.fromParameterFile = true;

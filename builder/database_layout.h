@@ -18,6 +18,10 @@ namespace builder {
 
 constexpr int kNoteFileNumber = 0;
 constexpr int kItemFileNumber = 1;
+// The keys the keeper finds notes and items by (their numbers in every
+// parameter file the keeper opens).
+constexpr int kNoteControlKey = 2;
+constexpr int kItemControlKey = 7;
 
 struct IndexFileEntry {
   int number = 0;
@@ -39,9 +43,10 @@ struct DataFileEntry {
 struct DatabaseLayout {
   std::vector<DataFileEntry> dataFiles;
   bool fromParameterFile = false;
-  // Why the parameter file could not be read (the engine's error), 0 when
-  // it was read.
+  // Why the parameter file could not be read (the engine's error, and the
+  // number of the file it concerns), 0 when it was read.
   int parameterFileError = 0;
+  int parameterFileErrorFile = 0;
 
   // Null when the layout has no data file of that number.
   const DataFileEntry* DataFile(int number) const;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/diagnostic_log.h"
+#include "notedb/isam/isam_errors.h"
 #include "notedb/isam/default_parameter_file.h"
 #include "platform/system/file.h"
 
@@ -15,6 +16,30 @@ int CreateDefinitionFile() {
     return -1;
   }
   return 0;
+}
+
+std::string DefinitionFileFault(int error, int file) {
+  const std::string n = std::to_string(file);
+  switch (error) {
+    case isam::kShortHeaderLine: return "its first line does not hold four numbers";
+    case isam::kTooManyFileSlots: return "it counts more than 40 files";
+    case isam::kBadEngineArguments: return "its node buffers or node sectors are out of range";
+    case isam::kShortDataFileLine: return "the line of data file " + n + " is cut short";
+    case isam::kTooManyIndexNumbers: return "data file " + n + " has more indexes than its line counts, or more than 10";
+    case isam::kUnexpectedMemberNumber: return "the member line of file " + n + " gives another number";
+    case isam::kTooManySegments: return "file " + n + " has more than three key segments";
+    case isam::kShortSegmentLine: return "a key segment line of file " + n + " is cut short";
+    case isam::kShortIndexLine: return "an index line is cut short";
+    case isam::kKeyLengthMismatch: return "the key length of file " + n + " is not that of its segments";
+    case isam::kSegmentOutsideRecord: return "a key segment of file " + n + " lies outside the record";
+    case isam::kShortMemberLine: return "the member line of file " + n + " is cut short";
+    case isam::kBadFileNumber: return "file number " + n + " lies outside the files it counts";
+    case isam::kSlotInUse: return "file number " + n + " is given twice";
+    case isam::kKeyTooLong: return "the key of file " + n + " is empty or longer than 64 bytes";
+    case isam::kCannotOpenFile: return "the name of file " + n + " leads out of the database directory";
+    case isam::kBadKeyType: return "file " + n + " has a key type no index can have";
+    default: return "error " + std::to_string(error) + " at file " + n;
+  }
 }
 
 }  // namespace builder

@@ -4,6 +4,7 @@
 
 #include "builder/build_report.h"
 #include "builder/build_state.h"
+#include "builder/census.h"
 #include "builder/chain_check.h"
 #include "builder/compaction.h"
 #include "builder/data_file_examination.h"
@@ -87,8 +88,9 @@ class FileCheck : public isam::DatabaseFileVisitor {
     if (line.recordLength > b.recordBufferSize && !GrowRecordBuffer(static_cast<size_t>(line.recordLength))) {
       return SetBuildError(120);
     }
+    const bool variable = (line.mode & isam::kModeVariable) != 0;
     data_ = DataFileParameters{line.number, line.path, line.recordLength, line.extensionSize, line.mode,
-                               line.indexNumbers > 0};
+                               line.indexNumbers > 0, RecordCheckFor(line.number, line.recordLength, variable)};
     remaining_ = line.indexNumbers;
     olm::LogMessage("Starting work on file number: %d\n", line.number);
     bool rebuilt = false;
@@ -217,16 +219,18 @@ int FullDatabaseCheck() {
     // A parameter file that is there but does not read (damaged) is kept
     // beside for a look and made anew, as a missing one is: the data files
     // of the default database are then examined by it.
-    const int error = ReadDatabaseLayout(kDefinitionFileName).parameterFileError;
+    const DatabaseLayout read = ReadDatabaseLayout(kDefinitionFileName);
+    const int error = read.parameterFileError;
     if (error != 0 && error != isam::kNoParameterFile) {
+      const std::string fault =
+          DefinitionFileFault(error, read.parameterFileErrorFile) + ", error " + std::to_string(error);
       const std::string aside = SetAsideDamagedDefinitionFile();
       if (aside.empty()) {
-        NoteFailure(kDefinitionFileName, "is damaged (error " + std::to_string(error) + ") and cannot be set aside");
+        NoteFailure(kDefinitionFileName, "is damaged (" + fault + ") and cannot be set aside");
         return SetBuildError(error);
       }
       olm::LogPair("Damaged definition file set aside as: ", aside);
-      NoteMend(kDefinitionFileName, " was damaged (error " + std::to_string(error) + "): kept as " + aside +
-                                        " and made anew");
+      NoteMend(kDefinitionFileName, " was damaged (" + fault + "): kept as " + aside + " and made anew");
       remake = true;
     }
   }
@@ -240,6 +244,18 @@ int FullDatabaseCheck() {
     DeleteObsoleteIndexes();
   }
   const DatabaseLayout layout = ReadDatabaseLayout(kDefinitionFileName);
+  // A data file that is there but no regular file (a link to a device, a
+  // pipe) cannot be read and would be taken for missing and made anew in
+  // its place: refused, with what it is, and left as it is.
+  for (const DataFileEntry& data : layout.dataFiles) {
+    const std::string kind = olm::NonRegularFileKind(data.name);
+    if (kind.empty()) continue;
+    olm::LogPair("Data file is no regular file:", data.name);
+    NoteFailure(data.name, "is " + kind + ", where a regular file is expected");
+    return SetBuildError(isam::kCannotOpenFile);
+  }
+  // Read before any file changes: what the keeper held.
+  const long notesBefore = NotesBeforeCheck(layout);
   ForgetNoteSpan();
   if (const int rc = RecoverLeftoverFiles(layout)) return rc;
   DiscardUnfinishedDataFiles(layout);
@@ -285,6 +301,7 @@ int FullDatabaseCheck() {
   }
   if (const int chains = CheckRepeatingChains()) return chains;
   RecoverNoteSpan(noteFile);
+  NoteCensus(TakeCensus(notesBefore));
   if (b.itemFileRebuilt && b.role == olm::kRoleBuilder) {
     olm::LogMessage("Rebuilding help info since item file rebuilt.\n");
     return RebuildHelpInfo(b.role);

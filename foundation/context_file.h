@@ -17,6 +17,8 @@
 #ifndef FOUNDATION_CONTEXT_FILE_H_
 #define FOUNDATION_CONTEXT_FILE_H_
 
+#include <string>
+
 #include "foundation/context_record.h"
 
 namespace olm {
@@ -40,7 +42,13 @@ int UpgradeContextRecord();
 // "Context open error: %d; Using default Context.", "Context read error:
 // %d; Using default Context." or "Context version error: %d; Substituting
 // default context."). Result 0.
-int ReadContextFile();
+//
+// `unusable`, when given, receives what the person is to be told of a
+// file that is there and could not be used, or only in part: one sentence
+// without a final stop naming the file by its full path, why, and that
+// defaults are in use; "" when the file was used whole, and when there is
+// none (a new database has no settings yet).
+int ReadContextFile(std::string* unusable = nullptr);
 
 // Writes the process's record to "OLMSERVE.INI" as promised above. Result
 // 0, or the platform's error code (logged "Error writing context block:

@@ -57,6 +57,13 @@ bool KeeperQueuePresent(Role serviceRole) {
 
 }  // namespace
 
+std::string ReportSentences(const std::string& text) {
+  if (text.empty()) return text;
+  std::string sentences;
+  for (const char c : text) sentences += c == '\n' ? std::string(".\n") : std::string(1, c);
+  return sentences + ".";
+}
+
 int WriteDatabaseOpenReport(Role serviceRole, const DatabaseOpenReport& report) {
   return WriteText(PathFor("OPENED", serviceRole), std::string(StateWord(report.state)) + "\n" + report.text);
 }

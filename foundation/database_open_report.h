@@ -34,10 +34,16 @@ enum class DatabaseOpenState {
 
 struct DatabaseOpenReport {
   DatabaseOpenState state = DatabaseOpenState::kNone;
-  // One or more sentences for the person, without a final stop; empty for
-  // kOpened.
+  // One or more sentences for the person, a line each, without a final
+  // stop: why it failed, what the repair found, kept and lost, and what
+  // else the person is to know of the start (a settings file that could
+  // not be used); empty for kOpened with nothing to tell.
   std::string text;
 };
+
+// A report's text as the person reads it: each of its lines a sentence
+// that ends in a stop, the lines apart by line ends ("\n").
+std::string ReportSentences(const std::string& text);
 
 // Each report is that of the keeper of the service of `serviceRole`.
 // Written by the keeper. 0 or the platform's error.
@@ -55,7 +61,8 @@ DatabaseOpenReport AwaitDatabaseOpenReport(Role serviceRole, int64_t deadlineMs)
 
 // The summary of the last run of the builder of `builderRole`, kept for the
 // keeper that ran it: why it failed on the first line (empty when it did
-// not), then one line for each thing it mended.
+// not), its census of the database on the second (empty when it has
+// none), then one line for each thing it mended or could not read.
 int WriteBuilderSummary(Role builderRole, const std::string& text);
 std::string ReadBuilderSummary(Role builderRole);
 void ForgetBuilderSummary(Role builderRole);

@@ -1,5 +1,8 @@
 #include "foundation/file_checks.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -10,6 +13,20 @@
 namespace olm {
 
 bool PathExists(const std::string& path) { return !path.empty() && sys::PathExists(path); }
+
+std::string NonRegularFileKind(const std::string& path) {
+  struct stat s;
+  if (path.empty() || stat(path.c_str(), &s) != 0 || S_ISREG(s.st_mode)) return "";
+  std::string kind = S_ISFIFO(s.st_mode)                        ? "a named pipe"
+                     : S_ISSOCK(s.st_mode)                      ? "a socket"
+                     : S_ISDIR(s.st_mode)                       ? "a directory"
+                     : S_ISCHR(s.st_mode) || S_ISBLK(s.st_mode) ? "a device"
+                                                                : "not a file";
+  char to[4096];
+  const ssize_t n = readlink(path.c_str(), to, sizeof to - 1);
+  if (n > 0) kind += " (a link to \"" + std::string(to, static_cast<size_t>(n)) + "\")";
+  return kind;
+}
 
 bool CanOpenFile(const std::string& fileName) {
   if (fileName.empty() || sys::IsDirectory(fileName)) return false;

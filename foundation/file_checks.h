@@ -18,6 +18,13 @@ bool CanOpenFile(const std::string& fileName);
 // The same test.
 bool FileExists(const std::string& fileName);
 
+// What a path that is there but no regular file is, for the person: "a
+// device", "a named pipe", "a socket", "a directory", "not a file", with
+// the link it is when it is one ("a device (a link to "/dev/zero")"); ""
+// when it is a regular file (or a link to one) or is not there. The
+// programs refuse such a file as though it were missing.
+std::string NonRegularFileKind(const std::string& path);
+
 // Opens the file for writing, creating it (mode 0600) when missing, and
 // closes it again. True on success.
 bool EnsureFileExists(const std::string& fileName);

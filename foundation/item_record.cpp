@@ -94,4 +94,13 @@ size_t ItemLength(const uint8_t* item, size_t size) {
   return static_cast<size_t>(static_cast<const uint8_t*>(end) - item) + 1;
 }
 
+const char* StoredItemDamage(const uint8_t* item, size_t length) {
+  if (length <= kItemValueOffset) return "it is shorter than an item";
+  if (IsTypedItem(item, length)) {
+    return ItemLength(item, length) == length ? nullptr : "its value is not as long as it says";
+  }
+  if (item[length - 1] != 0) return "its text has no end";
+  return ItemLength(item, length) == length ? nullptr : "its text ends before the record does";
+}
+
 }  // namespace olm

@@ -138,6 +138,13 @@ bool IsTypedItem(const uint8_t* item, size_t size);
 // length the item claims, for callers that size a buffer for it.
 size_t ItemLength(const uint8_t* item, size_t size);
 
+// Why `length` bytes read from the item file cannot be an item as the
+// keeper stores one; nullptr when they can. The keeper stores exactly an
+// item's stored length, and refuses a text without its zero byte: a text
+// item ends in its only zero byte, a typed item is valueLength + 44 bytes,
+// and either holds its fixed part and at least one byte more.
+const char* StoredItemDamage(const uint8_t* item, size_t length);
+
 }  // namespace olm
 
 #endif  // FOUNDATION_ITEM_RECORD_H_

@@ -1,6 +1,7 @@
 #include "foundation/note_record.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/system/byte_codec.h"
 #include "platform/system/clock.h"
@@ -158,6 +159,23 @@ int FirstTypeOfSet(int type) {
 
 bool NoteRepeats(const NoteRecord& note) {
   return note.period != 0 || note.periodMask != 0 || note.periodFlags != 0;
+}
+
+bool NoteTextsEndInTheirFields(const NoteRecord& note) {
+  for (const auto& [field, size] : {std::pair<const char*, size_t>{note.who, sizeof note.who},
+                                    {note.what, sizeof note.what},
+                                    {note.where, sizeof note.where},
+                                    {note.comment, sizeof note.comment},
+                                    {note.chimeTone, sizeof note.chimeTone}}) {
+    if (std::memchr(field, 0, size) == nullptr) return false;
+  }
+  return true;
+}
+
+const char* StoredNoteDamage(const uint8_t* record, size_t length) {
+  if (length != kNoteRecordSize) return "it is not as long as a note";
+  if (!NoteTextsEndInTheirFields(DecodeNoteRecord(record))) return "a text of it has no end";
+  return nullptr;
 }
 
 bool IsNoteInstance(const NoteRecord& note) {

@@ -242,6 +242,16 @@ bool NoteTypeMatches(int filter, int type);
 // 0 for 0 and for a set without a known bit.
 int FirstTypeOfSet(int type);
 
+// True when every text field (who, what, where, comment, chimeTone) holds
+// its zero byte. Every program of the system writes texts so
+// (SetFieldText); a text that runs to its field's end is damage.
+bool NoteTextsEndInTheirFields(const NoteRecord& note);
+
+// Why `length` bytes read from the note file cannot be a note as a program
+// of the system stores one; nullptr when they can: a note is 480 bytes and
+// ends every text in its field.
+const char* StoredNoteDamage(const uint8_t* record, size_t length);
+
 // True when period, periodMask or periodFlags is non-zero.
 bool NoteRepeats(const NoteRecord& note);
 

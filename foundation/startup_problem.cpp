@@ -8,6 +8,7 @@
 
 #include "foundation/context_file.h"
 #include "foundation/directories.h"
+#include "foundation/file_checks.h"
 #include "foundation/port_paths.h"
 #include "foundation/queue_names.h"
 #include "platform/system/file.h"
@@ -53,14 +54,8 @@ std::string CheckNamedDatabaseDirectory() {
 // directory that holds it).
 std::string CheckFilesRead(const std::string& dir) {
   for (const char* name : {kWhereFileName, kContextFileName}) {
-    struct stat s;
-    if (stat(name, &s) != 0 || S_ISREG(s.st_mode)) continue;
-    const char* kind = S_ISFIFO(s.st_mode)                        ? "a named pipe"
-                       : S_ISSOCK(s.st_mode)                      ? "a socket"
-                       : S_ISDIR(s.st_mode)                       ? "a directory"
-                       : S_ISCHR(s.st_mode) || S_ISBLK(s.st_mode) ? "a device"
-                                                                  : "not a file";
-    return Quoted(sys::JoinPath(dir, name)) + " is " + kind + ", where a regular file is expected";
+    const std::string kind = NonRegularFileKind(name);
+    if (!kind.empty()) return Quoted(sys::JoinPath(dir, name)) + " is " + kind + ", where a regular file is expected";
   }
   return "";
 }

@@ -2,11 +2,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "foundation/diagnostic_log.h"
+#include "foundation/item_record.h"
+#include "foundation/note_record.h"
 #include "notedb/isam/engine.h"
 #include "notedb/isam/file_walk.h"
 #include "notedb/keeper_database.h"
+#include "notedb/note_keys.h"
 
 namespace notedb {
 namespace {
@@ -37,12 +41,30 @@ bool IsOpenDataFile(int number) {
          slot->header.FileType != isam::kIndexFile;
 }
 
+// The check of the bytes of each record of a data file: a note or an item
+// that no program of the system stores so is damage found.
+isam::RecordCheck CheckOf(int number) {
+  if (number == kNoteFile) {
+    return [](const uint8_t* record, uint32_t length) {
+      const char* wrong = olm::StoredNoteDamage(record, length);
+      return std::string(wrong != nullptr ? wrong : "");
+    };
+  }
+  if (number == kItemFile) {
+    return [](const uint8_t* record, uint32_t length) {
+      const char* wrong = olm::StoredItemDamage(record, length);
+      return std::string(wrong != nullptr ? wrong : "");
+    };
+  }
+  return nullptr;
+}
+
 // Moves on to the next data file; false when there is none.
 bool NextFile() {
   for (int number = g_walk.file + 1; number < isam::FileSlotCount(); ++number) {
     if (IsOpenDataFile(number)) {
       g_walk.file = number;
-      g_walk.walk = std::make_unique<isam::DataFileWalk>(number);
+      g_walk.walk = std::make_unique<isam::DataFileWalk>(number, CheckOf(number));
       return true;
     }
   }
@@ -68,6 +90,7 @@ bool WalkDatabase(int work) {
   if (damage.empty()) return false;
   g_walk.done = true;
   olm::LogPair("Damaged database:", damage);
+  NoteDamageFound(damage);
   isam::MarkFileDamaged(isam::GetFileControlBlock(g_walk.file));
   return true;
 }

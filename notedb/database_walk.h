@@ -1,8 +1,8 @@
 // The keeper's walk through its whole database while no request waits: the
 // damage a cheap look at open cannot see (a flipped byte inside an index
 // node, an entry that leads to a record of another key, a record that no
-// index holds) is found before a lookup stumbles on it, without making
-// the open slower.
+// index holds, a note or item whose bytes no program stores so) is found
+// before a lookup stumbles on it, without making the open slower.
 //
 // One walk per keeper process: it starts at the first open, goes on a
 // slice at a time between requests, and starts again from the beginning

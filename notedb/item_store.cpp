@@ -18,7 +18,10 @@ namespace notedb {
 namespace {
 
 // The stored length of an item that the caller's buffer really holds; 0
-// (logged) when the item claims more than its buffer or has no fixed part.
+// (logged) when the item claims more than its buffer, has no fixed part,
+// or is a text without its zero byte: what is stored is always an item
+// that the builder's check of the item file takes for sound
+// (olm::StoredItemDamage).
 uint32_t BoundedItemLength(const uint8_t* item, size_t size) {
   if (item == nullptr || size < olm::kItemFixedPartSize) {
     olm::LogMessage("Item shorter than its fixed part: %d\n", static_cast<int32_t>(size));
@@ -27,6 +30,10 @@ uint32_t BoundedItemLength(const uint8_t* item, size_t size) {
   const size_t length = olm::ItemLength(item, size);
   if (length > size) {
     olm::LogMessage("Item length exceeds its buffer: %d\n", static_cast<int32_t>(length));
+    return 0;
+  }
+  if (const char* damage = olm::StoredItemDamage(item, length)) {
+    olm::LogPair("Item refused:", damage);
     return 0;
   }
   return static_cast<uint32_t>(length);

@@ -24,8 +24,11 @@ namespace {
 struct LayerState {
   bool open = false;
   bool readOnly = false;  // open for reading only: the files cannot be written
-  // What the builder did for damage at the last OpenKeeperDatabase.
+  // What the builder did for damage at the last OpenKeeperDatabase, and
+  // what sent it there.
   OpenRepair lastRepair = OpenRepair::kNone;
+  std::string damageFound;  // by the walk, for the next open
+  std::string lastDamageFound;
   int role = olm::kRoleKeeper;
   int databaseChanged = 0;
   bool probeNeeded = true;
@@ -120,6 +123,8 @@ int OpenKeeperDatabase(int role, int options) {
   DatabaseLock lock(DatabaseMutex());
   if (g_state.open) return 0;
   g_state.lastRepair = OpenRepair::kNone;
+  g_state.lastDamageFound = g_state.damageFound;
+  g_state.damageFound.clear();
   if (g_state.probeNeeded) ProbeOptionalIndexes();
   // The builder runs at most once per open: after an advisory run, a
   // database that still does not open is not handed to it again.
@@ -166,6 +171,7 @@ int OpenKeeperDatabase(int role, int options) {
   }
   if (rc == 0) {
     olm::LogPair("Damaged database:", damage);
+    g_state.lastDamageFound = damage;
     isam::CloseAllIsamFiles();
     rc = isam::kFileCorrupt;
   } else {
@@ -207,6 +213,16 @@ int OpenKeeperDatabase(int role, int options) {
 OpenRepair LastOpenRepair() {
   DatabaseLock lock(DatabaseMutex());
   return g_state.lastRepair;
+}
+
+std::string LastDamageFound() {
+  DatabaseLock lock(DatabaseMutex());
+  return g_state.lastRepair != OpenRepair::kNone ? g_state.lastDamageFound : std::string();
+}
+
+void NoteDamageFound(const std::string& damage) {
+  DatabaseLock lock(DatabaseMutex());
+  g_state.damageFound = damage;
 }
 
 int CloseKeeperDatabase() {

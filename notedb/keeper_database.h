@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "foundation/directories.h"
 
@@ -66,6 +67,12 @@ int OpenKeeperDatabase(int role, int options);
 // it).
 enum class OpenRepair { kNone, kRepaired, kFailed };
 OpenRepair LastOpenRepair();
+// What the keeper itself found that sent the last open to the builder
+// (the cheap look at open, or the walk through the database before it),
+// naming the file; "" when the open failed by itself or there was none.
+std::string LastDamageFound();
+// The walk found damage: the next open that runs the builder says so.
+void NoteDamageFound(const std::string& damage);
 // Closes every engine file. 0 or the ISAM error code.
 int CloseKeeperDatabase();
 // Runs the builder (role 29 for a caller in role 28, else 3) and waits for

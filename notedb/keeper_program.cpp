@@ -1,6 +1,7 @@
 #include "notedb/keeper_program.h"
 
 #include <csignal>
+#include <string>
 
 #include "foundation/context_file.h"
 #include "foundation/diagnostic_log.h"
@@ -61,7 +62,9 @@ int KeeperMain(int argc, const char* const* argv) {
     olm::LogMessage("FATAL ERROR! Can't change to home directory: %d\n", rc);
     return kFatalExitCode;
   }
-  if (const int rc = olm::ReadContextFile()) {
+  // A settings file that cannot be used is told with the open's report.
+  std::string settings;
+  if (const int rc = olm::ReadContextFile(&settings)) {
     olm::LogMessage("FATAL ERROR! Can't set context: %d\n", rc);
     return kFatalExitCode;
   }
@@ -80,7 +83,7 @@ int KeeperMain(int argc, const char* const* argv) {
 
   olm::LogMessage("Opening database...\n");
   const int opened = OpenDatabase(k.role, 0);
-  ReportStartupOpen(k.role, opened);
+  ReportStartupOpen(k.role, opened, settings);
   if (opened != 0) return FailConnected("FATAL ERROR! Can't open database: %d\n", opened);
   k.databaseOpen = true;
   AllocateMonitorTable();

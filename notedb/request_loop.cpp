@@ -20,6 +20,7 @@
 #include "notedb/note_store.h"
 #include "notedb/person_message.h"
 #include "notedb/request_table.h"
+#include "notedb/startup_open_report.h"
 #include "notedb/view_pushes.h"
 #include "platform/system/clock.h"
 #include "platform/system/result_codes.h"
@@ -81,6 +82,7 @@ void MendDamagedDatabase() {
     return;
   }
   k.databaseOpen = true;
+  ReportRepairSinceStart(k.role);
   MarkMonitorsForNote(nullptr, true);
   if (const int rc = NotifyMarkedMonitors()) olm::LogMessage("Monitor notification error: %d\n", rc);
 }

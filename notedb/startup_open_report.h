@@ -7,17 +7,29 @@
 // Promises:
 //  - A database that cannot be opened is named with its directory, the
 //    open's error and what the builder said of it.
-//  - A repair names the directory, the notes the note file holds
-//    afterwards and what the builder mended.
+//  - A repair names the directory, what the builder's census found kept
+//    and lost (notes, the memos they name, records that could not be
+//    read; else the notes the note file holds), what the keeper found,
+//    and what the builder mended and could not read, a line each.
+//  - A notice (a settings file that could not be used) is said after an
+//    open or a repair, on a line of its own.
 #ifndef NOTEDB_STARTUP_OPEN_REPORT_H_
 #define NOTEDB_STARTUP_OPEN_REPORT_H_
+
+#include <string>
 
 namespace notedb {
 
 // At the keeper's start, before it makes its queue: the open is under way.
 void ReportStartupOpening(int role);
-// After OpenDatabase at the keeper's start, with its result.
-void ReportStartupOpen(int role, int openResult);
+// After OpenDatabase at the keeper's start, with its result; `notice`, when
+// not empty, is said too after an open that succeeded (a settings file
+// that could not be used).
+void ReportStartupOpen(int role, int openResult, const std::string& notice = "");
+// After an open later on that had the builder repair the database (damage
+// the walk found): the report says the repair, so that the next window to
+// start tells it. Nothing after an open without a repair.
+void ReportRepairSinceStart(int role);
 
 }  // namespace notedb
 

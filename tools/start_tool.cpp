@@ -177,15 +177,16 @@ int StartReporter(const ToolRuntime& runtime) {
 // the builder mend it, where it must): the start is told as it ends there,
 // `talked` being the result of the talk with the service. A database that
 // cannot be opened ends the start (the service ends with its keeper, maybe
-// before it answered); a repair is said after the started text. 0, 1 when
+// before it answered); a repair, or a settings file that could not be
+// used, is said after the started text. 0, 1 when
 // the database cannot be opened, or the talk's error.
 int SayHowTheDatabaseOpened(Role serviceRole, int talked, const StartToolTexts& texts, const ToolRuntime& runtime) {
   const DatabaseOpenReport report = AwaitDatabaseOpenReport(serviceRole, int64_t{GetStartupWait()} * 1000 * 4);
   std::string told;
-  for (const char c : report.text) told += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  for (const char c : ReportSentences(report.text)) told += c == '\n' ? std::string("\r\n") : std::string(1, c);
   if (report.state == DatabaseOpenState::kFailed) {
     PrintBeepAndLog(runtime, texts.willNotStart, 0);
-    runtime.print("\r\n" + told + ".\r\n");
+    runtime.print("\r\n" + told + "\r\n");
     LogMessage(report.text);
     return 1;
   }
@@ -194,8 +195,9 @@ int SayHowTheDatabaseOpened(Role serviceRole, int talked, const StartToolTexts& 
     return talked;
   }
   PrintAndLog(runtime, texts.started, 0);
-  if (report.state == DatabaseOpenState::kRepaired) {
-    runtime.print("\r\n" + told + ".\r\n");
+  // A repair, or a settings file that could not be used.
+  if (!report.text.empty()) {
+    runtime.print("\r\n" + told + "\r\n");
     LogMessage(report.text);
   }
   return 0;

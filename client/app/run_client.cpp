@@ -116,8 +116,8 @@ void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
   bool connected = false;
   // Why the service will not start, when something says so.
   std::string cause;
-  // What a repair of the database at the keeper's start found, to be said
-  // in a box once the main window is up.
+  // What the keeper's start found (a repair of the database, a settings
+  // file it could not use), to be said in a box once the main window is up.
   std::string repaired;
   if (role == 5) {
     // Said at once when the service is to be started and cannot be.
@@ -156,9 +156,10 @@ void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
       } else if (context != 0) {
         error = kErrorNoContext;
       } else {
-        if (report.state == DatabaseOpenState::kRepaired) {
+        // A repair, or a settings file that could not be used.
+        if (report.state != DatabaseOpenState::kFailed && !report.text.empty()) {
           ForgetDatabaseOpenReport(kRoleService);
-          repaired = report.text + ".";
+          repaired = ReportSentences(report.text);
           LogMessage(report.text);
           std::fprintf(stderr, "zorvel: %s\n", repaired.c_str());
         }

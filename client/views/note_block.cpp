@@ -22,18 +22,6 @@ constexpr uint16_t kDisplayPriorityShown = 0x0002;
 constexpr uint16_t kDisplayPhoneBookPlain = 0x0008;
 constexpr uint16_t kDisplayDeferralCount = 0x0800;
 
-// Every text field of a note holds its zero byte.
-bool TextsEndInTheirFields(const NoteRecord& note) {
-  for (const auto& [field, size] : {std::pair<const char*, size_t>{note.who, sizeof note.who},
-                                    {note.what, sizeof note.what},
-                                    {note.where, sizeof note.where},
-                                    {note.comment, sizeof note.comment},
-                                    {note.chimeTone, sizeof note.chimeTone}}) {
-    if (std::memchr(field, 0, size) == nullptr) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::vector<uint8_t> BuildNoteBlock(const NoteRecord& note, const std::vector<uint8_t>* memo) {
@@ -61,7 +49,7 @@ int ReadNoteBlock(const uint8_t* block, size_t size, NoteRecord* note, std::vect
   // must end inside the block.
   if (block == nullptr || size < kNoteRecordSize || size > kNoteBlockLimit) return kClipboardNoteDamaged;
   NoteRecord read = DecodeNoteRecord(block);
-  if (!TextsEndInTheirFields(read)) return kClipboardNoteDamaged;
+  if (!NoteTextsEndInTheirFields(read)) return kClipboardNoteDamaged;
   if (size >= kNoteBlockWithMemo && read.memoNumber != 0) {
     const uint8_t* item = block + kNoteRecordSize;
     const char* text = reinterpret_cast<const char*>(item + kItemValueOffset);

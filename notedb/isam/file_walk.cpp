@@ -24,7 +24,7 @@ std::string NameOf(int file) {
 
 }  // namespace
 
-DataFileWalk::DataFileWalk(int dataFile) : dataFile_(dataFile) {
+DataFileWalk::DataFileWalk(int dataFile, RecordCheck check) : dataFile_(dataFile), check_(std::move(check)) {
   const int16_t* list = GetIndexList(dataFile);
   for (int i = 0; list != nullptr && i < kIndexListSize && list[i] >= 0; ++i) indexes_.push_back(list[i]);
   entries_.assign(indexes_.size(), 0);
@@ -253,6 +253,10 @@ void DataFileWalk::RecordStep(int* work) {
   }
   uint32_t length = 0;
   if (!ReadRecord(at, &length)) return Fail(NameOf(dataFile_) + " record at " + std::to_string(at) + " cannot be read");
+  if (check_ != nullptr) {
+    const std::string wrong = check_(record_.data(), length);
+    if (!wrong.empty()) return Fail(NameOf(dataFile_) + " record at " + std::to_string(at) + " is damaged: " + wrong);
+  }
   uint8_t key[kMaxKeyLength];
   for (size_t i = 0; i < indexes_.size(); ++i) {
     if (BuildKey(indexes_[i], record_.data(), length, key, at) != 0) ++keyed_[i];

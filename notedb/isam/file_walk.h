@@ -10,7 +10,8 @@
 // a key for an index are exactly as many as the index's entries. Since keys
 // ascend strictly along the leaves and each entry's key is its record's
 // own, no two entries lead to one record; with the counts equal, every
-// record is held by every index it has a key for.
+// record is held by every index it has a key for. A caller that knows the
+// records' layout may have each active record's bytes looked at too.
 //
 // Damage never ends the process here: an engine fatal stop met during a
 // step (a node whose entries lie outside it, a node of another member) is
@@ -22,14 +23,22 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace isam {
 
+// What is wrong with the bytes of a record of the data file; "" when they
+// can be a sound record. The engine knows no record's layout: its user
+// does.
+using RecordCheck = std::function<std::string(const uint8_t* record, uint32_t length)>;
+
 class DataFileWalk {
  public:
-  explicit DataFileWalk(int dataFile);
+  // `check`, when given, looks at every active record of the physical
+  // scan: a record it finds wrong is damage found.
+  explicit DataFileWalk(int dataFile, RecordCheck check = nullptr);
 
   // Goes on for about `work` units (a node, or a record read); true once
   // the walk is over, sound or not.
@@ -52,6 +61,7 @@ class DataFileWalk {
   void Fail(const std::string& what);
 
   int dataFile_;
+  RecordCheck check_;
   std::vector<int> indexes_;
   Phase phase_ = Phase::kTree;
   std::string damage_;

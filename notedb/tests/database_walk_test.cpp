@@ -19,7 +19,9 @@
 #include "notedb/isam/engine.h"
 #include "notedb/isam/file_header.h"
 #include "notedb/isam/node_entries.h"
+#include "foundation/database_open_report.h"
 #include "foundation/item_record.h"
+#include "foundation/roles.h"
 #include "notedb/item_store.h"
 #include "notedb/keeper_database.h"
 #include "notedb/note_search.h"
@@ -373,6 +375,83 @@ TEST_F(DatabaseWalkTest, ARecordNoIndexHoldsEndsInABuilderRun) {
   // Walked again, what the builder made is sound.
   EXPECT_FALSE(OpenAndWalk());
   Close();
+}
+
+// Bytes of a record damaged so that no program stores a record so: a
+// note's text that runs to the end of its field, an item's text without
+// its end, or with an end before its record's. The walk finds it; the
+// builder takes the record out of its file, keeps it byte for byte beside
+// it ("NOTE.OLM.BAD", "ITEM.OLM.BAD") and counts it; every other record is
+// served. A byte behind a text's end, which no reader reads, is no damage.
+// Before, each was served as it now read, as if sound.
+TEST_F(DatabaseWalkTest, ARecordDamagedInItsBytesIsSetAsideAndCounted) {
+  const uint32_t note = kFirstNote + kNotes / 3;
+  const uint32_t item = kFirstItem + kItems / 3;
+  const uint64_t noteAt = isam::FirstRecordPosition(480) + 480u * (note - kFirstNote);
+  const std::string items = ReadBytes(Path("ITEM.OLM"));
+  const std::string text = "memo " + std::to_string(item - kFirstItem) + std::string(1, '\0');
+  const size_t textAt = items.find(text);
+  ASSERT_NE(textAt, std::string::npos);
+  const uint64_t itemAt = textAt - olm::kItemValueOffset;
+  const uint64_t itemLength = olm::kItemValueOffset + text.size();
+  struct Trial {
+    std::string name;
+    std::string file;
+    uint64_t offset;
+    std::string bytes;  // written there
+    bool damage;
+  };
+  const Trial trials[] = {
+      {"a note's text runs to its field's end", "NOTE.OLM", noteAt + olm::kNoteWhatOffset, std::string(80, 'W'), true},
+      {"an item's text has lost its end", "ITEM.OLM", textAt + text.size() - 1, "x", true},
+      {"an item's text ends before its record", "ITEM.OLM", textAt + 2, std::string(1, '\0'), true},
+      {"a byte behind a note's text", "NOTE.OLM", noteAt + olm::kNoteWhoOffset + 40, "x", false},
+  };
+  for (const Trial& t : trials) {
+    SCOPED_TRACE(t.name);
+    Restore();
+    for (const char* aside : {"NOTE.OLM.BAD", "ITEM.OLM.BAD"}) fs::remove(Path(aside));
+    std::string bytes = ReadBytes(Path(t.file));
+    bytes.replace(t.offset, t.bytes.size(), t.bytes);
+    WriteBytes(Path(t.file), bytes);
+    ReopenLog();
+    const size_t logged = LogText().size();
+    olm::ForgetBuilderSummary(olm::kRoleBuilder);
+    EXPECT_EQ(OpenAndWalk(), t.damage);
+    const std::string log = LogText().substr(logged);
+    std::set<uint32_t> notes = AllNoteNumbers();
+    std::set<uint32_t> itemNumbers = AllItemNumbers();
+    if (!t.damage) {
+      EXPECT_EQ(log.find("Call to RebuildISAM"), std::string::npos) << log;
+      ExpectServed(notes, itemNumbers);
+      Close();
+      continue;
+    }
+    EXPECT_NE(log.find("is damaged: "), std::string::npos) << log;
+    const std::string said = olm::ReadBuilderSummary(olm::kRoleBuilder);
+    EXPECT_NE(said.find("1 record could not be read"), std::string::npos) << said;
+    EXPECT_NE(said.find(t.file + ": 1 damaged record is kept in " + t.file + ".BAD"), std::string::npos) << said;
+    // Kept as it was: a note whole, an item behind its slot header.
+    const std::string kept = ReadBytes(Path(t.file + ".BAD"));
+    if (t.file == "NOTE.OLM") {
+      EXPECT_EQ(kept, bytes.substr(noteAt, 480));
+      notes.erase(note);
+    } else {
+      ASSERT_EQ(kept.size(), isam::kSlotHeaderSize + itemLength);
+      EXPECT_EQ(kept.substr(isam::kSlotHeaderSize), bytes.substr(itemAt, itemLength));
+      itemNumbers.erase(item);
+    }
+    ExpectServed(notes, itemNumbers);
+    if (t.file == "NOTE.OLM") {
+      olm::NoteRecord gone;
+      gone.controlNumber = note;
+      EXPECT_NE(GetNoteByControlNumber(&gone), 0);
+    }
+    // Walked again, what the builder made is sound.
+    EXPECT_FALSE(OpenAndWalk());
+    Close();
+    if (HasFailure()) break;
+  }
 }
 
 }  // namespace

@@ -209,6 +209,32 @@ TEST_F(ClientOnXTest, ARepairAtStartIsSaidInABoxOfTheFirstWindowOnce) {
   EXPECT_EQ(x_.VisibleWindows("^Zorvel 2.2$").size(), 2u);  // the two main windows, no box
 }
 
+// A settings file cut to half its length: the client that starts the
+// organizer says, in a box over its window and on its standard error, that
+// the default settings are in use and which file could not be used, once;
+// the file stays as it was. Before, the settings went back to the defaults
+// without a word.
+TEST_F(ClientOnXTest, ASettingsFileThatCannotBeUsedIsSaidInABoxOfTheFirstWindow) {
+  InstallPrograms({"olmserve", "olmkeep", "olmbuild", "zorvel"});
+  ASSERT_EQ(Run("olmbuild", {}), 0);
+  const std::string settings = Db() / "OLMSERVE.INI";
+  std::ofstream(settings, std::ios::binary) << std::string(240, '\x01');
+  const std::string errors = Records().path() + "/stderr.txt";
+  sys::ChildProcess client;
+  ASSERT_EQ(sys::StartProgram("/bin/sh", {"-c", "exec \"$1\" 2>\"$2\"", "sh", ProgramDir() + "/zorvel", errors},
+                              &client),
+            0);
+  const std::string said = "The settings file \"" + settings +
+                           "\" cannot be used (it holds 240 of its 480 bytes): the default settings are in use.";
+  ASSERT_TRUE(PollUntil([&] { return testing::ReadWholeFile(errors).find(said) != std::string::npos; }))
+      << testing::ReadWholeFile(errors);
+  ASSERT_TRUE(PollUntil([&] { return x_.VisibleWindows("^Zorvel 2.2$").size() == 2; }));
+  AnswerTheBox();
+  EXPECT_TRUE(PollUntil([&] { return x_.VisibleWindows("^Zorvel 2.2$").size() == 1; }));
+  EXPECT_FALSE(client.HasEnded());
+  EXPECT_EQ(testing::ReadWholeFile(settings), std::string(240, '\x01'));
+}
+
 // Started from a desktop object with a title of its own, the client shows
 // that title; with "-ov" the program's title instead. The first argument
 // still chooses the start-up view.

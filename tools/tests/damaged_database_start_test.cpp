@@ -1,10 +1,12 @@
 // startolm on a database that was damaged while the organizer was stopped,
 // against the real back end (service, keeper, builder; olmprobe as the
-// reporter). Each row stores 30 notes through the test's own connection,
-// stops the organizer, damages the files as a cut power or a stray write
-// leaves them, and starts again: every intact note comes back and the
-// repair is said, or the start fails naming the database, with nothing
-// changed. Never a silent "started" over a database that does not serve.
+// reporter). Each row stores 30 notes, each with a memo, through the
+// test's own connection, stops the organizer, damages the files as a cut
+// power or a stray write leaves them, and starts again: every intact note
+// and memo comes back and the repair is said with what it kept and lost,
+// or the start fails naming the database and why, with nothing changed.
+// Never a silent "started" over a database that does not serve. A
+// settings file that cannot be used is told as the start ends.
 // (The client's box for a repair is tried in tests/e2e/client_x_e2e_test.)
 #include <gtest/gtest.h>
 
@@ -17,11 +19,16 @@
 #include <string>
 #include <vector>
 
+#include "foundation/context_record.h"
+#include "foundation/field_text.h"
+#include "foundation/item_record.h"
 #include "foundation/note_record.h"
 #include "foundation/note_requests.h"
 #include "foundation/request_ids.h"
 #include "foundation/roles.h"
 #include "foundation/service_connection.h"
+#include "notedb/isam/default_parameter_file.h"
+#include "platform/system/byte_codec.h"
 #include "platform/system/clock.h"
 #include "tests/support/test_notes.h"
 #include "tools/tests/tool_rig.h"
@@ -71,19 +78,24 @@ class DamagedDatabaseStartTest : public testing::ToolRig {
     return dir;
   }
 
-  // Starts the organizer on an empty database, stores notes 1..kNotes (in
-  // that order, so that the note file holds them so) and stops it again.
+  // Starts the organizer on an empty database, stores memos and notes
+  // 1..kNotes (in that order, so that the files hold them so), each note
+  // naming its memo, and stops it again.
   void StoreNotes() {
     ASSERT_EQ(RunTool("startolm", {}), kStarted);
     ASSERT_EQ(OpenServiceConnection(kRoleClient), 0);
     const uint32_t start = static_cast<uint32_t>(sys::Now()) + 60 * 86400;
     for (uint32_t i = 1; i <= kNotes; ++i) {
+      const std::vector<uint8_t> memo = Memo(i);
+      ASSERT_EQ(SendItem(kAddItem, memo.data(), memo.size()), 0);
       NoteRecord n = testing::ScheduledTestNote(kNoteAppointment, start + i * 3600, 1800, "Damage",
                                                 "note " + std::to_string(i));
       n.controlNumber = base_ + i;
+      n.memoNumber = MemoNumber(i);
       ASSERT_EQ(SendNotes(kScheduleNote, 1, &n), 0);
     }
     ASSERT_EQ(NotesBack().size(), kNotes);
+    ASSERT_EQ(MemosBack().size(), kNotes);
     CloseServiceConnection();
     ASSERT_EQ(RunTool("stopolm", {"-w"}), "Stopping OLM Service Process...\r\n\r\nOLM Service Process stopped.\r\n");
     ASSERT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
@@ -99,6 +111,60 @@ class DamagedDatabaseStartTest : public testing::ToolRig {
     return back;
   }
 
+  uint32_t MemoNumber(uint32_t i) const { return base_ + 1000 + i; }
+
+  // The memo of note i: 200 characters, so that the item file is long.
+  std::vector<uint8_t> Memo(uint32_t i) const {
+    const std::string text = "memo " + std::to_string(i) + std::string(195, '.');
+    std::vector<uint8_t> item(kItemFixedPartSize + text.size() + 1, 0);
+    InitItemRecord(item.data(), item.size());
+    ItemFixedPart fixed = DecodeItemFixedPart(item.data());
+    fixed.itemId = kItemMemoText;
+    fixed.controlNumber = MemoNumber(i);
+    EncodeItemFixedPart(fixed, item.data());
+    std::copy(text.begin(), text.end(), item.begin() + kItemValueOffset);
+    return item;
+  }
+
+  // The numbers (1..kNotes) of the memos the running organizer serves
+  // whole.
+  std::set<uint32_t> MemosBack() {
+    std::set<uint32_t> back;
+    for (uint32_t i = 1; i <= kNotes; ++i) {
+      std::vector<uint8_t> item(kItemPlainMaxLength, 0);
+      sys::StoreU32(item.data() + kItemControlNumberOffset, MemoNumber(i));
+      int found = 0;
+      if (RequestItem(kReadItem, &found, item.data(), item.size()) != 0 || found != 1) continue;
+      // As stored: its number, kind and text (the keeper stamps the rest).
+      const std::vector<uint8_t> stored = Memo(i);
+      if (sys::LoadU32(item.data() + kItemControlNumberOffset) == MemoNumber(i) &&
+          std::equal(stored.begin() + kItemItemIdOffset, stored.begin() + kItemItemIdOffset + 2,
+                     item.begin() + kItemItemIdOffset) &&
+          std::equal(stored.begin() + kItemValueOffset, stored.end(), item.begin() + kItemValueOffset)) {
+        back.insert(i);
+      }
+    }
+    return back;
+  }
+
+  // What the repair is to say it kept and lost of the notes and of the
+  // memos they name: `notes` of kNotes notes are left, `memos` of theirs.
+  static std::string Census(size_t notes, size_t memos, size_t named) {
+    auto part = [](size_t kept, size_t of, const std::string& thing) {
+      std::string text = std::to_string(kept) + " " + thing + (kept == 1 ? " is" : "s are") + " in it";
+      if (of > kept) text += ", " + std::to_string(of - kept) + (of - kept == 1 ? " is" : " are") + " lost";
+      return text;
+    };
+    std::string text = part(notes, kNotes, "note");
+    if (named > 0) text += "; " + part(memos, named, "memo");
+    return text;
+  }
+
+  static std::set<uint32_t> Without(std::set<uint32_t> numbers, uint32_t number) {
+    numbers.erase(number);
+    return numbers;
+  }
+
   static std::set<uint32_t> Range(uint32_t from, uint32_t to) {
     std::set<uint32_t> numbers;
     for (uint32_t i = from; i <= to; ++i) numbers.insert(i);
@@ -110,18 +176,32 @@ class DamagedDatabaseStartTest : public testing::ToolRig {
 
 // Before, every row but the cut file ended with "OLM Service Process
 // started." and exit code 0 while no service ran and no note could be
-// fetched; the cut file's repair was said only in the builder's log.
+// fetched; the cut file's repair was said only in the builder's log. Then
+// the repair said only how many notes were left: "30 notes are in it"
+// when the cut item file had lost most memos, "15 notes are in it" when
+// 15 were lost, and nothing of a note whose text had lost its end.
 TEST_F(DamagedDatabaseStartTest, StartolmOnADatabaseItCannotOpenOrHadToRepair) {
   struct Row {
     const char* name;
     std::function<void(const std::string& dir)> damage;
-    // The notes that are intact after the damage.
+    // The notes that are intact after the damage (their memos too, unless
+    // `memosCut`).
     std::set<uint32_t> intact;
     // The database cannot be opened: the start is to fail naming it.
     bool refused = false;
+    // The item file was cut: the memos that come back are the ones kept.
+    bool memosCut = false;
+    // Also said, each on a line of its own.
+    std::vector<std::string> said = {};
+    // Records that could not be read.
+    int unread = 0;
   };
   // NOTE.OLM: a 480-byte header area, then one 480-byte record a note.
   const uint64_t half = (480 + kNotes * 480) / 2;
+  const uint32_t halfNotes = static_cast<uint32_t>((half - 480) / 480);
+  // Note 7's who text runs to the end of its field: no program writes a
+  // note so. The note file is left marked as a stopped keeper leaves it.
+  const uint64_t seventh = 480 + 6 * 480;
   const std::vector<Row> rows = {
       {"mode-and-flag",
        [](const std::string& dir) {
@@ -138,9 +218,24 @@ TEST_F(DamagedDatabaseStartTest, StartolmOnADatabaseItCannotOpenOrHadToRepair) {
        },
        Range(1, kNotes)},
       {"cut-in-half", [&](const std::string& dir) { std::filesystem::resize_file(dir + "/NOTE.OLM", half); },
-       Range(1, static_cast<uint32_t>((half - 480) / 480))},
-      // Nothing to lose: made anew, and said.
+       Range(1, halfNotes), false, false,
+       {"NOTE.OLM was cut short: " + std::to_string(half) + " of its " + std::to_string(480 + kNotes * 480) +
+            " bytes are left",
+        "NOTE.OLM: 1 record cut short by the end of the file is lost"},
+       1},
+      // Nothing to lose but what the file held: made anew, and said.
       {"empty-note-file", [](const std::string& dir) { std::filesystem::resize_file(dir + "/NOTE.OLM", 0); }, {}},
+      {"cut-item-file",
+       [](const std::string& dir) {
+         std::filesystem::resize_file(dir + "/ITEM.OLM", std::filesystem::file_size(dir + "/ITEM.OLM") / 2);
+       },
+       Range(1, kNotes), false, true, {"ITEM.OLM was cut short: "}},
+      {"note-text-without-its-end",
+       [&](const std::string& dir) {
+         WriteBytesAt(dir + "/NOTE.OLM", seventh + 64, std::vector<char>(80, 'W'));
+         WriteBytesAt(dir + "/NOTE.OLM", 16, {'\xff'});
+       },
+       Without(Range(1, kNotes), 7), false, false, {"NOTE.OLM: 1 damaged record is kept in NOTE.OLM.BAD"}, 1},
       // Records of another kind than the parameter file says: no rebuild
       // may touch them.
       {"note-file-of-the-other-kind",
@@ -171,17 +266,135 @@ TEST_F(DamagedDatabaseStartTest, StartolmOnADatabaseItCannotOpenOrHadToRepair) {
     }
     EXPECT_EQ(exitCode, 0) << printed;
     EXPECT_NE(printed.find("OLM Service Process started.\r\n"), std::string::npos) << printed;
-    EXPECT_NE(printed.find("The database in \"" + dir + "\" was damaged and has been repaired: " +
-                           std::to_string(row.intact.size()) + (row.intact.size() == 1 ? " note is" : " notes are") +
-                           " in it"),
-              std::string::npos)
-        << printed;
     ASSERT_EQ(OpenServiceConnection(kRoleClient), 0);
     EXPECT_EQ(NotesBack(), row.intact);
+    // The memos of the intact notes that come back whole (a memo of a note
+    // set aside stays in the item file).
+    std::set<uint32_t> memos;
+    for (uint32_t i : MemosBack()) {
+      if (row.intact.count(i) != 0) memos.insert(i);
+    }
+    if (row.memosCut) {
+      EXPECT_GT(memos.size(), 0u);
+      EXPECT_LT(memos.size(), row.intact.size());
+    } else {
+      EXPECT_EQ(memos, row.intact);
+    }
     CloseServiceConnection();
+    std::string census = Census(row.intact.size(), memos.size(), row.intact.size());
+    if (row.unread > 0) census += "; " + std::to_string(row.unread) + " record" + (row.unread == 1 ? "" : "s") +
+                                  " could not be read";
+    EXPECT_NE(printed.find("The database in \"" + dir + "\" was damaged and has been repaired: " + census + ".\r\n"),
+              std::string::npos)
+        << printed;
+    for (const std::string& line : row.said) EXPECT_NE(printed.find("\r\n" + line), std::string::npos) << printed;
+    if (std::string(row.name) == "note-text-without-its-end") {
+      // Kept byte for byte beside the note file, for a look.
+      const std::vector<char> record(damaged.begin() + static_cast<std::ptrdiff_t>(seventh),
+                                     damaged.begin() + static_cast<std::ptrdiff_t>(seventh + 480));
+      EXPECT_TRUE(ReadBytes(dir + "/NOTE.OLM.BAD") == record);
+    }
     ASSERT_EQ(RunTool("stopolm", {"-w"}), "Stopping OLM Service Process...\r\n\r\nOLM Service Process stopped.\r\n");
     ASSERT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
   }
+}
+
+// OLMSERVE.INI cut short or of a version no reader knows: the organizer
+// starts on the default settings, and says so once the start is done,
+// naming the file; a sound file, or none (a new database), says nothing.
+// Before, the settings went back to the defaults without a word (a dial
+// prefix set in Setup was gone).
+TEST_F(DamagedDatabaseStartTest, ASettingsFileThatCannotBeUsedIsToldAsTheStartEnds) {
+  const std::string dir = UseDatabase("settings");
+  ASSERT_EQ(RunTool("startolm", {}), kStarted);  // a new database: no settings yet
+  ASSERT_EQ(RunTool("stopolm", {"-w"}), "Stopping OLM Service Process...\r\n\r\nOLM Service Process stopped.\r\n");
+  ASSERT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
+  ContextRecord settings = MakeDefaultContextRecord();
+  SetFieldText(settings.dialPrefix, "9,");
+  std::vector<char> sound(kContextRecordSize);
+  EncodeContextRecord(settings, reinterpret_cast<uint8_t*>(sound.data()));
+  const std::string file = dir + "/OLMSERVE.INI";
+  const std::string unusable = "The settings file \"" + file + "\" cannot be used (";
+  const std::string defaults = "): the default settings are in use.\r\n";
+  struct Row {
+    const char* name;
+    size_t keep;      // bytes of the sound file kept
+    int16_t version;  // 0: as it is
+    std::string said;
+  };
+  const std::vector<Row> rows = {
+      {"sound", kContextRecordSize, 0, ""},
+      {"empty", 0, 0, unusable + "it holds 0 of its 480 bytes" + defaults},
+      {"half", kContextRecordSize / 2, 0, unusable + "it holds 240 of its 480 bytes" + defaults},
+      {"version 5", kContextRecordSize, 5, unusable + "its settings are of version 5, where 87 to 299 can be read" + defaults},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<char> bytes(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(row.keep));
+    if (row.version != 0) sys::StoreU16(reinterpret_cast<uint8_t*>(bytes.data()), static_cast<uint16_t>(row.version));
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    int exitCode = -100;
+    const std::string printed = RunTool("startolm", {}, &exitCode);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(printed, row.said.empty() ? kStarted : kStarted + row.said + "\r\n") << printed;
+    // The file stays as it was until the settings are saved again.
+    EXPECT_TRUE(ReadBytes(file) == bytes);
+    ASSERT_EQ(RunTool("stopolm", {"-w"}), "Stopping OLM Service Process...\r\n\r\nOLM Service Process stopped.\r\n");
+    ASSERT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
+  }
+}
+
+// An "OLM.DEF" whose index has a key type no index can have: the engine
+// neither creates nor opens such an index, and the builder keeps the file
+// aside, names what is wrong with it and makes the default anew. Before,
+// creating took key type 5 and opening refused it, and startolm said "the
+// builder could not repair it: (error 52)".
+TEST_F(DamagedDatabaseStartTest, ADefinitionFileWithAKeyTypeNoIndexCanHaveIsNamedAndMadeAnew) {
+  const std::string dir = UseDatabase("key-type");
+  std::string text = isam::kDefaultParameterFileText;
+  const std::string line = "2 NCONTROL.OLM  4 1 ";
+  ASSERT_NE(text.find(line), std::string::npos);
+  text.replace(text.find(line), line.size(), "2 NCONTROL.OLM  4 5 ");
+  std::ofstream(dir + "/OLM.DEF", std::ios::binary) << text;
+  int exitCode = -100;
+  const std::string printed = RunTool("startolm", {}, &exitCode);
+  EXPECT_EQ(exitCode, 0) << printed;
+  EXPECT_NE(printed.find("The database in \"" + dir + "\" was damaged and has been repaired: 0 notes are in it.\r\n"
+                         "OLM.DEF was damaged (file 2 has a key type no index can have, error 52): kept as "
+                         "OLM.DEF.BAD and made anew.\r\n"),
+            std::string::npos)
+      << printed;
+  const std::vector<char> kept = ReadBytes(dir + "/OLM.DEF.BAD");
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), text);
+  ASSERT_EQ(OpenServiceConnection(kRoleClient), 0);
+  EXPECT_EQ(NotesBack(), std::set<uint32_t>{});
+  CloseServiceConnection();
+  ASSERT_EQ(RunTool("stopolm", {"-w"}), "Stopping OLM Service Process...\r\n\r\nOLM Service Process stopped.\r\n");
+  ASSERT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
+}
+
+// A note file that is a link to a device reads as endless zeros and takes
+// every write without keeping it: the start fails, naming the file and
+// what it is, and the link stays. Before, the note file was made anew,
+// empty, with no cause given.
+TEST_F(DamagedDatabaseStartTest, ANoteFileThatIsALinkToADeviceIsRefusedNamingIt) {
+  const std::string dir = UseDatabase("device");
+  ASSERT_EQ(RunTool("startolm", {}), kStarted);
+  ASSERT_EQ(RunTool("stopolm", {"-w"}), "Stopping OLM Service Process...\r\n\r\nOLM Service Process stopped.\r\n");
+  ASSERT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
+  std::filesystem::remove(dir + "/NOTE.OLM");
+  std::filesystem::create_symlink("/dev/zero", dir + "/NOTE.OLM");
+  int exitCode = -100;
+  const std::string printed = RunTool("startolm", {}, &exitCode);
+  if (exitCode == 0) RunTool("stopolm", {"-w"});
+  EXPECT_EQ(exitCode, 1) << printed;
+  EXPECT_NE(printed.find("The database in \"" + dir + "\" cannot be opened: the builder could not repair it: "
+                         "NOTE.OLM is a device (a link to \"/dev/zero\"), where a regular file is expected "
+                         "(error 12)."),
+            std::string::npos)
+      << printed;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/NOTE.OLM"));
+  EXPECT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+// Records whose bytes show damage, taken out of their data file and kept
+// beside it.
+//
+// While a data file's free space is rebuilt, every active record of the
+// note file and the item file is looked at (olm::StoredNoteDamage,
+// olm::StoredItemDamage): a record that no program of the system stores
+// so (a text without its end, an item not as long as it says) is never
+// served as if it were sound. Its bytes are appended, as they were, to
+// "<data file>.BAD" beside the data file ("NOTE.OLM.BAD"), flushed, and
+// only then is the record deleted from the data file (a fixed-length
+// record) or its slot made free: a run stopped in between keeps the record
+// in the data file, marked for the next run, which sets it aside again.
+//
+// The file of records set aside holds, one after the other, each record
+// as its data file holds it: a fixed-length record whole, a
+// variable-length record behind a slot header of 6 bytes (the active mark
+// 0xFAFA, then its length twice). It is for a person to look at; nothing
+// reads it back.
+#ifndef BUILDER_RECORDS_ASIDE_H_
+#define BUILDER_RECORDS_ASIDE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace builder {
+
+// What is wrong with a record's bytes; nullptr when nothing shows.
+using RecordDamageCheck = const char* (*)(const uint8_t* record, size_t length);
+
+// The check of the records of data file `number` as the parameter file
+// describes it: the note file's (when its records are 480 bytes long) and
+// the item file's (when its records are of variable length); nullptr for
+// a file whose records the builder does not know.
+RecordDamageCheck RecordCheckFor(int number, int recordLength, bool variableLength);
+
+// The name of the file that keeps the damaged records of `dataFile`.
+std::string AsideFileFor(const std::string& dataFile);
+
+// Appends the record (behind a slot header when `slotted`) to the file
+// kept beside `dataFile` and flushes it; logs and notes it for the
+// summary. 0, or the platform's error (the record must then stay).
+int SetRecordAside(const std::string& dataFile, const uint8_t* record, size_t length, bool slotted,
+                   const char* damage);
+
+}  // namespace builder
+
+#endif  // BUILDER_RECORDS_ASIDE_H_
