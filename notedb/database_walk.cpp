@@ -42,15 +42,20 @@ bool IsOpenDataFile(int number) {
 }
 
 // The check of the bytes of each record of a data file: a note or an item
-// that no program of the system stores so is damage found.
+// that no program of the system stores so is damage found. A note file of
+// another record length, or an item file of fixed length, is not the
+// keeper's: its records are not looked at.
 isam::RecordCheck CheckOf(int number) {
-  if (number == kNoteFile) {
+  const isam::FileControlBlock* file = isam::FileSlot(number);
+  if (file == nullptr) return nullptr;
+  const bool fixed = file->header.FileType == isam::kFixedDataFile;
+  if (number == kNoteFile && fixed && file->header.RecordLength == olm::kNoteRecordSize) {
     return [](const uint8_t* record, uint32_t length) {
       const char* wrong = olm::StoredNoteDamage(record, length);
       return std::string(wrong != nullptr ? wrong : "");
     };
   }
-  if (number == kItemFile) {
+  if (number == kItemFile && file->header.FileType == isam::kVariableDataFile) {
     return [](const uint8_t* record, uint32_t length) {
       const char* wrong = olm::StoredItemDamage(record, length);
       return std::string(wrong != nullptr ? wrong : "");
