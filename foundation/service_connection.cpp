@@ -425,6 +425,13 @@ int ReopenServiceQueue() {
   return 0;
 }
 
+bool IsHeldService(int pid, int realPid) {
+  std::lock_guard<std::mutex> lock(g_service_mutex);
+  const ServiceConnection& c = g_connection;
+  if (c.service.pid == 0 || pid != c.service.pid) return false;
+  return realPid == 0 || !g_service_watch.IsWatching() || g_service_watch.WatchedRealPid() == realPid;
+}
+
 uint32_t ServiceReconnections() {
   std::lock_guard<std::mutex> lock(g_service_mutex);
   return g_service_reconnections;

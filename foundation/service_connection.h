@@ -139,6 +139,13 @@ bool ServiceHasEnded();
 // the handle it replaces reads as closed to a writer that still uses it.
 int ReopenServiceQueue();
 
+// An ordinary process: whether an element written by process `pid`
+// (instance `realPid` as the kernel names the writer; 0 when unknown) was
+// written by the service the connection holds, ended or not. A service
+// started after another was killed may take the dead one's 16-bit id: the
+// instance tells them apart wherever the held one is followed.
+bool IsHeldService(int pid, int realPid);
+
 // How many times the connection has taken up a new service since it
 // opened.
 uint32_t ServiceReconnections();

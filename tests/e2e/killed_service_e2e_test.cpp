@@ -33,7 +33,7 @@ class KilledServiceTest : public testing::BackEndRig {
  protected:
   void SetUp() override {
     BackEndRig::SetUp();
-    InstallPrograms({"olmserve", "olmkeep", "olmbuild", "startolm", "stopolm", "zorvel"});
+    InstallPrograms({"olmserve", "olmkeep", "olmbuild", "startolm", "stopolm", "zorvel", "olmtestclient"});
     SetEnv("QT_QPA_PLATFORM", "offscreen");
     sounds_ = Records().path() + "/sounds.txt";
     SetEnv("ZORVEL_SOUND_RECORD", sounds_);
@@ -88,6 +88,34 @@ class KilledServiceTest : public testing::BackEndRig {
     *found = 0;
     EXPECT_EQ(RequestNote(kFetchNote, found, &note), 0);
     return note;
+  }
+
+  // Makes the next process that takes an id after one more take `id`:
+  // every free id below it but the lowest is held by the test until the
+  // descriptors given back are closed. A service started again, with the
+  // one starter that takes the lowest id before it, then takes the id of
+  // the service that was killed, as it mostly does on a quiet desktop.
+  std::vector<int> LeaveIdToTheNextButOne(sys::ProcessId id) {
+    std::string runtime;
+    EXPECT_EQ(sys::GetRuntimeDirectory(&runtime), 0);
+    std::vector<int> held;
+    for (int n = 1; n < id; ++n) {
+      int fd = -1;
+      if (sys::AcquireLockFile(runtime + "/PID." + std::to_string(n), &fd) == 0) held.push_back(fd);
+    }
+    if (!held.empty()) {
+      ::close(held.front());
+      held.erase(held.begin());
+    }
+    return held;
+  }
+
+  // The 16-bit id of the owner of `queue` (0 when none).
+  sys::ProcessId QueueOwnerId(const std::string& queue) {
+    sys::ProcessId id = 0;
+    const int real = QueueOwnerRealPid(queue);
+    if (real <= 0 || sys::ProcessIdOfRealPid(real, &id) != 0) return 0;
+    return id;
   }
 
   // The lines of the client's view record.
@@ -261,6 +289,83 @@ TEST_F(KilledServiceTest, TheKeeperThatOutlivedItsServiceServesTheNextOne) {
   EXPECT_EQ(Run("stopolm", {"-w"}), 0);
   EXPECT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
 }
+
+// Only the service killed, and the next one taking its 16-bit id, as it
+// mostly does: startolm, a client, or a keeper (one started just as the
+// service died; the one that lived on is then killed too) starts it. The
+// keeper answered the new service's first question, for the highest
+// numbers stored, as if it came from the service that died: to the dead
+// one's queue. The new service waited for that answer for good, and held
+// meanwhile every request for the keeper and the shutdown itself: every
+// fetch failed after the whole response wait, a note stored was answered 0
+// and lost, and stopolm -w gave up with the service still running.
+class ServiceKilledAloneTest : public KilledServiceTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ServiceKilledAloneTest, TheNextServiceAnswersEveryFetchAndStoreAndStops) {
+  const std::string starter = GetParam();
+  StartBackEnd();
+  ASSERT_EQ(ConnectAsClient(), 0);
+  std::vector<NoteRecord> before;
+  for (int i = 0; i < 5; ++i) {
+    before.push_back(QuietNote(Now() + 7000000 + i, ("Stored before " + std::to_string(i)).c_str()));
+    ASSERT_EQ(SendNotes(kScheduleNote, 1, &before.back()), 0);
+    int stored = 0;
+    Fetch(before.back().controlNumber, &stored);
+    ASSERT_EQ(stored, 1) << i;
+  }
+
+  const int service = QueueOwnerRealPid("\\QUEUES\\OLMSERVE");
+  const int keeper = QueueOwnerRealPid("\\QUEUES\\OLMKEEP");
+  const sys::ProcessId serviceId = QueueOwnerId("\\QUEUES\\OLMSERVE");
+  ASSERT_GT(service, 0);
+  ASSERT_NE(serviceId, 0);
+  sys::ProcessWatch serviceWatch, keeperWatch;
+  ASSERT_EQ(serviceWatch.WatchRealPid(service), 0);
+  ASSERT_EQ(keeperWatch.WatchRealPid(keeper), 0);
+  ASSERT_EQ(::kill(service, SIGKILL), 0);
+  ASSERT_TRUE(PollUntil([&] { return serviceWatch.HasEnded(); }));
+  if (starter == "keeper") {
+    ASSERT_EQ(::kill(keeper, SIGKILL), 0);
+    ASSERT_TRUE(PollUntil([&] { return keeperWatch.HasEnded(); }));
+  }
+
+  std::vector<int> held = LeaveIdToTheNextButOne(serviceId);
+  if (starter == "startolm") {
+    ASSERT_EQ(Run("startolm", {}), 0);
+  } else if (starter == "client") {
+    ASSERT_EQ(Run("olmtestclient", {"--disconnect"}), 0);
+  } else {
+    StartChild("olmkeep", {});
+  }
+  ASSERT_TRUE(PollUntil([&] {
+    const int now = QueueOwnerRealPid("\\QUEUES\\OLMSERVE");
+    return now > 0 && now != service;
+  })) << LogText();
+  for (const int fd : held) ::close(fd);
+  ASSERT_EQ(QueueOwnerId("\\QUEUES\\OLMSERVE"), serviceId) << "the next service took another id: nothing was tried";
+  if (starter != "keeper") {
+    EXPECT_EQ(QueueOwnerRealPid("\\QUEUES\\OLMKEEP"), keeper) << "the keeper outlives the kill";
+  }
+
+  for (const NoteRecord& note : before) {
+    int found = 0;
+    const NoteRecord kept = Fetch(note.controlNumber, &found);
+    ASSERT_EQ(found, 1) << note.controlNumber << "\n" << LogText();
+    EXPECT_EQ(FieldText(kept.what), FieldText(note.what));
+  }
+  const NoteRecord after = QuietNote(Now() + 8000000, "Stored after");
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &after), 0);
+  int found = 0;
+  EXPECT_EQ(FieldText(Fetch(after.controlNumber, &found).what), "Stored after");
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(CountLogEntries(Log("OLMServe.LOG"), "Note numbers begin at: %u"), 1) << LogText();
+
+  CloseServiceConnection();
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+  EXPECT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(StartedBy, ServiceKilledAloneTest, ::testing::Values("startolm", "client", "keeper"));
 
 // The client window (role 5) lost its view at the keeper with the service;
 // once a service runs again it registers the view anew, and the pane shows
