@@ -26,9 +26,14 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/request_ids.h"
 #include "platform/system/process_id.h"
 
 namespace olm {
+
+// The notice the service's holder watch writes to the service's own queue
+// when borrowers ended; accepted only from the service itself.
+constexpr RequestId kHolderEndedNotice = 240;
 
 struct EndedHolder {
   uint16_t pid = 0;

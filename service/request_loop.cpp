@@ -42,6 +42,10 @@ constexpr int64_t kWaitingRetryMs = 20;
 // At shutdown, the longest the service waits for the keeper to take what
 // waits for it.
 constexpr int64_t kShutdownDrainMs = 5000;
+// The longest numbering waits for the stored numbers, in start-up waits:
+// as long as a starter waits for the keeper to open the database, the
+// builder's repair included.
+constexpr int kStoredNumbersWaitStartupWaits = 4;
 // The text of a reporter message record (a change not stored).
 constexpr size_t kMessageTextOffset = 144;
 
@@ -78,16 +82,27 @@ void RequestLoop::Run() {
     ReceivedElement received;
     const bool waiting = state_.exchange.HasWaiting() || PeerOutboxHasWaiting() || starts_.HasWaiting() ||
                          pushes_.HasWaiting() || grants_.WaitingCount() != 0;
-    int rc = waiting ? ReadRequestQueueFor(kWaitingRetryMs, &received) : ReadRequestQueue(&received);
-    if (rc == sys::kErrorTimeout && waiting) {
-      // What waits for the keeper could not be written: a keeper that
-      // ended is started again here, before the next try.
-      if (state_.exchange.HasWaiting() && EnsureKeeper()) state_.exchange.Pump();
-      PumpPeerOutbox();
-      starts_.Pump();
-      // A reader that stopped leaves the pool to the keeper again.
-      pushes_.Pump();
-      GrantWaitingBuffers();
+    const int64_t numbersMs = numbers_.MsUntilTick(sys::MonotonicMilliseconds());
+    int rc;
+    if (waiting || numbersMs >= 0) {
+      const int64_t ms = waiting && numbersMs >= 0 ? std::min(kWaitingRetryMs, numbersMs)
+                                                  : (waiting ? kWaitingRetryMs : numbersMs);
+      rc = ReadRequestQueueFor(std::max<int64_t>(ms, 1), &received);
+    } else {
+      rc = ReadRequestQueue(&received);
+    }
+    if (rc == sys::kErrorTimeout) {
+      if (waiting) {
+        // What waits for the keeper could not be written: a keeper that
+        // ended is started again here, before the next try.
+        if (state_.exchange.HasWaiting() && EnsureKeeper()) state_.exchange.Pump();
+        PumpPeerOutbox();
+        starts_.Pump();
+        // A reader that stopped leaves the pool to the keeper again.
+        pushes_.Pump();
+        GrantWaitingBuffers();
+      }
+      TickNumbers();
       continue;
     }
     if (rc != 0) {
@@ -97,17 +112,13 @@ void RequestLoop::Run() {
     }
     HandleElement(received);
   }
+  // What still waited for the numbers is the service's: nobody takes it.
+  for (const StoredNumbersWait::Held& held : numbers_.Clear()) {
+    if (held.number >= 0) state_.pool.ReleaseBuffer(held.number);
+  }
 }
 
-bool RequestLoop::HandleElement(const ReceivedElement& received) {
-  if (WaitsForNumbers(received)) {
-    waitingForNumbers_.push_back(received);
-    sendersWaiting_.insert(static_cast<uint16_t>(received.sender_pid));
-    return running_;
-  }
-  LogRoutineUnsigned("Request from PID: %u", static_cast<uint32_t>(received.sender_pid));
-  LogRoutine("Request ID: %d", received.id);
-
+RequestLoop::Element RequestLoop::ElementOf(const ReceivedElement& received) const {
   Element e;
   e.id = received.id;
   e.tag = received.tag;
@@ -116,23 +127,40 @@ bool RequestLoop::HandleElement(const ReceivedElement& received) {
   e.senderRealPid = received.sender_real_pid;
   e.buffer = received.buffer;
   e.size = received.length;
+  return e;
+}
+
+bool RequestLoop::HandleElement(const ReceivedElement& received) {
+  LogRoutineUnsigned("Request from PID: %u", static_cast<uint32_t>(received.sender_pid));
+  LogRoutine("Request ID: %d", received.id);
+
+  Element e = ElementOf(received);
   state_.pool.NoteWriter(e.sender, e.senderRealPid);
   if (e.buffer != nullptr && !AcceptBuffer(&e)) return running_;
+  if (numbers_.Waits(e.id, e.sender)) {
+    HoldForNumbers(e, received);
+    return running_;
+  }
+  Handle(&e);
+  TickNumbers();
+  return running_;
+}
 
-  e.release = e.entry.released;
-  e.forwardId = e.id;
-  if (IsKeeperAnswer(e)) {
+void RequestLoop::Handle(Element* e) {
+  e->release = e->entry.released;
+  e->forwardId = e->id;
+  if (IsKeeperAnswer(*e)) {
     // The keeper has handled the request it answers; an answer for an
     // asker goes on with the asker's own tag.
-    const uint32_t number = e.tag;
-    e.tag = state_.exchange.TakeAnswer(e.tag, e.number);
-    if (awaitingNumbers_ && number == numbersQuestion_ && e.id == kReturnBuffer) TakeStoredNumbers(e);
+    const uint32_t number = e->tag;
+    e->tag = state_.exchange.TakeAnswer(e->tag, e->number);
+    if (e->id == kReturnBuffer && numbers_.IsQuestion(number)) TakeStoredNumbers(*e);
   }
-  Act(&e);
-  Forward(&e);
+  Act(e);
+  Forward(e);
   pushes_.Pump();
   if (running_) starts_.Pump();
-  Finish(&e);
+  Finish(e);
   // A buffer back from the reporter, an answer of the keeper: room for the
   // posts that wait.
   WakeTimerForWaitingPosts(state_, reporter_.Pid());
@@ -141,50 +169,28 @@ bool RequestLoop::HandleElement(const ReceivedElement& received) {
   // Only a write that failed makes the keeper's end worth a look.
   if (state_.exchange.HasWaiting()) EnsureKeeper();
   PumpPeerOutbox();
-  if (!awaitingNumbers_ && (!waitingForNumbers_.empty() || !endedWhileWaiting_.empty())) HandleWaitingForNumbers();
-  return running_;
 }
 
 void RequestLoop::AwaitStoredNumbers() {
+  const int64_t span = int64_t{kStoredNumbersWaitStartupWaits} * GetStartupWait() * 1000;
+  numbers_.Begin([this] { return AskStoredNumbers(); }, sys::MonotonicMilliseconds(), span);
+}
+
+uint32_t RequestLoop::AskStoredNumbers() {
   LentBuffer buffer;
   const int rc = LendBuffer(state_.pool, kBufferTypeRecord, 0, static_cast<uint16_t>(GetOwnPid()), &buffer);
   if (rc != 0) {
     // Nothing to ask with: the counters stay those of the clock.
     LogWithValue("No buffer to ask for stored numbers: %d", rc);
-    return;
+    return 0;
   }
   uint8_t zero[kStoredNumbersSize] = {};
   FillPayload(buffer, 0, zero, sizeof zero);
-  numbersQuestion_ = state_.exchange.ForwardBuffer(kStoredNumbers, buffer.number, 0);
-  awaitingNumbers_ = numbersQuestion_ != 0;
-}
-
-bool RequestLoop::WaitsForNumbers(const ReceivedElement& received) const {
-  if (!awaitingNumbers_) return false;
-  const RequestId id = received.id;
-  const RequestRoute route = LookUpRequest(id).route;
-  // Answers (the keeper's among them: it answers the question), buffers
-  // given back or asked for, and the keeper's and the service's own
-  // notices never wait.
-  const bool bufferRequest = id == kGetBuffer || id == kGetBufferToo || id == kGetNoteBufferType1 ||
-                             id == kGetNoteBuffer || id == kGetTwoNoteBuffer || id == kGetThreeNoteBuffer ||
-                             id == kLargeBuffer;
-  if (id == kReturnBuffer || bufferRequest || route == RequestRoute::kToReturneeResponse ||
-      route == RequestRoute::kToReturneeRequest || id == kHolderEndedNotice || id == kKeeperConnect ||
-      id == kKeeperFailed || id == kChangeNotStored) {
-    return false;
-  }
-  if (id == kShutServer) return !waitingForNumbers_.empty();
-  // A sender's elements keep their order (a disconnect would free the
-  // buffers of what waits).
-  if (sendersWaiting_.count(static_cast<uint16_t>(received.sender_pid)) != 0) return true;
-  const bool toKeeper = RouteTargetRole(route) == kRoleKeeper || id == kRefreshReminders || id == kDumpNoteBase ||
-                        id == kSystemSave || id == kHoldEnded || id == kHoldStarted;
-  return id == kServerInfo || toKeeper;
+  return state_.exchange.ForwardBuffer(kStoredNumbers, buffer.number, 0);
 }
 
 void RequestLoop::TakeStoredNumbers(const Element& e) {
-  awaitingNumbers_ = false;
+  numbers_.Answered();
   uint8_t bytes[kStoredNumbersSize];
   if (e.buffer == nullptr || CopyFromPayload(e.buffer, 0, bytes, sizeof bytes) != 0) return;
   const StoredNumbers stored = DecodeStoredNumbers(bytes);
@@ -194,18 +200,41 @@ void RequestLoop::TakeStoredNumbers(const Element& e) {
   LogWithUnsigned("Item numbers begin at: %u", nextItemNumber_);
 }
 
-void RequestLoop::HandleWaitingForNumbers() {
-  std::deque<ReceivedElement> waiting;
-  waiting.swap(waitingForNumbers_);
-  sendersWaiting_.clear();
-  for (const ReceivedElement& received : waiting) {
+void RequestLoop::HoldForNumbers(const Element& e, const ReceivedElement& received) {
+  // Its buffer stays lent to its sender (and counts against its share)
+  // while the sender lives; should the sender end, it becomes the
+  // service's before anything of the sender's is freed (EndHolder).
+  numbers_.Hold({received, e.number}, sys::MonotonicMilliseconds());
+}
+
+void RequestLoop::TickNumbers() {
+  numbers_.Tick(sys::MonotonicMilliseconds());
+  if (!numbers_.HasReleased()) return;
+  // Taken whole: whatever is handled below finds nothing more to release.
+  StoredNumbersWait::Released released = numbers_.TakeReleased();
+  for (const StoredNumbersWait::Held& held : released.elements) {
     // What came after a ShutServer stays unread, as in the queue.
-    if (!running_) break;
-    HandleElement(received);
+    if (!running_) {
+      if (held.number >= 0) state_.pool.ReleaseBuffer(held.number);
+      continue;
+    }
+    Element e = ElementOf(held.received);
+    e.number = held.number;
+    if (e.buffer != nullptr) {
+      // Its sender may have written to the buffer while it waited: the
+      // header is taken again as on arrival.
+      if (!VersionInRange(e) || ReadServiceBufferHeader(e.buffer, &e.header) != 0) {
+        state_.pool.ReleaseBuffer(e.number);
+        continue;
+      }
+      SealHeader(&e);
+    }
+    Handle(&e);
   }
-  std::vector<EndedHolder> ended;
-  ended.swap(endedWhileWaiting_);
-  for (const EndedHolder& holder : ended) EndHolder(holder);
+  // Their views go after what they sent before they ended.
+  for (const EndedHolder& ended : released.ended) {
+    if (!IdTakenByAnother(ended.pid, ended.realPid)) SendDeRegisterMonitor(state_, ended.pid);
+  }
 }
 
 bool RequestLoop::IsKeeperAnswer(const Element& e) const {
@@ -216,6 +245,19 @@ bool RequestLoop::IsKeeperAnswer(const Element& e) const {
   return e.id == kReturnBuffer || e.entry.route == RequestRoute::kToReturneeResponse;
 }
 
+bool RequestLoop::VersionInRange(const Element& e) {
+  const uint16_t version = e.size >= 2 ? sys::LoadU16(static_cast<const uint8_t*>(e.buffer) + kHeaderVersionOffset) : 0;
+  if (version < kLowestBufferVersion) {
+    LogWithValue("Buffer version too low: %d", version);
+    return false;
+  }
+  if (version > kHighestBufferVersion) {
+    LogWithValue("Buffer version too high: %d", version);
+    return false;
+  }
+  return true;
+}
+
 bool RequestLoop::AcceptBuffer(Element* e) {
   const int number = state_.pool.EntryOfView(e->buffer);
   // Memory that is not the pool's is this process's view of someone else's
@@ -223,15 +265,7 @@ bool RequestLoop::AcceptBuffer(Element* e) {
   auto dropForeign = [&] {
     if (number < 0) sys::FreeSharedBuffer(e->buffer);
   };
-  const uint16_t version =
-      e->size >= 2 ? sys::LoadU16(static_cast<const uint8_t*>(e->buffer) + kHeaderVersionOffset) : 0;
-  if (version < kLowestBufferVersion) {
-    LogWithValue("Buffer version too low: %d", version);
-    dropForeign();
-    return false;
-  }
-  if (version > kHighestBufferVersion) {
-    LogWithValue("Buffer version too high: %d", version);
+  if (!VersionInRange(*e)) {
     dropForeign();
     return false;
   }
@@ -251,14 +285,18 @@ bool RequestLoop::AcceptBuffer(Element* e) {
     LogWithValue("Buffer held by another process, Buffer Number: %d", number);
     return false;
   }
-  if (e->header.bufferNumber != number) {
-    LogWithValue("Buffer number corrected: %d", e->header.bufferNumber);
-    e->header.bufferNumber = static_cast<uint16_t>(number);
-  }
   e->number = number;
+  SealHeader(e);
+  return true;
+}
+
+void RequestLoop::SealHeader(Element* e) {
+  if (e->header.bufferNumber != e->number) {
+    LogWithValue("Buffer number corrected: %d", e->header.bufferNumber);
+    e->header.bufferNumber = static_cast<uint16_t>(e->number);
+  }
   e->header.senderPid = e->sender;
   WriteServiceBufferHeader(e->buffer, e->header);
-  return true;
 }
 
 bool RequestLoop::ReadPayloadNote(const Element& e, NoteRecord* note) const {
@@ -925,13 +963,13 @@ void RequestLoop::HandleEndedHolders() {
       EnsureKeeper();
       continue;
     }
-    // What it sent before it ended goes on first, with its buffers.
-    if (sendersWaiting_.count(ended.pid) != 0) {
-      endedWhileWaiting_.push_back(ended);
-      continue;
-    }
     EndHolder(ended);
   }
+}
+
+bool RequestLoop::IdTakenByAnother(uint16_t pid, int32_t realPid) {
+  int32_t current = 0;
+  return sys::RealPidOfProcessId(pid, &current) == 0 && current != realPid;
 }
 
 void RequestLoop::EndHolder(const EndedHolder& ended) {
@@ -942,11 +980,20 @@ void RequestLoop::EndHolder(const EndedHolder& ended) {
   }
   grants_.Forget(ended.pid);
   ForgetPeerOutbox(ended.pid);
+  // What it sent that waits for the stored numbers goes on as though it
+  // lived: those buffers become the service's, and are not freed with the
+  // rest of what it held.
+  const bool waits = numbers_.HoldsFrom(ended.pid);
+  if (waits) {
+    for (const int number : numbers_.SenderEnded(ended)) {
+      state_.pool.GiveBuffer(number, static_cast<uint16_t>(GetOwnPid()));
+    }
+  }
   state_.pool.FreeClientBuffers(ended.pid, ended.realPid);
   // A later process may hold the same id by now: its views stay.
-  int32_t current = 0;
-  if (sys::RealPidOfProcessId(ended.pid, &current) == 0 && current != ended.realPid) return;
-  SendDeRegisterMonitor(state_, ended.pid);
+  if (IdTakenByAnother(ended.pid, ended.realPid)) return;
+  // Its views go once what it sent has gone on (TickNumbers).
+  if (!waits) SendDeRegisterMonitor(state_, ended.pid);
   if (ended.realPid > 0 && ended.realPid == reporter_.RealPid()) ReplaceReporter();
 }
 

@@ -32,14 +32,9 @@
 // Control numbers are the identity of notes and memos, so the counters
 // never hand out one the database holds: they begin above the clock (as a
 // time, where the clock is ahead) and above the highest numbers stored,
-// which the loop asks the keeper for first (StoredNumbers, through the
-// exchange, so a keeper started again answers too). Until the answer is
-// in, an element that would number a note or item or reach the keeper
-// (ServerInfo, and everything routed to the keeper) waits in the loop,
-// and so does whatever its sender sends after it, and a ShutServer after
-// anything that waits; the answer lets them go on in the order they came.
-// Answers (the keeper's among them), buffer requests and returns, and the
-// keeper's and the service's own notices never wait.
+// which the loop asks the keeper for first. What would number a note or
+// reach the keeper before the answer is in waits, within bounds, as
+// stored_numbers_wait.h says; its buffer is checked as it arrives.
 //
 // Everything for the keeper goes through the keeper exchange
 // (keeper_exchange.h), which keeps each request until the keeper has
@@ -61,7 +56,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <set>
 #include <string>
 #include <vector>
@@ -77,12 +71,9 @@
 #include "service/request_catalogue.h"
 #include "service/role_starts.h"
 #include "service/service_state.h"
+#include "service/stored_numbers_wait.h"
 
 namespace olm {
-
-// The notice the holder watch writes to the service's own queue when
-// borrowers ended; accepted only from the service itself.
-constexpr RequestId kHolderEndedNotice = 240;
 
 // The name of the marker file the service leaves when it shuts down.
 constexpr const char* kShutdownMarkerFile = "OLMSHUT.TMP";
@@ -113,7 +104,7 @@ class RequestLoop {
   bool HandleElement(const ReceivedElement& received);
 
   // Asks the keeper for the highest numbers stored; numbering waits for
-  // the answer (Run does this first).
+  // the answer (Run does this first; stored_numbers_wait.h).
   void AwaitStoredNumbers();
 
   uint32_t NextScheduleNumber() const { return nextScheduleNumber_; }
@@ -136,9 +127,19 @@ class RequestLoop {
     bool release = false;
   };
 
+  // The element as read, before any check.
+  Element ElementOf(const ReceivedElement& received) const;
   // Reads the header and checks the buffer against the pool and the
   // writer. False when the element is to be dropped.
   bool AcceptBuffer(Element* e);
+  // Whether the buffer's version word lies in range (logged when not).
+  static bool VersionInRange(const Element& e);
+  // Makes the header read name the buffer's entry and its sender, and
+  // writes it back.
+  void SealHeader(Element* e);
+  // Acts on a checked element, forwards it, releases its buffer, and
+  // does what may follow any element (grants, pumps).
+  void Handle(Element* e);
   void Act(Element* e);
   void Forward(Element* e);
   void Finish(Element* e);
@@ -159,12 +160,17 @@ class RequestLoop {
   void ShutDown(bool tellKeeper);
   void HandleEndedHolders();
   void EndHolder(const EndedHolder& ended);
-  // Whether the element waits for the keeper's StoredNumbers answer.
-  bool WaitsForNumbers(const ReceivedElement& received) const;
+  // A fresh StoredNumbers question to the keeper: its exchange number.
+  uint32_t AskStoredNumbers();
   // The answer: the counters move above the numbers stored.
   void TakeStoredNumbers(const Element& e);
-  // Handles, in order, the elements that waited for the answer.
-  void HandleWaitingForNumbers();
+  // Keeps a checked element until the stored numbers are in.
+  void HoldForNumbers(const Element& e, const ReceivedElement& received);
+  // Asks again or ends the wait when it is time, and lets what waited go
+  // on, in order, once the wait has ended.
+  void TickNumbers();
+  // Whether process `pid` is held by another instance than `realPid` now.
+  static bool IdTakenByAnother(uint16_t pid, int32_t realPid);
   // When the keeper has ended (its end reported by the holder watch, or a
   // write to it failed), starts a new one, or shuts the service down when
   // none starts. True when there is a keeper to send to.
@@ -215,13 +221,7 @@ class RequestLoop {
   uint32_t nextItemNumber_ = 0;
   IssuedNumbers issuedNotes_;
   IssuedNumbers issuedItems_;
-  bool awaitingNumbers_ = false;
-  uint32_t numbersQuestion_ = 0;  // the exchange number of StoredNumbers
-  std::deque<ReceivedElement> waitingForNumbers_;
-  std::set<uint16_t> sendersWaiting_;
-  // Processes that ended while elements of theirs waited: their buffers
-  // are freed after those elements were handled.
-  std::vector<EndedHolder> endedWhileWaiting_;
+  StoredNumbersWait numbers_;
   BufferGrants grants_;
   MonitorPushes pushes_;
   RoleStarts starts_;

@@ -109,6 +109,95 @@ TEST_F(NumberWaitTest, NumberingWaitsForTheKeepersAnswerAndBeginsAboveWhatIsStor
   EXPECT_NE(scheduled.Note().controlNumber, issuedNote);
 }
 
+// The keeper lost the question (it answered into the queue of a service
+// that had gone, or refused it): it is asked again, and its answer to the
+// second question ends the wait. A late answer to the first moves nothing
+// back.
+TEST_F(NumberWaitTest, AQuestionWithoutAnAnswerIsAskedAgain) {
+  const uint32_t storedNote = Now() + 5000000;
+  Got lost = Read(keeper_);
+  ASSERT_EQ(lost.rc, 0);
+  ASSERT_EQ(lost.id, kStoredNumbers);
+  Send(kServerInfo);
+  EXPECT_TRUE(Quiet(response_));
+
+  AnswerStoredNumbers(storedNote, storedNote);
+  Got info = Read(response_);
+  ASSERT_EQ(info.rc, 0);
+  ASSERT_EQ(info.id, kServerInfo);
+  const uint32_t issued = sys::LoadU32(info.Payload() + 8);
+  EXPECT_GT(issued, storedNote);
+  EXPECT_EQ(CountLogEntries(Log(), "Stored numbers asked again, questions: %d"), 1);
+
+  uint8_t numbers[kStoredNumbersSize];
+  EncodeStoredNumbers({0, 0}, numbers);
+  ASSERT_EQ(CopyToPayload(lost.buffer, 0, numbers, sizeof numbers), 0);
+  LentBuffer same{lost.header.bufferNumber, lost.buffer, lost.size};
+  Send(kReturnBuffer, &same, lost.tag);
+  EXPECT_GT(AskServerInfo().nextNoteNumber, issued);
+}
+
+// A keeper that never answers (stopped, hung) holds nothing for good:
+// once the wait's span has run out, what waited goes on with the clock's
+// numbers, and an answer that comes after still moves the counters above
+// the numbers stored.
+class ShortNumberWaitTest : public RequestLoopTest {
+ protected:
+  void SetUp() override {
+    InProcessService::SetUp();
+    // Four start-up waits of a second each.
+    SetStartupWait(1);
+    StartLoop(false);
+  }
+};
+
+TEST_F(ShortNumberWaitTest, WhatWaitsGoesOnOnceTheSpanRunsOutAndALateAnswerStillCounts) {
+  const uint32_t storedNote = Now() + 5000000;
+  Got question = Read(keeper_);
+  ASSERT_EQ(question.rc, 0);
+  ASSERT_EQ(question.id, kStoredNumbers);
+  LentBuffer note = LendNote(Note(0, Now() + 600));
+  Send(kScheduleNote, &note);
+  Send(kServerInfo);
+  Got info = Read(response_);
+  ASSERT_EQ(info.rc, 0);
+  ASSERT_EQ(info.id, kServerInfo);
+  EXPECT_LT(sys::LoadU32(info.Payload() + 8), storedNote);
+  Got scheduled = Read(keeper_);
+  ASSERT_EQ(scheduled.rc, 0);
+  EXPECT_EQ(scheduled.id, kScheduleNote);
+  EXPECT_EQ(CountLogEntries(Log(), "No stored numbers from the keeper, numbers go on from the clock after ms: %d"), 1);
+
+  uint8_t numbers[kStoredNumbersSize];
+  EncodeStoredNumbers({storedNote, storedNote}, numbers);
+  ASSERT_EQ(CopyToPayload(question.buffer, 0, numbers, sizeof numbers), 0);
+  LentBuffer same{question.header.bufferNumber, question.buffer, question.size};
+  Send(kReturnBuffer, &same, question.tag);
+  ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log(), "Note numbers begin at: %u", storedNote + 1); }));
+  EXPECT_GT(AskServerInfo().nextNoteNumber, storedNote);
+}
+
+// A stop that comes while the answer is awaited is not held for it: it
+// ends the service within a few seconds, after what came before it.
+TEST_F(NumberWaitTest, AStopIsHeldAWhileAtMostForTheNumbers) {
+  Got question = Read(keeper_);
+  ASSERT_EQ(question.rc, 0);
+  ASSERT_EQ(question.id, kStoredNumbers);
+  const uint32_t number = Now() + 900000;
+  LentBuffer note = LendNote(Note(number, Now() + 600));
+  Send(kScheduleNote, &note);
+  Send(kShutServer);
+  Got scheduled = Read(keeper_);
+  ASSERT_EQ(scheduled.rc, 0);
+  EXPECT_EQ(scheduled.id, kScheduleNote);
+  EXPECT_EQ(scheduled.Note().controlNumber, number);
+  Got stop = Read(keeper_);
+  ASSERT_EQ(stop.rc, 0);
+  EXPECT_EQ(stop.id, kShutServer);
+  thread_.join();
+  EXPECT_EQ(CountLogEntries(Log(), "Stored numbers asked again, questions: %d"), 0);
+}
+
 TEST_F(RequestLoopTest, ScheduleNoteNumbersTheNoteFromTheCounterAndForwardsIt) {
   // The number the server information reported is the asker's: a note of
   // unknown number gets the one after it.

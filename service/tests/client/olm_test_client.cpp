@@ -7,9 +7,13 @@
 // writes the control numbers of the view's notes, one a line, to the file
 // READY.view; told that pushes of its view were dropped (it read nothing
 // for a while), it registers the view again, as the client program does.
+// With --notes it stores COUNT notes numbered FIRST, FIRST + 1, ... (never
+// posted, each with the text "Left behind <i>"), writes the ready file and
+// ends at once, without disconnecting and without any exit routine, as a
+// process that crashes or is killed.
 //
 //   olmtestclient --buffers N --ready FILE [--disconnect] [--lifetime S]
-//                 [--view FROM TO]
+//                 [--view FROM TO] [--notes COUNT FIRST]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +22,9 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/field_text.h"
 #include "foundation/note_record.h"
+#include "foundation/note_requests.h"
 #include "foundation/process_info.h"
 #include "foundation/roles.h"
 #include "foundation/service_buffer.h"
@@ -93,6 +99,24 @@ void FollowView(const std::string& file, uint32_t from, uint32_t to, std::chrono
   }
 }
 
+// Stores `count` notes numbered from `first`: 0 when each was sent.
+int StoreNotes(int count, uint32_t first) {
+  for (int i = 0; i < count; ++i) {
+    olm::NoteRecord n;
+    olm::InitNoteRecord(&n);
+    n.controlNumber = first + static_cast<uint32_t>(i);
+    n.type = olm::kNoteAppointment;
+    n.startTime = first + 86400 * static_cast<uint32_t>(i);
+    n.endTime = n.startTime + 1800;
+    n.duration = 1800;
+    n.granularity = 4;
+    n.postType = olm::kPostNever;
+    olm::SetFieldText(n.what, ("Left behind " + std::to_string(i)).c_str());
+    if (olm::SendNotes(olm::kScheduleNote, 1, &n) != 0) return -1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,6 +125,8 @@ int main(int argc, char** argv) {
   bool disconnect = false;
   bool view = false;
   uint32_t from = 0, to = 0;
+  int notes = 0;
+  uint32_t firstNote = 0;
   std::string ready;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -114,6 +140,10 @@ int main(int argc, char** argv) {
       from = static_cast<uint32_t>(std::strtoul(next().c_str(), nullptr, 10));
       to = static_cast<uint32_t>(std::strtoul(next().c_str(), nullptr, 10));
     }
+    if (a == "--notes") {
+      notes = std::atoi(next().c_str());
+      firstNote = static_cast<uint32_t>(std::strtoul(next().c_str(), nullptr, 10));
+    }
   }
   if (olm::OpenServiceConnection(olm::kRoleClient) != 0) return 1;
   std::vector<void*> held;
@@ -124,7 +154,9 @@ int main(int argc, char** argv) {
     held.push_back(buffer);
   }
   if (view && RegisterView(from, to) != 0) return 4;
+  if (notes > 0 && StoreNotes(notes, firstNote) != 0) return 5;
   if (!ready.empty() && !WriteFileWhole(ready, std::to_string(olm::GetOwnPid()) + "\n")) return 3;
+  if (notes > 0) std::_Exit(0);
   if (disconnect) {
     olm::CloseServiceConnection();
     return 0;
