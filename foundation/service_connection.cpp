@@ -223,20 +223,30 @@ int OpenRoleQueue(Role role, std::string* name, sys::QueueHandle* handle, int* o
   return 0;
 }
 
-int ReopenKeeperQueue() {
+void LetGoOfKeeperQueue() {
   ServiceConnection& c = g_connection;
-  if (!IsServiceRole(c.own_role)) return sys::kErrorQueueNameNotExist;
+  if (!IsServiceRole(c.own_role)) return;
   CloseHeld(&c.keeper);
   // Writes keep the partners' semaphores open; the ended keeper's must not
   // stand in for the one its successor creates.
   ForgetWriteTargets();
+}
+
+int ReopenKeeperQueue() {
+  ServiceConnection& c = g_connection;
+  if (!IsServiceRole(c.own_role)) return sys::kErrorQueueNameNotExist;
+  LetGoOfKeeperQueue();
   const Role keeper = c.own_role == kRoleNetService ? kRoleNetKeeper : kRoleKeeper;
-  int rc = OpenRoleQueue(keeper, &c.keeper.name, &c.keeper.handle, &c.keeper.pid);
+  MakeQueueName(&c.keeper.name, kRequestQueue, keeper, 0);
+  sys::ProcessId owner = 0;
+  const int rc = sys::OpenQueue(c.keeper.name, &c.keeper.handle, &owner);
   if (rc != 0) {
     c.keeper.handle = sys::kNoQueue;
     c.keeper.pid = 0;
+    return rc;
   }
-  return rc;
+  c.keeper.pid = owner;
+  return 0;
 }
 
 int ReopenReporterQueue() {

@@ -114,10 +114,16 @@ void CloseServiceConnectionOnExit();
 // at once for a role that is never started this way).
 int OpenRoleQueue(Role role, std::string* name, sys::QueueHandle* handle, int* owner_pid);
 
+// Roles 1 and 27: lets go of the keeper's queue the connection holds (its
+// keeper ended); until ReopenKeeperQueue, no keeper is held, and writes to
+// the keeper fail.
+void LetGoOfKeeperQueue();
+
 // Roles 1 and 27: lets go of the keeper's queue the connection holds and
-// opens it again, starting the keeper when its queue is missing, as the
-// opening of the connection does. For a service whose keeper ended. Result
-// 0 or the error of OpenRoleQueue (the keeper is then not held).
+// opens the one that exists now, without starting a keeper (the service
+// starts one without waiting for it, and takes it up once its queue
+// exists). Result 0 or the open's error (343 while none runs; the keeper
+// is then not held).
 int ReopenKeeperQueue();
 
 // Role 1: lets go of the reporter's queue the connection holds and opens

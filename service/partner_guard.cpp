@@ -31,15 +31,15 @@ int PartnerGuard::Restart(bool failed) {
     SetSpawnFlags(saved);
     return rc;
   }
-  const int rc = ReopenKeeperQueue();
-  if (rc != 0) return rc;
-  Follow();
+  // Nothing is written to the ended keeper's queue meanwhile.
+  LetGoOfKeeperQueue();
   return 0;
 }
 
 bool PartnerGuard::TakeUp(uint16_t pid) {
   if (pid == 0 || (pid == Pid() && !watch_.HasEnded())) return false;
-  if (ReopenReporterQueue() != 0) return false;
+  const int rc = role_ == kRoleReporter ? ReopenReporterQueue() : ReopenKeeperQueue();
+  if (rc != 0) return false;
   Follow();
   return true;
 }

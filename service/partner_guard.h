@@ -5,12 +5,13 @@
 // killed or crash without a word. A guard follows its partner's process
 // instance (by its kernel handle, so a later process with the same 16-bit
 // id is never mistaken for it), tells the request loop when it has ended,
-// and starts a new one:
-//  - the keeper: the service connection opens its queue afresh, which
-//    starts the keeper and waits for it; the guard follows the new one;
+// and has a new one started. The request loop never waits for a start:
+//  - the keeper: Restart lets go of the ended keeper's queue, the request
+//    loop starts the next keeper as it starts the printing program
+//    (role_starts.h), and TakeUp follows it once its queue exists;
 //  - the reporter (the client program with "-r"): started, and taken up
-//    when it connects (TakeUp), so the request loop never waits for it. A
-//    reporter started by startolm or a client is taken up the same way.
+//    when it connects (TakeUp). A reporter started by startolm or a client
+//    is taken up the same way.
 //
 // Promises:
 //  - HasEnded is a cheap look at the followed instance; it is false while
@@ -64,14 +65,16 @@ class PartnerGuard {
   // that spends the restarts, and no new partner may be started.
   bool MayRestart(bool failed);
 
-  // The partner followed ended: counts it (MayRestart) and starts a new
-  // one as above. Result 0, kPartnerRestartsSpent, or the error of the
-  // start (the keeper's: of opening its queue).
+  // The partner followed ended: counts it (MayRestart) and has a new one
+  // started as above (a reporter is started here; for the keeper, its
+  // queue is let go of). Result 0, kPartnerRestartsSpent, or the error of
+  // the reporter's start.
   int Restart(bool failed);
 
-  // A reporter connected as `pid`: the connection opens its queue and
-  // the guard follows it. True when that is another reporter than the one
-  // followed (its queue could be opened).
+  // A partner runs as `pid` (a reporter connected, a keeper's queue
+  // exists): the connection opens its queue and the guard follows it.
+  // True when that is another partner than the one followed (its queue
+  // could be opened).
   bool TakeUp(uint16_t pid);
 
  private:

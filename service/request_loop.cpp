@@ -53,6 +53,9 @@ uint32_t NowSeconds() { return static_cast<uint32_t>(sys::Now()); }
 
 uint16_t RolePid(Role role) { return static_cast<uint16_t>(GetRolePid(role)); }
 
+// The keeper of this service: the network keeper for the network service.
+Role KeeperRole() { return GetServiceConnection().own_role == kRoleNetService ? kRoleNetKeeper : kRoleKeeper; }
+
 // The agent of this service: the network agent for the network service.
 Role AgentRole() { return GetServiceConnection().own_role == kRoleNetService ? kRoleNetAgent : kRoleAgent; }
 
@@ -472,6 +475,8 @@ void RequestLoop::Act(Element* e) {
       break;
     }
     case kKeeperConnect: {
+      // A keeper on its way announces itself: it is taken up now.
+      if (keeperStarting_) starts_.Pump(true);
       if (IsKeeperPid(e->sender)) keeperConnected_ = true;
       int rc = SendCodeToKeeper(state_, kIpcTimeoutOk);
       if (rc != 0) LogWithValue("Can't tell Keeper about IPCTimeoutOK: %d", rc);
@@ -884,9 +889,16 @@ void RequestLoop::HandleShutdown(Element* e) { ShutDown(e->id == kShutServer); }
 void RequestLoop::ShutDown(bool tellKeeper) {
   running_ = false;
   if (tellKeeper) {
+    const int64_t deadline = sys::DeadlineAfter(kShutdownDrainMs);
+    // A keeper on its way takes what waits for it and is told to stop as
+    // well: come up alone, it would start a service again.
+    while (keeperStarting_ && sys::MonotonicMilliseconds() < deadline) {
+      starts_.Pump(true);
+      if (keeperStarting_) sys::SleepMilliseconds(kWaitingRetryMs);
+    }
     // After everything that waits for the keeper.
     SendCodeToKeeper(state_, kShutServer);
-    if (state_.exchange.Drain(sys::DeadlineAfter(kShutdownDrainMs))) {
+    if (state_.exchange.Drain(deadline)) {
       sys::SleepMilliseconds(kShutdownKeeperPauseMs);
     } else {
       LogWithValue("Can't tell Keeper about ShutServer: %d", sys::kErrorQueueNoMemory);
@@ -931,7 +943,7 @@ void RequestLoop::FollowKeeper() {
 }
 
 bool RequestLoop::EnsureKeeper() {
-  if (!running_) return false;
+  if (!running_ || keeperStarting_) return false;
   if (!keeper_.HasEnded()) return true;
   LogWithUnsigned("Keeper ended without KeeperFailed, PID: %u", keeper_.Pid());
   // Its buffers come back to the pool; what it had not answered goes to
@@ -939,21 +951,40 @@ bool RequestLoop::EnsureKeeper() {
   state_.pool.FreeClientBuffers(keeper_.Pid(), keeper_.RealPid());
   const bool failed = state_.exchange.KeeperEnded() || !keeperConnected_;
   keeperConnected_ = false;
-  int rc = keeper_.Restart(failed);
-  if (rc == 0) {
-    LogWithUnsigned("Keeper started again, PID: %u", keeper_.Pid());
-    FollowKeeper();
-    state_.exchange.KeeperStarted();
-    state_.exchange.Pump();
-    return true;
-  }
-  if (rc == kPartnerRestartsSpent) {
+  StartKeeper(failed);
+  return running_ && !keeperStarting_;
+}
+
+void RequestLoop::StartKeeper(bool failed) {
+  if (keeper_.Restart(failed) != 0) {
     LogWithValue("Keeper keeps failing, restarts: %d", kMostPartnerRestarts);
-  } else {
-    LogWithValue("Can't start keeper again: %d", rc);
+    ShutDown(false);
+    return;
   }
-  ShutDown(false);
-  return false;
+  // Started as the printing program is: the loop serves everyone else
+  // while the keeper comes up, and what is for it waits in the exchange.
+  keeperStarting_ = true;
+  starts_.WhenRunning(
+      KeeperRole(), [this](uint16_t pid) { TakeUpKeeper(pid); },
+      [this] {
+        keeperStarting_ = false;
+        if (!running_) return;
+        LogWithValue("Can't start keeper again: %d", sys::kErrorQueueNameNotExist);
+        ShutDown(false);
+      });
+}
+
+void RequestLoop::TakeUpKeeper(uint16_t pid) {
+  keeperStarting_ = false;
+  if (!keeper_.TakeUp(pid)) {
+    // Gone as soon as it came: it counts as a keeper that failed.
+    if (running_) StartKeeper(true);
+    return;
+  }
+  LogWithUnsigned("Keeper started again, PID: %u", keeper_.Pid());
+  FollowKeeper();
+  state_.exchange.KeeperStarted();
+  state_.exchange.Pump();
 }
 
 void RequestLoop::HandleEndedHolders() {

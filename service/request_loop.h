@@ -41,11 +41,11 @@
 // handled it and never waits for room in the keeper's queue: the loop
 // tries what waits again after every element, and every few milliseconds
 // while nothing arrives. A keeper that ended without KeeperFailed (killed,
-// crashed) is started again, and what it had not answered goes to the new
-// one in order, so a request that reached the service still reaches a
-// keeper; when no keeper can be started, the service shuts down as after
-// KeeperFailed, and later requests fail at the sender for want of a
-// service instead of vanishing.
+// crashed) is started again without the loop waiting for it (role_starts.h),
+// and what it had not answered goes to the new one in order, so a request
+// that reached the service still reaches a keeper; when no keeper can be
+// started, the service shuts down as after KeeperFailed, and later
+// requests fail at the sender for want of a service instead of vanishing.
 //
 // A print request for a printing program that is not running starts it
 // and waits, with what follows for it, until its queue opens
@@ -172,9 +172,15 @@ class RequestLoop {
   // Whether process `pid` is held by another instance than `realPid` now.
   static bool IdTakenByAnother(uint16_t pid, int32_t realPid);
   // When the keeper has ended (its end reported by the holder watch, or a
-  // write to it failed), starts a new one, or shuts the service down when
-  // none starts. True when there is a keeper to send to.
+  // write to it failed), starts a new one without waiting for it, or shuts
+  // the service down when none may start. True when there is a keeper to
+  // send to now.
   bool EnsureKeeper();
+  // Has a keeper started (`failed`: the one that ended counts as failing)
+  // and takes it up once its queue exists; shuts the service down when it
+  // does not come.
+  void StartKeeper(bool failed);
+  void TakeUpKeeper(uint16_t pid);
   void FollowKeeper();
   // The reporter: followed like the keeper, started again when it ended
   // without disconnecting (what was posted to it is posted again), and
@@ -235,6 +241,7 @@ class RequestLoop {
   };
   StoreFailure storeFailure_;
   bool keeperConnected_ = true;  // the keeper followed now said KeeperConnect
+  bool keeperStarting_ = false;  // a keeper is started and not taken up yet
   bool monitorListHeld_ = false;
   uint8_t monitorList_[kMonitorListSize] = {};
 };

@@ -5,10 +5,12 @@
 // happens to the keeper meanwhile (stopped, killed, killed again).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -20,6 +22,7 @@
 #include "foundation/note_requests.h"
 #include "foundation/request_ids.h"
 #include "foundation/service_connection.h"
+#include "platform/system/file.h"
 #include "platform/system/process_id.h"
 #include "platform/system/queue.h"
 #include "service/tests/back_end_rig.h"
@@ -41,7 +44,38 @@ class KeeperExchangeTest : public testing::BackEndRig {
   void TearDown() override {
     // A keeper left stopped would hold the clean-up's ShutServer.
     if (stoppedKeeper_ > 0) ::kill(stoppedKeeper_, SIGCONT);
+    // A keeper held at its start holds no id the clean-up could find.
+    if (const int held = HeldKeeperStart(); held > 0 && !sys::PathExists(keeperGo_)) ::kill(held, SIGKILL);
     BackEndRig::TearDown();
+  }
+
+  // The keeper as the service starts it again: once `keeperHold_` exists,
+  // a keeper being started writes its pid to `keeperHeld_` and waits, as
+  // one slow to start, until `keeperGo_` exists; then it runs as the real
+  // one.
+  void HoldKeeperStartsOnDemand() {
+    Install("olmkeep", "olmkeep.real");
+    keeperHold_ = Records().path() + "/keeper.hold";
+    keeperHeld_ = Records().path() + "/keeper.held";
+    keeperGo_ = Records().path() + "/keeper.go";
+    const std::string script = ProgramDir() + "/olmkeep";
+    std::ofstream(script) << "#!/bin/bash\n"
+                          << "if [ -e '" << keeperHold_ << "' ]; then\n"
+                          << "  echo $$ > '" << keeperHeld_ << ".tmp' && mv '" << keeperHeld_ << ".tmp' '" << keeperHeld_
+                          << "'\n"
+                          << "  while [ ! -e '" << keeperGo_ << "' ]; do sleep 0.05; done\n"
+                          << "fi\n"
+                          << "exec -a \"$0\" \"$(dirname \"$0\")/olmkeep.real\" \"$@\"\n";
+    ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+  }
+
+  // The pid of a keeper held at its start (0: none).
+  int HeldKeeperStart() const {
+    if (keeperHeld_.empty()) return 0;
+    std::ifstream in(keeperHeld_);
+    int pid = 0;
+    in >> pid;
+    return pid;
   }
 
   // A note numbered above the service's counter, so that it keeps its
@@ -100,6 +134,9 @@ class KeeperExchangeTest : public testing::BackEndRig {
   }
 
   int stoppedKeeper_ = 0;
+  std::string keeperHold_;
+  std::string keeperHeld_;
+  std::string keeperGo_;
   uint32_t serial_ = 0;
 };
 
@@ -211,6 +248,53 @@ TEST_F(KeeperExchangeTest, AStoppedKeeperLeavesTheServiceLogSmall) {
     counted = counted || (e.text.find("times more: ") == 0 && e.text.find("Queue write error forwarding buffer: %d") != std::string::npos);
   }
   EXPECT_TRUE(counted);
+}
+
+// A keeper killed is started again by the service, and may be slow to
+// come (a busy machine, a database to repair). Before, the service waited
+// for its queue inside its request loop, up to the whole start-up wait,
+// and answered nobody meanwhile, not even what never goes to the keeper.
+// Now it goes on answering while the keeper starts, keeps what is for the
+// keeper, and hands it over once the keeper's queue is there.
+TEST_F(KeeperExchangeTest, AKeeperSlowToStartAgainHoldsNobodyUp) {
+  HoldKeeperStartsOnDemand();
+  // Answers not come within 4 s fail: the old wait for the keeper's queue
+  // lasted up to 30 s.
+  SetEnv("ZorvelResponseWait", "4");
+  ASSERT_EQ(Run("startolm", {}), 0);
+  ASSERT_EQ(ConnectAsClient(), 0);
+  const NoteRecord before = Quiet("Before");
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &before), 0);
+  int found = 0;
+  NoteRecord got;
+  ASSERT_EQ(Fetch(before.controlNumber, &found, &got), 0);
+  ASSERT_EQ(found, 1);
+
+  std::ofstream(keeperHold_) << "hold\n";
+  const int keeper = Keeper();
+  sys::ProcessWatch watch;
+  ASSERT_EQ(watch.WatchRealPid(keeper), 0);
+  ASSERT_EQ(::kill(keeper, SIGKILL), 0);
+  ASSERT_EQ(watch.WaitForEnd(testing::kWaitSeconds * 1000), 0);
+  ASSERT_TRUE(PollUntil([&] { return HeldKeeperStart() > 0; })) << LogText();
+
+  // The service answers what it answers itself, at once, again and again.
+  for (int i = 0; i < 3; ++i) {
+    void* buffer = nullptr;
+    size_t length = 0;
+    ASSERT_EQ(RequestServiceBuffer(kGetContext, &buffer, &length), 0) << i;
+    ReturnServiceBuffer(buffer, length);
+  }
+  const NoteRecord meanwhile = Quiet("While the keeper starts");
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &meanwhile), 0);
+
+  std::ofstream(keeperGo_) << "go\n";
+  for (const NoteRecord& note : {before, meanwhile}) {
+    ASSERT_EQ(Fetch(note.controlNumber, &found, &got), 0) << LogText();
+    EXPECT_EQ(found, 1) << note.controlNumber;
+  }
+  EXPECT_EQ(CountLogEntries(Log("OLMServe.LOG"), "Keeper started again, PID: %u"), 1);
+  EXPECT_EQ(Keeper(), HeldKeeperStart()) << "the keeper taken up is not the one started";
 }
 
 // Changes that reached the keeper's queue but not the keeper: it is killed
