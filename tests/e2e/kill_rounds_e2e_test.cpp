@@ -129,6 +129,13 @@ class KillRoundsTest : public testing::BackEndRig {
     return pid;
   }
 
+  // Whether a note sent to the service that runs now was fetched back:
+  // the service started after a kill answers.
+  bool NewServiceAnswers() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return std::any_of(sent_.begin(), sent_.end(), [&](const Sent& s) { return s.epoch == epoch_ && s.fetched; });
+  }
+
   // A queue owned by a live process other than `old`.
   bool OwnedAnew(const std::string& queue, int old, int seconds = testing::kWaitSeconds) {
     return PollUntil(
@@ -172,6 +179,9 @@ TEST_F(KillRoundsTest, NoAcceptedChangeIsLostAndNoFetchGivesAnotherNote) {
         ++epoch_;
         ASSERT_EQ(Run("startolm", {}), 0) << "round " << round;
         ASSERT_TRUE(OwnedAnew("\\QUEUES\\OLMSERVE", old)) << "round " << round;
+        // The keeper that lived on serves the new service (which may hold
+        // the dead one's process id).
+        ASSERT_TRUE(PollUntil([&] { return NewServiceAnswers(); })) << "round " << round << "\n" << LogText();
         break;
       }
       case 2: {  // both
@@ -181,6 +191,7 @@ TEST_F(KillRoundsTest, NoAcceptedChangeIsLostAndNoFetchGivesAnotherNote) {
         ASSERT_EQ(Run("startolm", {}), 0) << "round " << round;
         ASSERT_TRUE(OwnedAnew("\\QUEUES\\OLMSERVE", service)) << "round " << round;
         ASSERT_TRUE(OwnedAnew("\\QUEUES\\OLMKEEP", keeper)) << "round " << round;
+        ASSERT_TRUE(PollUntil([&] { return NewServiceAnswers(); })) << "round " << round << "\n" << LogText();
         break;
       }
       case 3: {  // the reporter: the service starts another
