@@ -73,8 +73,11 @@ RequestLoop::RequestLoop(ServiceState& state) : state_(state), pushes_(state.poo
 void RequestLoop::Run() {
   LogMessage("Open for requests...");
   // A time, where the clock is ahead of every number stored; the keeper's
-  // answer moves them above the numbers stored.
-  nextScheduleNumber_ = NowSeconds() + 1;
+  // answer moves them above the numbers stored. The moment the service
+  // started, before any client could reach it: a number a client takes
+  // from its own clock (one that has no server information) is at or
+  // above it, and kept, also in the service's first second.
+  nextScheduleNumber_ = state_.startTime;
   nextItemNumber_ = nextScheduleNumber_;
   running_ = true;
   FollowKeeper();

@@ -18,7 +18,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -232,6 +234,39 @@ TEST_F(ControlNumbersTest, TheClockSetBackAnHourBetweenTwoRunsHandsOutNoNumberSt
   Collect(first - 5, Now() + 2 * kAfterRestart + 60, &stored);
   Collect(first + 3600 - 60, Now() + 3600 + 2 * (kBurst + kAfterRestart) + 180, &stored);
   ExpectEachOnce(stored, "Ahead", 1, kBurst + kAfterRestart);
+}
+
+// A client that connects right after startolm takes the number of its new
+// note, as a window's add does (so that its undo and a memo's link name the
+// note), and stores the note: the note is stored under that number. The
+// number comes from the service's counter, or, for a process that has no
+// server information, from its own clock. Before, a number taken from the
+// clock in the second the service started lay below the counter, which
+// began one second past the service's start, and the note was stored under
+// another number: in about half the starts, a fetch of the client's number
+// found nothing. Rounds from an empty database each, taking the number
+// each way in turn (ZORVEL_START_ROUNDS, default 4).
+TEST_F(ControlNumbersTest, ANoteNumberedRightAtTheStartKeepsTheNumberTheClientTook) {
+  int rounds = 4;
+  if (const char* wanted = std::getenv("ZORVEL_START_ROUNDS")) rounds = std::max(1, std::atoi(wanted));
+  for (int round = 0; round < rounds; ++round) {
+    const bool fromService = round % 2 == 0;
+    StartBackEnd();
+    SetServerPresent(fromService);
+    const uint32_t number = NextNoteControlNumber(true, false);
+    SetServerPresent(false);
+    NoteRecord note = testing::ScheduledTestNote(kNoteAppointment, Now() + 40 * 86400, 1800, "Start",
+                                                 "Round " + std::to_string(round));
+    note.controlNumber = number;
+    ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0) << round;
+    EXPECT_EQ(NoteText(number), "Round " + std::to_string(round))
+        << "round " << round << (fromService ? ", from the service" : ", from the clock")
+        << ": the note is not stored under the number the client took, " << number << "\n"
+        << LogText();
+    StopBackEnd();
+    ASSERT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
+    for (const auto& entry : std::filesystem::directory_iterator(Db().path())) std::filesystem::remove_all(entry);
+  }
 }
 
 // Rewrites, in a closed database file, the control number `from` of the
