@@ -892,16 +892,17 @@ void RequestLoop::HandleShutdown(Element* e) { ShutDown(e->id == kShutServer); }
 void RequestLoop::ShutDown(bool tellKeeper) {
   running_ = false;
   if (tellKeeper) {
-    const int64_t deadline = sys::DeadlineAfter(kShutdownDrainMs);
-    // A keeper on its way takes what waits for it and is told to stop as
-    // well: come up alone, it would start a service again.
-    while (keeperStarting_ && sys::MonotonicMilliseconds() < deadline) {
+    // A keeper on its way is waited for, as long as its start may take
+    // (role_starts.h): it takes what waits for it and is told to stop as
+    // well. Come up alone, it would find no service and start one again.
+    if (keeperStarting_) LogMessage("Shutdown waits for the keeper being started...");
+    while (keeperStarting_) {
       starts_.Pump(true);
       if (keeperStarting_) sys::SleepMilliseconds(kWaitingRetryMs);
     }
     // After everything that waits for the keeper.
     SendCodeToKeeper(state_, kShutServer);
-    if (state_.exchange.Drain(deadline)) {
+    if (state_.exchange.Drain(sys::DeadlineAfter(kShutdownDrainMs))) {
       sys::SleepMilliseconds(kShutdownKeeperPauseMs);
     } else {
       LogWithValue("Can't tell Keeper about ShutServer: %d", sys::kErrorQueueNoMemory);

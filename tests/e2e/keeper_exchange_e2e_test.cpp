@@ -31,6 +31,7 @@ namespace olm {
 namespace {
 
 using testing::CountLogEntries;
+using testing::HasLogEntry;
 using testing::PollUntil;
 
 class KeeperExchangeTest : public testing::BackEndRig {
@@ -295,6 +296,39 @@ TEST_F(KeeperExchangeTest, AKeeperSlowToStartAgainHoldsNobodyUp) {
   }
   EXPECT_EQ(CountLogEntries(Log("OLMServe.LOG"), "Keeper started again, PID: %u"), 1);
   EXPECT_EQ(Keeper(), HeldKeeperStart()) << "the keeper taken up is not the one started";
+}
+
+// A stop while a keeper is being started again: the service waits for that
+// keeper, hands it what waits and tells it to stop too. Left to come up
+// alone, it would find no service and start one again, after stopolm -w had
+// said that the organizer stopped.
+TEST_F(KeeperExchangeTest, AStopWhileAKeeperStartsAgainEndsThatKeeperToo) {
+  HoldKeeperStartsOnDemand();
+  ASSERT_EQ(Run("startolm", {}), 0);
+  ASSERT_EQ(ConnectAsClient(), 0);
+  std::ofstream(keeperHold_) << "hold\n";
+  const int keeper = Keeper();
+  sys::ProcessWatch watch;
+  ASSERT_EQ(watch.WatchRealPid(keeper), 0);
+  ASSERT_EQ(::kill(keeper, SIGKILL), 0);
+  ASSERT_EQ(watch.WaitForEnd(testing::kWaitSeconds * 1000), 0);
+  ASSERT_TRUE(PollUntil([&] { return HeldKeeperStart() > 0; })) << LogText();
+  const NoteRecord meanwhile = Quiet("Before the stop");
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &meanwhile), 0);
+  CloseServiceConnection();
+
+  int stopped = -1;
+  std::thread stop([&] { stopped = Run("stopolm", {"-w"}); });
+  const bool waited = PollUntil(
+      [&] { return HasLogEntry(Log("OLMServe.LOG"), "Shutdown waits for the keeper being started...", 0); });
+  std::ofstream(keeperGo_) << "go\n";
+  stop.join();
+  ASSERT_TRUE(waited) << LogText();
+  EXPECT_EQ(stopped, 0);
+  EXPECT_TRUE(PollUntil([&] { return LiveProcesses().empty(); })) << LogText();
+  EXPECT_FALSE(QueueExists("\\QUEUES\\OLMSERVE")) << "a service was started again after the stop";
+  // The note sent while the keeper started reached it before the stop.
+  EXPECT_TRUE(KeeperReceived(kScheduleNote)) << LogText();
 }
 
 // Changes that reached the keeper's queue but not the keeper: it is killed
