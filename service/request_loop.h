@@ -30,9 +30,9 @@
 // (issued_numbers.h).
 //
 // Control numbers are the identity of notes and memos, so the counters
-// never hand out one the database holds: they begin above the clock (as a
-// time, where the clock is ahead) and above the highest numbers stored,
-// which the loop asks the keeper for first. What would number a note or
+// never hand out one the database holds: they begin at the clock (as a
+// time: the moment the service started) and above the highest numbers
+// stored, which the loop asks the keeper for first. What would number a note or
 // reach the keeper before the answer is in waits, within bounds, as
 // stored_numbers_wait.h says; its buffer is checked as it arrives.
 //
