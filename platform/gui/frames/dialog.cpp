@@ -39,6 +39,10 @@ constexpr LONG kDluY = 2;
 std::mutex g_hook_mu;
 std::function<void(HWND)> g_modal_hook;
 thread_local int t_modal_depth = 0;
+// EndModalLoopsBeyond: loops deeper than this end; negative: none.
+thread_local int t_end_beyond = -1;
+
+bool LoopEnds(int depth) { return t_end_beyond >= 0 && depth > t_end_beyond; }
 
 class DialogState : public ClassState {
  public:
@@ -173,6 +177,8 @@ void SetModalHook(std::function<void(HWND)> hook) {
 
 int ModalDepth() { return t_modal_depth; }
 
+void EndModalLoopsBeyond(int depth) { t_end_beyond = depth < 0 ? -1 : depth; }
+
 void RunModalHook(HWND window) {
   std::function<void(HWND)> hook;
   {
@@ -190,6 +196,13 @@ void MarkDialog(HWND hwnd) {
 ULONG RunModalLoop(HWND dlg) {
   auto st = DialogStateOf(dlg);
   if (!st) return DID_ERROR;
+  if (LoopEnds(t_modal_depth + 1)) {
+    if (!st->dismissed) {
+      st->dismissed = true;
+      st->result = DID_CANCEL;
+    }
+    return st->result;
+  }
   st->modal = true;
   // Until the loop ends the dialog stays above, and keeps the keyboard
   // from, the windows it blocks (core/stacking.h).
@@ -208,6 +221,11 @@ ULONG RunModalLoop(HWND dlg) {
   const HAB hab = CurrentThread().hab;
   QMSG q;
   while (!st->dismissed && WinIsWindow(0, dlg)) {
+    if (LoopEnds(t_modal_depth)) {
+      st->dismissed = true;
+      st->result = DID_CANCEL;
+      break;
+    }
     if (!WinGetMsg(hab, &q, 0, 0, 0)) {
       // The program is ending: the dialog ends too, and the quit goes on to
       // the program's own loop.

@@ -83,6 +83,15 @@ void SetModalHook(std::function<void(HWND window)> hook);
 // How many modal loops run on the calling thread.
 int ModalDepth();
 
+// Ends every modal loop of the calling thread beyond the first `depth`
+// (0: all of them), dialogs and message boxes alike, each as if it were
+// cancelled (DID_CANCEL): the innermost first, each one's caller going on
+// as after a cancel; a loop that would begin beyond `depth` from then on
+// ends at once, unshown. A negative depth lets loops run again. For a
+// program whose open windows have lost their purpose, such as answers to
+// a partner that has gone.
+void EndModalLoopsBeyond(int depth);
+
 }  // namespace gui
 
 #endif  // PLATFORM_GUI_FRAMES_DIALOG_H_

@@ -226,6 +226,80 @@ TEST_F(AcceleratorsDialogsTest, EscapeAndCloseCancelAndTabWalksTheTabStops) {
   WinDestroyWindow(dlg);
 }
 
+// Dialogs nested three deep, the innermost asking to end every loop beyond
+// the first `keep`: it and those it is nested in down to that depth end as
+// if cancelled, innermost first, each caller going on; a dialog opened
+// after that beyond `keep` ends unshown; a loop kept runs on, and once the
+// end is lifted dialogs run again.
+constexpr ULONG kOpenInner = 500;
+constexpr ULONG kEndLoops = WM_USER + 1;
+struct Nesting {
+  int keep = 0;
+  int shown = 0;
+  std::vector<std::string> seen;
+};
+Nesting g_nest;
+
+MRESULT NestingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_COMMAND && SHORT1FROMMP(mp1) == kOpenInner) {
+    const std::string depth = std::to_string(gui::ModalDepth() + 1);
+    const ULONG inner = WinDlgBox(HWND_DESKTOP, hwnd, &NestingProc, 0, IDD_EVERY_CONTROL, nullptr);
+    g_nest.seen.push_back("ended " + depth + " " + std::to_string(inner));
+    // What a cancelled dialog's caller may open next.
+    const ULONG after = WinDlgBox(HWND_DESKTOP, hwnd, &NestingProc, 0, IDD_EVERY_CONTROL, nullptr);
+    g_nest.seen.push_back("after " + depth + " " + std::to_string(after));
+    if (gui::ModalDepth() == g_nest.keep && g_nest.keep > 0) {
+      gui::EndModalLoopsBeyond(-1);
+      const ULONG again = WinDlgBox(HWND_DESKTOP, hwnd, &NestingProc, 0, IDD_EVERY_CONTROL, nullptr);
+      g_nest.seen.push_back("again " + depth + " " + std::to_string(again));
+      WinDismissDlg(hwnd, DID_OK);
+    }
+    return nullptr;
+  }
+  if (msg == kEndLoops) {
+    gui::EndModalLoopsBeyond(g_nest.keep);
+    return nullptr;
+  }
+  return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(AcceleratorsDialogsTest, EndingModalLoopsCancelsTheNestedDialogsInnermostFirst) {
+  const std::string c = std::to_string(DID_CANCEL);
+  const struct {
+    int keep;
+    ULONG outer;
+    std::vector<std::string> seen;
+  } cases[] = {
+      {0, DID_CANCEL, {"shown 1", "shown 2", "shown 3", "ended 3 " + c, "after 3 " + c, "ended 2 " + c, "after 2 " + c}},
+      {1,
+       DID_OK,
+       {"shown 1", "shown 2", "shown 3", "ended 3 " + c, "after 3 " + c, "ended 2 " + c, "after 2 " + c, "shown 2",
+        "again 2 " + c}},
+  };
+  for (const auto& t : cases) {
+    g_nest = Nesting{};
+    g_nest.keep = t.keep;
+    gui::SetModalHook([](HWND dlg) {
+      const int depth = gui::ModalDepth();
+      g_nest.seen.push_back("shown " + std::to_string(depth));
+      ++g_nest.shown;
+      if (g_nest.shown > 3) {
+        WinPostMsg(dlg, WM_CLOSE, nullptr, nullptr);  // the dialog run once the end is lifted
+      } else if (depth < 3) {
+        WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(kOpenInner), nullptr);
+      } else {
+        WinPostMsg(dlg, kEndLoops, nullptr, nullptr);
+      }
+    });
+    const ULONG outer = WinDlgBox(HWND_DESKTOP, 0, &NestingProc, 0, IDD_EVERY_CONTROL, nullptr);
+    EXPECT_EQ(outer, t.outer) << t.keep;
+    EXPECT_EQ(g_nest.seen, t.seen) << t.keep;
+    EXPECT_EQ(gui::ModalDepth(), 0);
+    gui::EndModalLoopsBeyond(-1);
+  }
+  gui::SetModalHook(nullptr);
+}
+
 // A template's size is the dialog's client area, its origin the area's
 // lower-left corner: the frame's border and title bar go around it, so a
 // control at the template's top stands right under the title bar and one
