@@ -42,6 +42,7 @@
 #include "platform/system/byte_codec.h"
 #include "foundation/note_record.h"
 #include "foundation/request_ids.h"
+#include "foundation/service_connection.h"
 #include "foundation/time_arithmetic.h"
 #include "foundation/transport.h"
 #include "platform/system/clock.h"
@@ -388,16 +389,22 @@ MRESULT ClientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       }
       SendCodeToService(kSystemSave);
       break;
-    case WM_DESTROY:
-      if (ProcessRole() == 4) SendCodeToService(kShutServer);
+    case WM_DESTROY: {
+      // The reporter ends the organizer with it. One that never connected
+      // (it found another reporter's queue, or no service) was nobody's
+      // reporter: it tells nothing, or it would stop a service that runs
+      // with another reporter.
+      const bool reporter = ProcessRole() == 4 && GetServiceConnection().open;
+      if (reporter) SendCodeToService(kShutServer);
       EndBackgroundThread();
       StopTimeDisplayThread();
       StopChimePlayer();
       StopDialer();
       // The reporter gives the service time to take its ShutServer in.
-      if (ProcessRole() == 4) std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+      if (reporter) std::this_thread::sleep_for(std::chrono::milliseconds(2000));
       SetClientWindow(0);
       break;
+    }
     case HM_ERROR:
     case HM_HELPSUBITEM_NOT_FOUND:
     case HM_EXT_HELP_UNDEFINED:

@@ -28,11 +28,13 @@
 #include "foundation/directories.h"
 #include "foundation/help_option.h"
 #include "foundation/note_record.h"
+#include "foundation/queue_names.h"
 #include "foundation/service_connection.h"
 #include "foundation/startup_problem.h"
 #include "foundation/time_arithmetic.h"
 #include "platform/gui/core/display_presence.h"
 #include "platform/system/clock.h"
+#include "platform/system/queue.h"
 #include "platform/system/result_codes.h"
 
 namespace olm {
@@ -66,6 +68,15 @@ bool SameIgnoringCase(const std::string& a, const char* b) {
 }
 
 int ConnectionError(int rc) { return rc == kQueueOfSixteenBitProgram ? kErrorSixteenBitService : kErrorServiceWillNotStart; }
+
+// The real pid of the process holding the reporter's queue; 0 when none
+// does or it cannot be told.
+int32_t ReporterRealPid() {
+  std::string name;
+  MakeQueueName(&name, kRequestQueue, kRoleReporter, 0);
+  int32_t pid = 0;
+  return sys::QueueHolderRealPid(name, &pid) == 0 ? pid : 0;
+}
 
 }  // namespace
 
@@ -253,9 +264,19 @@ void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (chime != 0) LogMessage("Can't start chime player: %d", chime);
   SetCalendarState(TruncateToUnit(kUnitMonth, static_cast<uint32_t>(sys::Now())), 66);
 
+  // Two starters at once (startolm, and the service after its reporter
+  // ended) may each start a reporter: the one that took the reporter's
+  // queue is the reporter, and the other ends here, telling the service
+  // nothing.
+  bool anotherReporter = false;
   if (role == 4 && error == 0) {
     const int rc = OpenServiceConnection(role);
-    if (rc != 0) {
+    if (rc == sys::kErrorQueueDuplicate) {
+      anotherReporter = true;
+      const int32_t holder = ReporterRealPid();
+      LogMessage("Reporter already running, PID: %d", holder);
+      std::fprintf(stderr, "zorvel: a reporter runs already (process %d); this one ends.\n", holder);
+    } else if (rc != 0) {
       error = ConnectionError(rc);
       cause = FindStartupProblem();
     } else {
@@ -263,11 +284,13 @@ void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
   }
   if (error == 0 && !frame) error = kErrorNoMemory;
-  if (error == 0) {
+  if (error == 0 && !anotherReporter) {
     const int rc = StartBackgroundThread(role);
     if (rc != 0) error = rc == 8 ? kErrorNoMemory : kErrorNoBackgroundThread;
   }
-  if (error != 0) {
+  if (anotherReporter) {
+    // Nothing to run.
+  } else if (error != 0) {
     LogMessage("Startup error: %d", error);
     std::string text = LoadStringById(hab, error);
     if (!cause.empty()) {
@@ -304,9 +327,9 @@ void RunClient(int role, ULONG msg, MPARAM mp1, MPARAM mp2) {
   WinDestroyMsgQueue(hmq);
   WinTerminate(hab);
   LogMessage("Shutdown!");
-  if (error != 0) {
+  if (error != 0 || anotherReporter) {
     CloseLog();
-    std::exit(StartupExitCode(error));
+    std::exit(anotherReporter ? 1 : StartupExitCode(error));
   }
 }
 

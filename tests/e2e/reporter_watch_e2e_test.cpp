@@ -1,10 +1,13 @@
 // The reporter killed outright while the organizer runs, with the real
 // service, keeper and reporter (on Qt's offscreen platform): the service
 // starts another, which shows what the killed one was showing and what
-// came due meanwhile; startolm starts one when none runs. And the reporter
-// stopped with the back end while it shows a reminder.
+// came due meanwhile; startolm starts one when none runs, and one started
+// while another runs ends alone. And the reporter stopped with the back end
+// while it shows a reminder.
 #include <gtest/gtest.h>
 #include <signal.h>
+
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -23,6 +26,7 @@ namespace olm {
 namespace {
 
 using testing::CountLogEntries;
+using testing::HasLogEntry;
 using testing::PollUntil;
 
 class ReporterWatchTest : public testing::BackEndRig {
@@ -94,6 +98,34 @@ class ReporterWatchTest : public testing::BackEndRig {
         seconds);
   }
 
+  // The live processes of the organizer that run the client program.
+  int ReporterProcesses() {
+    int count = 0;
+    for (const int pid : LiveProcesses()) {
+      char path[4096];
+      const ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), path, sizeof path - 1);
+      if (n <= 0) continue;
+      path[n] = '\0';
+      const std::string file = path;
+      count += file.substr(file.find_last_of('/') + 1).rfind("zorvel", 0) == 0 ? 1 : 0;
+    }
+    return count;
+  }
+
+  // A note stored and fetched back through the back end.
+  bool StoresAndFetches(uint32_t number) {
+    NoteRecord quiet = Reminder(number, 0, "D");
+    quiet.postType = kPostNever;
+    quiet.startTime += 30 * 86400;
+    quiet.endTime += 30 * 86400;
+    if (SendNotes(kScheduleNote, 1, &quiet) != 0) return false;
+    NoteRecord got;
+    InitNoteRecord(&got);
+    got.controlNumber = number;
+    int found = 0;
+    return RequestNote(kFetchNote, &found, &got) == 0 && found == 1;
+  }
+
   std::string sounds_;
 };
 
@@ -162,6 +194,55 @@ TEST_F(ReporterWatchTest, StartolmStartsAReporterWhenNoneRuns) {
   const NoteRecord due = Reminder(Now() + 4000002, 0, "E");
   ASSERT_EQ(SendNotes(kScheduleNote, 1, &due), 0);
   EXPECT_TRUE(PollUntil([&] { return Chimed(659) == 1; })) << LogText();
+}
+
+// A reporter started while one runs finds the reporter's queue taken and
+// ends alone, saying so. Before, closing its window it told the service to
+// shut down (by the service's queue name, having no connection), and the
+// whole back end ended; it said "OLM Service Process will not start!".
+TEST_F(ReporterWatchTest, ASecondReporterEndsAloneAndStopsNothing) {
+  StartBackEnd();
+  const int service = QueueOwnerRealPid("\\QUEUES\\OLMSERVE");
+  const int reporter = QueueOwnerRealPid("\\QUEUES\\OLMREP");
+  ASSERT_GT(reporter, 0);
+
+  const Ran second = RunCapturing("zorvel", {"-r"});
+  EXPECT_EQ(second.exitCode, 1);
+  EXPECT_NE(second.err.find("a reporter runs already (process " + std::to_string(reporter) + ")"),
+            std::string::npos)
+      << second.err;
+  EXPECT_EQ(second.err.find("will not start"), std::string::npos) << second.err;
+
+  EXPECT_FALSE(HasLogEntry(Log("OLMServe.LOG"), "Request ID: %d", kShutServer)) << LogText();
+  EXPECT_EQ(QueueOwnerRealPid("\\QUEUES\\OLMSERVE"), service);
+  EXPECT_EQ(QueueOwnerRealPid("\\QUEUES\\OLMREP"), reporter);
+  EXPECT_TRUE(StoresAndFetches(Now() + 4000005));
+  const NoteRecord due = Reminder(Now() + 4000004, 0, "E", kPostChimeOnly);
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &due), 0);
+  EXPECT_TRUE(PollUntil([&] { return Chimed(659) == 1; })) << LogText();
+}
+
+// The reporter killed and startolm run at once, round after round: the
+// service starts a reporter, and startolm, finding none, starts one too;
+// one takes the reporter's queue, the other ends alone. Every round leaves
+// one reporter and a back end that works. Before, the one that lost told
+// the service to shut down: seen once in 115 kills, after which no program
+// of the back end ran.
+TEST_F(ReporterWatchTest, AKilledReporterAndStartolmAtOnceLeaveOneReporterAndAWorkingBackEnd) {
+  StartBackEnd();
+  const int service = QueueOwnerRealPid("\\QUEUES\\OLMSERVE");
+  for (uint32_t round = 0; round < 8; ++round) {
+    const int old = KillReporter();
+    ASSERT_EQ(Run("startolm", {}), 0) << "round " << round;
+    ASSERT_TRUE(NewReporter(old)) << "round " << round << "\n" << LogText();
+    EXPECT_TRUE(PollUntil([&] { return ReporterProcesses() == 1; })) << "round " << round;
+    ASSERT_EQ(QueueOwnerRealPid("\\QUEUES\\OLMSERVE"), service) << "round " << round << "\n" << LogText();
+    ASSERT_TRUE(StoresAndFetches(Now() + 4100000 + round)) << "round " << round;
+  }
+  EXPECT_FALSE(HasLogEntry(Log("OLMServe.LOG"), "Request ID: %d", kShutServer));
+  const NoteRecord due = Reminder(Now() + 4000006, 0, "F", kPostChimeOnly);
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &due), 0);
+  EXPECT_TRUE(PollUntil([&] { return Chimed(698) == 1; })) << LogText();
 }
 
 // Many notes stored with their time already past: each is posted to the
