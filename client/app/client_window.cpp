@@ -12,6 +12,7 @@
 #include "client/app/dialog_services_setup.h"
 #include "client/app/dialog_tracking.h"
 #include "client/app/menu_commands.h"
+#include "client/app/notice_windows.h"
 #include "client/app/reporter_posting.h"
 #include "client/dialogs/client_dialogs.h"
 #include "client/toolkit/client_vocabulary.h"
@@ -192,6 +193,9 @@ void ReloadMenu(HWND client) {
 MRESULT ReporterNotice(HWND client, ULONG msg, MPARAM mp1) {
   const auto* record = static_cast<const uint8_t*>(mp1);
   const int role = g_data.role ? g_data.role : ProcessRole();
+  // In the reporter, what the notice opens ends with the service that sent
+  // it.
+  const NoticeInHand inHand(client, role == 4 && msg != UM_REPORTERRESUME);
   switch (msg) {
     case UM_REMINDERPOST:
       if (role != 5 && record && g_data.state) {
@@ -388,6 +392,9 @@ MRESULT ClientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         LogMessage("Saved state due to WM_SAVEAPPLICATION...");
       }
       SendCodeToService(kSystemSave);
+      break;
+    case WM_TIMER:
+      if (OnNoticeWatchTimer(hwnd, SHORT1FROMMP(mp1))) return nullptr;
       break;
     case WM_DESTROY: {
       // The reporter ends the organizer with it. One that never connected

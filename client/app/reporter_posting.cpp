@@ -18,6 +18,7 @@
 #include "foundation/note_requests.h"
 #include "foundation/service_buffer.h"
 #include "foundation/service_buffer_header.h"
+#include "foundation/service_connection.h"
 #include "foundation/spawn_by_role.h"
 #include "foundation/transport.h"
 #include "platform/system/clock.h"
@@ -46,6 +47,13 @@ void ShowOne(HWND owner, ULONG dialogId, ClientState* state, bool* shown) {
 int HandlePostedNote(HWND owner, ClientState* state) {
   NoteRecord& note = state->note;
   LogWithUnsigned("About to post note: %ld", note.controlNumber);
+  // A note posted by a service that has ended since (it was stopped or
+  // killed with more notes on their way here) has nobody to take an answer:
+  // it stays due at the keeper, and the next service posts it again.
+  if (ServiceHasEnded()) {
+    LogWithUnsigned("Service ended: note left for the next one: %ld", note.controlNumber);
+    return 0;
+  }
   if (note.specialFlags & kSpecialClearDeferOnce) {
     note.deferTime = 0;
     note.specialFlags &= static_cast<uint16_t>(~kSpecialClearDeferOnce);
@@ -74,6 +82,15 @@ int HandlePostedNote(HWND owner, ClientState* state) {
     if (wakeDisplay) ResumeTimeDisplay();
     ShowReminderDialogs(owner, state);
     if (wakeDisplay) SuspendTimeDisplay();
+  }
+  // The service ended while the reminder was on screen: its windows were
+  // ended with it (notice_windows.h), and whatever they hold is answered
+  // to nobody.
+  if (ServiceHasEnded()) {
+    LogWithUnsigned("Service ended during reminder: note left for the next one: %ld", note.controlNumber);
+    state->reminderResult = static_cast<uint8_t>(kCancelPostNote);
+    state->memoItem.clear();
+    return 0;
   }
   int rc;
   const RequestId answer = state->reminderResult;

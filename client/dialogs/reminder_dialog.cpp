@@ -31,7 +31,6 @@
 #include "foundation/field_text.h"
 #include "foundation/file_checks.h"
 #include "foundation/request_ids.h"
-#include "foundation/service_connection.h"
 #include "foundation/time_arithmetic.h"
 #include "platform/system/clock.h"
 #include "platform/system/critical_section.h"
@@ -41,8 +40,6 @@ namespace {
 
 constexpr ULONG kMinuteTimer = 1;
 constexpr ULONG kMinuteMs = 60000;
-constexpr ULONG kServiceTimer = 2;  // looks whether the service that posted the note has ended
-constexpr ULONG kServiceMs = 1000;
 constexpr int kBannerArea = 0;  // the banner and its time in the highlight colours
 constexpr int kBandArea = 1;    // the band and hint line in the main window's
 constexpr uint16_t kOptionLockedPopups = 0x2000;  // of the context's display flags
@@ -57,7 +54,6 @@ struct ReminderPopup {
   bool detailsPressed = false;  // consumed by the next pop-up's start
   int minutes = 0;
   bool timerRunning = false;
-  bool serviceTimerRunning = false;
 };
 ReminderPopup g_popup;
 char g_timeText[kTimeTextChars] = {};  // written under the critical section
@@ -100,24 +96,6 @@ void GiveNoteBack(HWND dialog) {
   HoldRemindersBriefly();
   g_popup.state->reminderResult = static_cast<uint8_t>(kCancelPostNote);
   WinDismissDlg(dialog, 0);
-}
-
-void StopServiceTimer(HWND dialog) {
-  if (!g_popup.serviceTimerRunning) return;
-  WinStopTimer(Hab(), dialog, kServiceTimer);
-  g_popup.serviceTimerRunning = false;
-}
-
-// The service that posted the note has ended (stopped, or killed): nobody
-// can take an answer to it, and the reporter's background thread, which
-// waits for this pop-up, cannot come to the shutdown behind it. The note
-// is given back unanswered; its stored copy still waits for its alarm, so
-// the next service posts it again.
-void OnServiceTimer(HWND dialog) {
-  if (!ServiceHasEnded()) return;
-  StopServiceTimer(dialog);
-  LogMessage("Service ended during reminder: giving it back...\n", 0);
-  GiveNoteBack(dialog);
 }
 
 void OnMinute(HWND dialog) {
@@ -293,7 +271,6 @@ void InitPopup(HWND dialog, ClientState* state) {
   state->rulerNote = state->editNote;
   g_popup.minutes = 0;
   g_popup.timerRunning = WinStartTimer(Hab(), dialog, kMinuteTimer, kMinuteMs) != 0;
-  g_popup.serviceTimerRunning = WinStartTimer(Hab(), dialog, kServiceTimer, kServiceMs) != 0;
   g_popup.keyboardLocked = (ClientContext().displayFlags & kOptionLockedPopups) && !g_popup.detailsPressed;
   g_popup.detailsPressed = false;
   {
@@ -366,10 +343,6 @@ MRESULT ReminderDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
         OnMinute(dialog);
         return nullptr;
       }
-      if (SHORT1FROMMP(mp1) == kServiceTimer) {
-        OnServiceTimer(dialog);
-        return nullptr;
-      }
       break;
     case UM_CHILDMOUSE:
       if (LONGFROMMP(mp2) & 0x0C00) {  // button 1 or 2 pressed: the user is there
@@ -399,7 +372,6 @@ MRESULT ReminderDialogProc(HWND dialog, ULONG msg, MPARAM mp1, MPARAM mp2) {
       break;
     case WM_DESTROY:
       StopMinuteTimer(dialog);
-      StopServiceTimer(dialog);
       break;
     default:
       break;

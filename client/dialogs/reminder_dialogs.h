@@ -8,9 +8,10 @@
 // code with ScheduleNote turned into ResetNote), which the reporter sends
 // to the service. An untouched pop-up rings the note's tune again every
 // repeat interval, and gives the note back (48) when "OLMDOWN.TXT" or
-// "OLMSHUT.TMP" appears (looked for once a minute) or the service that
-// posted it has ended (looked for every second): the reporter then comes
-// to the shutdown behind the note, and the note stays due. "Defer Reminder" 2811 sets the note's
+// "OLMSHUT.TMP" appears (looked for once a minute): the reporter then comes
+// to the shutdown behind the note, and the note stays due. (When the
+// service that posted it ends, the reporter ends the pop-up and whatever
+// it opened: client/app/notice_windows.h.) "Defer Reminder" 2811 sets the note's
 // deferTime; "Snooze" 2604 holds every reminder until a time (the
 // context's hold-until time, sent to the service).
 //

@@ -1,0 +1,193 @@
+// stopolm -w while the reporter shows something a person has to answer:
+// a reminder with its Defer, Snooze or Revise dialog open, or a message
+// box of its own (a change the disk had no room for). The back end runs
+// with the real reporter on an X server of the test's own (Xvfb); xdotool
+// opens the dialogs with keys, as a person would.
+//
+// What must hold: stopolm -w says the organizer stopped and exits 0 only
+// when no program of it runs any more; the windows the reporter showed
+// are gone; and the reminder nobody could answer comes again at the next
+// start, where an answer reaches the keeper. Before, the reporter lived on
+// with its dialog until someone answered it (stopolm -w exited 1, and a
+// Defer answered afterwards went to a service that had gone), and with a
+// message box up stopolm -w said "stopped" and exited 0 after 30 s while
+// the reporter ran on.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "foundation/alarm_lead.h"
+#include "foundation/field_text.h"
+#include "foundation/note_requests.h"
+#include "foundation/request_ids.h"
+#include "platform/system/process_id.h"
+#include "service/tests/back_end_rig.h"
+#include "tests/support/alarm_times.h"
+#include "tests/support/x_display.h"
+
+namespace olm {
+namespace {
+
+using testing::HasLogEntry;
+using testing::PollUntil;
+
+constexpr char kPopUp[] = "Zorvel 2.2 - Alarm";
+
+class StopWithReporterWindowsTest : public testing::BackEndRig {
+ protected:
+  void SetUp() override {
+    if (!testing::XDisplay::Available()) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps)";
+    BackEndRig::SetUp();
+    InstallPrograms({"olmserve", "olmkeep", "olmbuild", "startolm", "stopolm", "zorvel"});
+    ASSERT_TRUE(x_.Start()) << "no X server of our own";
+    SetEnv("DISPLAY", x_.name());
+    SetEnv("QT_QPA_PLATFORM", "xcb");
+    SetEnv("ZORVEL_SOUND_RECORD", Records().path() + "/sounds.txt");
+  }
+
+  void TearDown() override {
+    if (!testing::XDisplay::Available()) return;  // skipped before the rig was set up
+    BackEndRig::TearDown();
+    x_.Stop();
+  }
+
+  // The back end with the real reporter, and this test as a client.
+  void StartBackEnd() {
+    ASSERT_EQ(Run("startolm", {}), 0);
+    ASSERT_TRUE(PollUntil([&] { return QueueExists("\\QUEUES\\OLMREP"); }));
+    ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMPost.LOG"), "Background startup!", 0); }));
+    ASSERT_EQ(ConnectAsClient(), 0);
+  }
+
+  // An appointment an hour ahead whose alarm is two seconds ahead.
+  NoteRecord DueAlarm() {
+    const uint32_t now = Now();
+    NoteRecord note;
+    InitNoteRecord(&note);
+    note.controlNumber = now + 1000000;
+    note.type = kNoteAppointment;
+    note.startTime = testing::TimeThatReadsBack(now + 3600);
+    note.endTime = note.startTime + 1800;
+    note.duration = 1800;
+    note.backoff = static_cast<uint32_t>(LeadForAlarm(note.startTime, now + 2));
+    note.granularity = 4;
+    note.postType = kPostDetailed;
+    note.chimeKind = 2;
+    SetFieldText(note.chimeTone, "T1800C");
+    SetFieldText(note.what, "Dentist");
+    return note;
+  }
+
+  NoteRecord Fetch(uint32_t controlNumber) {
+    NoteRecord n;
+    InitNoteRecord(&n);
+    n.controlNumber = controlNumber;
+    int found = 0;
+    EXPECT_EQ(RequestNote(kFetchNote, &found, &n), 0);
+    EXPECT_EQ(found, 1) << controlNumber;
+    return n;
+  }
+
+  // stopolm -w with the reporter showing `title`: it says the stop, exits
+  // 0, and no program of the organizer runs afterwards; `title` is gone.
+  void StopAndSeeEverythingEnd(const std::string& title) {
+    const int reporter = QueueOwnerRealPid("\\QUEUES\\OLMREP");
+    ASSERT_GT(reporter, 0);
+    sys::ProcessWatch watch;
+    ASSERT_EQ(watch.WatchRealPid(reporter), 0);
+    const Ran stop = RunCapturing("stopolm", {"-w"});
+    EXPECT_EQ(stop.exitCode, 0) << stop.out << LogText();
+    EXPECT_NE(stop.out.find("OLM Service Process stopped."), std::string::npos) << stop.out;
+    EXPECT_EQ(stop.out.find("still"), std::string::npos) << stop.out;
+    // What stopolm said is true: the reporter and everything else ended
+    // (a program that closed its queues may take a moment to exit).
+    EXPECT_EQ(watch.WaitForEnd(10000), 0) << "the reporter outlived stopolm -w\n" << LogText();
+    EXPECT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }, 10)) << LogText();
+    EXPECT_TRUE(x_.WaitForNoWindow(title, 5)) << title;
+  }
+
+  testing::XDisplay x_;
+};
+
+// A sub-dialog of the pop-up, and the keys that open it from the pop-up's
+// OK button.
+struct SubDialog {
+  const char* name;
+  std::vector<std::string> keys;
+  const char* title;
+};
+
+// Named by its dialog in the test's name and in failures.
+void PrintTo(const SubDialog& sub, std::ostream* out) { *out << sub.name; }
+
+class StopWithSubDialogTest : public StopWithReporterWindowsTest, public ::testing::WithParamInterface<SubDialog> {};
+
+TEST_P(StopWithSubDialogTest, StopolmEndsTheReporterAndTheReminderComesAgainAtTheNextStart) {
+  const SubDialog& sub = GetParam();
+  StartBackEnd();
+  const NoteRecord note = DueAlarm();
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
+  ASSERT_TRUE(x_.KeysTo(kPopUp, sub.keys)) << "no pop-up";
+  ASSERT_NE(x_.WaitForWindow(sub.title), 0u) << sub.title;
+
+  StopAndSeeEverythingEnd(sub.title);
+  // Nothing was answered for the note while it was on screen.
+  EXPECT_FALSE(KeeperReceived(kDeferNote));
+  EXPECT_FALSE(KeeperReceived(kResetNote));
+
+  // The next start shows it again (the service posts the stored notes that
+  // are due when it activates them, 30 s after its start), and the answer
+  // given there reaches the keeper.
+  ASSERT_EQ(Run("startolm", {}), 0);
+  ASSERT_NE(x_.WaitForWindow(kPopUp, testing::kWaitSeconds + 30), 0u) << "the reminder did not come again\n"
+                                                                       << LogText();
+  ASSERT_TRUE(x_.KeysTo(kPopUp, {"Tab", "Return"}));
+  ASSERT_TRUE(x_.KeysTo("Defer Reminder", {"Return"}));
+  EXPECT_TRUE(PollUntil([&] { return KeeperReceived(kDeferNote); })) << LogText();
+  EXPECT_GT(Fetch(note.controlNumber).deferTime, note.postingTime);
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSubDialog, StopWithSubDialogTest,
+                         ::testing::Values(SubDialog{"Defer", {"Tab", "Return"}, "Defer Reminder"},
+                                           SubDialog{"Snooze", {"Tab", "Tab", "Tab", "Tab", "Return"}, "Snooze"},
+                                           SubDialog{"Revise", {"Tab", "Tab", "Tab", "Return"}, "Revise Appointment"}),
+                         [](const ::testing::TestParamInfo<SubDialog>& info) { return std::string(info.param.name); });
+
+// A message box of the reporter: a change the keeper had no room for (its
+// files may grow no further, as on a full disk) is told to the reporter,
+// which shows it until someone presses OK.
+TEST_F(StopWithReporterWindowsTest, StopolmEndsTheReporterShowingAMessageBox) {
+  StartBackEnd();
+  const int keeper = QueueOwnerRealPid("\\QUEUES\\OLMKEEP");
+  ASSERT_GT(keeper, 0);
+  const uint64_t noteFile = std::filesystem::file_size(std::string(Db() / "NOTE.OLM"));
+  struct rlimit was;
+  ASSERT_EQ(prlimit(keeper, RLIMIT_FSIZE, nullptr, &was), 0);
+  struct rlimit full = {static_cast<rlim_t>(noteFile), was.rlim_max};
+  ASSERT_EQ(prlimit(keeper, RLIMIT_FSIZE, &full, nullptr), 0);
+
+  NoteRecord refused;
+  InitNoteRecord(&refused);
+  refused.controlNumber = Now() + 1000000;
+  refused.type = kNoteAppointment;
+  refused.startTime = Now() + 30 * 86400;
+  refused.endTime = refused.startTime + 1800;
+  refused.duration = 1800;
+  refused.granularity = 4;
+  refused.postType = kPostNever;
+  SetFieldText(refused.what, "No room");
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &refused), 0);
+  // The reporter's box: the only window of its process.
+  const int reporter = QueueOwnerRealPid("\\QUEUES\\OLMREP");
+  ASSERT_NE(x_.WaitForWindowOf(reporter, "Zorvel"), 0u) << LogText();
+
+  StopAndSeeEverythingEnd("Zorvel");
+}
+
+}  // namespace
+}  // namespace olm
