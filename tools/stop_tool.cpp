@@ -1,5 +1,8 @@
 #include "tools/stop_tool.h"
 
+#include <string>
+#include <vector>
+
 #include "foundation/diagnostic_log.h"
 #include "foundation/request_ids.h"
 #include "foundation/roles.h"
@@ -19,25 +22,56 @@ constexpr int kInterlockWaitSeconds = 30;
 constexpr int64_t kFinalPauseMs = 500;
 
 // The partners the service stops with itself, by the service's role.
+struct Partner {
+  Role role;
+  const char* name;
+};
+std::vector<Partner> PartnersOf(Role serviceRole) {
+  if (serviceRole == kRoleNetService) return {{kRoleNetKeeper, "keeper"}};
+  return {{kRoleKeeper, "keeper"}, {kRoleReporter, "reporter"}};
+}
+
 bool PartnersPresent(Role serviceRole) {
-  if (serviceRole == kRoleNetService) return IsRoleQueuePresent(kRoleNetKeeper);
-  return IsRoleQueuePresent(kRoleKeeper) || IsRoleQueuePresent(kRoleReporter);
+  for (const Partner& p : PartnersOf(serviceRole)) {
+    if (IsRoleQueuePresent(p.role)) return true;
+  }
+  return false;
+}
+
+// What still runs of the partners, one line each, naming the process.
+std::string PartnersStillRunning(Role serviceRole) {
+  std::string lines;
+  for (const Partner& p : PartnersOf(serviceRole)) {
+    QueueHolder holder;
+    if (!FindRoleQueueHolder(p.role, &holder)) continue;
+    std::string line = std::string("The ") + p.name + " is still running";
+    if (holder.realPid != 0) {
+      line += " (process " + std::to_string(holder.realPid);
+      if (!holder.program.empty()) line += ", " + holder.program;
+      line += ")";
+    }
+    lines += line + "!\r\n";
+    LogWithValue(p.role == kRoleReporter ? "Reporter still running after wait, PID: %d"
+                                         : "Keeper still running after wait, PID: %d",
+                 holder.realPid);
+  }
+  return lines;
 }
 
 // Waits for the service's queue, and then its partners' queues, to go.
-// True when the service's queue went; partners that outlive the wait are
-// logged, since the service did stop.
-bool WaitForServiceToEnd(Role serviceRole, const ToolRuntime& runtime) {
+// True when the service's queue went; *partnersGone says whether the
+// partners' went as well.
+bool WaitForServiceToEnd(Role serviceRole, const ToolRuntime& runtime, bool* partnersGone) {
   bool serviceGone = false;
-  bool partnersGone = false;
-  for (int test = 0; test < kStopTests && !(serviceGone && partnersGone); ++test) {
+  *partnersGone = false;
+  for (int test = 0; test < kStopTests && !(serviceGone && *partnersGone); ++test) {
     if (runtime.sleep) runtime.sleep(kStopTestIntervalMs);
     serviceGone = !IsServiceRunning(serviceRole);
-    partnersGone = !PartnersPresent(serviceRole);
+    *partnersGone = !PartnersPresent(serviceRole);
   }
   if (!serviceGone) {
     LogWithValue("Service still running after wait: %d", serviceRole);
-  } else if (!partnersGone) {
+  } else if (!*partnersGone) {
     LogWithValue("Keeper or reporter still running after wait: %d", serviceRole);
   }
   return serviceGone;
@@ -85,14 +119,19 @@ int StopToolMain(const std::vector<std::string>& arguments, const ToolRuntime& r
 
   bool stoppingPrinted = false;
   bool stillRunning = false;
+  // The service stopped but a partner it stops with it outlived the wait
+  // (its program hangs): said after "stopped", and the stop failed.
+  std::string partnersLeft;
   if (options.wait && running != 0) {
     runtime.print(stopping);
     runtime.print("\r\n");
     runtime.print("\r\n");
     stoppingPrinted = true;
-    const bool gone = WaitForServiceToEnd(options.serviceRole, runtime);
+    bool partnersGone = false;
+    const bool gone = WaitForServiceToEnd(options.serviceRole, runtime, &partnersGone);
     // Only a wait that followed a sent stop can tell that the stop failed.
     stillRunning = shutSent && !gone;
+    if (shutSent && gone && !partnersGone) partnersLeft = PartnersStillRunning(options.serviceRole);
   }
 
   if (options.interlock && running != 0) {
@@ -115,17 +154,19 @@ int StopToolMain(const std::vector<std::string>& arguments, const ToolRuntime& r
   } else if (running != 0) {
     final = !shutSent ? texts.notified : stillRunning ? texts.stillRunning : texts.stopped;
   }
-  if (stillRunning) {
+  const bool partial = !partnersLeft.empty();
+  if (stillRunning || partial) {
     if (runtime.beep) runtime.beep();
     result = sys::kErrorTimeout;
   }
   runtime.print(final);
   runtime.print("\r\n");
+  runtime.print(partnersLeft);
 
   LogWithValue("Shutdown!", result);
   CloseLog();
   if (runtime.sleep) runtime.sleep(kFinalPauseMs);
-  return failed || stillRunning ? kStopToolFailed : 0;
+  return failed || stillRunning || partial ? kStopToolFailed : 0;
 }
 
 }  // namespace olm

@@ -5,7 +5,9 @@
 //  - Wait mode (-w, -p): after the stop, tests every 3 s, at most ten
 //    times, until the service's queue has gone, and with it the queues of
 //    the keeper and the reporter that the service stopped; "stopped" is
-//    said only when the service's queue went, else that it still runs.
+//    said only when the service's queue went, else that it still runs; a
+//    keeper or reporter that outlived the wait is named after "stopped",
+//    and the stop counts as failed.
 //  - Interlock mode (-i, -v): ServiceInterlock (114) and NotifyListed
 //    (110) instead, then waits up to 30 s for the server interlock to be
 //    free; only when it stays held is ShutServer sent (and the interlock
@@ -26,14 +28,14 @@
 namespace olm {
 
 // The exit code of a stop that failed: the service could not be told, or
-// in wait mode it still ran after the wait.
+// in wait mode it, or a partner it stops with it, still ran after the wait.
 constexpr int kStopToolFailed = 1;
 
 // Runs the tool with `arguments` (those after the program's name).
 // Returns the process's exit code, 0 or kStopToolFailed; the result of the
 // run is logged with "Shutdown!": 0, a queue error, the interlock's
-// creation error, or 121 when the wait ran out with the service still
-// running.
+// creation error, or 121 when the wait ran out with the service or a
+// partner still running.
 int StopToolMain(const std::vector<std::string>& arguments, const ToolRuntime& runtime);
 
 }  // namespace olm

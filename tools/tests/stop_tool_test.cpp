@@ -1,6 +1,7 @@
 #include "tools/stop_tool.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -131,17 +132,26 @@ TEST_F(StopToolTest, WaitModeAlsoWaitsForTheKeeperAndTheReporterTheServiceStoppe
   EXPECT_EQ(sleeps_, (std::vector<int64_t>{3000, 3000, 3000, 3000, 500}));
   EXPECT_EQ(output_, "Stopping OLM Service Process...\r\n\r\nOLM Service Process stopped.\r\n");
 
-  // A keeper that outlives the wait is logged; the service did stop.
+  // A keeper that outlives the wait: the service did stop, but the
+  // organizer did not, and the tool says what still runs. Before, it said
+  // only "stopped" and exited 0.
   FakeService();
   ASSERT_EQ(sys::CreateQueue("\\QUEUES\\OLMKEEP", &keeper), 0);
   ClearCaught();
   onSleep_ = [&](int n) {
     if (n == 1) EndFakeService();
   };
-  EXPECT_EQ(StopToolMain({"-w"}, Runtime()), 0);
+  EXPECT_EQ(StopToolMain({"-w"}, Runtime()), kStopToolFailed);
   EXPECT_EQ(sleeps_.size(), 11u);
-  EXPECT_EQ(output_, "Stopping OLM Service Process...\r\n\r\nOLM Service Process stopped.\r\n");
+  const std::string said = "Stopping OLM Service Process...\r\n\r\nOLM Service Process stopped.\r\n"
+                           "The keeper is still running (process " + std::to_string(getpid()) + ", ";
+  EXPECT_EQ(output_.substr(0, said.size()), said) << output_;
+  EXPECT_EQ(output_.substr(output_.size() - 4), ")!\r\n") << output_;
+  EXPECT_EQ(output_.find("reporter"), std::string::npos) << output_;
+  EXPECT_EQ(beeps_, 1);
   EXPECT_TRUE(HasLogEntry(Log("OLMShut.LOG"), "Keeper or reporter still running after wait: %d", kRoleService));
+  EXPECT_TRUE(HasLogEntry(Log("OLMShut.LOG"), "Keeper still running after wait, PID: %d", getpid()));
+  EXPECT_TRUE(HasLogEntry(Log("OLMShut.LOG"), "Shutdown!", sys::kErrorTimeout));
   sys::CloseQueue(keeper);
 }
 
