@@ -13,6 +13,7 @@
 // message box up stopolm -w said "stopped" and exited 0 after 30 s while
 // the reporter ran on.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <filesystem>
@@ -157,6 +158,40 @@ INSTANTIATE_TEST_SUITE_P(EachSubDialog, StopWithSubDialogTest,
                                            SubDialog{"Snooze", {"Tab", "Tab", "Tab", "Tab", "Return"}, "Snooze"},
                                            SubDialog{"Revise", {"Tab", "Tab", "Tab", "Return"}, "Revise Appointment"}),
                          [](const ::testing::TestParamInfo<SubDialog>& info) { return std::string(info.param.name); });
+
+// The service killed (with its keeper, as a crash takes both) while the
+// Defer dialog is open: nobody can take the answer, so the pop-up and its
+// dialog end, and the reporter, which outlives a killed service, shows the
+// reminder again once startolm has started the next service.
+TEST_F(StopWithReporterWindowsTest, AKilledServiceEndsTheDialogsAndTheNextServiceShowsTheReminderAgain) {
+  StartBackEnd();
+  const NoteRecord note = DueAlarm();
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
+  ASSERT_TRUE(x_.KeysTo(kPopUp, {"Tab", "Return"})) << "no pop-up";
+  ASSERT_NE(x_.WaitForWindow("Defer Reminder"), 0u);
+  const int reporter = QueueOwnerRealPid("\\QUEUES\\OLMREP");
+  ASSERT_GT(reporter, 0);
+
+  for (const char* queue : {"\\QUEUES\\OLMKEEP", "\\QUEUES\\OLMSERVE"}) {
+    const int pid = QueueOwnerRealPid(queue);
+    ASSERT_GT(pid, 0) << queue;
+    sys::ProcessWatch watch;
+    ASSERT_EQ(watch.WatchRealPid(pid), 0);
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    ASSERT_EQ(watch.WaitForEnd(testing::kWaitMilliseconds), 0) << queue;
+  }
+  EXPECT_TRUE(x_.WaitForNoWindow("Defer Reminder"));
+  EXPECT_TRUE(x_.WaitForNoWindow(kPopUp));
+  EXPECT_EQ(QueueOwnerRealPid("\\QUEUES\\OLMREP"), reporter);
+
+  ASSERT_EQ(Run("startolm", {}), 0);
+  ASSERT_NE(x_.WaitForWindowOf(reporter, kPopUp, testing::kWaitSeconds + 30), 0u)
+      << "the reminder did not come again\n" << LogText();
+  ASSERT_TRUE(x_.KeysTo(kPopUp, {"Tab", "Return"}));
+  ASSERT_TRUE(x_.KeysTo("Defer Reminder", {"Return"}));
+  EXPECT_TRUE(PollUntil([&] { return KeeperReceived(kDeferNote); })) << LogText();
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+}
 
 // A message box of the reporter: a change the keeper had no room for (its
 // files may grow no further, as on a full disk) is told to the reporter,
