@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "builder/build_report.h"
@@ -13,6 +16,7 @@
 #include "builder/database_layout.h"
 #include "builder/definition_file.h"
 #include "builder/full_check.h"
+#include "foundation/database_turn.h"
 #include "foundation/database_open_report.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/directories.h"
@@ -52,6 +56,8 @@ void PrintSummary(int result) {
   olm::WriteBuilderSummary(TheBuild().role, kept);
 }
 
+int32_t Clamped(int64_t ms) { return static_cast<int32_t>(std::min<int64_t>(ms, INT32_MAX)); }
+
 }  // namespace
 
 int RunBuilder(const std::vector<std::string>& arguments) {
@@ -59,8 +65,23 @@ int RunBuilder(const std::vector<std::string>& arguments) {
   ReadBuilderOptions(arguments, &b);
   InstallBuilderWritePolicy();
   olm::SetFixedTimeZone();
+  // The database's turn, held from before the log (which a run under way
+  // holds) and the files are touched until the run's end: a run under way
+  // (one whose keeper was killed, say) is left to finish first
+  // (foundation/database_turn.h).
+  std::optional<olm::DatabaseTurn> turn;
+  if (!b.helpUpdateOnly) {
+    turn.emplace([] {
+      std::fputs("olmbuild: another build is running; waiting for it to end\n", stderr);
+      std::fflush(stderr);
+    });
+  }
   olm::OpenLog(b.role);
   olm::LogMessage("Build Startup!\n");
+  if (turn && turn->waitedMs() > 0) {
+    olm::LogMessage("Waited for another build to end, ms: %d\n", Clamped(turn->waitedMs()));
+  }
+  if (turn && turn->markerError() != 0) olm::LogMessage("Can't mark the build as running: %d\n", turn->markerError());
   if (!b.stayInCurrentDirectory) {
     // The builder's own flags whatever its role, as the keeper's.
     const int rc = olm::ChangeToDatabaseDirectory(olm::kDatabaseDirFromEnvironment | olm::kDatabaseDirFollowWhere);

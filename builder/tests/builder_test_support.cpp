@@ -212,6 +212,9 @@ void BuilderTest::SetUp() {
   std::filesystem::create_directories(database_);
   std::filesystem::create_directories(logs_);
   std::filesystem::create_directories(runtime_);
+  // Only a directory of the user's alone serves as a runtime directory (the
+  // builder keeps the marker of its run there).
+  std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
   setenv("ZORVELDB", database_.c_str(), 1);
   setenv("ZORVEL_LOGDIR", logs_.c_str(), 1);
   setenv("ZORVEL_RUNTIME", runtime_.c_str(), 1);

@@ -8,10 +8,14 @@
 #include <functional>
 #include <iterator>
 
+#include "foundation/database_turn.h"
 #include "foundation/note_span_file.h"
 #include "builder/tests/builder_test_support.h"
 #include "notedb/isam/file_header.h"
 #include "notedb/isam/isam_errors.h"
+#include "platform/system/mutex_marker.h"
+#include "platform/system/process.h"
+#include "tests/support/polling.h"
 
 namespace builder_test {
 namespace {
@@ -586,6 +590,47 @@ TEST_F(OlmbuildTest, RecordLengthBelowFiveIsADamagedParameterFileAndNoNoteIsLost
     EXPECT_EQ(ReadFileText(DatabaseFile("OLM.DEF")), kDefaultDefinitionText);
     ExpectSameContents(before, ReadDatabase(database()));
   }
+}
+
+// A builder started while another run is under way (the one a killed
+// keeper started, the installer's, one run by hand) touches nothing, its
+// log included, until that run has ended, says so on the terminal, and then
+// makes its whole check. Before, it went on beside the other run and failed
+// at the first file that run held (error 12), or took a file the other was
+// writing for one left over.
+TEST_F(OlmbuildTest, ARunUnderWayIsLeftToFinishFirst) {
+  MakeDatabase(9, 7, {2, 6}, {3});
+  const DatabaseContents before = ReadDatabase(database());
+  ForgetLog();
+  std::map<std::string, std::vector<uint8_t>> files;
+  for (const auto& entry : std::filesystem::directory_iterator(database())) {
+    files[entry.path().filename()] = ReadFileBytes(entry.path());
+  }
+
+  // The test stands for the run under way.
+  sys::MarkerHandle other = sys::kNoMarker;
+  ASSERT_EQ(sys::CreateMutexMarker(olm::kDatabaseTurnMarkerName, &other), 0);
+  const std::string said = root_ / "said.txt";
+  sys::ChildProcess builder;
+  ASSERT_EQ(sys::StartProgram("/bin/sh", {"-c", "exec \"$0\" 2>\"$1\"", OLMBUILD_PROGRAM, said}, &builder), 0);
+  ASSERT_TRUE(olm::testing::PollUntil([&] { return Contains(ReadFileText(said), "another build is running"); }))
+      << ReadFileText(said);
+  EXPECT_EQ(ReadFileText(said), "olmbuild: another build is running; waiting for it to end\n");
+  EXPECT_FALSE(builder.HasEnded());
+  EXPECT_FALSE(std::filesystem::exists(logs_ + "/OLMBuild.LOG")) << "the log of the run under way was taken";
+  for (const auto& [name, bytes] : files) EXPECT_TRUE(ReadFileBytes(DatabaseFile(name)) == bytes) << name;
+
+  ASSERT_EQ(sys::CloseMutexMarker(other), 0);
+  int exitCode = -1000;
+  ASSERT_EQ(builder.Wait(&exitCode, olm::testing::kWaitMilliseconds), 0);
+  EXPECT_EQ(exitCode, 0) << Log();
+  EXPECT_TRUE(Contains(Log(), "Waited for another build to end, ms: %d")) << Log();
+  EXPECT_TRUE(Contains(Log(), "Build Shutdown!")) << Log();
+  ExpectSameContents(before, ReadDatabase(database()));
+  // The run is over: its turn is free.
+  sys::MarkerHandle after = sys::kNoMarker;
+  EXPECT_EQ(sys::CreateMutexMarker(olm::kDatabaseTurnMarkerName, &after), 0);
+  sys::CloseMutexMarker(after);
 }
 
 }  // namespace
