@@ -1,5 +1,9 @@
 #include "notedb/keeper_database.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#include "foundation/database_turn.h"
 #include "foundation/database_open_report.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/file_checks.h"
@@ -87,6 +91,22 @@ void MarkFilesAtFatalStop(int number) {
   }
 }
 
+// Opens the database files in the database's turn (foundation/
+// database_turn.h): a builder run under way (the one a killed keeper
+// started, the installer's, one run by hand) is left to finish first, so
+// the files are never opened between two of its steps, and no run starts
+// while they are being opened. The turn is let go once the files are open
+// (no one else can open them then) or the open has failed, before any
+// builder of this keeper runs.
+int OpenFilesInTurn(isam::FileAccess access) {
+  const olm::DatabaseTurn turn([] { olm::LogMessage("A build is running; waiting for it to end...\n"); });
+  if (turn.waitedMs() > 0) {
+    olm::LogMessage("Build ended; waited ms: %d\n",
+                    static_cast<int32_t>(std::min<int64_t>(turn.waitedMs(), INT32_MAX)));
+  }
+  return isam::OpenIsamDatabase(kParameterFileName, access);
+}
+
 }  // namespace
 
 std::recursive_mutex& DatabaseMutex() {
@@ -145,14 +165,14 @@ int OpenKeeperDatabase(int role, int options) {
   isam::SetWritePolicy(KeeperUpdateMarkingPolicy());
   isam::SetDamageHook(LogIndexDamage);
   isam::SetFatalStopHook(MarkFilesAtFatalStop);
-  int rc = isam::OpenIsamDatabase(kParameterFileName);
+  int rc = OpenFilesInTurn(isam::FileAccess::kReadWrite);
   bool readOnly = false;
   if (rc == isam::kCannotOpenFile && isam::LastOpenFailure() == sys::kErrorAccessDenied) {
     // The files or their directory may not be written (their modes, a
     // read-only file system): the notes are served all the same, and every
     // change is refused. The builder could not write them either.
     olm::LogMessage("ISAM Error Opening File: %d\n", rc);
-    rc = isam::OpenIsamDatabase(kParameterFileName, isam::FileAccess::kReadOnly);
+    rc = OpenFilesInTurn(isam::FileAccess::kReadOnly);
     readOnly = rc == 0;
     if (readOnly) olm::LogMessage("Database cannot be written: opened for reading only.\n");
   }
@@ -196,7 +216,7 @@ int OpenKeeperDatabase(int role, int options) {
   }
   g_state.probeNeeded = true;
   ProbeOptionalIndexes();
-  rc = isam::OpenIsamDatabase(kParameterFileName);
+  rc = OpenFilesInTurn(isam::FileAccess::kReadWrite);
   if (rc != 0) {
     // One builder run per open: a database it could not mend stays shut.
     olm::LogMessage("ISAM Error Reopening File: %d\n", rc);

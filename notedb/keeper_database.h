@@ -11,6 +11,9 @@
 //  - An open that fails runs the builder once and tries once more; there is
 //    never a second builder run for one open, also not after an advisory
 //    rebuild (RebuildISAM, OpenKeeperDatabase).
+//  - The files are opened only in the database's turn: never while a
+//    builder run is under way (one a killed keeper started, say), which is
+//    waited for (foundation/database_turn.h).
 //  - The keeper marks a file on disk as being changed (UpdateFlag 255 in its
 //    header) before the first change it makes after opening it, and clears
 //    the mark when it closes the file cleanly. A keeper that dies leaves the

@@ -13,6 +13,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/file.h>
+
+#include <fcntl.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -63,15 +67,16 @@ class SlowStartTest : public testing::BackEndRig {
 
   void LetTheBuilderGo() { std::ofstream(go_) << "go\n"; }
 
-  // The benchmark's 30,000 notes, written straight into a new database,
-  // and the note file marked as left in the middle of a change.
-  void FillDatabaseLeftBeingChanged() {
+  // The benchmark's notes (30,000 unless said), written straight into a
+  // new database, and the note file marked as left in the middle of a
+  // change.
+  void FillDatabaseLeftBeingChanged(int count = kStoredNotes) {
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(chdir(Db().path().c_str()), 0);
     notedb::bench::NoteMaker maker(notedb::bench::FiveYearsFirst(), notedb::bench::FiveYearsLast());
     std::vector<notedb::bench::Generated> notes;
-    const bool filled = notedb::bench::FillThroughNotesLayer(kStoredNotes, &maker, &notes);
+    const bool filled = notedb::bench::FillThroughNotesLayer(count, &maker, &notes);
     ASSERT_EQ(chdir(previous), 0);
     ASSERT_TRUE(filled);
     std::fstream file(Db() / "NOTE.OLM", std::ios::in | std::ios::out | std::ios::binary);
@@ -134,6 +139,151 @@ TEST_F(SlowStartTest, AClientThatEndsWhileItsNotesWaitLosesNoneAndCrashesNothing
   EXPECT_EQ(Run("stopolm", {"-w"}), 0);
   EXPECT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
 }
+
+// A keeper killed while the builder it ran repairs the database (the keeper
+// alone, with SIGKILL): the builder goes on without it, and the service
+// starts the next keeper at once. Before, that keeper found the files held
+// and ran a builder of its own beside the first, which could not open the
+// note file (error 12): the keeper failed, the service shut down as after
+// KeeperFailed, and the notes it had taken meanwhile, each answered 0, were
+// lost. The next keeper now waits for the builder under way to end and
+// serves what it left; nothing is repaired twice at once.
+//
+// The builder is held twice: at its start (before it has touched
+// anything) by the script, and in the middle of its repair (before a write
+// of the note file, which it holds then) by the held builder. The keeper is
+// killed at one of the two.
+class KilledRepairTest : public SlowStartTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  // The write of the engine's file layer the builder is held at: one of
+  // the first of the note file's repair.
+  static constexpr int kHeldWrite = 3;
+
+  void SetUp() override {
+    SlowStartTest::SetUp();
+    InstallFile(OLMBUILD_HELD_PROGRAM, "olmbuild.held");
+    writeHeld_ = Records().path() + "/builder.write.held";
+    writeGo_ = Records().path() + "/builder.write.go";
+    const std::string script = ProgramDir() + "/olmbuild";
+    std::ofstream(script) << "#!/bin/bash\n"
+                          << "touch '" << held_ << "'\n"
+                          << "while [ ! -e '" << go_ << "' ]; do sleep 0.05; done\n"
+                          << "exec -a \"$0\" \"$(dirname \"$0\")/olmbuild.held\" " << kHeldWrite << " '" << writeHeld_
+                          << "' '" << writeGo_ << "' \"$@\"\n";
+    ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+  }
+
+  void TearDown() override {
+    LetTheRepairGo();
+    SlowStartTest::TearDown();
+  }
+
+  void LetTheRepairGo() { std::ofstream(writeGo_) << "go\n"; }
+
+  // Whether a process holds the database file `name` open exclusively.
+  bool DatabaseFileHeld(const std::string& name) {
+    const int fd = ::open((Db() / name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+  }
+
+  NoteRecord QuietNote(uint32_t number, const std::string& what) {
+    NoteRecord note;
+    InitNoteRecord(&note);
+    note.controlNumber = number;
+    note.type = kNoteAppointment;
+    note.startTime = number;
+    note.endTime = note.startTime + 1800;
+    note.duration = 1800;
+    note.granularity = 4;
+    note.postType = kPostNever;
+    SetFieldText(note.what, what.c_str());
+    return note;
+  }
+
+  std::string writeHeld_;
+  std::string writeGo_;
+};
+
+TEST_P(KilledRepairTest, TheNextKeeperServesAndKeepsEveryStore) {
+  const std::string moment = GetParam();
+  FillDatabaseLeftBeingChanged(300);
+  StartHeldAtTheRepair();
+  const int service = QueueOwnerRealPid("\\QUEUES\\OLMSERVE");
+  const int keeper = QueueOwnerRealPid("\\QUEUES\\OLMKEEP");
+  ASSERT_GT(service, 0);
+  ASSERT_GT(keeper, 0);
+  ASSERT_EQ(ConnectAsClient(), 0);
+
+  // Stores taken while the service waits for the keeper's stored numbers:
+  // two before the kill, two after it.
+  const uint32_t first = Now() + 5000000;
+  std::vector<NoteRecord> stored;
+  for (int i = 0; i < 2; ++i) {
+    stored.push_back(QuietNote(first + i, "Before the kill " + std::to_string(i)));
+    ASSERT_EQ(SendNotes(kScheduleNote, 1, &stored.back()), 0);
+  }
+
+  if (moment == std::string("repairing")) {
+    LetTheBuilderGo();
+    ASSERT_TRUE(PollUntil([&] { return sys::PathExists(writeHeld_); })) << LogText();
+    ASSERT_TRUE(DatabaseFileHeld("NOTE.OLM")) << "the builder is not in the middle of the note file's repair";
+  }
+  sys::ProcessWatch keeperWatch;
+  ASSERT_EQ(keeperWatch.WatchRealPid(keeper), 0);
+  ASSERT_EQ(::kill(keeper, SIGKILL), 0);
+  ASSERT_TRUE(PollUntil([&] { return keeperWatch.HasEnded(); }));
+
+  // The service starts the next keeper (whose log begins afresh before its
+  // queue exists), which comes to its open.
+  ASSERT_TRUE(PollUntil([&] {
+    const int now = QueueOwnerRealPid("\\QUEUES\\OLMKEEP");
+    return now > 0 && now != keeper;
+  })) << LogText();
+  ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMKeep.LOG"), "Opening database...\n", 0); })) << LogText();
+  for (int i = 0; i < 2; ++i) {
+    stored.push_back(QuietNote(first + 2 + i, "After the kill " + std::to_string(i)));
+    ASSERT_EQ(SendNotes(kScheduleNote, 1, &stored.back()), 0);
+  }
+
+  if (moment == std::string("repairing")) {
+    // The next keeper leaves the repair under way to finish.
+    ASSERT_TRUE(PollUntil([&] {
+      return HasLogEntry(Log("OLMKeep.LOG"), "A build is running; waiting for it to end...\n", 0);
+    })) << LogText();
+  } else {
+    // The next keeper found the files marked and runs a builder of its
+    // own: two builders now, one of which goes first and is held in the
+    // middle of its repair.
+    LetTheBuilderGo();
+    ASSERT_TRUE(PollUntil([&] { return sys::PathExists(writeHeld_); })) << LogText();
+  }
+  LetTheRepairGo();
+  ASSERT_TRUE(PollUntil([&] { return CountLogEntries(Log("OLMServe.LOG"), "Note numbers begin at: %u") == 1; }))
+      << LogText();
+  for (const NoteRecord& note : stored) {
+    NoteRecord kept;
+    ASSERT_TRUE(testing::FetchStoredNote(note.controlNumber, &kept)) << FieldText(note.what) << " lost\n" << LogText();
+    EXPECT_EQ(FieldText(kept.what), FieldText(note.what));
+  }
+  EXPECT_EQ(QueueOwnerRealPid("\\QUEUES\\OLMSERVE"), service) << "the service ended";
+  EXPECT_EQ(CountLogEntries(Log("OLMKeep.LOG"), "Rebuild failed: %d\n"), 0) << LogText();
+
+  // A store after it all is kept as well.
+  const NoteRecord later = QuietNote(first + 10, "After the repair");
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &later), 0);
+  NoteRecord kept;
+  ASSERT_TRUE(testing::FetchStoredNote(later.controlNumber, &kept)) << LogText();
+  EXPECT_EQ(FieldText(kept.what), "After the repair");
+
+  CloseServiceConnection();
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+  EXPECT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(KeeperKilled, KilledRepairTest, ::testing::Values("starting", "repairing"));
 
 }  // namespace
 }  // namespace olm
