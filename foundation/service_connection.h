@@ -31,8 +31,10 @@
 // with its connect code. It never starts a service itself: starting is the
 // start tool's call, and a process that took a clean shutdown for a crash
 // would start the service again behind the user's back. Every write to the
-// service that finds its queue gone tries this once (transport.h), and the
-// client's background thread does it while it waits for requests.
+// service that finds its queue gone tries this once, so does every read of
+// an element that another process wrote after the held service ended
+// (transport.h), and the client's background thread does it while it waits
+// for requests.
 #ifndef FOUNDATION_SERVICE_CONNECTION_H_
 #define FOUNDATION_SERVICE_CONNECTION_H_
 

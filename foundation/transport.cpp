@@ -208,6 +208,21 @@ int64_t WaitMilliseconds(int wait_seconds) {
   return wait_seconds < 0 ? 1 : static_cast<int64_t>(wait_seconds) * 1000;
 }
 
+// Called for every element an ordinary process reads, before it is handed
+// on: once the service the connection holds has ended, an element written
+// by anyone else may be the next service's (a buffer it lends, the context
+// it hands the reporter it takes up), and what the reader sends for it,
+// the buffer given back above all, belongs to that service. So the service
+// that runs now is taken up first. An element the held service wrote
+// before it ended leaves the connection as it is: its buffer was that
+// service's. While the held service lives, nothing is looked at beyond the
+// writer.
+void FollowNewService(int writer_pid, int writer_real_pid) {
+  if (IsServiceRole(GetServiceConnection().own_role)) return;
+  if (IsHeldService(writer_pid, writer_real_pid) || !ServiceHasEnded()) return;
+  ReopenServiceQueue();
+}
+
 // Waits for an element of an own queue as the connection's settings say,
 // at most `wait_ms` (-1: without a time-out). `semaphore` is the queue's
 // paired semaphore slot (created on first use).
@@ -265,6 +280,7 @@ int ReadOwnQueue(sys::QueueHandle queue, int64_t wait_ms, sys::EventSemaphoreHan
   out->sender_real_pid = element.writerRealPid;
   out->buffer = element.buffer;
   out->length = element.buffer != nullptr ? element.bufferSize : 0;
+  FollowNewService(out->sender_pid, out->sender_real_pid);
   return 0;
 }
 
@@ -497,6 +513,7 @@ int PurgeResponseQueue() {
       return rc;
     }
     LogWithValue("Response queue message purged: ID: %d", static_cast<int>(element.requestId & 0xFF));
+    FollowNewService(element.writerPid, element.writerRealPid);
     if (element.buffer != nullptr) ReturnServiceBuffer(element.buffer, element.bufferSize);
   }
 }

@@ -16,7 +16,10 @@
 // that finds the service's queue gone takes up a service started since
 // (ReopenServiceQueue, service_connection.h) and writes a bare code to it
 // once more; a buffer is not written again (the service that ended lent
-// it), and the write's failure is the result.
+// it), and the write's failure is the result. A read of an ordinary process
+// that brings an element of anyone but the held service, once that service
+// has ended, takes up the service that runs now before it hands the
+// element on, so a buffer the new service lent goes back to it.
 //
 // Readers: each queue is read by one thread of the process (the request
 // queue by the process's request thread, the response queue by the thread

@@ -288,6 +288,48 @@ TEST_F(ConnectionTest, AClientTakesUpTheServiceStartedAfterItsServiceWasKilled) 
   EXPECT_EQ(CloseServiceConnection(), 0);
 }
 
+// A service killed outright, and the next one lending this process a
+// buffer before this process has written to it (a reporter handed a
+// context or a reminder by the service that took it up). The element is
+// read first: the service that sent it is taken up then, so the buffer
+// goes back to the service that lent it. Before, it went to the queue of
+// the one that ended ("Queue write error 343", "Buffer release error
+// 343") and stayed lent until this process ended.
+TEST_F(ConnectionTest, ABufferLentByTheNextServiceGoesBackToIt) {
+  InstallProbe("olmprobe");
+  StartProbe("olmprobe", {"--role", "1", "--stand-in"});
+  ASSERT_TRUE(WaitForRecord("olmprobe.1.", {"connect rc=0"}));
+  ASSERT_EQ(OpenServiceConnection(kRoleClient), 0);
+  const int own = GetOwnPid();
+  const int first = QueueOwnerRealPid("\\QUEUES\\OLMSERVE");
+  sys::ProcessWatch watch;
+  ASSERT_EQ(watch.WatchRealPid(first), 0);
+  ASSERT_EQ(kill(first, SIGKILL), 0);
+  ASSERT_EQ(watch.WaitForEnd(olm::testing::kWaitMilliseconds), 0);
+
+  StartProbe("olmprobe", {"--role", "1", "--stand-in"});
+  ASSERT_TRUE(PollUntil([&] { return RecordLines("olmprobe.1.", {"connect rc=0"}).size() == 2; }));
+  const std::string second = "olmprobe.1." + std::to_string(QueueOwnerRealPid("\\QUEUES\\OLMSERVE"));
+  // The next service lends this process a buffer of its own accord: asked
+  // past this process's connection, which still holds the old service.
+  sys::QueueHandle next = sys::kNoQueue;
+  sys::ProcessId owner = 0;
+  ASSERT_EQ(sys::OpenQueue("\\QUEUES\\OLMSERVE", &next, &owner), 0);
+  ASSERT_EQ(sys::WriteQueue(next, kGetBuffer | (0xbeefu << 8), 0, nullptr, kBareCodePriority), 0);
+  sys::CloseQueue(next);
+  EXPECT_EQ(ServiceReconnections(), 0u);
+
+  ReceivedElement lent;
+  ASSERT_EQ(ReadReplyTagged(0xbeef, &lent), 0);
+  ASSERT_NE(lent.buffer, nullptr);
+  EXPECT_EQ(ServiceReconnections(), 1u) << "the service that lent the buffer was not taken up";
+  EXPECT_EQ(ReturnServiceBuffer(lent.buffer, lent.length), 0);
+  EXPECT_TRUE(WaitForRecord(second, {Id(kReturnBuffer), From(own)}));
+  EXPECT_TRUE(WaitForRecord(second, {Id(kClientConnect), From(own)}));
+  EXPECT_EQ(LogText().find("Buffer release error"), std::string::npos) << LogText();
+  EXPECT_EQ(CloseServiceConnection(), 0);
+}
+
 // An answer never comes from a service that has ended: a wait for one ends
 // as soon as the end is seen, not after the whole response wait (a keeper
 // sending a page of due notes to a service that was stopping waited out
