@@ -39,14 +39,13 @@ constexpr uint32_t kNetworkFlushInterval = 120;
 // the keeper's queue is dropped unseen (its buffer is not the keeper's to
 // give back: only this process's view of it goes). A service started again
 // after its predecessor died (startolm after a kill) is another process
-// instance, under another process id or under the dead one's: the keeper
-// then follows the service's queue to its new owner before it handles
-// anything of the new one's, so the one process that holds that queue is
-// the one it serves and answers. Elements the held service wrote before
+// instance, under another process id or under the dead one's: the read
+// that brings its first element has followed the service's queue to its
+// new owner (transport.h), so the one process that holds that queue is the
+// one the keeper serves and answers. Elements the held service wrote before
 // it ended are still its own, and handled (a stop's last changes are).
 bool FromService(const olm::ReceivedElement& e) {
   if (olm::IsHeldService(e.sender_pid, e.sender_real_pid)) return true;
-  if (olm::ReopenServiceQueue() == 0 && olm::IsHeldService(e.sender_pid, e.sender_real_pid)) return true;
   olm::LogMessage("Request not from the service refused, PID: %d\n", e.sender_pid);
   olm::LogMessage("Refused request, code: %d\n", e.id);
   if (e.buffer != nullptr) sys::FreeSharedBuffer(e.buffer);
