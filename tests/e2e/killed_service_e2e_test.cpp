@@ -200,6 +200,38 @@ TEST_F(KilledServiceTest, TheNextStartTakesUpTheReporterThatOutlivedItsService) 
   EXPECT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
 }
 
+// Only the service killed, the reporter left running: the next service
+// takes the reporter up and lends it buffers (the context, reminders)
+// before the reporter has written anything to it. Before, the reporter gave
+// each back to the queue of the service that had ended ("Buffer release
+// error: 343"), and the new service kept it as lent for as long as the
+// reporter ran: a share of its pool gone with every restart.
+TEST_F(KilledServiceTest, TheReporterGivesBackWhatTheNextServiceLendsIt) {
+  StartBackEnd();
+  const int reporter = QueueOwnerRealPid("\\QUEUES\\OLMREP");
+  const int service = QueueOwnerRealPid("\\QUEUES\\OLMSERVE");
+  ASSERT_GT(service, 0);
+  sys::ProcessWatch serviceWatch;
+  ASSERT_EQ(serviceWatch.WatchRealPid(service), 0);
+  ASSERT_EQ(::kill(service, SIGKILL), 0);
+  ASSERT_TRUE(PollUntil([&] { return serviceWatch.HasEnded(); }));
+
+  ASSERT_EQ(Run("startolm", {}), 0);
+  ASSERT_EQ(QueueOwnerRealPid("\\QUEUES\\OLMREP"), reporter) << "the reporter outlives the kill";
+  ASSERT_TRUE(PollUntil([&] { return CountLogEntries(Log("OLMPost.LOG"), "Service started again, PID: %d") == 1; }))
+      << LogText();
+
+  // Every buffer the new service lent comes back to it: the reporter holds
+  // none while nothing is shown.
+  ASSERT_EQ(ConnectAsClient(), 0);
+  EXPECT_TRUE(PollUntil([&] { return LentBuffersInDump() == 0; })) << LogText();
+  EXPECT_EQ(CountLogEntries(Log("OLMPost.LOG"), "Buffer release error: %d"), 0) << LogText();
+
+  CloseServiceConnection();
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+  EXPECT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
+}
+
 // The service starts a keeper again when its keeper ends; a service killed
 // a moment after it did leaves that keeper to come up without a service,
 // and the keeper starts one itself, with the reporter that outlived the
