@@ -8,16 +8,15 @@
 // The builder is held at its start until the test lets it go (a script
 // stands in front of the real one), so that what the test sends reaches
 // the service while it waits, on a quiet machine as on a busy one.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <sys/file.h>
-
-#include <fcntl.h>
-
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -146,29 +145,51 @@ TEST_F(SlowStartTest, AClientThatEndsWhileItsNotesWaitLosesNoneAndCrashesNothing
 // and ran a builder of its own beside the first, which could not open the
 // note file (error 12): the keeper failed, the service shut down as after
 // KeeperFailed, and the notes it had taken meanwhile, each answered 0, were
-// lost. The next keeper now waits for the builder under way to end and
-// serves what it left; nothing is repaired twice at once.
+// lost. Or it found the builder between two files, holding none, opened
+// the database in the middle of its repair and served it so, and the
+// builder failed at the next file, which the keeper held then. The next
+// keeper now waits for the builder under way to end and serves what it
+// left; nothing is repaired twice at once.
 //
-// The builder is held twice: at its start (before it has touched
-// anything) by the script, and in the middle of its repair (before a write
-// of the note file, which it holds then) by the held builder. The keeper is
-// killed at one of the two.
-class KilledRepairTest : public SlowStartTest, public ::testing::WithParamInterface<const char*> {
- protected:
-  // The write of the engine's file layer the builder is held at: one of
-  // the first of the note file's repair.
-  static constexpr int kHeldWrite = 3;
+// Each wait has an end: the builder killed alone while the next keeper
+// waits for it (that keeper then has the builder mend what the killed one
+// left), and the waiting keeper killed alone (the one after it waits in
+// its turn).
+struct RepairMoment {
+  const char* name;
+  // Where the builder started by the keeper that is killed is held
+  // (olmbuild_held): right at its start (nullptr: before it has touched
+  // anything), in the middle of the note file's repair (the file held), or
+  // between two steps, its files mended and closed, before it checks the
+  // repeating notes' chains (none held, none marked).
+  const char* heldAt;
+  bool holdsNoteFile = false;
+  // What the builder's log says last when it is held there.
+  const char* builderSays = nullptr;
+  // After the kill: the builder under way is killed too, or the keeper
+  // that waits for it.
+  bool killBuilder = false;
+  bool killWaitingKeeper = false;
+};
 
+void PrintTo(const RepairMoment& moment, std::ostream* out) { *out << moment.name; }
+
+class KilledRepairTest : public SlowStartTest, public ::testing::WithParamInterface<RepairMoment> {
+ protected:
   void SetUp() override {
     SlowStartTest::SetUp();
     InstallFile(OLMBUILD_HELD_PROGRAM, "olmbuild.held");
     writeHeld_ = Records().path() + "/builder.write.held";
     writeGo_ = Records().path() + "/builder.write.go";
+    // Every run is held at its start (the script), then where the moment
+    // says, or else at the third write of the engine's file layer, in the
+    // middle of the note file's repair.
+    const char* heldAt = GetParam().heldAt != nullptr ? GetParam().heldAt : "3";
     const std::string script = ProgramDir() + "/olmbuild";
     std::ofstream(script) << "#!/bin/bash\n"
                           << "touch '" << held_ << "'\n"
                           << "while [ ! -e '" << go_ << "' ]; do sleep 0.05; done\n"
-                          << "exec -a \"$0\" \"$(dirname \"$0\")/olmbuild.held\" " << kHeldWrite << " '" << writeHeld_
+                          << "exec -a \"$0\" \"$(dirname \"$0\")/olmbuild.held\" " << heldAt << " '" << writeHeld_
                           << "' '" << writeGo_ << "' \"$@\"\n";
     ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
   }
@@ -187,6 +208,31 @@ class KilledRepairTest : public SlowStartTest, public ::testing::WithParamInterf
     const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
     ::close(fd);
     return held;
+  }
+
+  // Kills the process with real pid `real` and waits for its end.
+  void KillAndWait(int real) {
+    sys::ProcessWatch watch;
+    ASSERT_EQ(watch.WatchRealPid(real), 0);
+    ASSERT_EQ(::kill(real, SIGKILL), 0);
+    ASSERT_TRUE(PollUntil([&] { return watch.HasEnded(); }));
+  }
+
+  // Waits until a keeper other than `old` holds the keeper's queue and has
+  // come to its open of the database (its log begins afresh before its
+  // queue exists); gives its real pid.
+  int NextKeeperOpening(int old) {
+    int next = 0;
+    EXPECT_TRUE(PollUntil([&] {
+      next = QueueOwnerRealPid("\\QUEUES\\OLMKEEP");
+      return next > 0 && next != old;
+    })) << LogText();
+    EXPECT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMKeep.LOG"), "Opening database...\n", 0); })) << LogText();
+    return next;
+  }
+
+  bool KeeperWaitsForTheBuild() {
+    return PollUntil([&] { return HasLogEntry(Log("OLMKeep.LOG"), "A build is running; waiting for it to end...\n", 0); });
   }
 
   NoteRecord QuietNote(uint32_t number, const std::string& what) {
@@ -208,7 +254,7 @@ class KilledRepairTest : public SlowStartTest, public ::testing::WithParamInterf
 };
 
 TEST_P(KilledRepairTest, TheNextKeeperServesAndKeepsEveryStore) {
-  const std::string moment = GetParam();
+  const RepairMoment& moment = GetParam();
   FillDatabaseLeftBeingChanged(300);
   StartHeldAtTheRepair();
   const int service = QueueOwnerRealPid("\\QUEUES\\OLMSERVE");
@@ -226,33 +272,48 @@ TEST_P(KilledRepairTest, TheNextKeeperServesAndKeepsEveryStore) {
     ASSERT_EQ(SendNotes(kScheduleNote, 1, &stored.back()), 0);
   }
 
-  if (moment == std::string("repairing")) {
+  const bool underWay = moment.heldAt != nullptr;
+  if (underWay) {
     LetTheBuilderGo();
     ASSERT_TRUE(PollUntil([&] { return sys::PathExists(writeHeld_); })) << LogText();
-    ASSERT_TRUE(DatabaseFileHeld("NOTE.OLM")) << "the builder is not in the middle of the note file's repair";
+    ASSERT_EQ(DatabaseFileHeld("NOTE.OLM"), moment.holdsNoteFile) << "the builder is not where it was to be held";
+    if (moment.builderSays != nullptr) {
+      const std::vector<testing::LogEntry> said = Log("OLMBuild.LOG");
+      ASSERT_FALSE(said.empty());
+      ASSERT_EQ(said.back().text, moment.builderSays) << "the builder is not where it was to be held";
+    }
   }
-  sys::ProcessWatch keeperWatch;
-  ASSERT_EQ(keeperWatch.WatchRealPid(keeper), 0);
-  ASSERT_EQ(::kill(keeper, SIGKILL), 0);
-  ASSERT_TRUE(PollUntil([&] { return keeperWatch.HasEnded(); }));
-
-  // The service starts the next keeper (whose log begins afresh before its
-  // queue exists), which comes to its open.
-  ASSERT_TRUE(PollUntil([&] {
-    const int now = QueueOwnerRealPid("\\QUEUES\\OLMKEEP");
-    return now > 0 && now != keeper;
-  })) << LogText();
-  ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMKeep.LOG"), "Opening database...\n", 0); })) << LogText();
+  ASSERT_NO_FATAL_FAILURE(KillAndWait(keeper));
+  int waiting = NextKeeperOpening(keeper);
   for (int i = 0; i < 2; ++i) {
     stored.push_back(QuietNote(first + 2 + i, "After the kill " + std::to_string(i)));
     ASSERT_EQ(SendNotes(kScheduleNote, 1, &stored.back()), 0);
   }
 
-  if (moment == std::string("repairing")) {
+  if (underWay) {
     // The next keeper leaves the repair under way to finish.
-    ASSERT_TRUE(PollUntil([&] {
-      return HasLogEntry(Log("OLMKeep.LOG"), "A build is running; waiting for it to end...\n", 0);
-    })) << LogText();
+    ASSERT_TRUE(KeeperWaitsForTheBuild()) << LogText();
+    if (moment.killWaitingKeeper) {
+      ASSERT_NO_FATAL_FAILURE(KillAndWait(waiting));
+      waiting = NextKeeperOpening(waiting);
+      ASSERT_TRUE(KeeperWaitsForTheBuild()) << LogText();
+    }
+    if (moment.killBuilder) {
+      // The builder under way ends half-way: the keeper that waited for it
+      // has the builder mend what it left, and that one is held at the
+      // same point in its turn.
+      std::string said;
+      ASSERT_TRUE(PollUntil([&] {
+        said = testing::ReadWholeFile(writeHeld_);
+        return !said.empty() && said.back() == '\n';
+      }));
+      const int builder = std::stoi(said);
+      ASSERT_EQ(::unlink(writeHeld_.c_str()), 0);
+      ASSERT_NO_FATAL_FAILURE(KillAndWait(builder));
+      ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMKeep.LOG"), "Call to RebuildISAM... spawning OLMBUILD.\n", 0); }))
+          << LogText();
+      ASSERT_TRUE(PollUntil([&] { return sys::PathExists(writeHeld_); })) << LogText();
+    }
   } else {
     // The next keeper found the files marked and runs a builder of its
     // own: two builders now, one of which goes first and is held in the
@@ -269,7 +330,18 @@ TEST_P(KilledRepairTest, TheNextKeeperServesAndKeepsEveryStore) {
     EXPECT_EQ(FieldText(kept.what), FieldText(note.what));
   }
   EXPECT_EQ(QueueOwnerRealPid("\\QUEUES\\OLMSERVE"), service) << "the service ended";
+  EXPECT_EQ(QueueOwnerRealPid("\\QUEUES\\OLMKEEP"), waiting) << "the keeper that waited ended";
   EXPECT_EQ(CountLogEntries(Log("OLMKeep.LOG"), "Rebuild failed: %d\n"), 0) << LogText();
+  if (underWay) {
+    // The run under way made its whole repair (or, killed, the run after
+    // it did): none failed at a file that a keeper held. (A run that has
+    // not started yet when the next keeper has opened the files fails at
+    // the first one, harmlessly, as any run beside a keeper does.)
+    ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMBuild.LOG"), "Build Shutdown!\n", 0); })) << LogText();
+    EXPECT_EQ(CountLogEntries(Log("OLMBuild.LOG"), "Index rebuild failed: %d\n"), 0) << LogText();
+    EXPECT_EQ(CountLogEntries(Log("OLMBuild.LOG"), "Can't open the database to check its chains: %d\n"), 0)
+        << LogText();
+  }
 
   // A store after it all is kept as well.
   const NoteRecord later = QuietNote(first + 10, "After the repair");
@@ -283,7 +355,15 @@ TEST_P(KilledRepairTest, TheNextKeeperServesAndKeepsEveryStore) {
   EXPECT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
 }
 
-INSTANTIATE_TEST_SUITE_P(KeeperKilled, KilledRepairTest, ::testing::Values("starting", "repairing"));
+INSTANTIATE_TEST_SUITE_P(KeeperKilled, KilledRepairTest,
+                         ::testing::Values(RepairMoment{"starting", nullptr},
+                                           RepairMoment{"repairing", "3", true},
+                                           RepairMoment{"between_steps", "open:OLM.DEF:4", false,
+                                                        "Checking repeating note chains...\n"},
+                                           RepairMoment{"repairing_builder_killed", "3", true, nullptr, true},
+                                           RepairMoment{"repairing_waiting_keeper_killed", "3", true, nullptr, false,
+                                                        true}),
+                         [](const ::testing::TestParamInfo<RepairMoment>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace olm
