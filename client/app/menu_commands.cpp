@@ -167,7 +167,10 @@ MRESULT HandleClientCommand(HWND client, ULONG id) {
       PostReviseTarget(client, 5);
       break;
     case IDM_PRINT_ENTRY:
-      WinPostMsg(client, UM_PRINTVIEW, MPFROMLONG(TargetNote()), MPFROMLONG(0));
+      // With no note nothing is printed: the client reads note 0 as the
+      // kind and date of the last print, which may be a note of a view
+      // left long ago.
+      if (const uint32_t note = TargetNote()) WinPostMsg(client, UM_PRINTVIEW, MPFROMLONG(note), MPFROMLONG(0));
       break;
     case IDM_DIAL:
       DialNoteById(client, TargetNote(), state);

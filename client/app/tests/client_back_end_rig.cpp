@@ -46,6 +46,9 @@ void ClientBackEndRig::SetUp() {
   gui::SetModalHook([this](HWND d) {
     const ULONG id = WinQueryWindowUShort(d, QWS_ID);
     shown_.push_back(id);
+    char title[100] = {};
+    WinQueryWindowText(d, sizeof title, title);
+    titles_.push_back(title);
     const USHORT answer = id == kChooseNoteDialogId ? chooserAnswer_ : DID_CANCEL;
     WinPostMsg(d, WM_COMMAND, MPFROMSHORT(answer), nullptr);
   });

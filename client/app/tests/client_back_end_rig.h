@@ -46,6 +46,7 @@ class ClientBackEndRig : public BackEndRig {
   ClientState state_;
   std::vector<std::string> boxes_;  // texts of the message boxes shown
   std::vector<ULONG> shown_;        // ids of the modal dialogs run
+  std::vector<std::string> titles_;  // ... and their titles
   ULONG boxAnswer_ = MBID_CANCEL;
   USHORT chooserAnswer_ = DID_CANCEL;  // Choose Note's answer
   uint32_t nextId_ = 0;

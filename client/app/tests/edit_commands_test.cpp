@@ -42,7 +42,7 @@ class EditCommandsTest : public testing::ClientBackEndRig {
   void NoCommandReachesANote(const std::vector<uint32_t>& ids) {
     std::vector<NoteRecord> before(ids.size());
     for (size_t i = 0; i < ids.size(); ++i) ASSERT_TRUE(Fetch(ids[i], &before[i]));
-    for (ULONG command : {IDM_MARKDONE, IDM_REVISE, IDM_DELETE, IDM_CUT, IDM_COPY, IDM_MEMO, IDM_DIAL}) {
+    for (ULONG command : {IDM_MARKDONE, IDM_REVISE, IDM_DELETE, IDM_CUT, IDM_COPY, IDM_MEMO, IDM_PRINT_ENTRY, IDM_DIAL}) {
       SCOPED_TRACE(command);
       boxes_.clear();
       shown_.clear();
@@ -101,6 +101,34 @@ TEST_F(EditCommandsTest, WithNoLineCursoredTheNoteCommandsActOnNoNote) {
   ASSERT_FALSE(IsSummaryNoteCursored());
   EXPECT_TRUE(EnabledNoteItems().empty());
   NoCommandReachesANote({dentist, lunch});
+}
+
+// Print > Entry prints the cursored note. With none cursored it prints
+// nothing: not the note of the last print, which belongs to a view that
+// was left (a private note could go to the printer unseen), nor the kind
+// and day of the last print (Print > Month before a day view).
+TEST_F(EditCommandsTest, PrintEntryPrintsTheCursoredNoteAndWithoutOneNothing) {
+  StoreAppointment(Tuesday(), "Dentist");
+  ASSERT_TRUE(CursorNoteInWeek(Tuesday(), "Dentist"));
+  shown_.clear();
+  titles_.clear();
+  Command(IDM_PRINT_ENTRY);
+  EXPECT_EQ(titles_, std::vector<std::string>{"Print Note"});
+
+  ShowSchedule(kUnitDay, Tuesday() + 86400);  // Wednesday: nothing on it
+  ASSERT_TRUE(PumpUntil([&] { return PaneRow("Dentist") == nullptr; }));
+  ASSERT_FALSE(IsSummaryNoteCursored());
+  shown_.clear();
+  titles_.clear();
+  Command(IDM_PRINT_ENTRY);
+  EXPECT_TRUE(titles_.empty()) << "opened " << titles_[0];
+
+  Command(IDM_PRINT_MONTH);
+  EXPECT_EQ(titles_, std::vector<std::string>{"Print Monthly Schedule"});
+  titles_.clear();
+  Command(IDM_PRINT_ENTRY);
+  EXPECT_TRUE(titles_.empty()) << "opened " << titles_[0];
+  EXPECT_TRUE(boxes_.empty());
 }
 
 // Cut leaves the note's copy on the clipboard. Undo Cut brings the note

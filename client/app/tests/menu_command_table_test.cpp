@@ -112,7 +112,7 @@ const Row kRows[] = {
     {IDM_PRINT_TODO, Effect::kDialog, 2501},
     {IDM_PRINT_OVERDUE, Effect::kDialog, 2500},
     {IDM_PRINT_VIEW, Effect::kDialog, 2500},
-    {IDM_PRINT_ENTRY, Effect::kDialog, 2500},  // no note chosen: the notes in view
+    {IDM_PRINT_ENTRY, Effect::kNothing},  // no note chosen (the last print was of the view)
     {IDM_PRINT_CALENDAR, Effect::kDialog, 2504},
     {IDM_SETUP_FORMAT, Effect::kDialog, 2600},
     {IDM_NOTEOPTIONS, Effect::kDialog, 2603},
