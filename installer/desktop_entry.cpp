@@ -63,6 +63,8 @@ std::string DesktopEntryText(const std::string& title, const std::string& object
   if (!startupDirectory.empty()) text += "Path=" + DesktopStringValue(startupDirectory) + "\n";
   if (!iconFile.empty()) text += "Icon=" + DesktopStringValue(iconFile) + "\n";
   text += "Terminal=false\n";
+  // Where the desktop's menus file it: an organizer of time and contacts.
+  text += "Categories=Office;Calendar;ContactManagement;\n";
   text += "X-Zorvel-ObjectId=" + DesktopStringValue(objectId) + "\n";
   return text;
 }

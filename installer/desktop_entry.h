@@ -21,7 +21,9 @@ std::string DesktopStringValue(const std::string& text);
 // The file name (without ".desktop") for an object id.
 std::string DesktopFileId(const std::string& objectId);
 
-// The entry's text; `iconFile`, when given, is the entry's icon.
+// The entry's text; `iconFile`, when given, is the entry's icon. The
+// menus file it among the office programs, as a calendar and a contact
+// manager.
 std::string DesktopEntryText(const std::string& title, const std::string& objectId, const std::string& programFile,
                              const std::string& parameters, const std::string& startupDirectory,
                              const std::string& iconFile = "");

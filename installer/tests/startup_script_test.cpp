@@ -84,6 +84,8 @@ TEST(DesktopEntryTest, ValuesAreEscapedForTheirKeys) {
   const std::string text = ReadText(dir / "Zorvel.desktop");
   EXPECT_NE(text.find("Exec=\"/opt/z dir/zorvel\"\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Path=/opt/z dir\n"), std::string::npos) << text;
+  // Filed by the desktop's menus with the organizers, not under "Other".
+  EXPECT_NE(text.find("\nCategories=Office;Calendar;ContactManagement;\n"), std::string::npos) << text;
   EXPECT_NE(CreateDesktopObject(dir.path(), "", "Bad\nTitle", "/p", "", ""), 0);
 }
 

@@ -113,7 +113,11 @@ TEST_F(WizardTest, TheCompletionPageShowsTheTargetAsTyped) {
   EXPECT_EQ(Title(dialog), "Installation Complete");
   EXPECT_EQ(Text(dialog, ID_WIZARD_LABEL), "The Zorvel programs have been installed in");
   EXPECT_EQ(Text(dialog, ID_WIZARD_COMPLETION_PATH), "/opt/my zorvel");
+  // The entry goes to the applications menu always, to the Desktop
+  // folder only where there is one: the page says no more than that.
   EXPECT_EQ(Text(dialog, ID_WIZARD_LINE1 + 1), "and a Zorvel entry has been added to your desktop's applications");
+  EXPECT_EQ(Text(dialog, ID_WIZARD_LINE1 + 2), "menu, and to your Desktop folder if you have one.  To use it, just");
+  EXPECT_EQ(Text(dialog, ID_WIZARD_LINE1 + 3), "start it from there.");
   // No line speaks of a file the installation does not hold.
   for (ULONG id = ID_WIZARD_LINE1; id <= ID_WIZARD_LINE_LAST; ++id) {
     EXPECT_EQ(Text(dialog, id).find("README.OLM"), std::string::npos) << Text(dialog, id);
