@@ -10,7 +10,8 @@
 // on the main window when another program's window closes. The same screen
 // with a window manager (openbox), which gives the keyboard to what it maps
 // and raises what is clicked: the main window keeps the keyboard from its
-// tool windows at a start, and a click on it leaves its modal dialog above.
+// tool windows at a start, a click on it leaves its modal dialog above, and
+// a click on its title bar moves nothing while a drag moves it.
 // Dialogs, help windows and a reminder, one after another, with no window
 // manager and under openbox, at scale 1 and 2: each comes up above what it
 // covers, with the keyboard, and the tool windows stay above the main
@@ -481,6 +482,67 @@ TEST_F(WindowFocusUnderAManagerTest, AClickOnTheBlockedMainWindowLeavesItsDialog
   ASSERT_TRUE(Keys({"Escape"}));
   EXPECT_TRUE(x_.WaitForNoWindow("^View Weekly Schedule$"));
   EXPECT_TRUE(FocusBecomes(main));
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+}
+
+// A click on the main window's title bar, the button down and up at once
+// (as xdotool's click and a tapping touchpad give it), moves nothing: the
+// window stays where it was and keeps the keyboard, however often. Before,
+// the window manager was asked to move the window at the press and took
+// the pointer and the keyboard after the button was up already: the
+// window followed the bare pointer, the keys went nowhere. A drag of the
+// title bar (the button held while the pointer goes) moves the window
+// with the pointer and ends with the button.
+TEST_F(WindowFocusUnderAManagerTest, AClickOnTheTitleBarMovesNothingAndADragMovesTheWindow) {
+  InstallFromBuild();
+  const unsigned long main = StartAndClickMain();
+  ASSERT_NE(main, 0u);
+  const Rect before = Geometry(main);
+  // The middle of the title bar, clear of its buttons and of the sizing
+  // border above it.
+  const int tx = before.x + before.w / 2, ty = before.y + 8;
+  // The keys reach the main window: Ctrl+W asks which week, Escape ends it.
+  const auto keysReachMain = [&] {
+    if (!Keys({"ctrl+w"}) || x_.WaitForWindow("^View Weekly Schedule$") == 0) return false;
+    return Keys({"Escape"}) && x_.WaitForNoWindow("^View Weekly Schedule$") && FocusBecomes(main);
+  };
+  for (int click = 0; click < 5; ++click) {
+    SCOPED_TRACE("click " + std::to_string(click + 1));
+    ASSERT_EQ(x_.WindowAt(tx, ty), main);
+    ASSERT_TRUE(x_.Xdo({"click", "1"}));
+    // On with no button down: a move left hanging would carry the window.
+    ASSERT_TRUE(x_.Xdo({"mousemove", "--sync", std::to_string(tx + 150), std::to_string(ty + 120)}));
+    ASSERT_TRUE(keysReachMain()) << "the keyboard does not reach the main window";
+    const Rect now = Geometry(main);
+    ASSERT_EQ(now.x, before.x);
+    ASSERT_EQ(now.y, before.y);
+  }
+  Shot("08-managed-title-clicked");
+
+  // A drag, in steps as a hand moves.
+  const int dx = 120, dy = 80;
+  ASSERT_TRUE(x_.Xdo({"mousemove", "--sync", std::to_string(tx), std::to_string(ty)}));
+  ASSERT_EQ(x_.WindowAt(tx, ty), main);
+  ASSERT_TRUE(x_.Xdo({"mousedown", "1", "sleep", "0.2"}));
+  for (int step = 1; step <= 6; ++step) {
+    ASSERT_TRUE(x_.Xdo({"mousemove", "--sync", std::to_string(tx + dx * step / 6), std::to_string(ty + dy * step / 6),
+                        "sleep", "0.1"}));
+  }
+  ASSERT_TRUE(x_.Xdo({"sleep", "0.2", "mouseup", "1"}));
+  // The window went with the pointer, the point taken staying under it.
+  EXPECT_TRUE(PollUntil([&] {
+    const Rect r = Geometry(main);
+    return r.x == before.x + dx && r.y == before.y + dy;
+  })) << "the window stands at " << Geometry(main).x << "," << Geometry(main).y << ", was " << before.x << ","
+      << before.y;
+  // The move ended with the button: the pointer goes on alone and the
+  // keys reach the window.
+  const Rect moved = Geometry(main);
+  ASSERT_TRUE(x_.Xdo({"mousemove", "--sync", std::to_string(tx + 300), std::to_string(ty + 200)}));
+  ASSERT_TRUE(keysReachMain()) << "the keyboard does not reach the main window after the drag";
+  EXPECT_EQ(Geometry(main).x, moved.x);
+  EXPECT_EQ(Geometry(main).y, moved.y);
+  Shot("09-managed-title-dragged");
   EXPECT_EQ(Run("stopolm", {"-w"}), 0);
 }
 

@@ -37,6 +37,7 @@ class NullBackend : public Backend {
   void RaiseSurface(HWND) override {}
   void ActivateSurface(HWND) override {}
   void SurfaceDamaged(HWND, const DeviceRect&) override {}
+  bool StartSystemDrag(HWND, POINTL, unsigned) override { return false; }
   bool StartSystemMove(HWND) override { return false; }
   bool StartSystemResize(HWND, unsigned) override { return false; }
   void SetCapture(HWND) override {}

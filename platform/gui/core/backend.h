@@ -89,8 +89,17 @@ class Backend {
   // The canvas changed in `rect` (device coordinates). Called on the
   // thread that drew, which may be any thread.
   virtual void SurfaceDamaged(HWND hwnd, const DeviceRect& rect) = 0;
-  // Moving and sizing by the title bar and the border: the desktop's window
-  // manager does it (and reports the result with OnSurfaceGeometry).
+  // Moving and sizing: the desktop's window manager does it (and reports
+  // the result with OnSurfaceGeometry).
+  // A drag of the title bar (edges 0) or the border (the edges it sizes):
+  // button 1 has been held since the desktop point `from` and the pointer
+  // has moved; the manager moves or sizes the window with the pointer, the
+  // point taken staying under it, until the button comes up. False, and
+  // nothing started, where no manager does it or the button is up already:
+  // a manager asked then takes the pointer and the keyboard and waits for
+  // an up that never comes.
+  virtual bool StartSystemDrag(HWND hwnd, POINTL from, unsigned edges) = 0;
+  // The system menu's Move and Size, from the keyboard or a menu choice.
   virtual bool StartSystemMove(HWND hwnd) = 0;
   virtual bool StartSystemResize(HWND hwnd, unsigned edges) = 0;
   virtual void SetCapture(HWND hwnd) = 0;  // 0 releases the pointer

@@ -432,12 +432,17 @@ MRESULT FrameWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (c) return WinSendMsg(c, msg, mp1, mp2);
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
-    case WM_BUTTON1DOWN: {
-      const POINTL p{static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1))};
+    // Sizing by the border starts once the pointer goes with the button
+    // held (a click alone sizes nothing), by the edges pressed.
+    case WM_BUTTON1DOWN:
+      return MRFROMSHORT(TRUE);
+    case WM_BUTTON1MOTIONSTART: {
+      POINTL p{static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1))};
       const ULONG style = Style(hwnd);
       if ((style & FS_SIZEBORDER) && !(style & (WS_MAXIMIZED | WS_MINIMIZED))) {
         const unsigned e = BorderEdges(hwnd, p);
-        if (e && IsBackendThread()) GetBackend().StartSystemResize(hwnd, e);
+        WinMapWindowPoints(hwnd, HWND_DESKTOP, &p, 1);
+        if (e && IsBackendThread()) GetBackend().StartSystemDrag(hwnd, p, e);
       }
       return MRFROMSHORT(TRUE);
     }

@@ -71,10 +71,19 @@ MRESULT TitleBarWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_PRESPARAMCHANGED:
       WinInvalidateRect(hwnd, nullptr, FALSE);
       return nullptr;
-    case WM_BUTTON1DOWN: {
+    // A press alone moves nothing (a click, a tap on a touchpad): the move
+    // starts once the pointer goes with the button held, from the point
+    // pressed.
+    case WM_BUTTON1DOWN:
+      return MRFROMSHORT(TRUE);
+    case WM_BUTTON1MOTIONSTART: {
       const HWND frame = WinQueryWindow(hwnd, QW_PARENT);
       const ULONG style = WinQueryWindowULong(frame, QWL_STYLE);
-      if (!(style & WS_MAXIMIZED) && IsBackendThread()) GetBackend().StartSystemMove(frame);
+      if (!(style & WS_MAXIMIZED) && IsBackendThread()) {
+        POINTL from{static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1))};
+        WinMapWindowPoints(hwnd, HWND_DESKTOP, &from, 1);
+        GetBackend().StartSystemDrag(frame, from, 0);
+      }
       return MRFROMSHORT(TRUE);
     }
     case WM_BUTTON1DBLCLK: {

@@ -1,7 +1,7 @@
 // The title bar frame control (WC_TITLEBAR, FID_TITLEBAR): shows the
 // frame's title, highlighted while the frame is active; dragging it moves
-// the frame (through the desktop's window manager) and a double click
-// maximises or restores it.
+// the frame (through the desktop's window manager; a click alone moves
+// nothing) and a double click maximises or restores it.
 #ifndef PLATFORM_GUI_FRAMES_TITLE_BAR_H_
 #define PLATFORM_GUI_FRAMES_TITLE_BAR_H_
 

@@ -40,6 +40,8 @@
 #include "platform/gui/qt/presparam_drop_qt.h"
 #include "platform/gui/qt/screen_stacking_qt.h"
 #include "platform/gui/qt/surface_tag_qt.h"
+#include "platform/gui/qt/system_drag_qt.h"
+#include "platform/gui/qt/xcb_connection_qt.h"
 #include "platform/gui/core/surface.h"
 #include "platform/gui/core/window.h"
 
@@ -388,6 +390,26 @@ class QtBackend : public gui::Backend {
           }
         },
         Qt::QueuedConnection);
+  }
+
+  bool StartSystemDrag(HWND hwnd, POINTL from, unsigned edges) override {
+    SurfaceWidget* w = Find(hwnd);
+    if (!w || !w->windowHandle()) return false;
+    uint32_t direction = 0;
+    if (!XDragDirection(edges, &direction)) return false;
+    if (xcb_connection_t* c = XcbConnection()) {
+      // The root's pixels of the point pressed: Qt's global coordinates
+      // times the screen's scale.
+      const QScreen* screen = w->windowHandle()->screen();
+      const qreal scale = screen ? screen->devicePixelRatio() : 1.0;
+      const QPointF at(from.x, ScreenHeight() - 1 - from.y);
+      return StartXDrag(c, static_cast<xcb_window_t>(w->winId()), qRound(at.x() * scale), qRound(at.y() * scale),
+                        direction);
+    }
+    // Other screens (a Wayland compositor) refuse a move once the button
+    // is up; Qt asks from the pointer's last place.
+    if (edges == 0) return w->windowHandle()->startSystemMove();
+    return StartSystemResize(hwnd, edges);
   }
 
   bool StartSystemMove(HWND hwnd) override {

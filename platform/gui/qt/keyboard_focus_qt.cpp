@@ -21,20 +21,10 @@
 namespace gui::qt {
 namespace {
 
-// The atom of `name`; XCB_ATOM_NONE when the server has none by that name
-// and `create` is false.
-xcb_atom_t Atom(xcb_connection_t* c, const char* name, bool create = false) {
-  xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
-      c, xcb_intern_atom(c, create ? 0 : 1, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-  const xcb_atom_t atom = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-  std::free(r);
-  return atom;
-}
-
 // A window manager runs when the root names a check window that names
 // itself back (EWMH).
 bool ManagerChecks(xcb_connection_t* c, xcb_window_t root) {
-  const xcb_atom_t check = Atom(c, "_NET_SUPPORTING_WM_CHECK");
+  const xcb_atom_t check = XcbAtom(c, "_NET_SUPPORTING_WM_CHECK");
   if (check == XCB_ATOM_NONE) return false;
   auto named = [&](xcb_window_t w) -> xcb_window_t {
     xcb_get_property_reply_t* r =
@@ -116,7 +106,7 @@ class FallenKeyboardWatch : public QAbstractNativeEventFilter {
     // Nobody: the root, none, or the pointer's window (XCB_INPUT_FOCUS_POINTER_ROOT).
     const bool nobody = focus == root_ || focus == XCB_WINDOW_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT;
     if (!nobody || ManagerChecks(c, root_)) return;
-    const xcb_atom_t order = Atom(c, kOrderProperty);
+    const xcb_atom_t order = XcbAtom(c, kOrderProperty);
     if (order == XCB_ATOM_NONE) return;
     for (const xcb_window_t w : KeyboardOrder(c, root_, order)) {
       if (!StillShows(c, w)) continue;
@@ -158,7 +148,7 @@ void NoteKeyboardHolder(QWidget* surface) {
   xcb_connection_t* c = XcbConnection();
   if (!c || !surface) return;
   const xcb_window_t root = XcbRoot(c);
-  const xcb_atom_t order = Atom(c, kOrderProperty, true);
+  const xcb_atom_t order = XcbAtom(c, kOrderProperty, true);
   if (root == XCB_WINDOW_NONE || order == XCB_ATOM_NONE) return;
   const auto window = static_cast<xcb_window_t>(surface->winId());
   std::vector<xcb_window_t> windows = KeyboardOrder(c, root, order);

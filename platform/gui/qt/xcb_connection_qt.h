@@ -13,6 +13,9 @@ xcb_connection_t* XcbConnection();
 // The root window of the connection's first screen; XCB_WINDOW_NONE when
 // there is none.
 xcb_window_t XcbRoot(xcb_connection_t* c);
+// The atom of `name`; XCB_ATOM_NONE when the server has none by that name
+// and `create` is false (or there is no connection).
+xcb_atom_t XcbAtom(xcb_connection_t* c, const char* name, bool create = false);
 
 }  // namespace gui::qt
 
