@@ -2,8 +2,9 @@
 // with the keyboard: the menu bar's Alt+letter mnemonics in the client, a
 // dialog's own mnemonics, and the memo editor's window opened on the
 // screen with its title bar within reach, beside the main window; Right on
-// a cascade item of a pull-down; the memo editor on a file asking before
-// what was typed is lost.
+// a cascade item of a pull-down; the palette's cell menu at the first right
+// click after a pull-down was left with Escape; the memo editor on a file
+// asking before what was typed is lost.
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -123,6 +124,51 @@ TEST_F(WindowKeysScenarioTest, ThePalettesCellMenuLeavesTheKeyboardWithTheMainWi
   ASSERT_TRUE(x_.Xdo({"key", "Escape"}));
   ASSERT_TRUE(x_.WaitForNoWindow("^Add Appointment$"));
   EXPECT_TRUE(focusBecomes(main)) << x_.FocusWindow();
+}
+
+// A pull-down closed with Escape leaves the action bar's item selected,
+// the menu still holding the pointer and the keys. A right click on a
+// palette cell then ends that and opens the cell's menu at once (after
+// Add's pull-down and after View's alike), and the keys that follow go to
+// that menu: Down and Enter take its Add... Before, the click only ended
+// the bar's menu mode: no cell menu came, and Down and Enter went to the
+// main window, where Enter revised the cursored note.
+TEST_F(WindowKeysScenarioTest, AfterEscapeFromAPullDownTheFirstRightClickOnACellOpensItsMenu) {
+  InstallFromBuild();
+  StartOrganizer();
+  const unsigned long main = x_.WaitForWindow(testing::kMainTitle);
+  const unsigned long palette = x_.WaitForWindow("^Note Palette$");
+  ASSERT_NE(palette, 0u);
+  int mx = 0, my = 0, mw = 0, mh = 0, px = 0, py = 0, pw = 0, ph = 0;
+  ASSERT_TRUE(x_.WindowGeometry(main, &mx, &my, &mw, &mh));
+  ASSERT_TRUE(x_.WindowGeometry(palette, &px, &py, &pw, &ph));
+  auto focusBecomes = [&](unsigned long id) { return testing::PollUntil([&] { return x_.FocusWindow() == id; }); };
+  ASSERT_TRUE(x_.ClickAt(mx + 60, my + mh - 8, main));
+  ASSERT_TRUE(focusBecomes(main));
+  // The first cell (appointments).
+  const int cellX = px + 4 + (pw - 8) / 12, cellY = py + 22 + (ph - 22) / 2;
+  for (const char* pullDown : {"alt+a", "alt+v", "alt+a", "alt+v", "alt+a"}) {
+    SCOPED_TRACE(pullDown);
+    const size_t closed = x_.VisibleWindows(".*").size();
+    ASSERT_TRUE(x_.Xdo({"key", "--delay", "150", pullDown}));
+    ASSERT_TRUE(testing::PollUntil([&] { return x_.VisibleWindows(".*").size() > closed; })) << "no pull-down";
+    ASSERT_TRUE(x_.Xdo({"key", "Escape"}));
+    ASSERT_TRUE(testing::PollUntil([&] { return x_.VisibleWindows(".*").size() == closed; }))
+        << "Escape left the pull-down open";
+    ASSERT_TRUE(x_.Xdo({"mousemove", "--sync", std::to_string(cellX), std::to_string(cellY)}));
+    ASSERT_EQ(x_.WindowAt(cellX, cellY), palette);
+    ASSERT_TRUE(x_.Xdo({"click", "3"}));
+    ASSERT_TRUE(testing::PollUntil([&] { return x_.VisibleWindows(".*").size() > closed; }))
+        << "the first right click opened no cell menu";
+    ASSERT_TRUE(x_.Xdo({"key", "--delay", "150", "Down", "Return"}));
+    const unsigned long add = x_.WaitForWindow("^Add Appointment$");
+    ASSERT_NE(add, 0u) << "Down and Enter did not reach the cell menu";
+    ASSERT_TRUE(focusBecomes(add));
+    ASSERT_TRUE(x_.Xdo({"key", "Escape"}));
+    ASSERT_TRUE(x_.WaitForNoWindow("^Add Appointment$"));
+    ASSERT_TRUE(focusBecomes(main));
+  }
+  Shot("07-cell-menu-after-pull-down");
 }
 
 // `scriban FILE` never writes the file: F3 after typing asks first. No,

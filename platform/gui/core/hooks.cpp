@@ -18,6 +18,7 @@ struct Hooks {
   ForeignWindowOwner foreign;
   KeyTargetQuery key_target = nullptr;
   KeyboardGrabQuery keyboard_grab = nullptr;
+  CapturePressQuery capture_press = nullptr;
 };
 
 Hooks& TheHooks() {
@@ -123,6 +124,22 @@ HWND KeyboardGrabWindow() {
     q = h.keyboard_grab;
   }
   return q ? q() : 0;
+}
+
+void SetCapturePressQuery(CapturePressQuery query) {
+  Hooks& h = TheHooks();
+  std::lock_guard<std::mutex> lk(h.mu);
+  h.capture_press = query;
+}
+
+bool CaptureGivesUpPress(HWND capture, POINTL desk) {
+  CapturePressQuery q;
+  {
+    Hooks& h = TheHooks();
+    std::lock_guard<std::mutex> lk(h.mu);
+    q = h.capture_press;
+  }
+  return q && q(capture, desk);
 }
 
 }  // namespace gui

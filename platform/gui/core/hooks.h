@@ -61,6 +61,16 @@ using KeyboardGrabQuery = HWND (*)();
 void SetKeyboardGrabQuery(KeyboardGrabQuery query);
 HWND KeyboardGrabWindow();
 
+// Asked when a mouse button goes down while a window holds the capture,
+// with the desktop point of the press: true when the holder gives the
+// capture up for it (a menu left open from the keyboard with nothing
+// pulled down ends its menu mode), and the press goes to the window under
+// the pointer as if there had been no capture. No query: the holder takes
+// every press.
+using CapturePressQuery = bool (*)(HWND capture, POINTL desk);
+void SetCapturePressQuery(CapturePressQuery query);
+bool CaptureGivesUpPress(HWND capture, POINTL desk);
+
 }  // namespace gui
 
 #endif  // PLATFORM_GUI_CORE_HOOKS_H_

@@ -35,6 +35,10 @@ struct InputState {
   HWND press_window = 0;
   bool moved_since_press = false;
   bool drag_started = false;
+  // The surface that held the pointer when a capture gave up a press: the
+  // screen gives it that press's moves and release too, wherever the
+  // pointer is, so they are routed by the desktop's windows alone.
+  HWND grabbing_surface = 0;
   int last_click_button = 0;
   int64_t last_click_time = -1000000;
   POINTL last_click_pos{0, 0};
@@ -170,8 +174,28 @@ void InjectKey(const KeyEvent& e) {
 void InjectMouse(const MouseEvent& e) {
   InputState& s = State();
   RecordPointerPosition(e.pos);
-  const HWND capture = CaptureWindow();
-  HWND target = capture ? capture : WindowUnder(e.pos, e.surface);
+  HWND capture = CaptureWindow();
+  // The holder of the capture may give it up for this press (a menu left
+  // open from the keyboard): the press then goes where it points.
+  if (e.action == MouseAction::kPress) {
+    const bool givenUp = capture && CaptureGivesUpPress(capture, e.pos);
+    if (givenUp) {
+      if (CaptureWindow() == capture) WinSetCapture(HWND_DESKTOP, 0);
+      capture = 0;
+    }
+    std::lock_guard<std::mutex> lk(s.mu);
+    s.grabbing_surface = givenUp ? e.surface : 0;
+  }
+  // The surface the event came through lies under the pointer, except the
+  // one that held the pointer for the capture when it was given up: the
+  // screen gave it that press wherever it was, and gives it the moves and
+  // the release that follow.
+  HWND surface = e.surface;
+  {
+    std::lock_guard<std::mutex> lk(s.mu);
+    if (s.grabbing_surface && e.surface == s.grabbing_surface) surface = 0;
+  }
+  HWND target = capture ? capture : WindowUnder(e.pos, surface);
   if (!target) return;
   const USHORT kc = Flags(e.shift, e.ctrl, e.alt);
   if (!capture && IsDisabled(target)) {
@@ -252,6 +276,7 @@ void InjectMouse(const MouseEvent& e) {
           motion_end = s.moved_since_press;
           press_window = s.press_window;
           s.pressed_button = 0;
+          s.grabbing_surface = 0;
         }
       }
       if (click && press_window == target) {

@@ -33,6 +33,7 @@ void InstallFrames() {
   AddClassRegistrar(&RegisterFrameClasses);
   AddMessageFilter(&TranslateAccelerators);
   SetKeyboardGrabQuery(&MenuModeWindow);
+  SetCapturePressQuery(&MenuGivesUpPress);
   SetFrameHelpHandler(&HelpHandlesFrameHelp);
 }
 

@@ -704,6 +704,19 @@ HWND MenuModeWindow() {
   return g_menu_mode;
 }
 
+bool MenuGivesUpPress(HWND capture, POINTL desk) {
+  const HWND root = MenuModeWindow();
+  if (!root || capture != root || !IsBar(root)) return false;
+  auto s = StateOf(root);
+  if (!s || s->open_sub) return false;
+  HWND menu = 0;
+  int index = -1;
+  if (HitTest(root, desk, &menu, &index)) return false;
+  // Ended in turn on the menu's thread, before the press reaches its window.
+  WinPostMsg(root, MM_ENDMENUMODE, nullptr, nullptr);
+  return true;
+}
+
 LONG ActionBarHeight(HWND menu) { return WindowTextMetrics(menu).height + 6; }
 
 void StartMenuMode(HWND menu, bool show_submenu) {

@@ -15,6 +15,11 @@ MRESULT MenuWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // The menu that currently has the keyboard (menu mode), or 0.
 HWND MenuModeWindow();
+// The capture's question for a press (core/hooks.h): an action bar (or a
+// title-button menu) left in menu mode with no pull-down open, as Escape
+// from a pull-down leaves it, gives up a press outside it and ends its
+// menu mode; a press on it, or with a pull-down open, stays the menu's.
+bool MenuGivesUpPress(HWND capture, POINTL desk);
 // Makes menu windows from a template: `parent` and `owner` of the top
 // menu, its id and style.
 HWND CreateMenuFromTemplate(const MenuTemplate* t, HWND parent, HWND owner, ULONG id, ULONG style);

@@ -1,6 +1,7 @@
 // Frames and menus: the layout of a frame's controls, minimise, maximise
 // and restore with owned windows, menu items and their attributes through
-// submenus, menu mode from the keyboard, popup menus.
+// submenus, menu mode from the keyboard and a press outside a bar left in
+// it, popup menus.
 #include "platform/gui/core/backend_events.h"
 #include "platform/gui/core/focus.h"
 #include "platform/gui/frames/frame.h"
@@ -352,6 +353,72 @@ TEST_F(FramesMenusTest, RightOpensTheCascadeOfAnItemInAPullDown) {
   gui::PumpUntilIdle();
   EXPECT_EQ(g_commands, (std::vector<ULONG>{IDM_DEEP}));
   EXPECT_EQ(gui::MenuModeWindow(), 0u);
+  WinDestroyWindow(frame);
+}
+
+std::vector<ULONG> g_presses;  // the mouse messages a window outside the menus got
+MRESULT PressProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_BUTTON1DOWN || msg == WM_BUTTON2DOWN || msg == WM_CONTEXTMENU) g_presses.push_back(msg);
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+// Escape from a pull-down leaves the action bar in menu mode with its item
+// selected and nothing pulled down. A press outside the bar then ends the
+// menu mode and goes on to the window under the pointer, which gets its
+// right click and context menu at the first try. With a pull-down open, a
+// press outside only closes the menu; a press on the bar stays the bar's.
+TEST_F(FramesMenusTest, APressOutsideABarLeftInMenuModeGoesOnToTheWindowThere) {
+  ASSERT_TRUE(WinRegisterClass(hab_, "Test.Press", &PressProc, 0, 0));
+  ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER;
+  HWND client = 0;
+  HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "Test.Rec", "Menus", 0, 0, IDM_CORE_MAIN, &client);
+  ASSERT_TRUE(WinSetWindowPos(frame, HWND_TOP, 0, 0, 400, 300, SWP_SIZE | SWP_SHOW | SWP_ACTIVATE));
+  HWND other = WinCreateWindow(HWND_DESKTOP, "Test.Press", "", WS_VISIBLE, 500, 100, 100, 100, 0, HWND_TOP, 7,
+                               nullptr, nullptr);
+  const HWND bar = WinWindowFromID(frame, FID_MENU);
+  const POINTL outside{550, 150};
+
+  g_presses.clear();
+  for (USHORT vk : {VK_F10, VK_DOWN, VK_ESC}) gui::InjectVirtualKey(vk);
+  gui::PumpUntilIdle();
+  ASSERT_EQ(gui::MenuModeWindow(), bar);
+  ASSERT_EQ(WinQueryCapture(HWND_DESKTOP), bar);
+  gui::InjectClick(outside, 2);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(g_presses, (std::vector<ULONG>{WM_BUTTON2DOWN, WM_CONTEXTMENU}));
+  EXPECT_EQ(gui::MenuModeWindow(), 0u);
+  EXPECT_EQ(WinQueryCapture(HWND_DESKTOP), 0u);
+  EXPECT_EQ(SHORT1FROMMR(WinSendMsg(bar, MM_QUERYSELITEMID, MPFROM2SHORT(0, FALSE), nullptr)),
+            static_cast<USHORT>(MIT_NONE));
+
+  // A pull-down open: the press closes the menu and goes no further.
+  g_presses.clear();
+  WinSetActiveWindow(HWND_DESKTOP, frame);  // the click made the other window active
+  for (USHORT vk : {VK_F10, VK_DOWN}) gui::InjectVirtualKey(vk);
+  gui::PumpUntilIdle();
+  ASSERT_EQ(gui::MenuModeWindow(), bar);
+  gui::InjectClick(outside, 1);
+  gui::PumpUntilIdle();
+  EXPECT_TRUE(g_presses.empty());
+  EXPECT_EQ(gui::MenuModeWindow(), 0u);
+
+  // A press on the bar left in menu mode stays the bar's: it pulls the
+  // item down.
+  WinSetActiveWindow(HWND_DESKTOP, frame);
+  for (USHORT vk : {VK_F10, VK_DOWN, VK_ESC}) gui::InjectVirtualKey(vk);
+  gui::PumpUntilIdle();
+  ASSERT_EQ(gui::MenuModeWindow(), bar);
+  RECTL item{};
+  ASSERT_TRUE(WinSendMsg(bar, MM_QUERYITEMRECT, MPFROM2SHORT(IDM_FILE, FALSE), MPFROMP(&item)));
+  POINTL on{(item.xLeft + item.xRight) / 2, (item.yBottom + item.yTop) / 2};
+  WinMapWindowPoints(bar, HWND_DESKTOP, &on, 1);
+  gui::InjectClick(on, 1);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(gui::MenuModeWindow(), bar);
+  EXPECT_TRUE(g_presses.empty());
+  gui::InjectVirtualKey(VK_F10);
+  gui::PumpUntilIdle();
+  WinDestroyWindow(other);
   WinDestroyWindow(frame);
 }
 
