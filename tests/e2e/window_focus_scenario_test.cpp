@@ -492,7 +492,8 @@ TEST_F(WindowFocusUnderAManagerTest, AClickOnTheBlockedMainWindowLeavesItsDialog
 // the pointer and the keyboard after the button was up already: the
 // window followed the bare pointer, the keys went nowhere. A drag of the
 // title bar (the button held while the pointer goes) moves the window
-// with the pointer and ends with the button.
+// with the pointer and ends with the button; so does a drag of the sizing
+// border, whose click sizes nothing.
 TEST_F(WindowFocusUnderAManagerTest, AClickOnTheTitleBarMovesNothingAndADragMovesTheWindow) {
   InstallFromBuild();
   const unsigned long main = StartAndClickMain();
@@ -543,6 +544,32 @@ TEST_F(WindowFocusUnderAManagerTest, AClickOnTheTitleBarMovesNothingAndADragMove
   EXPECT_EQ(Geometry(main).x, moved.x);
   EXPECT_EQ(Geometry(main).y, moved.y);
   Shot("09-managed-title-dragged");
+
+  // The sizing border's corner: a click sizes nothing, a drag sizes the
+  // window by the pointer's way, also when the first place the screen
+  // reports lies off the window already.
+  const int cx = moved.x + moved.w - 3, cy = moved.y + moved.h - 3;
+  ASSERT_EQ(x_.WindowAt(cx, cy), main);
+  ASSERT_TRUE(x_.Xdo({"click", "1"}));
+  ASSERT_TRUE(x_.Xdo({"mousemove", "--sync", std::to_string(cx + 90), std::to_string(cy + 60)}));
+  ASSERT_TRUE(keysReachMain()) << "the keyboard does not reach the main window after a click on its border";
+  ASSERT_EQ(Geometry(main).w, moved.w);
+  ASSERT_EQ(Geometry(main).h, moved.h);
+  ASSERT_EQ(x_.WindowAt(cx, cy), main);
+  ASSERT_TRUE(x_.Xdo({"mousedown", "1", "sleep", "0.2"}));
+  for (int step = 1; step <= 4; ++step) {
+    ASSERT_TRUE(x_.Xdo({"mousemove", "--sync", std::to_string(cx + 15 * step), std::to_string(cy + 10 * step), "sleep",
+                        "0.1"}));
+  }
+  ASSERT_TRUE(x_.Xdo({"sleep", "0.2", "mouseup", "1"}));
+  EXPECT_TRUE(PollUntil([&] {
+    const Rect r = Geometry(main);
+    return r.x == moved.x && r.y == moved.y && r.w == moved.w + 60 && r.h == moved.h + 40;
+  })) << "the window is " << Geometry(main).w << "x" << Geometry(main).h << ", was " << moved.w << "x" << moved.h;
+  ASSERT_TRUE(x_.Xdo({"mousemove", "--sync", std::to_string(cx + 100), std::to_string(cy + 90)}));
+  ASSERT_TRUE(keysReachMain()) << "the keyboard does not reach the main window after the sizing";
+  EXPECT_EQ(Geometry(main).w, moved.w + 60);
+  Shot("10-managed-border-dragged");
   EXPECT_EQ(Run("stopolm", {"-w"}), 0);
 }
 

@@ -196,15 +196,18 @@ void InjectMouse(const MouseEvent& e) {
     if (s.grabbing_surface && e.surface == s.grabbing_surface) surface = 0;
   }
   HWND target = capture ? capture : WindowUnder(e.pos, surface);
-  if (!target) return;
   const USHORT kc = Flags(e.shift, e.ctrl, e.alt);
-  if (!capture && IsDisabled(target)) {
+  if (target && !capture && IsDisabled(target)) {
     if (e.action == MouseAction::kPress) GetBackend().Beep(0);
-    return;
+    target = 0;
   }
+  // A move or a release where no window takes it (off every window, or
+  // over a disabled one) still goes on with the gesture of the button
+  // held: the drag started in a window begins, or ends, there.
+  if (!target && e.action == MouseAction::kPress) return;
   switch (e.action) {
     case MouseAction::kMove: {
-      PostMouse(target, WM_MOUSEMOVE, e.pos, kc);
+      if (target) PostMouse(target, WM_MOUSEMOVE, e.pos, kc);
       HWND drag_window = 0;
       int button = 0;
       bool start_motion = false;
@@ -266,7 +269,7 @@ void InjectMouse(const MouseEvent& e) {
       static const ULONG kUp[] = {WM_BUTTON1UP, WM_BUTTON2UP, WM_BUTTON3UP};
       static const ULONG kClick[] = {WM_BUTTON1CLICK, WM_BUTTON2CLICK, WM_BUTTON3CLICK};
       static const ULONG kMotionEnd[] = {WM_BUTTON1MOTIONEND, WM_BUTTON2MOTIONEND, WM_BUTTON3MOTIONEND};
-      PostMouse(target, kUp[e.button - 1], e.pos, kc);
+      if (target) PostMouse(target, kUp[e.button - 1], e.pos, kc);
       bool click = false, motion_end = false;
       HWND press_window = 0;
       {
@@ -279,7 +282,7 @@ void InjectMouse(const MouseEvent& e) {
           s.grabbing_surface = 0;
         }
       }
-      if (click && press_window == target) {
+      if (click && target && press_window == target) {
         PostGesture(target, kClick[e.button - 1], e.pos);
         if (e.button == 2) PostGesture(target, WM_CONTEXTMENU, e.pos);
       } else if (motion_end && WinIsWindow(0, press_window)) {

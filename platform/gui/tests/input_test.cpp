@@ -55,6 +55,9 @@ MRESULT MouseProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_BUTTON2MOTIONSTART:
       g_seen.push_back(name + " motion2");
       break;
+    case WM_BUTTON2MOTIONEND:
+      g_seen.push_back(name + " motionend2");
+      break;
     case WM_BEGINDRAG:
       g_seen.push_back(name + " begindrag " + Where(mp1));
       break;
@@ -120,7 +123,8 @@ TEST_F(InputTest, ClicksActivateAndArriveWithTheirGestures) {
   e.action = gui::MouseAction::kRelease;
   gui::InjectMouse(e);
   gui::PumpUntilIdle();
-  EXPECT_EQ(g_seen, (std::vector<std::string>{"front down2", "front motion2", "front begindrag 20,10", "front up2"}));
+  EXPECT_EQ(g_seen, (std::vector<std::string>{"front down2", "front motion2", "front begindrag 20,10", "front up2",
+                                              "front motionend2"}));
   // Shift+F10 asks for the context menu from the keyboard.
   WinSetFocus(HWND_DESKTOP, child);
   g_seen.clear();
@@ -129,6 +133,31 @@ TEST_F(InputTest, ClicksActivateAndArriveWithTheirGestures) {
   EXPECT_EQ(g_seen.back(), "child contextmenu keyboard");
   WinDestroyWindow(back);
   WinDestroyWindow(front);
+}
+
+// A drag whose moves the screen reports off every window (the pointer left
+// the window in one jump) still begins in the window pressed, and a release
+// off every window ends it: a move after it, with no button down, begins
+// nothing.
+TEST_F(InputTest, ADragThatLeavesEveryWindowBeginsAndEndsThereAllTheSame) {
+  gui::SetManualMessageClock(gui::MessageClockNow() + 20000);  // no double click with a click before
+  HWND w = Make(HWND_DESKTOP, "w", 100, 100, 100, 100);
+  gui::MouseEvent e;
+  e.button = 2;
+  e.pos = POINTL{190, 150};
+  e.action = gui::MouseAction::kPress;
+  gui::InjectMouse(e);
+  e.action = gui::MouseAction::kMove;
+  e.pos = POINTL{400, 400};
+  gui::InjectMouse(e);
+  e.action = gui::MouseAction::kRelease;
+  gui::InjectMouse(e);
+  e.action = gui::MouseAction::kMove;
+  e.pos = POINTL{500, 300};
+  gui::InjectMouse(e);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(g_seen, (std::vector<std::string>{"w down2", "w motion2", "w begindrag 90,50", "w motionend2"}));
+  WinDestroyWindow(w);
 }
 
 TEST_F(InputTest, TheCaptureTakesTheMouseAndDisabledWindowsTakeNone) {
