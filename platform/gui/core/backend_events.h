@@ -28,7 +28,10 @@ struct MouseEvent {
   MouseAction action = MouseAction::kMove;
   int button = 0;       // 1..3 for presses and releases
   POINTL pos{0, 0};     // desktop coordinates
-  HWND surface = 0;     // the top-level window under the pointer, when the backend knows it
+  // The top-level window whose surface the event came through, when the
+  // backend knows it: the one under the pointer, unless that surface holds
+  // the pointer (the capture, or a button held since a press on it).
+  HWND surface = 0;
   bool shift = false;
   bool ctrl = false;
   bool alt = false;
