@@ -73,6 +73,49 @@ int RunWithDisplay(const std::string& program, const std::vector<std::string>& a
   return !timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The root's children as xwininfo lists them, one a line after the count
+// ("1 child:", "3 children:"; then "  0x200001 "Title": ()  300x200+10+10").
+std::vector<unsigned long> ChildIds(const std::string& listing) {
+  std::vector<unsigned long> ids;
+  size_t children = listing.find(" children:");
+  if (children == std::string::npos) children = listing.find(" child:");
+  if (children == std::string::npos) return ids;
+  std::istringstream lines(listing.substr(children));
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    const size_t at = line.find_first_not_of(' ');
+    if (at != std::string::npos && line.compare(at, 2, "0x") == 0) {
+      ids.push_back(std::strtoul(line.c_str() + at, nullptr, 16));
+    }
+  }
+  return ids;
+}
+
+// The windows a manager lists among its clients, as xprop shows the root's
+// list ("_NET_CLIENT_LIST(WINDOW): window id # 0x200001, 0x400007"); none
+// before it lists any.
+std::vector<unsigned long> ClientListIds(const std::string& text) {
+  std::vector<unsigned long> ids;
+  const size_t list = text.find('#');
+  if (text.find("window id") == std::string::npos || list == std::string::npos) return ids;
+  std::istringstream items(text.substr(list + 1));
+  for (std::string item; std::getline(items, item, ',');) {
+    const size_t at = item.find("0x");
+    if (at != std::string::npos) ids.push_back(std::strtoul(item.c_str() + at, nullptr, 16));
+  }
+  return ids;
+}
+
+// True when the window `id` shows on `display` as a window manager takes
+// it: mapped, and not one that bypasses the manager (a menu, a tip).
+bool ShownToManager(const std::string& display, unsigned long id) {
+  std::string out;
+  return RunWithDisplay(FindOnPath("xwininfo"), {"-id", std::to_string(id)}, display, 10, &out) == 0 &&
+         out.find("Map State: IsViewable") != std::string::npos &&
+         out.find("Override Redirect State: no") != std::string::npos;
+}
+
 }  // namespace
 
 std::string FindOnPath(const std::string& name) {
@@ -139,16 +182,40 @@ bool XDisplay::StartWindowManager() {
   if (name_.empty() || !WindowManagerAvailable()) return false;
   if (manager_.valid()) return true;
   const std::string xprop = FindOnPath("xprop");
+  // The windows on show before the manager comes, which it takes as it
+  // starts.
+  std::vector<unsigned long> shown;
+  {
+    std::string out;
+    if (RunWithDisplay(FindOnPath("xwininfo"), {"-root", "-children"}, name_, kWaitSeconds, &out) != 0) return false;
+    for (unsigned long id : ChildIds(out)) {
+      if (ShownToManager(name_, id)) shown.push_back(id);
+    }
+  }
   // The manager has taken the screen once the root names its check window.
   auto managed = [&] {
     std::string out;
     return RunWithDisplay(xprop, {"-root", "_NET_SUPPORTING_WM_CHECK"}, name_, 10, &out) == 0 &&
            out.find("window id") != std::string::npos;
   };
+  // It names that window early in its start, and reads its settings and
+  // menus before it frames the windows it found on the screen (slowly on a
+  // busy machine): until then such a window still stands where it stood,
+  // and moves into its frame later. The manager lists a window among its
+  // clients last, once it is framed and placed.
+  auto framed = [&] {
+    std::string out;
+    if (RunWithDisplay(xprop, {"-root", "_NET_CLIENT_LIST"}, name_, 10, &out) != 0) return false;
+    const std::vector<unsigned long> clients = ClientListIds(out);
+    return std::all_of(shown.begin(), shown.end(), [&](unsigned long id) {
+      // One that went away meanwhile is not waited for.
+      return std::find(clients.begin(), clients.end(), id) != clients.end() || !ShownToManager(name_, id);
+    });
+  };
   // A manager that could not open the display (the server resets itself
   // whenever its last client leaves, and refuses connections meanwhile)
   // ends at once; it is started again.
-  return PollUntil([&] {
+  const bool up = PollUntil([&] {
     if (!manager_.valid()) {
       const std::string previous = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
       setenv("DISPLAY", name_.c_str(), 1);
@@ -169,6 +236,7 @@ bool XDisplay::StartWindowManager() {
     }
     return managed();
   });
+  return up && PollUntil(framed);
 }
 
 bool XDisplay::Xdo(const std::vector<std::string>& args, int seconds, std::string* out) const {

@@ -41,9 +41,11 @@ class XDisplay {
   static bool WindowManagerAvailable();
   // Runs a window manager (openbox, with its stock settings) on the
   // server, as a desktop has one, and waits until it manages the screen
-  // (it names its check window on the root). From then on the top-level
-  // windows are framed, and the manager gives the keyboard to a window it
-  // maps or one the user clicks. False when it did not come up.
+  // (it names its check window on the root) and has framed and placed the
+  // windows that showed before it came (it lists them as its clients).
+  // From then on the top-level windows are framed, and the manager gives
+  // the keyboard to a window it maps or one the user clicks. False when it
+  // did not come up.
   bool StartWindowManager();
   // ":N", empty before Start.
   const std::string& name() const { return name_; }

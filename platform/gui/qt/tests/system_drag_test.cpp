@@ -76,6 +76,14 @@ class SystemDragOnXTest : public ::testing::Test {
     x_.WindowGeometry(window_, &p.x, &p.y, &w, &h);
     return p;
   }
+  // True when the window lies in a frame of the manager's, not on the root.
+  bool Framed() {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    xcb_query_tree_reply_t* r = xcb_query_tree_reply(c_, xcb_query_tree(c_, window_), nullptr);
+    const bool framed = r && r->parent != root;
+    std::free(r);
+    return framed;
+  }
   // True when no other client holds the pointer (a manager's move does
   // while it runs): a grab of our own is granted.
   bool PointerFree() {
@@ -114,6 +122,9 @@ TEST_F(SystemDragOnXTest, TheManagerIsAskedOnlyWhileButtonOneIsDownAndMovesWithT
   ASSERT_TRUE(x_.Xdo({"mouseup", "1"}));
 
   ASSERT_TRUE(x_.StartWindowManager());
+  // The window shown before the manager came stands in its frame, where
+  // the manager put it, before the test reads where it is.
+  ASSERT_TRUE(Framed()) << "the manager has not framed the window yet";
   ASSERT_NE(x_.WaitForWindow("^Drag Me$"), 0u);
   // The button up already (a click that came and went): nothing is asked,
   // and the manager leaves the window and the pointer alone.
