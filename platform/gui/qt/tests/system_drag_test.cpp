@@ -55,9 +55,12 @@ class SystemDragOnXTest : public ::testing::Test {
     ASSERT_EQ(xcb_connection_has_error(c_), 0);
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
     window_ = xcb_generate_id(c_);
-    const uint32_t white = screen->white_pixel;
+    // The window hears when the pointer leaves it, also for another
+    // client's grab (PointerTaken).
+    const uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_LEAVE_WINDOW};
     xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 200, 200, 300, 200, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, &white);
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
+                      values);
     const std::string title = "Drag Me";
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                         static_cast<uint32_t>(title.size()), title.data());
@@ -99,6 +102,19 @@ class SystemDragOnXTest : public ::testing::Test {
     xcb_flush(c_);
     return free;
   }
+  // True when, since the last call, the pointer left the window for a grab
+  // of another client's (as a manager's move takes it) while over it.
+  bool PointerTaken() {
+    bool taken = false;
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+      if ((e->response_type & 0x7f) == XCB_LEAVE_NOTIFY) {
+        const auto* leave = reinterpret_cast<const xcb_leave_notify_event_t*>(e);
+        taken = taken || (leave->event == window_ && leave->mode == XCB_NOTIFY_MODE_GRAB);
+      }
+      std::free(e);
+    }
+    return taken;
+  }
   // Holds button 1 down over the window, (dx, dy) in from its corner.
   bool PressOver(const Place& at, int dx, int dy) {
     return x_.Xdo({"mousemove", "--sync", std::to_string(at.x + dx), std::to_string(at.y + dy), "mousedown", "1"});
@@ -136,11 +152,16 @@ TEST_F(SystemDragOnXTest, TheManagerIsAskedOnlyWhileButtonOneIsDownAndMovesWithT
   EXPECT_EQ(Where().x, at.x);
   EXPECT_EQ(Where().y, at.y);
 
-  // Held: the window goes with the pointer from the point pressed, and
-  // stays where the button comes up.
+  // Held: the manager takes the pointer, the window goes with it from the
+  // point pressed and stays where the button comes up. The manager follows
+  // the pointer only from when it has taken it (on a busy machine, maybe
+  // long after it was asked): the hand moves from then on.
+  PointerTaken();  // what went before (the test's own grab above)
   ASSERT_TRUE(PressOver(at, 40, 30));
   ASSERT_TRUE(PollUntil([&] { return gui::qt::XButtonOneDown(c_); }));
+  EXPECT_FALSE(PointerTaken());
   EXPECT_TRUE(gui::qt::StartXDrag(c_, window_, at.x + 40, at.y + 30, gui::qt::kXDragMove));
+  ASSERT_TRUE(PollUntil([&] { return PointerTaken(); })) << "the manager did not take the pointer";
   for (int step = 1; step <= 4; ++step) {
     ASSERT_TRUE(x_.Xdo({"sleep", "0.1", "mousemove", "--sync", std::to_string(at.x + 40 + 25 * step),
                         std::to_string(at.y + 30 + 15 * step)}));
