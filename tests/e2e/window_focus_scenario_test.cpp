@@ -424,6 +424,29 @@ class WindowFocusUnderAManagerTest : public WindowFocusScenarioTest {
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(x_.StartWindowManager()) << "the window manager did not take the screen";
   }
+
+  // Holds button 1 down where the pointer is, (x0, y0), moves the pointer
+  // in `steps` to (x1, y1) as a hand drags, and lets go there once
+  // `arrived` holds. The manager goes with the pointer only from when the
+  // client has asked it and it has taken the pointer, which on a busy
+  // machine may come after the last step; it puts the window by where the
+  // pointer is then, from the point pressed. So until the window has come,
+  // the hand stays at the end, moving a pixel off and back. False when a
+  // gesture failed or the window never came; the button comes up anyway.
+  bool DragWithButtonOne(int x0, int y0, int x1, int y1, int steps, const std::function<bool()>& arrived) {
+    if (!x_.Xdo({"mousedown", "1", "sleep", "0.2"})) return false;
+    bool moved = true;
+    for (int step = 1; step <= steps && moved; ++step) {
+      moved = x_.Xdo({"mousemove", "--sync", std::to_string(x0 + (x1 - x0) * step / steps),
+                      std::to_string(y0 + (y1 - y0) * step / steps), "sleep", "0.1"});
+    }
+    const bool came = moved && PollUntil([&] {
+      return arrived() || (x_.Xdo({"mousemove", "--sync", std::to_string(x1 + 1), std::to_string(y1), "mousemove",
+                                   "--sync", std::to_string(x1), std::to_string(y1)}) &&
+                           arrived());
+    });
+    return x_.Xdo({"sleep", "0.2", "mouseup", "1"}) && came;
+  }
 };
 
 // At a start the main window has the keyboard, not the note palette or the
@@ -524,14 +547,8 @@ TEST_F(WindowFocusUnderAManagerTest, AClickOnTheTitleBarMovesNothingAndADragMove
   const int dx = 120, dy = 80;
   ASSERT_TRUE(x_.Xdo({"mousemove", "--sync", std::to_string(tx), std::to_string(ty)}));
   ASSERT_EQ(x_.WindowAt(tx, ty), main);
-  ASSERT_TRUE(x_.Xdo({"mousedown", "1", "sleep", "0.2"}));
-  for (int step = 1; step <= 6; ++step) {
-    ASSERT_TRUE(x_.Xdo({"mousemove", "--sync", std::to_string(tx + dx * step / 6), std::to_string(ty + dy * step / 6),
-                        "sleep", "0.1"}));
-  }
-  ASSERT_TRUE(x_.Xdo({"sleep", "0.2", "mouseup", "1"}));
-  // The window went with the pointer, the point taken staying under it.
-  EXPECT_TRUE(PollUntil([&] {
+  // The window goes with the pointer, the point taken staying under it.
+  EXPECT_TRUE(DragWithButtonOne(tx, ty, tx + dx, ty + dy, 6, [&] {
     const Rect r = Geometry(main);
     return r.x == before.x + dx && r.y == before.y + dy;
   })) << "the window stands at " << Geometry(main).x << "," << Geometry(main).y << ", was " << before.x << ","
@@ -556,13 +573,7 @@ TEST_F(WindowFocusUnderAManagerTest, AClickOnTheTitleBarMovesNothingAndADragMove
   ASSERT_EQ(Geometry(main).w, moved.w);
   ASSERT_EQ(Geometry(main).h, moved.h);
   ASSERT_EQ(x_.WindowAt(cx, cy), main);
-  ASSERT_TRUE(x_.Xdo({"mousedown", "1", "sleep", "0.2"}));
-  for (int step = 1; step <= 4; ++step) {
-    ASSERT_TRUE(x_.Xdo({"mousemove", "--sync", std::to_string(cx + 15 * step), std::to_string(cy + 10 * step), "sleep",
-                        "0.1"}));
-  }
-  ASSERT_TRUE(x_.Xdo({"sleep", "0.2", "mouseup", "1"}));
-  EXPECT_TRUE(PollUntil([&] {
+  EXPECT_TRUE(DragWithButtonOne(cx, cy, cx + 60, cy + 40, 4, [&] {
     const Rect r = Geometry(main);
     return r.x == moved.x && r.y == moved.y && r.w == moved.w + 60 && r.h == moved.h + 40;
   })) << "the window is " << Geometry(main).w << "x" << Geometry(main).h << ", was " << moved.w << "x" << moved.h;
