@@ -282,19 +282,28 @@ int BufferPool::CountHeldBy(uint16_t pid) const {
   }));
 }
 
-bool BufferPool::ShareUsedLocked(uint16_t pid, int except) const {
+bool BufferPool::HoldsLocked(uint16_t pid, int most, int except) const {
   if (pid == GetOwnPid() || pid == shareExempt_) return false;
   int held = 0;
   for (size_t i = 0; i < entries_.size(); ++i) {
     const BufferEntry& e = entries_[i];
     if (static_cast<int>(i) != except && e.status == kBufferGiven && e.holderPid == pid) ++held;
   }
-  return held >= ShareOf(static_cast<int>(entries_.size()));
+  return held >= most;
+}
+
+bool BufferPool::ShareUsedLocked(uint16_t pid, int except) const {
+  return HoldsLocked(pid, ShareOf(static_cast<int>(entries_.size())), except);
 }
 
 bool BufferPool::HasShareLeft(uint16_t pid) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return !ShareUsedLocked(pid, -1);
+}
+
+bool BufferPool::HasPushRoom(uint16_t pid) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return !HoldsLocked(pid, PushShareOf(static_cast<int>(entries_.size())), -1);
 }
 
 int BufferPool::EntryOfView(const void* view) const {

@@ -35,6 +35,11 @@
 //    ends; the share keeps that from taking the buffers every other
 //    process needs. A give beyond the share fails with
 //    kErrorShareUsed, logged once until the process is lent one again.
+//  - Part of each share (OwnReserveOf) is kept for the process's own
+//    requests and their answers: what is pushed to it unasked (the pieces
+//    of its views) goes only while it holds less than PushShareOf
+//    (HasPushRoom), so pieces waiting to be read never take the buffer
+//    of an answer the process waits for.
 //  - Every operation is thread-safe: the request loop, the timer thread
 //    and the holder watch use the pool at once.
 #ifndef SERVICE_BUFFER_POOL_H_
@@ -105,6 +110,12 @@ class BufferPool {
   // `capacity` entries: a fifth, so that a few processes that stop reading
   // leave the others most of the pool.
   static int ShareOf(int capacity) { return capacity / 5; }
+  // The part of a share that pushes leave to the process's own requests
+  // and their answers: a quarter (at least one), more than a window has
+  // requests under way at once.
+  static int OwnReserveOf(int capacity) { return ShareOf(capacity) / 4 > 1 ? ShareOf(capacity) / 4 : 1; }
+  // The most a process holds while it is pushed more.
+  static int PushShareOf(int capacity) { return ShareOf(capacity) - OwnReserveOf(capacity); }
 
   BufferPool() = default;
   ~BufferPool();
@@ -164,6 +175,9 @@ class BufferPool {
   int CountHeldBy(uint16_t pid) const;
   // Whether `pid` may be lent one more buffer now (its share is not used).
   bool HasShareLeft(uint16_t pid) const;
+  // Whether `pid` may be pushed one more piece now: it holds less than
+  // PushShareOf (always for this process and the exempt one).
+  bool HasPushRoom(uint16_t pid) const;
 
   // The entry whose view starts at `view`, or -1.
   int EntryOfView(const void* view) const;
@@ -180,8 +194,10 @@ class BufferPool {
   // else the remembered holder, else the one the id files name.
   int ResolveHolder(uint16_t pid, int32_t* realPid);
   void ForgetHolder(uint16_t pid, int32_t realPid);
-  // Whether `pid` holds its share, the entry `except` not counted. The
-  // caller holds mutex_.
+  // Whether `pid` holds `most` buffers (or more), the entry `except` not
+  // counted; never for this process and the exempt one. The caller holds
+  // mutex_.
+  bool HoldsLocked(uint16_t pid, int most, int except) const;
   bool ShareUsedLocked(uint16_t pid, int except) const;
 
   mutable std::mutex mutex_;

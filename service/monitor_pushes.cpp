@@ -1,5 +1,6 @@
 #include "service/monitor_pushes.h"
 
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -25,8 +26,9 @@ void MonitorPushes::Push(const PushPiece& piece) {
     Release(piece);
     return;
   }
-  auto waiting = waiting_.find(piece.pid);
-  if (waiting == waiting_.end() && pool_.HasShareLeft(piece.pid)) {
+  // Behind what waits for the process (its answers first), and only into
+  // the part of its share that pushes may take.
+  if (waiting_.count(piece.pid) == 0 && answers_.count(piece.pid) == 0 && pool_.HasPushRoom(piece.pid)) {
     Send(piece);
     return;
   }
@@ -40,6 +42,15 @@ void MonitorPushes::Push(const PushPiece& piece) {
   waiting_[piece.pid].push_back(piece);
 }
 
+void MonitorPushes::Answer(const PushPiece& answer) {
+  if (answers_.count(answer.pid) == 0 && SendAnswer(answer)) return;
+  // The service holds it while it waits; its asker waits for it.
+  pool_.GiveBuffer(answer.number, static_cast<uint16_t>(GetOwnPid()));
+  PushPiece waiting = answer;
+  waiting.since = nowMs_();
+  answers_[answer.pid].push_back(waiting);
+}
+
 void MonitorPushes::HeardFrom(uint16_t pid, bool registered) {
   if (pid == 0) return;
   lastHeard_[pid] = nowMs_();
@@ -49,40 +60,101 @@ void MonitorPushes::HeardFrom(uint16_t pid, bool registered) {
 
 void MonitorPushes::Pump() {
   std::vector<uint16_t> pids;
-  for (const auto& [pid, pieces] : waiting_) pids.push_back(pid);
+  for (const auto& [pid, pieces] : answers_) pids.push_back(pid);
+  for (const auto& [pid, pieces] : waiting_) {
+    if (answers_.count(pid) == 0) pids.push_back(pid);
+  }
   for (const uint16_t pid : pids) {
     SendWhatMayGo(pid);
     if (waiting_.count(pid) != 0 && !Reads(pid)) DropWaiting(pid);
   }
+  ExpireAnswers();
+}
+
+void MonitorPushes::ExpireAnswers() {
+  const int64_t now = nowMs_();
+  for (auto it = answers_.begin(); it != answers_.end();) {
+    std::deque<PushPiece>& answers = it->second;
+    while (!answers.empty() && now - answers.front().since >= kAnswerWaitMs) {
+      // Its asker has given up waiting for it.
+      LogWithValue(answers.front().toResponseQueue ? "Can't assign buffer to returnee: %d "
+                                                   : "Can't find buffer to forward to returnee: %d ",
+                   kErrorShareUsed);
+      Release(answers.front());
+      answers.pop_front();
+    }
+    it = answers.empty() ? answers_.erase(it) : std::next(it);
+  }
 }
 
 void MonitorPushes::Forget(uint16_t pid) {
-  auto it = waiting_.find(pid);
-  if (it != waiting_.end()) {
+  for (auto* kept : {&waiting_, &answers_}) {
+    auto it = kept->find(pid);
+    if (it == kept->end()) continue;
     for (const PushPiece& piece : it->second) Release(piece);
-    waiting_.erase(it);
+    kept->erase(it);
   }
   lastHeard_.erase(pid);
   views_.Forget(pid);
 }
 
 void MonitorPushes::Clear() {
-  for (const auto& [pid, pieces] : waiting_) {
-    for (const PushPiece& piece : pieces) Release(piece);
+  for (auto* kept : {&waiting_, &answers_}) {
+    for (const auto& [pid, pieces] : *kept) {
+      for (const PushPiece& piece : pieces) Release(piece);
+    }
+    kept->clear();
   }
-  waiting_.clear();
 }
 
 void MonitorPushes::SendWhatMayGo(uint16_t pid) {
+  // Its answers first: it waits for them.
+  if (auto it = answers_.find(pid); it != answers_.end()) {
+    std::deque<PushPiece>& answers = it->second;
+    while (!answers.empty() && SendAnswer(answers.front())) answers.pop_front();
+    if (!answers.empty()) return;
+    answers_.erase(it);
+  }
   auto it = waiting_.find(pid);
   if (it == waiting_.end()) return;
   std::deque<PushPiece>& pieces = it->second;
-  while (!pieces.empty() && pool_.HasShareLeft(pid)) {
+  while (!pieces.empty() && pool_.HasPushRoom(pid)) {
     const PushPiece piece = pieces.front();
     pieces.pop_front();
     Send(piece);
   }
   if (pieces.empty()) waiting_.erase(pid);
+}
+
+bool MonitorPushes::SendAnswer(const PushPiece& answer) {
+  const bool nameList = answer.id == kSetNameList;
+  int rc = pool_.GiveBuffer(answer.number, answer.pid);
+  if (rc == kErrorShareUsed) return false;
+  if (rc != 0) {
+    if (nameList) {
+      LogWithValue("Can't find buffer for SetNameList: %d ", rc);
+    } else if (answer.toResponseQueue) {
+      LogWithValue("Can't assign buffer to returnee: %d ", rc);
+    } else {
+      LogWithValue("Can't find buffer to forward to returnee: %d ", rc);
+    }
+    Release(answer);
+    return true;
+  }
+  rc = answer.toResponseQueue
+           ? SendReplyToRole(answer.id, answer.buffer, answer.size, answer.role, answer.pid, {.tag = answer.tag})
+           : SendBufferToRole(answer.id, answer.buffer, answer.size, answer.role, answer.pid, {.tag = answer.tag});
+  if (rc != 0) {
+    if (nameList) {
+      LogWithValue("Can't forward SetNameList: %d ", rc);
+    } else if (answer.toResponseQueue) {
+      LogWithValue("Can't forward buffer to returnee: %d ", rc);
+    } else {
+      LogWithValue("Can't forward buffer to monitor: %d ", rc);
+    }
+    Release(answer);
+  }
+  return true;
 }
 
 void MonitorPushes::DropWaiting(uint16_t pid) {

@@ -1,8 +1,12 @@
-// The pieces of views' pushes (MonitorNotes 30 and 31) on their way from
-// the keeper to the processes that registered the views.
+// What the service hands on to a process that is held to its share of the
+// pool (buffer_pool.h): the pieces of its views' pushes (MonitorNotes 30
+// and 31) on their way from the keeper, and the keeper's answers to its
+// own requests.
 //
-// A process is lent no more than its share of the pool (buffer_pool.h).
-// A piece for a process that holds its share:
+// The pieces of a view take at most the part of the share that pushes may
+// hold (BufferPool::PushShareOf); the rest is kept for the process's own
+// requests and their answers, which a window waits for on the thread that
+// reads no pushes meanwhile. A piece for a process that has no room for it:
 //  - waits here while the process reads (it gave a buffer back, or
 //    registered a view, within kReadingMs), and goes to it, in order, as it
 //    gives buffers back. Meanwhile the keeper is lent no buffer (the
@@ -16,10 +20,18 @@
 // So what is on its way to one process never holds more of the pool than
 // its share and the few pieces the keeper had in hand.
 //
+// An answer is never dropped for the share: one that finds the process at
+// its whole share (it has more requests under way than the reserve holds)
+// waits here, ahead of every piece, and goes as soon as the process gives
+// a buffer back. Only an answer its asker can no longer be waiting for
+// (kAnswerWaitMs, as a buffer request) is given up, or one for a process
+// that ended or left.
+//
 // Promises:
-//  - The pieces for one process reach it in the order they came.
-//  - A waiting piece's buffer is the service's own: no end of its sender
-//    or its process frees it under the wait.
+//  - The pieces for one process reach it in the order they came, and so
+//    do its answers; a waiting answer goes before any piece.
+//  - A waiting piece's or answer's buffer is the service's own: no end of
+//    its sender or its process frees it under the wait.
 //  - Used by the request loop's thread alone.
 #ifndef SERVICE_MONITOR_PUSHES_H_
 #define SERVICE_MONITOR_PUSHES_H_
@@ -32,6 +44,7 @@
 
 #include "foundation/request_ids.h"
 #include "foundation/roles.h"
+#include "service/buffer_grants.h"
 #include "service/buffer_pool.h"
 #include "service/view_deliveries.h"
 
@@ -40,10 +53,13 @@ namespace olm {
 // How long a process that holds its share counts as reading after it last
 // gave a buffer back or registered a view.
 constexpr int64_t kReadingMs = 2000;
+// How long an answer waits for room in its process's share: as long as a
+// request for a buffer waits, less than the asker's default response wait.
+constexpr int64_t kAnswerWaitMs = kGrantWaitMs;
 
-// One piece, as the request loop accepted it.
+// One piece (or answer), as the request loop accepted it.
 struct PushPiece {
-  RequestId id = 0;      // kMonitorNotes or kMonitorNotesMore
+  RequestId id = 0;      // kMonitorNotes or kMonitorNotesMore (or the answer's id)
   uint32_t tag = 0;
   int number = -1;       // its pool entry
   void* buffer = nullptr;
@@ -52,6 +68,9 @@ struct PushPiece {
   Role role = 0;         // and its role (returneeRole)
   uint16_t view = 0;     // the view's number (requestParam)
   bool last = false;     // the last piece of its delivery (spare word 0)
+  // An answer: to the process's response queue (else its request queue).
+  bool toResponseQueue = false;
+  int64_t since = 0;     // an answer: when it began to wait
 };
 
 class MonitorPushes {
@@ -60,14 +79,17 @@ class MonitorPushes {
 
   // A piece from the keeper: sent, kept, or dropped as above.
   void Push(const PushPiece& piece);
+  // The keeper's answer to a request of process `answer.pid` (its header
+  // set as it is to go): sent, or kept while the process's share is used.
+  void Answer(const PushPiece& answer);
 
   // Process `pid` gave a buffer back, or registered a view (`registered`:
   // its views are asked for afresh): it reads. What waits for it goes as
   // far as its share allows.
   void HeardFrom(uint16_t pid, bool registered);
 
-  // Sends what may go, and drops what waits for processes that stopped
-  // reading.
+  // Sends what may go, drops the pieces that wait for processes that
+  // stopped reading, and gives up the answers that waited kAnswerWaitMs.
   void Pump();
 
   // The process left or ended: what waits for it is dropped.
@@ -75,7 +97,7 @@ class MonitorPushes {
   // The service shuts down: everything waiting is dropped.
   void Clear();
 
-  bool HasWaiting() const { return !waiting_.empty(); }
+  bool HasWaiting() const { return !waiting_.empty() || !answers_.empty(); }
   // Whether the keeper may be lent a buffer now: not while pieces wait for
   // a reader.
   bool KeeperMayBorrow() const { return waiting_.empty(); }
@@ -87,13 +109,18 @@ class MonitorPushes {
   void Send(const PushPiece& piece);
   void Lose(const PushPiece& piece);
   void Release(const PushPiece& piece);
+  // Gives and writes an answer; false (the buffer untouched) when its
+  // process holds its whole share.
+  bool SendAnswer(const PushPiece& answer);
   void SendWhatMayGo(uint16_t pid);
   void DropWaiting(uint16_t pid);
+  void ExpireAnswers();
 
   BufferPool& pool_;
   std::function<int64_t()> nowMs_;
   ViewDeliveries views_;
   std::map<uint16_t, std::deque<PushPiece>> waiting_;  // no empty deques
+  std::map<uint16_t, std::deque<PushPiece>> answers_;  // no empty deques
   std::map<uint16_t, int64_t> lastHeard_;
 };
 

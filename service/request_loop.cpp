@@ -846,36 +846,20 @@ void RequestLoop::HandleToReturnee(Element* e, bool toResponseQueue) {
                            .last = e->header.spare == 0});
     return;
   }
-  const uint16_t returnee = e->header.returneePid;
-  const Role role = e->header.returneeRole;
-  int rc = state_.pool.TakeAndGiveBuffer(e->number, returnee);
-  if (rc != 0) {
-    if (e->id == kSetNameList) {
-      LogWithValue("Can't find buffer for SetNameList: %d ", rc);
-    } else if (toResponseQueue) {
-      LogWithValue("Can't assign buffer to returnee: %d ", rc);
-    } else {
-      LogWithValue("Can't find buffer to forward to returnee: %d ", rc);
-    }
-    return;
-  }
   if (e->id == kItemReplyMarked) {
     uint8_t word[2];
     sys::StoreU16(word, kServiceLevel);
     CopyToPayload(e->buffer, kWordOffsetMarked, word, sizeof word);
   }
-  rc = toResponseQueue ? SendReplyToRole(e->id, e->buffer, e->size, role, returnee, {.tag = e->tag})
-                       : SendBufferToRole(e->id, e->buffer, e->size, role, returnee, {.tag = e->tag});
-  if (rc != 0) {
-    if (e->id == kSetNameList) {
-      LogWithValue("Can't forward SetNameList: %d ", rc);
-    } else if (toResponseQueue) {
-      LogWithValue("Can't forward buffer to returnee: %d ", rc);
-    } else {
-      LogWithValue("Can't forward buffer to monitor: %d ", rc);
-    }
-    state_.pool.ReleaseBuffer(e->number);
-  }
+  // Never dropped for the returnee's share: it waits for room instead.
+  pushes_.Answer(PushPiece{.id = e->id,
+                           .tag = e->tag,
+                           .number = e->number,
+                           .buffer = e->buffer,
+                           .size = e->size,
+                           .pid = e->header.returneePid,
+                           .role = static_cast<Role>(e->header.returneeRole),
+                           .toResponseQueue = toResponseQueue});
 }
 
 void RequestLoop::NotifyMonitorList(RequestId id) {

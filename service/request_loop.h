@@ -22,10 +22,11 @@
 // A request for a buffer that the pool cannot grant at once waits until a
 // buffer comes back (buffer_grants.h); after every element the loop
 // grants what it can. No process but the keeper is lent more than its
-// share of the pool (buffer_pool.h): what cannot be lent to a process
-// is not sent to it, and the pieces of a view's push wait for a process
-// that reads and are dropped for one that does not, its view made up for
-// once it reads again (monitor_pushes.h). Numbers the loop issues with the server information
+// share of the pool (buffer_pool.h): the pieces of a view's push take no
+// more than the part of it that pushes may hold, wait for a process that
+// reads and are dropped for one that does not, its view made up for once
+// it reads again; the keeper's answers to a process's own requests are
+// never dropped for its share, they wait for room (monitor_pushes.h). Numbers the loop issues with the server information
 // are kept when the notes and items they were issued for arrive
 // (issued_numbers.h).
 //

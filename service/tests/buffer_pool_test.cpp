@@ -192,6 +192,32 @@ TEST_F(BufferPoolTest, NoProcessButThisOneAndTheExemptOneIsLentMoreThanItsShare)
   EXPECT_EQ(CountLogEntries(Log(), "Buffer share used, PID: %u"), 2);
 }
 
+// Pushes (the pieces of a process's views) leave part of its share to
+// its own requests and their answers.
+TEST_F(BufferPoolTest, PushesLeaveAPartOfTheShareToTheProcesssOwnRequests) {
+  IdleProcess reader, keeper;
+  pool_.ExemptFromShare(keeper.id());
+  const int share = BufferPool::ShareOf(pool_.Capacity());
+  const int pushes = BufferPool::PushShareOf(pool_.Capacity());
+  ASSERT_EQ(BufferPool::OwnReserveOf(pool_.Capacity()), 5);
+  ASSERT_EQ(pushes, share - 5);
+  for (int i = 0; i < pushes; ++i) {
+    EXPECT_TRUE(pool_.HasPushRoom(reader.id()));
+    Lend(reader.id());
+  }
+  EXPECT_FALSE(pool_.HasPushRoom(reader.id()));
+  EXPECT_TRUE(pool_.HasShareLeft(reader.id()));
+  // The rest of the share is still lent to it; this process and the
+  // exempt one always have room.
+  for (int i = pushes; i < share; ++i) Lend(reader.id());
+  EXPECT_FALSE(pool_.HasShareLeft(reader.id()));
+  EXPECT_TRUE(pool_.HasPushRoom(own_));
+  EXPECT_TRUE(pool_.HasPushRoom(keeper.id()));
+  // A pool of the fewest entries still keeps one for the process's own.
+  EXPECT_EQ(BufferPool::OwnReserveOf(11), 1);
+  EXPECT_EQ(BufferPool::PushShareOf(11), 1);
+}
+
 TEST_F(BufferPoolTest, FreeingByInstanceSparesALaterProcessWithTheSameId) {
   IdleProcess other;
   int n = Lend(other.id());

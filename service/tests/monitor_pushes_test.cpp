@@ -12,6 +12,7 @@
 namespace olm {
 namespace {
 
+using testing::HasLogEntry;
 using testing::IdleProcess;
 
 struct Written {
@@ -37,15 +38,31 @@ class MonitorPushesTest : public testing::ServiceLogTest {
     ASSERT_EQ(pool_.InitBufferList(kDefaultBufferCount), 0);
     g_written.clear();
     previous_ = SetElementWriter(KeepWritten);
-    for (int i = 0; i < BufferPool::ShareOf(pool_.Capacity()); ++i) {
-      LentBuffer b;
-      ASSERT_EQ(pool_.FindAndGiveBuffer(kBufferTypeRecord, 1, viewer_->id(), &b), 0);
-      held_.push_back(b.number);
-    }
+    // The pieces it has been pushed take what pushes may hold.
+    for (int i = 0; i < BufferPool::PushShareOf(pool_.Capacity()); ++i) held_.push_back(LendToViewer());
   }
   void TearDown() override {
     SetElementWriter(previous_);
     ServiceLogTest::TearDown();
+  }
+
+  int LendToViewer() {
+    LentBuffer b;
+    EXPECT_EQ(pool_.FindAndGiveBuffer(kBufferTypeRecord, 1, viewer_->id(), &b), 0);
+    return b.number;
+  }
+
+  // An answer to a request of the viewer, in a buffer the keeper sent.
+  PushPiece AnswerFor(RequestId id = kNoteReply) {
+    LentBuffer b;
+    EXPECT_EQ(pool_.FindAndGiveBuffer(kBufferTypeRecord, 1, static_cast<uint16_t>(GetOwnPid()), &b), 0);
+    return PushPiece{.id = id,
+                     .number = b.number,
+                     .buffer = b.address,
+                     .size = b.size,
+                     .pid = viewer_->id(),
+                     .role = kRoleClient,
+                     .toResponseQueue = true};
   }
 
   // The i-th piece of a delivery of `pieces`, in a buffer the keeper sent.
@@ -112,14 +129,13 @@ TEST_F(MonitorPushesTest, AViewerThatStopsReadingLosesWhatWaitsAndIsToldOnce) {
   const PushPiece third = Piece(2, 3);
   pushes_.Push(third);
   EXPECT_EQ(pool_.Entry(third.number).status, kBufferFree);
-  LentBuffer b;
-  ASSERT_EQ(pool_.FindAndGiveBuffer(kBufferTypeRecord, 1, viewer_->id(), &b), 0);
+  const int b = LendToViewer();
   pushes_.Push(Piece(0, 1));
   EXPECT_EQ(WrittenWith(kMonitorNotes) + WrittenWith(kMonitorNotesMore), 0);
   EXPECT_EQ(WrittenWith(kAskViewAgain), 1);
-  EXPECT_EQ(pool_.CountHeldBy(viewer_->id()), BufferPool::ShareOf(pool_.Capacity()));
+  EXPECT_EQ(pool_.CountHeldBy(viewer_->id()), BufferPool::PushShareOf(pool_.Capacity()));
   // Reading again and asking for its view, it gets the next delivery.
-  pool_.ReleaseBuffer(b.number);
+  pool_.ReleaseBuffer(b);
   pushes_.HeardFrom(viewer_->id(), true);
   pushes_.Push(Piece(0, 1));
   EXPECT_EQ(WrittenWith(kMonitorNotes), 1);
@@ -133,6 +149,81 @@ TEST_F(MonitorPushesTest, WhatWaitsForAViewerThatLeftGoesBackToThePool) {
   pushes_.Forget(viewer_->id());
   EXPECT_FALSE(pushes_.HasWaiting());
   EXPECT_EQ(pool_.Entry(piece.number).status, kBufferFree);
+  EXPECT_TRUE(g_written.empty());
+}
+
+// A window that waits for an answer while pieces of its view wait for it
+// (it reads them on another thread, slowly): the answer goes into the part
+// of its share that pushes leave free, at once.
+TEST_F(MonitorPushesTest, AnAnswerGoesAtOnceWhilePiecesWaitForItsProcess) {
+  pushes_.HeardFrom(viewer_->id(), true);
+  pushes_.Push(Piece(0, 2));
+  ASSERT_TRUE(pushes_.HasWaiting());
+  const PushPiece answer = AnswerFor();
+  pushes_.Answer(answer);
+  EXPECT_EQ(WrittenWith(kNoteReply), 1);
+  EXPECT_EQ(pool_.Entry(answer.number).holderPid, viewer_->id());
+  EXPECT_EQ(WrittenWith(kMonitorNotes), 0);
+}
+
+// A process with more requests under way than the reserve holds: its
+// answer waits (it was dropped, and its asker waited out its whole
+// response wait), goes before any piece once a buffer comes back, and
+// pieces go only below what pushes may hold.
+TEST_F(MonitorPushesTest, AnAnswerToAProcessAtItsWholeShareWaitsAndGoesBeforeThePieces) {
+  pushes_.HeardFrom(viewer_->id(), true);
+  std::vector<int> own;
+  while (pool_.HasShareLeft(viewer_->id())) own.push_back(LendToViewer());
+  pushes_.Push(Piece(0, 1));
+  const PushPiece first = AnswerFor(), second = AnswerFor(kItemReply);
+  pushes_.Answer(first);
+  pushes_.Answer(second);
+  EXPECT_TRUE(g_written.empty());
+  EXPECT_EQ(pool_.Entry(first.number).holderPid, GetOwnPid());
+  // Each buffer given back lets one answer go, in order.
+  pool_.ReleaseBuffer(own[0]);
+  pushes_.HeardFrom(viewer_->id(), false);
+  ASSERT_EQ(g_written.size(), 1u);
+  EXPECT_EQ(g_written[0].id, kNoteReply);
+  pool_.ReleaseBuffer(own[1]);
+  pushes_.HeardFrom(viewer_->id(), false);
+  ASSERT_EQ(g_written.size(), 2u);
+  EXPECT_EQ(g_written[1].id, kItemReply);
+  // The piece waits until the viewer holds less than pushes may (it has
+  // read its answers and gave them back).
+  pool_.ReleaseBuffer(first.number);
+  pool_.ReleaseBuffer(second.number);
+  for (size_t i = 2; i < own.size(); ++i) {
+    pool_.ReleaseBuffer(own[i]);
+    pushes_.HeardFrom(viewer_->id(), false);
+  }
+  EXPECT_EQ(WrittenWith(kMonitorNotes), 0);
+  pool_.ReleaseBuffer(held_[0]);
+  pushes_.HeardFrom(viewer_->id(), false);
+  EXPECT_EQ(WrittenWith(kMonitorNotes), 1);
+  EXPECT_FALSE(pushes_.HasWaiting());
+}
+
+// An answer waits no longer than its asker can be waiting for it, and
+// none is kept for a process that left.
+TEST_F(MonitorPushesTest, AnAnswerIsGivenUpAfterItsWaitOrWhenItsProcessLeaves) {
+  while (pool_.HasShareLeft(viewer_->id())) LendToViewer();
+  const PushPiece late = AnswerFor();
+  pushes_.Answer(late);
+  ASSERT_TRUE(pushes_.HasWaiting());
+  now_ += kAnswerWaitMs - 1;
+  pushes_.Pump();
+  EXPECT_TRUE(pushes_.HasWaiting());
+  now_ += 1;
+  pushes_.Pump();
+  EXPECT_FALSE(pushes_.HasWaiting());
+  EXPECT_EQ(pool_.Entry(late.number).status, kBufferFree);
+  EXPECT_TRUE(HasLogEntry(Log(), "Can't assign buffer to returnee: %d ", kErrorShareUsed));
+  const PushPiece left = AnswerFor();
+  pushes_.Answer(left);
+  pushes_.Forget(viewer_->id());
+  EXPECT_FALSE(pushes_.HasWaiting());
+  EXPECT_EQ(pool_.Entry(left.number).status, kBufferFree);
   EXPECT_TRUE(g_written.empty());
 }
 

@@ -13,10 +13,16 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "foundation/field_text.h"
 #include "foundation/note_requests.h"
@@ -33,6 +39,7 @@
 #include "platform/system/queue.h"
 #include "service/buffer_pool.h"
 #include "service/tests/back_end_rig.h"
+#include "tests/support/test_notes.h"
 #include "tests/support/test_views.h"
 
 namespace olm {
@@ -46,6 +53,69 @@ constexpr uint32_t kFirstNumber = 3000000000u;  // above any counter of the serv
 
 // What one view's push brought.
 using Push = testing::TestViewPush;
+
+// A window's background thread: reads the pieces pushed to this process
+// from its request queue on a thread of its own, taking `pieceMs` over
+// each (a busy window), and gives each back, while the test's own thread
+// makes requests and reads their answers from the response queue. Keeps
+// what the last whole delivery of the view showed.
+class SlowViewReader {
+ public:
+  SlowViewReader(uint32_t stamp, int pieceMs) : stamp_(stamp), pieceMs_(pieceMs), thread_([this] { Run(); }) {}
+  ~SlowViewReader() {
+    stop_ = true;
+    thread_.join();
+  }
+
+  int PiecesRead() const { return pieces_; }
+  int DeliveriesCompleted() const { return completed_; }
+  int AskedAgain() const { return askedAgain_; }
+  // The what text of each note of the last whole delivery.
+  std::map<uint32_t, std::string> LastShown() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return shown_;
+  }
+
+ private:
+  void Run() {
+    std::map<uint32_t, std::string> delivery;
+    while (!stop_) {
+      ReceivedElement e;
+      if (ReadRequestQueueFor(50, &e) != 0) continue;
+      if (e.id == kAskViewAgain) ++askedAgain_;
+      ServiceBufferHeader h;
+      if ((e.id == kMonitorNotes || e.id == kMonitorNotesMore) && e.buffer != nullptr &&
+          ReadServiceBufferHeader(e.buffer, &h) == 0 && h.requestValue == stamp_) {
+        if (e.id == kMonitorNotes) delivery.clear();
+        const int count = CountRecordsThatFit(h, e.length);
+        for (int i = 0; i < count; ++i) {
+          uint8_t bytes[kNoteRecordSize];
+          if (CopyFromPayload(e.buffer, static_cast<size_t>(i) * kNoteRecordSize, bytes, sizeof bytes) != 0) break;
+          const NoteRecord n = DecodeNoteRecord(bytes);
+          delivery[n.controlNumber] = FieldText(n.what, sizeof n.what);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(pieceMs_));
+        ++pieces_;
+        if (h.spare == 0) {
+          std::lock_guard<std::mutex> hold(mutex_);
+          shown_ = delivery;
+          ++completed_;
+        }
+      }
+      if (e.buffer != nullptr) ReturnServiceBuffer(e.buffer, e.length);
+    }
+  }
+
+  const uint32_t stamp_;
+  const int pieceMs_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> pieces_{0};
+  std::atomic<int> completed_{0};
+  std::atomic<int> askedAgain_{0};
+  mutable std::mutex mutex_;
+  std::map<uint32_t, std::string> shown_;
+  std::thread thread_;
+};
 
 class LargeViewTest : public testing::BackEndRig {
  protected:
@@ -159,9 +229,9 @@ TEST_F(LargeViewTest, AViewOf9999NotesReachesAViewerThatLaggedBehindWholeAndTook
   // while pieces wait for the viewer; once the viewer has read nothing for
   // a while they are dropped.
   ASSERT_TRUE(PollUntil([&] { return CountLogEntries(ServiceLog(), "View pushes dropped, PID: %u") > 0; }));
-  // What reached its queue meanwhile: its share of the pool, the notice
-  // to ask again and the answer to its connect code.
-  const uint32_t share = static_cast<uint32_t>(BufferPool::ShareOf(kDefaultBufferCount));
+  // What reached its queue meanwhile: the part of its share that pushes
+  // may take, the notice to ask again and the answer to its connect code.
+  const uint32_t share = static_cast<uint32_t>(BufferPool::PushShareOf(kDefaultBufferCount));
   EXPECT_TRUE(PollUntil([&] { return WaitingRequests() >= share + 1; })) << WaitingRequests();
   EXPECT_LE(WaitingRequests(), share + 2);
   // Reading again, it asks for its view again and gets it whole.
@@ -172,6 +242,50 @@ TEST_F(LargeViewTest, AViewOf9999NotesReachesAViewerThatLaggedBehindWholeAndTook
   EXPECT_EQ(MissingOf(push, kCount), 0);
   EXPECT_EQ(push.numbers.size(), static_cast<size_t>(kCount));
   EXPECT_FALSE(HasLogEntry(ServiceLog(), "Buffer list full!", -1));
+}
+
+// A series changed "for all", as the note entry changes it: every note of
+// a 500-note view is fetched and stored again in turn, while the view's
+// window reads the keeper's pushes (the whole view after each store) more
+// slowly than they come. The pieces waiting for the window must not take
+// the answers its own fetches wait for: every fetch is answered, every
+// note changed, and the window is shown them all changed.
+TEST_F(LargeViewTest, EveryNoteOfASeriesChangedInTurnWhileItsViewIsPushedIsChangedAndShown) {
+  constexpr int kCount = 500;
+  FillDatabase(kCount);
+  ASSERT_EQ(ConnectAsClient(), 0);
+  RegisterView(3);
+  SlowViewReader window(3, 5);
+  ASSERT_TRUE(PollUntil([&] { return window.DeliveriesCompleted() >= 1; }));
+  int fetched = 0;
+  for (int i = 0; i < kCount; ++i) {
+    NoteRecord n = Appointment(i, kCount);
+    int found = 0;
+    const int rc = RequestNote(kFetchNote, &found, &n);
+    // A fetch that failed waited out its whole response wait: stop there.
+    ASSERT_EQ(rc, 0) << "fetch " << i << " of " << kCount;
+    ASSERT_EQ(found, 1) << "fetch " << i;
+    ++fetched;
+    SetFieldText(n.what, "Changed for all");
+    ASSERT_EQ(SendNotes(kResetNote, 1, &n), 0) << "store " << i;
+  }
+  EXPECT_EQ(fetched, kCount);
+  const auto allChanged = [&] {
+    const std::map<uint32_t, std::string> shown = window.LastShown();
+    if (shown.size() != static_cast<size_t>(kCount)) return false;
+    for (const auto& [number, what] : shown) {
+      if (what != "Changed for all") return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(PollUntil(allChanged)) << window.LastShown().size() << " notes shown";
+  for (int i = 0; i < kCount; ++i) {
+    NoteRecord n;
+    ASSERT_TRUE(testing::FetchStoredNote(kFirstNumber + static_cast<uint32_t>(i), &n)) << i;
+    EXPECT_EQ(FieldText(n.what, sizeof n.what), "Changed for all") << i;
+  }
+  EXPECT_EQ(window.AskedAgain(), 0);
+  EXPECT_EQ(CountLogEntries(ServiceLog(), "Can't assign buffer to returnee: %d "), 0);
 }
 
 }  // namespace
