@@ -173,6 +173,7 @@ int HandleGetActiveNotes(olm::NoteRecord* n) {
   // for the rest a page at a time, from the time of the last one sent.
   const int most = n->specialFlags;
   int sent = 0;
+  uint32_t last = n->startTime;
   olm::NoteRecord found;
   bool first = true;
   while ((most == 0 || sent < most) &&
@@ -180,6 +181,7 @@ int HandleGetActiveNotes(olm::NoteRecord* n) {
                              olm::kStatusDeferredPosted) == 0) {
     first = false;
     if (olm::IsNoteInstance(found) || IsHiddenNote(found) || found.status >= olm::kStatusClosed) continue;
+    last = found.absolute;
     if (const int rc = SendNoteToService(olm::kActivateNote, found); rc == 0) {
       ++sent;
     } else {
@@ -191,6 +193,9 @@ int HandleGetActiveNotes(olm::NoteRecord* n) {
       }
     }
   }
+  // What the asker goes on from.
+  n->specialFlags = static_cast<uint16_t>(std::min(sent, 0xFFFF));
+  n->absolute = last;
   return 0;
 }
 

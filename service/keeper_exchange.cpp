@@ -41,7 +41,8 @@ uint32_t KeeperExchange::NextNumber() {
   return lastNumber_;
 }
 
-uint32_t KeeperExchange::ForwardBuffer(RequestId id, int number, uint32_t askerTag, uint16_t askerPid) {
+uint32_t KeeperExchange::ForwardBuffer(RequestId id, int number, uint32_t askerTag, uint16_t askerPid,
+                                       AnswerHook onAnswer) {
   const BufferEntry lent = pool_.Entry(number);
   if (lent.status != kBufferGiven || lent.address == nullptr) return 0;
   // The buffer is the service's until it goes: the asker may end meanwhile
@@ -55,6 +56,7 @@ uint32_t KeeperExchange::ForwardBuffer(RequestId id, int number, uint32_t askerT
   entry.slot = number;
   entry.askerTag = askerTag;
   entry.askerPid = askerPid;
+  entry.onAnswer = std::move(onAnswer);
   const uint8_t* bytes = static_cast<const uint8_t*>(lent.address);
   entry.bytes.assign(bytes, bytes + lent.size);
   std::lock_guard<std::mutex> hold(mutex_);
@@ -169,17 +171,23 @@ bool KeeperExchange::WriteLocked(Entry& entry) {
 
 uint32_t KeeperExchange::TakeAnswer(uint32_t number, int slot) {
   if (number == 0) return 0;
-  std::lock_guard<std::mutex> hold(mutex_);
-  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    if (it->number != number || !it->written) continue;
-    const uint32_t askerTag = it->askerTag;
+  AnswerHook onAnswer;
+  uint32_t askerTag = 0;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    auto it = std::find_if(entries_.begin(), entries_.end(),
+                           [number](const Entry& e) { return e.number == number && e.written; });
+    if (it == entries_.end()) return 0;
+    askerTag = it->askerTag;
     if (slot >= 0 && slot == it->slot) {
+      onAnswer = std::move(it->onAnswer);
       entries_.erase(it);
       ++answersSinceStart_;
     }
-    return askerTag;
   }
-  return 0;
+  // Outside the lock: the hook may forward again.
+  if (onAnswer) onAnswer(pool_.Entry(slot).address);
+  return askerTag;
 }
 
 uint16_t KeeperExchange::AskerPid(uint32_t number) const {

@@ -23,7 +23,10 @@
 //
 // Replies: the keeper's answer carries the exchange number; the exchange
 // gives back the asker's own tag for it, so the answer reaches its asker
-// as the answer to that request and no other.
+// as the answer to that request and no other. A request the service makes
+// for itself may ask to see its answer (the request's own buffer, given
+// back): the hook goes with the entry, so it sees the answer of whichever
+// keeper handled the request, and only that one.
 //
 // Promises:
 //  - Entries are written to the keeper in the order they were forwarded,
@@ -37,6 +40,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -60,11 +64,18 @@ class KeeperExchange {
   // previous one.
   Writer SetWriter(Writer writer);
 
+  // Called, on the thread that takes the answer, with the buffer the
+  // keeper gave back as its answer (still the pool's until that thread
+  // has finished with it).
+  using AnswerHook = std::function<void(const void* buffer)>;
+
   // Takes a buffer of the pool (entry `number`, whatever process holds it
   // now) for the keeper, `askerTag` being the tag its answer is to carry,
   // and sends what waits. From here on the buffer is the exchange's. Gives
   // the exchange number the request travels with (0: not taken).
-  uint32_t ForwardBuffer(RequestId id, int number, uint32_t askerTag, uint16_t askerPid = 0);
+  // `onAnswer`, when given, sees the keeper's answer.
+  uint32_t ForwardBuffer(RequestId id, int number, uint32_t askerTag, uint16_t askerPid = 0,
+                         AnswerHook onAnswer = nullptr);
   // A bare code for the keeper, in its turn.
   void ForwardCode(RequestId id);
 
@@ -82,7 +93,8 @@ class KeeperExchange {
   // An element from the keeper tagged `number` carrying pool buffer
   // `slot` (-1 for none). Gives the asker's tag for a reply (0 when the
   // number is not kept); when the element carries the entry's own buffer,
-  // that is the keeper's answer and the entry is forgotten.
+  // that is the keeper's answer: the entry's hook sees it, and the entry
+  // is forgotten.
   uint32_t TakeAnswer(uint32_t number, int slot);
   // The process that asked for request `number` (0 when it is not kept, or
   // the service asked).
@@ -108,6 +120,7 @@ class KeeperExchange {
     int slot = -1;                // the pool entry carrying it now, or -1
     uint32_t askerTag = 0;
     uint16_t askerPid = 0;
+    AnswerHook onAnswer;
     bool written = false;         // in the keeper's queue (or handled)
   };
 

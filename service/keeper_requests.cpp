@@ -31,10 +31,11 @@ NoteRecord RangeTemplate(uint32_t start, uint32_t end) {
   return note;
 }
 
-// One page (activation_pages.h) of the notes due in [from, to). `walk`,
-// when given, is told of the ask once the request has its buffer, so a
-// page that could not be asked is asked again.
-int AskActivationPage(ServiceState& state, uint32_t from, uint32_t to, const ActivationWalk* walk) {
+// The page of `walk` (activation_pages.h) of the notes due in [from, to).
+// The walk is told of the ask once the request has its buffer, so a page
+// that could not be asked is asked again, and takes the keeper's answer
+// (the request's own buffer given back, saying how far the page went).
+int AskActivationPage(ServiceState& state, ActivationWalk walk, uint32_t from, uint32_t to) {
   LentBuffer buffer;
   int rc = LendForKeeper(state, kBufferTypeRecord, &buffer);
   if (rc != 0) {
@@ -44,8 +45,18 @@ int AskActivationPage(ServiceState& state, uint32_t from, uint32_t to, const Act
   NoteRecord page = RangeTemplate(from, to);
   page.specialFlags = kMostActivatedAtOnce;
   FillNote(buffer, page);
-  if (walk != nullptr) state.activation.Asked(*walk);
-  state.exchange.ForwardBuffer(kGetActiveNotes, buffer.number, 0);
+  ActivationPages& pages = state.activation;
+  const uint64_t asked = pages.Asked(walk);
+  const auto answered = [&pages, walk, asked](const void* answer) {
+    uint8_t bytes[kNoteRecordSize];
+    if (answer == nullptr || CopyFromPayload(answer, 0, bytes, sizeof bytes) != 0) return;
+    const NoteRecord told = DecodeNoteRecord(bytes);
+    pages.Answered(walk, asked, {.activated = told.specialFlags, .last = told.absolute});
+  };
+  if (state.exchange.ForwardBuffer(kGetActiveNotes, buffer.number, 0, 0, answered) == 0) {
+    pages.NotAsked(walk, asked);
+    return -1;
+  }
   return 0;
 }
 
@@ -56,16 +67,17 @@ int GetActiveNotes(ServiceState& state) {
   const uint32_t limit = now + kActivationWindow;
   LogWithUnsigned("Requesting active notes before: %lu", limit);
   state.activation.Began(now);
-  int rc = AskActivationPage(state, 0, now, nullptr);
-  if (rc == 0) rc = AskActivationPage(state, now, limit, nullptr);
-  if (rc != 0) return rc;
+  // The horizon moves first: the coming walk goes up to it. A first page
+  // that cannot be asked now is asked by a later check of the timer.
   state.notes.SetTimeLimit(limit);
-  return 0;
+  int rc = AskNextActivationPage(state, ActivationWalk::kPastDue);
+  const int coming = AskNextActivationPage(state, ActivationWalk::kComing);
+  return rc != 0 ? rc : coming;
 }
 
 int AskNextActivationPage(ServiceState& state, ActivationWalk walk) {
   const uint32_t to = walk == ActivationWalk::kPastDue ? state.activation.Boundary() : state.notes.TimeLimit();
-  return AskActivationPage(state, state.activation.ContinueFrom(walk), to, &walk);
+  return AskActivationPage(state, walk, state.activation.ContinueFrom(walk), to);
 }
 
 int SendKillNoteRange(ServiceState& state, uint32_t cutoff) {

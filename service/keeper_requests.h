@@ -19,10 +19,10 @@ namespace olm {
 // The activation window: notes due within this many seconds are listed.
 constexpr uint32_t kActivationWindow = 86400;
 
-// GetActiveNotes: asks for the first pages (activation_pages.h) of the
-// notes due before now and of those due from now up to now + 86400 and,
-// once both are sent, moves the list's horizon there. Result 0 or the
-// error.
+// GetActiveNotes: moves the list's horizon to now + 86400 and asks for the
+// first pages (activation_pages.h) of the notes due before now and of
+// those due from now up to the horizon. Result 0 or the error (a page not
+// asked is asked by a later check of the timer).
 int GetActiveNotes(ServiceState& state);
 
 // The next page of one of the two walks GetActiveNotes began, from the

@@ -815,7 +815,6 @@ void RequestLoop::HandleNote(Element* e) {
       if (rc != 0) LogWithValue("ResetNote error: %d", rc);
       break;
     case kActivateNote:
-      state_.activation.Arrived(note.absolute);
       rc = actions.ActivateNote(&note);
       if (rc != 0) LogWithValue("ActivateNote error: %d", rc);
       break;

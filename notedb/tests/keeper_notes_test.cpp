@@ -397,15 +397,23 @@ TEST_F(KeeperNotesTest, ActivationGoesAPageAtATimeInTheOrderOfTheNotesTimes) {
     return n;
   };
 
+  // The request's buffer goes back saying how far the page went: the notes
+  // activated and the due time of the last one.
+  const auto told = [&] { return ReceivedWith(olm::kReturnBuffer).back().Note(); };
+
   const std::vector<olm::NoteRecord> first = page(0);
   ASSERT_EQ(first.size(), 3u);
   EXPECT_EQ(first[0].controlNumber, 700071u);
   EXPECT_EQ(first[1].controlNumber, 700070u);
   EXPECT_EQ(first[2].absolute, Day(1998, 3, 2, 11));
+  EXPECT_EQ(told().specialFlags, 3);
+  EXPECT_EQ(told().absolute, Day(1998, 3, 2, 11));
   const std::vector<olm::NoteRecord> second = page(first[2].absolute);
   EXPECT_EQ(numbers(second), (std::set<uint32_t>{700072, 700073, 700074}));
   const std::vector<olm::NoteRecord> last = page(Day(1998, 3, 2, 12));
   EXPECT_EQ(numbers(last), std::set<uint32_t>{700074});
+  EXPECT_EQ(told().specialFlags, 1);
+  EXPECT_EQ(told().absolute, Day(1998, 3, 2, 12));
   // Without a most, every one.
   EXPECT_EQ(numbers(page(0, 0)).size(), 5u);
 }

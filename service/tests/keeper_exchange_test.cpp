@@ -118,6 +118,36 @@ TEST_F(KeeperExchangeTest, AnEntryIsForgottenOnlyWhenItsOwnBufferComesBack) {
   EXPECT_EQ(exchange_.Kept(), 0u);
 }
 
+// A request the service makes for itself sees the keeper's answer (its
+// own buffer given back), also from the keeper that took it up after the
+// first one ended; a reply in another buffer is not the answer.
+TEST_F(KeeperExchangeTest, AnAnswerHookSeesTheAnswerOfWhicheverKeeperHandledTheRequest) {
+  std::vector<uint8_t> seen;
+  exchange_.ForwardBuffer(kGetActiveNotes, Request(9), 0, 0, [&](const void* buffer) {
+    uint8_t first = 0;
+    CopyFromPayload(buffer, 0, &first, 1);
+    seen.push_back(first);
+  });
+  ASSERT_EQ(g_written.size(), 1u);
+  Written w = g_written[0];
+  exchange_.TakeAnswer(w.number, w.slot + 1);
+  EXPECT_TRUE(seen.empty());
+  // The keeper ends before it answers; the next one gets the request in a
+  // fresh buffer and answers in it, saying so in the payload.
+  pool_.ReleaseBuffer(w.slot);
+  exchange_.KeeperEnded();
+  exchange_.KeeperStarted();
+  exchange_.Pump();
+  ASSERT_EQ(g_written.size(), 2u);
+  w = g_written[1];
+  EXPECT_EQ(w.first, 9);
+  const uint8_t told = 42;
+  CopyToPayload(pool_.Entry(w.slot).address, 0, &told, 1);
+  Answer(w);
+  EXPECT_EQ(seen, std::vector<uint8_t>{42});
+  EXPECT_EQ(exchange_.Kept(), 0u);
+}
+
 TEST_F(KeeperExchangeTest, WhatAnEndedKeeperDidNotAnswerGoesAgainFirstAndInOrder) {
   for (uint8_t mark = 1; mark <= 4; ++mark) exchange_.ForwardBuffer(kScheduleNote, Request(mark), 0);
   ASSERT_EQ(g_written.size(), 4u);

@@ -403,8 +403,11 @@ TEST_F(InternalNoteTest, AnUnknownInternalNoteIsTakenOff) {
 TEST_F(NoteTimerTest, AFullPageOfActivationsIsFollowedByTheNextOnceItsNotesHaveLeftTheList) {
   const uint32_t first = now_ - 50000;
   state_->activation.Began(now_);
-  const auto arrive = [&](uint32_t from, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) state_->activation.Arrived(from + i);
+  // A page of `walk` whose `count` notes were due from `from` on, one a
+  // second, asked and answered.
+  const auto arrive = [&](ActivationWalk walk, uint32_t from, uint32_t count) {
+    const uint64_t page = state_->activation.Asked(walk);
+    state_->activation.Answered(walk, page, {.activated = count, .last = from + count - 1});
   };
   const auto list = [&](uint32_t number, uint32_t absolute) {
     NoteRecord n = Note(number, absolute);
@@ -414,8 +417,8 @@ TEST_F(NoteTimerTest, AFullPageOfActivationsIsFollowedByTheNextOnceItsNotesHaveL
   };
   // Both first pages came full. The coming day's notes of the second are
   // listed, too many to ask for more of them; the past-due ones have left.
-  arrive(first, kMostActivatedAtOnce);
-  arrive(now_ + 3600, kMostActivatedAtOnce);
+  arrive(ActivationWalk::kPastDue, first, kMostActivatedAtOnce);
+  arrive(ActivationWalk::kComing, now_ + 3600, kMostActivatedAtOnce);
   for (uint32_t i = 0; i <= kActivationResumeAtListed; ++i) list(900 + i, now_ + 3600 + i);
   state_->notes.SetTimeLimit(now_ + 86400);
   ASSERT_EQ(timer_->Start(), 0);
@@ -434,15 +437,47 @@ TEST_F(NoteTimerTest, AFullPageOfActivationsIsFollowedByTheNextOnceItsNotesHaveL
   ASSERT_EQ(coming.id, kGetActiveNotes);
   EXPECT_EQ(coming.Note().startTime, now_ + 3600 + kMostActivatedAtOnce - 1);
   EXPECT_EQ(coming.Note().endTime, now_ + 86400);
-  state_->timer.Post();
-  EXPECT_TRUE(Quiet(keeper_));
-
-  // Pages that came short were the last.
-  arrive(first + kMostActivatedAtOnce, kMostActivatedAtOnce - 1);
-  arrive(now_ + 7200, kMostActivatedAtOnce - 1);
+  // Nothing more while those pages are not answered.
   state_->timer.Post();
   EXPECT_TRUE(Quiet(keeper_));
   timer_->Stop();
+}
+
+// A walk goes on only from what the keeper said of the walk's own last
+// page; an answer to a page asked before, or before the walks began
+// again, is not the walk's.
+TEST(ActivationPagesTest, AWalkGoesOnOnlyFromTheAnswerToItsOwnLastPage) {
+  ActivationPages pages;
+  pages.Began(5000);
+  // Both first pages are to be asked, from the start of their periods.
+  for (const ActivationWalk walk : {ActivationWalk::kPastDue, ActivationWalk::kComing}) {
+    EXPECT_TRUE(pages.MoreToAsk(walk));
+  }
+  EXPECT_EQ(pages.ContinueFrom(ActivationWalk::kPastDue), 0u);
+  EXPECT_EQ(pages.ContinueFrom(ActivationWalk::kComing), 5000u);
+  const uint64_t past = pages.Asked(ActivationWalk::kPastDue);
+  EXPECT_FALSE(pages.MoreToAsk(ActivationWalk::kPastDue));
+  // An answer to another page changes nothing.
+  pages.Answered(ActivationWalk::kPastDue, past + 1, {.activated = kMostActivatedAtOnce, .last = 4900});
+  EXPECT_FALSE(pages.MoreToAsk(ActivationWalk::kPastDue));
+  pages.Answered(ActivationWalk::kPastDue, past, {.activated = kMostActivatedAtOnce, .last = 1200});
+  EXPECT_TRUE(pages.MoreToAsk(ActivationWalk::kPastDue));
+  EXPECT_EQ(pages.ContinueFrom(ActivationWalk::kPastDue), 1200u);
+  // A page that came short was the walk's last.
+  const uint64_t next = pages.Asked(ActivationWalk::kPastDue);
+  pages.Answered(ActivationWalk::kPastDue, next, {.activated = 3, .last = 1300});
+  EXPECT_FALSE(pages.MoreToAsk(ActivationWalk::kPastDue));
+  // A page asked before the walks began again is not theirs.
+  const uint64_t old = pages.Asked(ActivationWalk::kComing);
+  pages.Began(9000);
+  pages.Answered(ActivationWalk::kComing, old, {.activated = 1, .last = 8000});
+  EXPECT_TRUE(pages.MoreToAsk(ActivationWalk::kComing));
+  EXPECT_EQ(pages.ContinueFrom(ActivationWalk::kComing), 9000u);
+  // A page that could not be asked is asked again.
+  const uint64_t failed = pages.Asked(ActivationWalk::kComing);
+  pages.NotAsked(ActivationWalk::kComing, failed);
+  EXPECT_TRUE(pages.MoreToAsk(ActivationWalk::kComing));
+  EXPECT_EQ(pages.ContinueFrom(ActivationWalk::kComing), 9000u);
 }
 
 // A due note behind notes never posted that wait for the keeper is still

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -15,9 +16,12 @@
 #include <vector>
 
 #include "foundation/note_record.h"
+#include "foundation/time_arithmetic.h"
 #include "foundation/note_requests.h"
 #include "foundation/request_ids.h"
 #include "notedb/bench/bench_notes.h"
+#include "notedb/keeper_database.h"
+#include "notedb/note_store.h"
 #include "platform/system/clock.h"
 #include "platform/system/fixed_zone.h"
 #include "service/tests/back_end_rig.h"
@@ -69,6 +73,27 @@ class PastDueFloodTest : public testing::BackEndRig {
   }
 
   std::vector<notedb::bench::Generated> notes_;
+
+  // The notes of the database still open at the keeper.
+  int OpenCount() const {
+    int open = 0;
+    for (const auto& g : notes_) {
+      NoteRecord n;
+      open += !testing::FetchStoredNote(g.number, &n) || n.status != kStatusClosed;
+    }
+    return open;
+  }
+
+  // A weekly note "changed for all" (the note entry's rewrite of every
+  // instance), due at `start`: the keeper rewrites its instances and
+  // activates it anew, as it does when a repeating reminder is answered.
+  static NoteRecord ChangedSeries(uint32_t start) {
+    NoteRecord series = testing::ScheduledTestNote(kNoteMeeting, start, 600, "Weekly", "changed for all");
+    series.periodMask = kUnitWeek;
+    series.instance = 2;
+    series.specialFlags |= kSpecialRewriteInstances;
+    return series;
+  }
 
   // Closes the keeper has been sent (its log's line for each request).
   int ClosesAtKeeper() const {
@@ -148,6 +173,73 @@ TEST_F(PastDueFloodTest, AReminderDueWhileTheFloodDrainsIsPostedBeforeItHasDrain
   ASSERT_TRUE(PollUntil([&] { return CountLogEntries(Log("OLMPost.LOG"), "About to post note: %ld") > 0; },
                         2 * testing::kWaitSeconds));
   EXPECT_FALSE(AllClosed()) << "posted only once every note before it was closed";
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+  EXPECT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
+}
+
+// An activation the keeper sends of its own accord (a repeating note
+// changed or answered) for a note due later than the page being drained
+// moves nothing: the walk goes on from the last note of its own page, and
+// every past-due note is closed (245 of 2,000 were left open until the
+// next day's activation).
+TEST_F(PastDueFloodTest, AnActivationOfALaterNoteWhileAPageDrainsSkipsNoPastDueNote) {
+  FillDatabase(2000);
+  ASSERT_EQ(Run("startolm", {}), 0);
+  ASSERT_EQ(ConnectAsClient(), 0);
+  ASSERT_TRUE(PollUntil([&] { return ClosesAtKeeper() > 0; }, 2 * testing::kWaitSeconds));
+  const NoteRecord series = ChangedSeries(Now() - 3600);
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &series), 0);
+  EXPECT_TRUE(PollUntil([&] { return AllClosed(); }, 90)) << OpenCount() << " of " << notes_.size() << " left open";
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+  EXPECT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
+}
+
+// 2,000 notes due at one moment of the coming day, none to be posted, and
+// a reminder due a second after them: the keeper lists them a page at a
+// time. A repeating note changed meanwhile, due an hour later, must not
+// make the walk go on from its time: the reminder is posted within a
+// minute of its time (it came a day late), and every note is closed.
+TEST_F(PastDueFloodTest, AReminderBehindMoreNotesDueAtOnceThanAPageHoldsIsPostedOnTime) {
+  // Well after the service's first activation (30 s after its start).
+  const uint32_t due = Now() + 120;
+  FillDatabase(2000, due, due + 86400 + 1);
+  NoteRecord reminder;
+  {
+    // Written into the database as the keeper stores a note, after the
+    // flood in the order of times.
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(Db().path().c_str()), 0);
+    reminder = testing::ScheduledTestNote(kNoteAppointment, due + 1, 600, "Reminder", "behind the flood");
+    reminder.controlNumber = notedb::bench::kBenchFirstNumber + 100000;
+    reminder.postType = kPostDetailed;
+    reminder.status = kStatusStartPending;
+    reminder.absolute = reminder.startTime;
+    const bool stored = notedb::OpenDatabase(kRoleKeeper, notedb::kOpenRebuildNotAllowed) == 0 &&
+                        notedb::AddNote(reminder) == 0 && notedb::FlushDiskBuffers() == 0 &&
+                        notedb::CloseDatabase() == 0;
+    ASSERT_EQ(chdir(previous), 0);
+    ASSERT_TRUE(stored);
+  }
+  ASSERT_EQ(Run("startolm", {}), 0);
+  ASSERT_EQ(ConnectAsClient(), 0);
+  // The first page is listed: the notes wait for their moment.
+  ASSERT_TRUE(PollUntil([&] { return CountLogEntries(ServiceLog(), "Requesting active notes before: %lu") > 0; },
+                        2 * testing::kWaitSeconds));
+  ASSERT_LT(Now(), due) << "the back end took too long to start for this test";
+  const NoteRecord series = ChangedSeries(due + 3600);
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &series), 0);
+  const auto posted = [&] {
+    for (const auto& e : Log("OLMPost.LOG")) {
+      if (e.text == "About to post note: %ld" && static_cast<uint32_t>(e.value) == reminder.controlNumber) return true;
+    }
+    return false;
+  };
+  // Posted within a minute of its time.
+  const int secondsToDue = static_cast<int>(due + 1 - Now());
+  EXPECT_TRUE(PollUntil(posted, secondsToDue + 60)) << "not posted by a minute after its time";
+  EXPECT_TRUE(PollUntil([&] { return AllClosed(); }, std::max(0, static_cast<int>(due + 90 - Now()))))
+      << OpenCount() << " of " << notes_.size() << " left open 90 s after their time";
   EXPECT_EQ(Run("stopolm", {"-w"}), 0);
   EXPECT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
 }
