@@ -24,6 +24,8 @@ constexpr olm::RequestId kStampAsReset = olm::kResetNote;
 // A chain never holds more instances than the 16-bit count allows; a
 // longer walk means the links form a loop.
 constexpr int kMaxChainSteps = 65536 + 2;
+// The first occurrences of a repeat-until check are logged, not every one.
+constexpr uint16_t kInstanceTimesLogged = 10;
 
 bool IsDetached(const NoteRecord& note) { return (note.specialFlags & olm::kSpecialOwnData) != 0; }
 
@@ -94,20 +96,35 @@ void BaseTakesOver(NoteRecord* n, const NoteRecord& r, bool* expand) {
   *expand = false;
 }
 
-// Repeat-until: the count shrinks to the occurrences left before the
-// cutoff.
+// The occurrence after `t`, or 0 when the repeats have ended: past the
+// repeat-until time, or a rule that no longer moves forward within the
+// valid times (one stuck at the end of the range would give the same time
+// again and again).
+uint32_t NextOccurrence(uint32_t t, const NoteRecord& n) {
+  const uint32_t next = olm::NextInstanceTD(t, n, t);
+  return next >= olm::kFirstValidTime && next < olm::kLastValidTime && next > t ? next : 0;
+}
+
+// The count is kept within what a repeating note can ask for, and with a
+// repeat-until time it shrinks to the occurrences left before the cutoff.
 void ApplyRepeatCutoff(NoteRecord* n) {
   if (!olm::NoteRepeats(*n)) {
     n->instance = 0;
     return;
   }
+  if (n->instance > kMostInstancesKept) {
+    // No dialog asks for more; a damaged or hostile request would make
+    // every change of the note write and log tens of thousands.
+    olm::LogWithUnsigned("Instance count above the most kept: %ld\n", n->instance);
+    n->instance = kMostInstancesKept;
+  }
   if (n->periodCutoff <= olm::kFirstValidTime || n->instance == 0) return;
   olm::LogWithUnsigned("Checking repeat until cutoff: %ld\n", n->periodCutoff);
   uint32_t t = n->startTime;
   for (uint16_t found = 0; found < n->instance; ++found) {
-    t = olm::NextInstanceTD(t, *n, t);
-    olm::LogWithUnsigned("... instance time: %ld\n", t);
-    if (t < olm::kFirstValidTime) {
+    t = NextOccurrence(t, *n);
+    if (found < kInstanceTimesLogged) olm::LogWithUnsigned("... instance time: %ld\n", t);
+    if (t == 0) {
       n->instance = found;
       olm::LogWithUnsigned("Cutoff applied, instance count reduced to: %ld\n", found);
       return;
@@ -298,6 +315,7 @@ int ExpandNoteInstances(NoteRecord* n, bool keepIndividual, bool isClose, bool e
   // Walk the existing chain.
   uint32_t t = olm::GetRepeatBaseTime(*n);
   bool lookingForCurrent = true;
+  bool ended = false;  // the repeats ended within the stored chain
   NoteRecord s;
   for (int steps = 0; next != 0 && steps < kMaxChainSteps && ReadLive(next, &s); ++steps) {
     if (o.controlNumber == 0 && !IsDetached(s)) o = s;
@@ -349,12 +367,25 @@ int ExpandNoteInstances(NoteRecord* n, bool keepIndividual, bool isClose, bool e
     }
 
     next = s.spareA;
-    if (i > count) {
+    if (i > count || ended) {
       DeleteInstanceRecord(removals, s, shareMemo, baseMemo);
       ++i;
       continue;
     }
-    t = olm::NextInstanceTD(t, *n, t);
+    t = NextOccurrence(t, *n);
+    if (t == 0) {
+      // The repeats end before this occurrence: it stays as the chain's
+      // last record, a killed placeholder, as a chain made anew ends, and
+      // whatever follows it goes.
+      ended = true;
+      if (s.status != olm::kStatusKilledInstance || s.spareA != 0) {
+        s.status = olm::kStatusKilledInstance;
+        s.spareA = 0;
+        storeChainRecord(&s);
+      }
+      ++i;
+      continue;
+    }
     const bool keptKill = keepIndividual && IsKilledInstance(s) && t == olm::GetRepeatBaseTime(s);
     bool changed = false;
     if (i == count && s.spareA != 0 && !keptKill) {
@@ -444,12 +475,12 @@ int ExpandNoteInstances(NoteRecord* n, bool keepIndividual, bool isClose, bool e
   // gives out is stored before the next pick (or excluded from it): one
   // picker serves the whole run.
   InstanceNumberPicker picker(n->controlNumber, n->ownerId);
-  if (next == 0 && i <= count) {
+  if (next == 0 && i <= count && !ended) {
     next = picker.Pick(i, {exclude});
     if (n->spareA == 0) n->spareA = next;
   }
-  while (i <= count && next != 0) {
-    t = olm::NextInstanceTD(t, *n, t);
+  while (i <= count && next != 0 && !ended) {
+    t = NextOccurrence(t, *n);
     s.startTime = t;
     s.endTime = s.duration + t;
     s.controlNumber = next;

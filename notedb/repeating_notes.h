@@ -12,6 +12,12 @@
 // detached) keeps its data; a killed occurrence stays in the chain with
 // status 12 while its time still fits the rule.
 //
+// What one rebuild does is bounded: the chain holds at most
+// kMostInstancesKept instances, and the repeats end (the chain's last
+// record a killed placeholder) at the repeat-until time or where the rule
+// no longer moves forward within the valid times; a repeat-until check
+// logs its first few occurrences, not every one.
+//
 // Instance control numbers are derived from the base's number (below the
 // numbers the service issues) and never collide with a note that exists.
 // An instance that carries its base's memo number never takes the base's
@@ -38,6 +44,11 @@
 #include "foundation/note_record.h"
 
 namespace notedb {
+
+// The most instances a chain holds ahead: what the repeat dialog takes (four
+// digits). A larger count (only a damaged or hostile request carries one)
+// is reduced to it, so that one change of a note writes, and logs, no more.
+constexpr uint16_t kMostInstancesKept = 9999;
 
 // specialFlags 0x4000 clear on an instance (spareB set).
 bool IsAttachedInstance(const olm::NoteRecord& note);

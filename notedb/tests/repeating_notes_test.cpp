@@ -1,10 +1,13 @@
 // Repeating notes: the chain of instances, its rebuilds, kills and reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <vector>
 
 #include "foundation/field_text.h"
 #include "foundation/repeat_engine.h"
+#include "foundation/time_arithmetic.h"
 #include "notedb/item_store.h"
 #include "notedb/keeper_database.h"
 #include "notedb/note_store.h"
@@ -437,6 +440,90 @@ TEST_F(RepeatingNotesTest, UpdateKilledInstanceReportsAndAppliesTheStatus) {
   EXPECT_EQ(Stored(s.controlNumber).status, olm::kStatusKilledInstance);
   EXPECT_EQ(UpdateKilledInstance(s, true), 1);
   EXPECT_EQ(Stored(s.controlNumber).status, olm::kStatusClosed);
+}
+
+// One change of a repeating note does a bounded work and logs a bounded
+// number of lines, whatever its repeat fields say: a count of 65,535
+// occurrences (more than the repeat dialog takes) with every rule at its
+// most wrote and logged 65,535 instances (the rule stuck at the end of the
+// valid times gave the same occurrence again and again).
+TEST_F(RepeatingNotesTest, AChangeOfANoteWithEveryRepeatFieldAtItsMostDoesABoundedWork) {
+  struct Rule {
+    const char* name;
+    uint32_t period;
+    uint16_t periodMask;
+    uint16_t periodFlags;
+  };
+  const Rule rules[] = {
+      {"every field at its most", 0xFFFFFFFF, 0xFFFF, 0xFFFF},
+      {"weekly, every 255", 0, 0xFF00 | kWeekly, 0},
+      {"every weekday rule, every 255", 0, 0xFF00, 0xFFFF},
+      {"every second, every 255", 1, 0xFF00, 0},
+  };
+  uint32_t base = kBase;
+  for (const Rule& rule : rules) {
+    ReopenLog();
+    olm::NoteRecord n = WeeklyBase(65535);
+    n.controlNumber = base;
+    n.period = rule.period;
+    n.periodMask = rule.periodMask;
+    n.periodFlags = rule.periodFlags;
+    n.periodCutoff = 0xFFFFFFFF;
+    ExpandIfRepeating(&n);
+    std::vector<olm::NoteRecord> instances;
+    for (const olm::NoteRecord& note : AllNotes()) {
+      if (note.spareB == base) instances.push_back(note);
+    }
+    EXPECT_LE(instances.size(), kMostInstancesKept) << rule.name;
+    EXPECT_LE(n.instance, kMostInstancesKept) << rule.name;
+    // Every occurrence a time of its own, later than the base's.
+    std::set<uint32_t> starts;
+    for (const olm::NoteRecord& s : instances) {
+      if (IsKilledInstance(s)) continue;
+      EXPECT_TRUE(olm::IsValidTime(s.startTime)) << rule.name;
+      EXPECT_GT(s.startTime, n.startTime) << rule.name;
+      EXPECT_TRUE(starts.insert(s.startTime).second) << rule.name << ": twice " << s.startTime;
+    }
+    const std::string log = LogText();
+    EXPECT_LT(std::count(log.begin(), log.end(), '\n'), 100) << rule.name;
+    base += 100000;
+  }
+}
+
+// What a real repeating note asks for is kept: a daily note with the most
+// the repeat dialog takes, 9,999 occurrences ahead, gets every one.
+TEST_F(RepeatingNotesTest, ADailyNoteGetsTheMostOccurrencesTheRepeatDialogTakes) {
+  olm::NoteRecord n = WeeklyBase(kMostInstancesKept);
+  n.periodMask = 6;  // daily
+  Schedule(n);
+  std::set<uint32_t> starts;
+  for (const olm::NoteRecord& note : AllNotes()) {
+    if (note.spareB == kBase && !IsKilledInstance(note)) starts.insert(note.startTime);
+  }
+  ASSERT_EQ(starts.size(), static_cast<size_t>(kMostInstancesKept));
+  EXPECT_EQ(*starts.begin(), Day(1998, 3, 3, 10));
+  EXPECT_EQ(Stored(kBase).instance, kMostInstancesKept);
+}
+
+// The repeats end where the valid times end: a weekly note of the last
+// December that can be written gets the occurrences left and a killed
+// placeholder; rebuilt later it keeps that end.
+TEST_F(RepeatingNotesTest, AChainEndsWhereTheValidTimesEnd) {
+  olm::NoteRecord n = WeeklyBase(6);
+  n.startTime = Day(2037, 12, 10, 10);
+  n.endTime = n.startTime + 3600;
+  Schedule(n);
+  const std::vector<olm::NoteRecord> chain = Chain();
+  ASSERT_EQ(chain.size(), 4u);
+  EXPECT_EQ(chain[2].startTime, Day(2037, 12, 31, 10));
+  EXPECT_TRUE(IsKilledInstance(chain[3]));
+  EXPECT_EQ(chain[3].spareA, 0u);
+  olm::NoteRecord again = Stored(kBase);
+  again.specialFlags |= olm::kSpecialRewriteInstances;
+  Reset(again);
+  EXPECT_EQ(Chain().size(), 4u);
+  EXPECT_EQ(InstanceRecords(), 4u);
+  EXPECT_TRUE(IsKilledInstance(Chain().back()));
 }
 
 }  // namespace
