@@ -115,6 +115,8 @@ int AddMonitorEntry(uint32_t pid, uint8_t role, uint32_t requestValue, uint32_t 
   e.registeredAt = CurrentTime();
   e.inboundCount = 0;
   e.outboundCount = 0;
+  static uint64_t lastRegistration = 0;
+  e.registration = ++lastRegistration;
   *index = slot;
   return 0;
 }

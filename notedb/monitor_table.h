@@ -50,6 +50,9 @@ struct MonitorEntry {
   uint32_t registeredAt = 0;
   uint32_t inboundCount = 0;   // not counted; shown by the diagnostic templates
   uint32_t outboundCount = 0;  // pushes made
+  // Which registration the entry holds: a number no other registration of
+  // this process had (a push under way finds its view by it).
+  uint64_t registration = 0;
 };
 
 inline bool IsUsedEntry(const MonitorEntry& e) { return e.viewerPid != 0; }

@@ -81,7 +81,7 @@ int EndOfWalk(KeyWalk* walk, const char* keyErrorText) {
 }  // namespace
 
 int FindNoteOverlapRange(uint32_t from, uint32_t to, unsigned flags, olm::NoteRecord* found,
-                         const olm::NoteRecord* templ) {
+                         const olm::NoteRecord* templ, KeyWalk* ownWalk) {
   static const char kKeyError[] = "MORVANE Error reading key in FindNoteOverlapRange: %d\n";
   DatabaseLock lock(DatabaseMutex());
   if (!IsDatabaseOpen()) return -1;
@@ -89,7 +89,7 @@ int FindNoteOverlapRange(uint32_t from, uint32_t to, unsigned flags, olm::NoteRe
   const int index = typed ? kNoteTypeTimeIndex : kNoteTimeIndex;
   const size_t keyLength = typed ? kTypeTimeKeyLength : kTimeKeyLength;
   const WalkTemplate w = TemplateOfWalk(templ, flags);
-  KeyWalk& walk = g_timeWalk;
+  KeyWalk& walk = ownWalk != nullptr ? *ownWalk : g_timeWalk;
   uint8_t key[kMaxKeyBytes];
   uint32_t position;
   if ((flags & kSearchContinue) && walk.ActiveOn(index)) {
@@ -215,12 +215,12 @@ int FindOverlapAbsolute(uint32_t from, uint32_t to, unsigned flags, olm::NoteRec
 }
 
 int FindTimestamp(int statusLow, int statusHigh, unsigned flags, olm::NoteRecord* found,
-                  const olm::NoteRecord* templ) {
+                  const olm::NoteRecord* templ, KeyWalk* ownWalk) {
   static const char kKeyError[] = "ISAM Error getting record in FindTimestamp: %d\n";
   DatabaseLock lock(DatabaseMutex());
   if (!IsDatabaseOpen()) return -1;
   const WalkTemplate w = TemplateOfWalk(templ, flags);
-  KeyWalk& walk = g_statusWalk;
+  KeyWalk& walk = ownWalk != nullptr ? *ownWalk : g_statusWalk;
   uint8_t key[kMaxKeyBytes];
   uint32_t position;
   if ((flags & kSearchContinue) && walk.ActiveOn(kNoteStatusIndex)) {

@@ -8,8 +8,10 @@
 // or an engine error, which is logged). A template's control number with
 // kSearchAfterTemplateNote or kSearchAtTemplateNote starts a fresh walk
 // just after / at that note. One walk of each search is under way at a
-// time. A walk stays correct when notes are added, rewritten or deleted
-// between its calls: it resumes just after the last key it returned.
+// time, unless the caller keeps a walk of its own (`ownWalk`, key_walk.h),
+// which goes on whatever other walks went meanwhile. A walk stays correct
+// when notes are added, rewritten or deleted between its calls: it resumes
+// just after the last key it returned.
 //
 // Walks over time start at the range's start less the longest span of any
 // stored note (note_span.h) unless kSearchFromRangeStart is given, so that
@@ -24,13 +26,14 @@
 #include <cstdint>
 
 #include "foundation/note_record.h"
+#include "notedb/key_walk.h"
 
 namespace notedb {
 
 // Notes overlapping [from, to), in start-time order (key 3; key 4 when
 // type-qualified).
 int FindNoteOverlapRange(uint32_t from, uint32_t to, unsigned flags, olm::NoteRecord* found,
-                         const olm::NoteRecord* templ);
+                         const olm::NoteRecord* templ, KeyWalk* ownWalk = nullptr);
 
 // Notes due (absolute time) in [from, to) whose status lies in
 // [statusLow, statusHigh] (a bound of 0 is open), in due-time order (key 5;
@@ -41,7 +44,7 @@ int FindOverlapAbsolute(uint32_t from, uint32_t to, unsigned flags, olm::NoteRec
 // Notes whose status lies in [statusLow, statusHigh], in status order,
 // through the optional status index "NSMATCH.OLM" (key 10). No time range.
 int FindTimestamp(int statusLow, int statusHigh, unsigned flags, olm::NoteRecord* found,
-                  const olm::NoteRecord* templ);
+                  const olm::NoteRecord* templ, KeyWalk* ownWalk = nullptr);
 
 // Every note in the note file's physical order that matches the template
 // (the diagnostic dump). No time range.

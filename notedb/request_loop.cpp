@@ -84,6 +84,11 @@ void MendDamagedDatabase() {
   if (const int rc = NotifyMarkedMonitors()) olm::LogMessage("Monitor notification error: %d\n", rc);
 }
 
+// The next batch of the pushes under way (view_pushes.h).
+void ContinueViewPushes() {
+  if (const int rc = ContinuePushes()) olm::LogMessage("Monitor notification error: %d\n", rc);
+}
+
 bool AlreadyApplied(const KeeperRequest& r) {
   if (r.number == 0 || !LookUpKeeperRequest(r.id).changes) return false;
   return olm::KeeperAppliedMark(Keeper().role == olm::kRoleNetKeeper).IsApplied(r.service, r.number);
@@ -160,7 +165,25 @@ int RunRequestLoop(const KeeperWaits& waits) {
     olm::SetRequestWait(wait);
     olm::ReceivedElement e;
     int rc;
-    if (k.databaseOpen && DatabaseWalkPending()) {
+    if (!k.databaseOpen && PushesUnderWay()) {
+      // A push needs the database as a request does.
+      olm::LogMessage("Unsuspending database...\n");
+      if (const int opened = OpenDatabase(k.role, 0)) {
+        olm::LogMessage("Can't reopen database: %d\n", opened);
+        DropPushes();
+      } else {
+        k.databaseOpen = true;
+      }
+    }
+    if (k.databaseOpen && PushesUnderWay()) {
+      // A view's push goes on between requests, a batch of pieces at a
+      // time: the queue is only looked at, and what waits goes first.
+      rc = olm::ReadRequestQueueFor(0, &e);
+      if (rc == sys::kErrorTimeout) {
+        ContinueViewPushes();
+        continue;
+      }
+    } else if (k.databaseOpen && DatabaseWalkPending()) {
       rc = olm::ReadRequestQueueFor(0, &e);
       const bool waited =
           wait != 0 && sys::MonotonicMilliseconds() - idleSince >= static_cast<int64_t>(wait) * 1000;
@@ -240,7 +263,11 @@ int RunRequestLoop(const KeeperWaits& waits) {
     FinishRequest(r, flags);
     SetKeeperRequestTag(0);
     idleSince = sys::MonotonicMilliseconds();
+    // A push under way goes on after each request, also while requests
+    // keep coming.
+    if (k.running && k.databaseOpen && PushesUnderWay()) ContinueViewPushes();
   }
+  DropPushes();
   return 0;
 }
 

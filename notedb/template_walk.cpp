@@ -63,8 +63,13 @@ unsigned TemplateForPeriod(const olm::NoteRecord& t, const TemplatePeriod& p, ol
 }
 
 TemplateWalk::TemplateWalk(const olm::NoteRecord& templ, bool statusIndex)
-    : templ_(templ), statusIndex_(statusIndex) {
+    : templ_(templ), statusIndex_(statusIndex), timeWalk_(NoteFileGeneration), statusWalk_(NoteFileGeneration) {
   count_ = TemplatePeriods(templ_, periods_);
+}
+
+void TemplateWalk::Resume() {
+  timeWalk_.ForgetCursor();
+  statusWalk_.ForgetCursor();
 }
 
 void TemplateWalk::Restart() {
@@ -76,9 +81,10 @@ int TemplateWalk::Find(unsigned flags, olm::NoteRecord* found) {
   const TemplatePeriod& p = periods_[current_];
   const bool allTime = p.from <= olm::kFirstValidTime && p.to >= olm::kLastValidTime;
   if (statusIndex_ && allTime && (flags & kSearchExact) != 0 && HasNsmatchIndex()) {
-    return FindTimestamp(periodTemplate_.status, periodTemplate_.status, flags, found, &periodTemplate_);
+    return FindTimestamp(periodTemplate_.status, periodTemplate_.status, flags, found, &periodTemplate_,
+                         &statusWalk_);
   }
-  return FindNoteOverlapRange(p.from, p.to, flags, found, &periodTemplate_);
+  return FindNoteOverlapRange(p.from, p.to, flags, found, &periodTemplate_, &timeWalk_);
 }
 
 int TemplateWalk::Next(olm::NoteRecord* found, int* period) {

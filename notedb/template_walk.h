@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "foundation/note_record.h"
+#include "notedb/key_walk.h"
 
 namespace notedb {
 
@@ -43,11 +44,16 @@ int TemplatePeriods(const olm::NoteRecord& templ, TemplatePeriod periods[2]);
 // The template and search flags with which `period` is searched.
 unsigned TemplateForPeriod(const olm::NoteRecord& templ, const TemplatePeriod& period, olm::NoteRecord* out);
 
+// A walk keeps its own place in the indexes (key_walk.h): other searches
+// may go between its steps, and so may changes of the notes (it goes on
+// after the last note it returned).
 class TemplateWalk {
  public:
   // `statusIndex`: a period that covers every valid time, with kSearchExact,
   // is walked through the status index when "NSMATCH.OLM" exists.
   TemplateWalk(const olm::NoteRecord& templ, bool statusIndex);
+  TemplateWalk(const TemplateWalk&) = delete;
+  TemplateWalk& operator=(const TemplateWalk&) = delete;
 
   int PeriodCount() const { return count_; }
   TemplatePeriod& Period(int i) { return periods_[i]; }
@@ -57,6 +63,10 @@ class TemplateWalk {
   // The next note of the template's periods (hidden notes included) and
   // the period it was found in. 0, or -1 when every period is done.
   int Next(olm::NoteRecord* found, int* period);
+  // Before a step that follows other work of the keeper (which may have
+  // moved the engine's cursors without a walk): the next step finds its
+  // place by the last note returned.
+  void Resume();
 
  private:
   int Find(unsigned flags, olm::NoteRecord* found);
@@ -68,6 +78,8 @@ class TemplateWalk {
   int current_ = 0;
   bool started_ = false;
   olm::NoteRecord periodTemplate_;
+  KeyWalk timeWalk_;
+  KeyWalk statusWalk_;
 };
 
 }  // namespace notedb

@@ -1,6 +1,8 @@
 #include "notedb/view_pushes.h"
 
 #include <algorithm>
+#include <deque>
+#include <memory>
 #include <vector>
 
 #include "foundation/diagnostic_log.h"
@@ -21,6 +23,9 @@ class PushSource {
  public:
   explicit PushSource(const MonitorEntry& entry)
       : selection_(DiagnosticSelection(entry.templ)), walk_(entry.templ, true) {}
+
+  // Before the notes of a later batch: other work went since the last.
+  void Resume() { walk_.Resume(); }
 
   // The next note to send (hidden notes left out, instances merged with
   // their base note). 0, or -1 when there are no more.
@@ -127,26 +132,32 @@ int SendPiece(const MonitorEntry& entry, olm::RequestId id, uint16_t pieceWord, 
   return rc;
 }
 
-}  // namespace
+// A push under way: the view it is for and where it stands.
+class Push {
+ public:
+  explicit Push(const MonitorEntry& entry) : registration_(entry.registration), source_(entry) {}
 
-int NotifyMonitor(MonitorEntry& entry) {
-  if (!IsUsedEntry(entry)) return 0;
-  PushSource source(entry);
-  // The notes of the next batch of pieces are read before their buffers
-  // are asked for, so that each buffer is asked for the notes it will
-  // carry, and one note beyond them tells whether the last piece of the
-  // batch is the push's last.
-  std::vector<olm::NoteRecord> batch;
-  batch.reserve(kNotesPerBatch);
-  olm::NoteRecord next;
-  bool more = source.Next(&next) == 0;
-  int pieceNumber = 0;
-  olm::RequestId id = olm::kMonitorNotes;
-  do {
-    batch.clear();
-    while (more && batch.size() < kNotesPerBatch) {
-      batch.push_back(next);
-      more = source.Next(&next) == 0;
+  uint64_t Registration() const { return registration_; }
+
+  // Sends the next batch of pieces to `entry` (the view's entry as it is
+  // now). 0 with *done when the push has ended, or the failing code.
+  int SendBatch(const MonitorEntry& entry, bool* done) {
+    *done = false;
+    if (!started_) {
+      more_ = source_.Next(&next_) == 0;
+      started_ = true;
+    } else {
+      source_.Resume();
+    }
+    // The notes of the batch are read before their buffers are asked for,
+    // so that each buffer is asked for the notes it will carry, and one
+    // note beyond them tells whether the last piece of the batch is the
+    // push's last.
+    std::vector<olm::NoteRecord> batch;
+    batch.reserve(kNotesPerBatch);
+    while (more_ && batch.size() < kNotesPerBatch) {
+      batch.push_back(next_);
+      more_ = source_.Next(&next_) == 0;
     }
     int pieces[kPiecesAskedTogether];
     int n = 0;
@@ -164,37 +175,98 @@ int NotifyMonitor(MonitorEntry& entry) {
         olm::EncodeNoteRecord(*note, bytes);
         olm::CopyToPayload(piece.buffer, static_cast<size_t>(slot) * olm::kNoteRecordSize, bytes, sizeof bytes);
       }
-      ++pieceNumber;
-      const bool last = !more && i + 1 == n;
-      if (const int rc = SendPiece(entry, id, last ? 0 : static_cast<uint16_t>(pieceNumber), &piece)) return rc;
-      id = olm::kMonitorNotesMore;
+      ++pieceNumber_;
+      const bool last = !more_ && i + 1 == n;
+      if (const int rc = SendPiece(entry, id_, last ? 0 : static_cast<uint16_t>(pieceNumber_), &piece)) return rc;
+      id_ = olm::kMonitorNotesMore;
     }
-  } while (more);
+    *done = !more_;
+    return 0;
+  }
+
+ private:
+  uint64_t registration_;
+  PushSource source_;
+  bool started_ = false;
+  bool more_ = false;
+  olm::NoteRecord next_;
+  int pieceNumber_ = 0;
+  olm::RequestId id_ = olm::kMonitorNotes;
+};
+
+// The pushes under way, the one that waited longest first; at most one
+// per view.
+std::deque<std::unique_ptr<Push>> g_pushes;
+
+// The view's entry as it is now, or null when its registration is gone.
+MonitorEntry* EntryOf(uint64_t registration) {
+  for (int i = 0; i < MonitorTableSize(); ++i) {
+    MonitorEntry& e = MonitorAt(i);
+    if (IsViewEntry(e) && e.registration == registration) return &e;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int NotifyMonitor(MonitorEntry& entry) {
+  if (!IsUsedEntry(entry)) return 0;
+  // A push under way for the view is outdone by this one.
+  const uint64_t registration = entry.registration;
+  g_pushes.erase(std::remove_if(g_pushes.begin(), g_pushes.end(),
+                                [registration](const std::unique_ptr<Push>& p) {
+                                  return p->Registration() == registration;
+                                }),
+                 g_pushes.end());
+  g_pushes.push_back(std::make_unique<Push>(entry));
   return 0;
 }
 
 int NotifyMarkedMonitors() {
-  int result = 0;
   for (int i = 0; i < MonitorTableSize(); ++i) {
     MonitorEntry& e = MonitorAt(i);
     if (!IsViewEntry(e) || e.changeMark == 0) continue;
     ++e.outboundCount;
-    result |= NotifyMonitor(e);
+    NotifyMonitor(e);
     e.changeMark = 0;
   }
-  return result;
+  return 0;
 }
 
 int NotifyAllMonitors() {
-  int result = 0;
   for (int i = 0; i < MonitorTableSize(); ++i) {
     MonitorEntry& e = MonitorAt(i);
     if (!IsViewEntry(e)) continue;
     ++e.outboundCount;
-    result |= NotifyMonitor(e);
+    NotifyMonitor(e);
     e.changeMark = 0;
   }
+  return 0;
+}
+
+bool PushesUnderWay() { return !g_pushes.empty(); }
+
+int ContinuePushes() {
+  while (!g_pushes.empty()) {
+    std::unique_ptr<Push> push = std::move(g_pushes.front());
+    g_pushes.pop_front();
+    const MonitorEntry* entry = EntryOf(push->Registration());
+    // Its view is gone: nothing more to send.
+    if (entry == nullptr) continue;
+    bool done = false;
+    const int rc = push->SendBatch(*entry, &done);
+    if (rc == 0 && !done) g_pushes.push_back(std::move(push));
+    return rc;
+  }
+  return 0;
+}
+
+int FinishPushes() {
+  int result = 0;
+  while (PushesUnderWay()) result |= ContinuePushes();
   return result;
 }
+
+void DropPushes() { g_pushes.clear(); }
 
 }  // namespace notedb

@@ -19,6 +19,18 @@
 //
 // A view whose template is a diagnostic one (monitor_diagnostics.h) is
 // pushed the pseudo-notes of the table's entries instead.
+//
+// A push goes a batch of pieces at a time, between the keeper's requests
+// (request_loop.h continues the pushes under way after each request and
+// while none waits): a request that comes while a view of thousands of
+// notes is pushed to a window that reads it slowly is answered after the
+// batch under way, not after the whole push. Each push keeps its own place
+// in the indexes (template_walk.h), so the requests between its batches
+// may search and change notes. A view pushed again while its push is under
+// way (a change of its notes, a registration) starts afresh with a first
+// piece (30): the new push holds everything, and a delivery goes to the
+// viewer whole or is followed by a whole one. A push whose view was
+// deregistered meanwhile ends.
 #ifndef NOTEDB_VIEW_PUSHES_H_
 #define NOTEDB_VIEW_PUSHES_H_
 
@@ -30,14 +42,26 @@ namespace notedb {
 
 constexpr int kNotesPerPiece = 50;
 
-// Pushes one view; 0 for a free entry. 0 or the first failing code
-// (logged): a failed buffer request or send ends the push, the view keeps
-// its entry and is pushed again at its next change.
+// Starts the push of one view (again, from its first piece, when one is
+// under way); nothing for a free entry. 0.
 int NotifyMonitor(MonitorEntry& entry);
-// Pushes every view whose changeMark is set (and clears it), or every
-// view; counts each push in outboundCount. The bitwise or of the results.
+// Starts the push of every view whose changeMark is set (and clears it),
+// or of every view; counts each push in outboundCount. 0.
 int NotifyMarkedMonitors();
 int NotifyAllMonitors();
+
+// Whether a push is under way.
+bool PushesUnderWay();
+// Sends the next batch of pieces of the push that waited longest. 0, or
+// the push's failing code (logged): a failed buffer request or send ends
+// that push, the view keeps its entry and is pushed again at its next
+// change.
+int ContinuePushes();
+// Continues every push under way to its end: the bitwise or of their
+// results.
+int FinishPushes();
+// Ends every push under way unsent (the keeper stops).
+void DropPushes();
 
 }  // namespace notedb
 

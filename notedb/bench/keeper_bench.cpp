@@ -259,6 +259,7 @@ double PushHere(const olm::NoteRecord& templ, int rounds) {
   for (int i = 0; i < rounds && index >= 0; ++i) {
     const auto started = Clock::now();
     notedb::NotifyMonitor(notedb::MonitorAt(index));
+    notedb::FinishPushes();
     times.push_back(Seconds(started) * 1000.0);
   }
   notedb::SetKeeperChannel(previous);

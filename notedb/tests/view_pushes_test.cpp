@@ -14,7 +14,9 @@
 #include "notedb/keeper_database.h"
 #include "notedb/keeper_options.h"
 #include "notedb/monitor_table.h"
+#include "notedb/note_search.h"
 #include "notedb/note_store.h"
+#include "notedb/note_templates.h"
 #include "notedb/template_walk.h"
 #include "notedb/tests/keeper_test_support.h"
 #include "notedb/view_pushes.h"
@@ -103,11 +105,19 @@ class ViewPushesTest : public KeeperDbTest {
     return t;
   }
 
-  void AddNotes(uint32_t first, int n) {
+  // `n` notes of the week from Monday 08:00, `apart` seconds apart.
+  void AddNotes(uint32_t first, int n, uint32_t apart = 600) {
     for (int i = 0; i < n; ++i) {
-      const uint32_t start = Day(1998, 3, 2, 8) + i * 600;
+      const uint32_t start = Day(1998, 3, 2, 8) + i * apart;
       ASSERT_EQ(AddNote(MakeNote(first + i, start, start + 300)), 0);
     }
+  }
+
+  // Pushes the view whole, as the keeper does a batch at a time between
+  // requests.
+  static int Push(MonitorEntry& entry) {
+    NotifyMonitor(entry);
+    return FinishPushes();
   }
 
   MonitorEntry& Register(const olm::NoteRecord& templ) {
@@ -121,7 +131,7 @@ class ViewPushesTest : public KeeperDbTest {
 
 TEST_F(ViewPushesTest, PiecesHoldAtMostFiftyNotesAndNameTheViewer) {
   AddNotes(1000, 101);
-  ASSERT_EQ(NotifyMonitor(Register(Week())), 0);
+  ASSERT_EQ(Push(Register(Week())), 0);
   ASSERT_EQ(service_.sent.size(), 3u);
   const int counts[] = {50, 50, 1}, words[] = {1, 2, 0};
   for (int i = 0; i < 3; ++i) {
@@ -144,7 +154,7 @@ TEST_F(ViewPushesTest, TheNotesCountedAreTheNotesSentWithoutReadingThemAgain) {
   // Nothing can change between counting and sending in the keeper; were a
   // note to go, the push would still send what it counted.
   service_.onRequest = [] { DeleteNoteByNumber(1001); };
-  ASSERT_EQ(NotifyMonitor(Register(Week())), 0);
+  ASSERT_EQ(Push(Register(Week())), 0);
   ASSERT_EQ(service_.sent.size(), 1u);
   const auto& piece = service_.sent[0];
   ASSERT_EQ(piece.header.count, 3);
@@ -177,7 +187,7 @@ TEST_F(ViewPushesTest, APushOfThousandsOfNotesReadsEachNoteOnce) {
   Open();
   NoteReadCounter counter;
   isam::FileLayer* previous = isam::SetIsamFileLayer(&counter);
-  const int rc = NotifyMonitor(Register(Week()));
+  const int rc = Push(Register(Week()));
   isam::SetIsamFileLayer(previous);
   isam::SetRecordCacheBudget(isam::kDefaultRecordCacheBudget);
   ASSERT_EQ(rc, 0);
@@ -210,7 +220,7 @@ TEST_F(ViewPushesTest, ANoteGoneBeforeItsPieceWasReadIsNotSentAndLeavesNoHole) {
   service_.onRequest = [&] {
     if (service_.requests == 1) DeleteNoteByNumber(10000 + kNotes - 1);
   };
-  ASSERT_EQ(NotifyMonitor(Register(Week())), 0);
+  ASSERT_EQ(Push(Register(Week())), 0);
   std::vector<uint32_t> sent;
   for (size_t i = 0; i < service_.sent.size(); ++i) {
     const auto& piece = service_.sent[i];
@@ -232,20 +242,20 @@ TEST_F(ViewPushesTest, ANoteGoneBeforeItsPieceWasReadIsNotSentAndLeavesNoHole) {
 TEST_F(ViewPushesTest, BuffersAskedForAheadGoBackWhenAPieceCannotBeSent) {
   AddNotes(1000, 120);
   service_.failSendAt = 2;
-  EXPECT_EQ(NotifyMonitor(Register(Week())), 33);
+  EXPECT_EQ(Push(Register(Week())), 33);
   EXPECT_EQ(service_.sent.size(), 1u);
   EXPECT_EQ(service_.requests, 3);  // the three pieces' buffers, asked for together
   EXPECT_EQ(service_.returned, 1);  // the third piece's
   EXPECT_NE(LogText().find("33 Can't send buffer of notes to client: %d"), std::string::npos);
   // Pushed again, the view gets all its notes.
-  ASSERT_EQ(NotifyMonitor(MonitorAt(0)), 0);
+  ASSERT_EQ(Push(MonitorAt(0)), 0);
   ASSERT_EQ(service_.sent.size(), 4u);
   EXPECT_EQ(service_.sent[3].header.count, 20);
   EXPECT_EQ(service_.sent[3].header.spare, 0);
 }
 
 TEST_F(ViewPushesTest, AnEmptyViewGetsOneEmptyPieceWithNothingInIt) {
-  ASSERT_EQ(NotifyMonitor(Register(Week())), 0);
+  ASSERT_EQ(Push(Register(Week())), 0);
   ASSERT_EQ(service_.sent.size(), 1u);
   EXPECT_EQ(service_.sent[0].id, olm::kMonitorNotes);
   EXPECT_EQ(service_.sent[0].header.count, 0);
@@ -260,7 +270,7 @@ TEST_F(ViewPushesTest, BothPeriodsAreSentTheLaterFirst) {
   t.spareA = 0;
   t.spareB = 86400;
   t.instance = 9;
-  ASSERT_EQ(NotifyMonitor(Register(t)), 0);
+  ASSERT_EQ(Push(Register(t)), 0);
   ASSERT_EQ(service_.sent.size(), 1u);
   const auto& piece = service_.sent[0];
   ASSERT_EQ(piece.header.count, 3);
@@ -280,12 +290,87 @@ TEST_F(ViewPushesTest, OnlyMarkedViewsArePushed) {
   olm::NoteRecord note = MakeNote(1000, Day(1998, 3, 2, 8), Day(1998, 3, 2, 9));
   MarkMonitorsForNote(&note, false);
   EXPECT_EQ(NotifyMarkedMonitors(), 0);
+  EXPECT_EQ(FinishPushes(), 0);
   ASSERT_EQ(service_.sent.size(), 1u);
   EXPECT_EQ(service_.sent[0].header.returneePid, 4321);
   EXPECT_EQ(NotifyMarkedMonitors(), 0);
+  EXPECT_EQ(FinishPushes(), 0);
   EXPECT_EQ(service_.sent.size(), 1u) << "the mark was cleared by the push";
   EXPECT_EQ(NotifyAllMonitors(), 0);
+  EXPECT_EQ(FinishPushes(), 0);
   EXPECT_EQ(service_.sent.size(), 3u);
+}
+
+// The control numbers of the notes of every piece sent from `from` on.
+std::vector<uint32_t> NumbersSent(const UsedBufferService& service, size_t from = 0) {
+  std::vector<uint32_t> numbers;
+  for (size_t i = from; i < service.sent.size(); ++i) {
+    const auto& piece = service.sent[i];
+    for (int slot = 0; slot < piece.header.count; ++slot) {
+      numbers.push_back(olm::DecodeNoteRecord(piece.payload.data() + slot * 480).controlNumber);
+    }
+  }
+  return numbers;
+}
+
+// A push goes a batch of pieces at a time; other searches of the same
+// index and changes of notes between its batches leave its place alone.
+TEST_F(ViewPushesTest, APushGoesABatchAtATimeAndOtherWorkBetweenLeavesItsPlace) {
+  AddNotes(1000, 1000, 300);
+  NotifyMonitor(Register(Week()));
+  EXPECT_TRUE(PushesUnderWay());
+  EXPECT_TRUE(service_.sent.empty()) << "nothing is sent before the keeper goes on";
+  ASSERT_EQ(ContinuePushes(), 0);
+  EXPECT_EQ(service_.sent.size(), 8u);
+  EXPECT_TRUE(PushesUnderWay());
+  // A request between the batches walks the same index from its start,
+  // and another stores a note of the week.
+  olm::NoteRecord found;
+  ASSERT_EQ(FindNoteOverlapRange(Day(1998, 3, 1), Day(1998, 3, 8), 0, &found, nullptr), 0);
+  ASSERT_EQ(FindNoteOverlapRange(Day(1998, 3, 1), Day(1998, 3, 8), kSearchContinue, &found, nullptr), 0);
+  ASSERT_EQ(AddNote(MakeNote(5000, Day(1998, 3, 1, 7), Day(1998, 3, 1, 8))), 0);
+  ASSERT_EQ(ContinuePushes(), 0);
+  EXPECT_EQ(service_.sent.size(), 16u);
+  ASSERT_EQ(ContinuePushes(), 0);
+  EXPECT_FALSE(PushesUnderWay());
+  ASSERT_EQ(service_.sent.size(), 20u);
+  EXPECT_EQ(service_.sent.back().header.spare, 0);
+  std::vector<uint32_t> expected;
+  for (uint32_t i = 0; i < 1000; ++i) expected.push_back(1000 + i);
+  EXPECT_EQ(NumbersSent(service_), expected) << "each note once, in order";
+}
+
+// A view pushed again while its push is under way starts afresh; a view
+// deregistered meanwhile is sent no more; pushes of two views take turns.
+TEST_F(ViewPushesTest, APushStartsAfreshWhenItsViewIsPushedAgainAndEndsWithItsView) {
+  AddNotes(1000, 1000, 300);
+  MonitorEntry& view = Register(Week());
+  NotifyMonitor(view);
+  ASSERT_EQ(ContinuePushes(), 0);
+  NotifyMonitor(view);
+  ASSERT_EQ(ContinuePushes(), 0);
+  ASSERT_EQ(service_.sent.size(), 16u);
+  EXPECT_EQ(service_.sent[8].id, olm::kMonitorNotes);
+  EXPECT_EQ(service_.sent[8].header.spare, 1);
+  EXPECT_EQ(FinishPushes(), 0);
+  ASSERT_EQ(service_.sent.size(), 28u);
+  EXPECT_EQ(NumbersSent(service_, 8).size(), 1000u);
+
+  int other = -1;
+  AddMonitorEntry(4400, 5, 0, 9, 0, Week(), &other);
+  NotifyMonitor(MonitorAt(other));
+  NotifyMonitor(view);
+  service_.sent.clear();
+  ASSERT_EQ(ContinuePushes(), 0);
+  ASSERT_EQ(ContinuePushes(), 0);
+  ASSERT_EQ(service_.sent.size(), 16u);
+  EXPECT_EQ(service_.sent[0].header.returneePid, 4400);
+  EXPECT_EQ(service_.sent[8].header.returneePid, 4321);
+  RemoveMonitorEntries(4400, 5, 0, 9, 0);
+  EXPECT_EQ(FinishPushes(), 0);
+  EXPECT_FALSE(PushesUnderWay());
+  for (size_t i = 16; i < service_.sent.size(); ++i) EXPECT_EQ(service_.sent[i].header.returneePid, 4321) << i;
+  EXPECT_EQ(service_.sent.size(), 28u);
 }
 
 TEST(TemplateWalkTest, APeriodNeverWrapsPastTheLargestTime) {

@@ -288,5 +288,38 @@ TEST_F(LargeViewTest, EveryNoteOfASeriesChangedInTurnWhileItsViewIsPushedIsChang
   EXPECT_EQ(CountLogEntries(ServiceLog(), "Can't assign buffer to returnee: %d "), 0);
 }
 
+// A window that reads a view of 9,999 notes slowly (80 ms a piece: the
+// push takes 16 s) and asks for a note while the push goes on: the push
+// goes on around the request, which is answered long before the push ends
+// (it waited for the push's end, or failed after its response wait).
+TEST_F(LargeViewTest, AWindowThatAsksForANoteDuringItsOwnSlowPushIsAnsweredBeforeThePushEnds) {
+  constexpr int kCount = 9999;
+  constexpr int kPieces = 200;
+  FillDatabase(kCount);
+  ASSERT_EQ(ConnectAsClient(), 0);
+  RegisterView(9);
+  SlowViewReader window(9, 80);
+  for (int ask = 1; ask <= 3; ++ask) {
+    ASSERT_TRUE(PollUntil([&] { return window.PiecesRead() >= 10 * ask; }));
+    NoteRecord n = Appointment(1000 * ask, kCount);
+    int found = 0;
+    const auto asked = std::chrono::steady_clock::now();
+    const int rc = RequestNote(kFetchNote, &found, &n);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    const int read = window.PiecesRead();
+    EXPECT_EQ(rc, 0) << "fetch " << ask << " after " << seconds << " s";
+    EXPECT_EQ(found, 1) << "fetch " << ask;
+    // Answered while the push still went on: the window had not read its
+    // last piece.
+    EXPECT_LT(read, kPieces) << "fetch " << ask << " answered after " << seconds << " s";
+    std::printf("fetch %d during the push: answered after %.3f s, %d of %d pieces read\n", ask, seconds, read,
+                kPieces);
+  }
+  EXPECT_TRUE(PollUntil([&] { return window.DeliveriesCompleted() >= 1; }));
+  const std::map<uint32_t, std::string> shown = window.LastShown();
+  EXPECT_EQ(shown.size(), static_cast<size_t>(kCount));
+  EXPECT_EQ(window.AskedAgain(), 0);
+}
+
 }  // namespace
 }  // namespace olm
