@@ -306,6 +306,11 @@ bool BufferPool::HasPushRoom(uint16_t pid) const {
   return !HoldsLocked(pid, PushShareOf(static_cast<int>(entries_.size())), -1);
 }
 
+int32_t BufferPool::HolderRealPid(uint16_t pid) {
+  int32_t realPid = 0;
+  return ResolveHolder(pid, &realPid) == 0 ? realPid : 0;
+}
+
 int BufferPool::EntryOfView(const void* view) const {
   if (view == nullptr) return -1;
   std::lock_guard<std::mutex> lock(mutex_);

@@ -179,6 +179,10 @@ class BufferPool {
   // PushShareOf (always for this process and the exempt one).
   bool HasPushRoom(uint16_t pid) const;
 
+  // The kernel's pid of the process instance that holds `pid` (as a give
+  // to it would find it); 0 when no live process holds it.
+  int32_t HolderRealPid(uint16_t pid);
+
   // The entry whose view starts at `view`, or -1.
   int EntryOfView(const void* view) const;
 

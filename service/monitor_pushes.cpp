@@ -8,15 +8,19 @@
 #include "foundation/process_info.h"
 #include "foundation/transport.h"
 #include "platform/system/clock.h"
+#include "platform/system/process_id.h"
 
 namespace olm {
 
-MonitorPushes::MonitorPushes(BufferPool& pool, std::function<int64_t()> nowMs)
-    : pool_(pool), nowMs_(nowMs ? std::move(nowMs) : [] { return sys::MonotonicMilliseconds(); }) {}
+MonitorPushes::MonitorPushes(BufferPool& pool, std::function<int64_t()> nowMs, StoppedCheck stopped)
+    : pool_(pool),
+      nowMs_(nowMs ? std::move(nowMs) : [] { return sys::MonotonicMilliseconds(); }),
+      stopped_(stopped ? std::move(stopped)
+                       : [&pool](uint16_t pid) { return sys::IsProcessStopped(pool.HolderRealPid(pid)); }) {}
 
 bool MonitorPushes::Reads(uint16_t pid) const {
   const auto it = lastHeard_.find(pid);
-  return it != lastHeard_.end() && nowMs_() - it->second < kReadingMs;
+  return it != lastHeard_.end() && nowMs_() - it->second < kReadingMs && !stopped_(pid);
 }
 
 void MonitorPushes::Push(const PushPiece& piece) {

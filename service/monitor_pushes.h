@@ -15,8 +15,11 @@
 //    lags behind whole.
 //  - is dropped when the process reads nothing (stopped, hung, swapped
 //    out), and so is what waits here for it once it has read nothing for
-//    kReadingMs. Its view is then made up for whole (view_deliveries.h):
-//    the process is told once (kAskViewAgain) to ask for it again.
+//    kReadingMs, or at once when the kernel holds it stopped (a stop
+//    signal, a debugger): the keeper, held back while the piece waits,
+//    then holds up nobody else's requests for the stopped one. Its view is
+//    then made up for whole (view_deliveries.h): the process is told once
+//    (kAskViewAgain) to ask for it again.
 // So what is on its way to one process never holds more of the pool than
 // its share and the few pieces the keeper had in hand.
 //
@@ -75,7 +78,11 @@ struct PushPiece {
 
 class MonitorPushes {
  public:
-  explicit MonitorPushes(BufferPool& pool, std::function<int64_t()> nowMs = nullptr);
+  // Whether process `pid` is held stopped by the kernel (tests put their
+  // own answer here).
+  using StoppedCheck = std::function<bool(uint16_t pid)>;
+
+  explicit MonitorPushes(BufferPool& pool, std::function<int64_t()> nowMs = nullptr, StoppedCheck stopped = nullptr);
 
   // A piece from the keeper: sent, kept, or dropped as above.
   void Push(const PushPiece& piece);
@@ -103,6 +110,8 @@ class MonitorPushes {
   bool KeeperMayBorrow() const { return waiting_.empty(); }
 
  private:
+  // Whether the process reads what it is sent: it gave a buffer back (or
+  // registered) within kReadingMs, and is not stopped.
   bool Reads(uint16_t pid) const;
   // Gives and writes the piece; a piece its process cannot be lent after
   // all is lost.
@@ -118,6 +127,7 @@ class MonitorPushes {
 
   BufferPool& pool_;
   std::function<int64_t()> nowMs_;
+  StoppedCheck stopped_;
   ViewDeliveries views_;
   std::map<uint16_t, std::deque<PushPiece>> waiting_;  // no empty deques
   std::map<uint16_t, std::deque<PushPiece>> answers_;  // no empty deques

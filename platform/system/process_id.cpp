@@ -204,6 +204,23 @@ int RealPidOfProcessId(ProcessId id, int32_t* realPid) {
   return HolderOfProcessId(id, realPid, &taken);
 }
 
+bool IsProcessStopped(int32_t realPid) {
+  if (realPid <= 0) return false;
+  const std::string path = "/proc/" + std::to_string(realPid) + "/stat";
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char text[512];
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return false;
+  text[n] = '\0';
+  // "pid (name) S ...": the name may hold blanks and parentheses, the
+  // state follows the last ")".
+  const char* close = strrchr(text, ')');
+  if (close == nullptr || close[1] != ' ') return false;
+  return close[2] == 'T' || close[2] == 't';
+}
+
 int ProcessIdOfRealPid(int32_t realPid, ProcessId* id) {
   *id = 0;
   if (realPid <= 0) return kErrorInvalidProcessId;

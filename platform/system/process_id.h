@@ -54,6 +54,11 @@ int HolderOfProcessId(ProcessId id, int32_t* realPid, int64_t* takenAtNs);
 // kErrorInvalidProcessId when that process holds none.
 int ProcessIdOfRealPid(int32_t realPid, ProcessId* id);
 
+// Whether the kernel holds process `realPid` stopped (a stop signal, a
+// debugger's stop): it runs nothing, so it reads nothing, until it is
+// continued. False for a process that runs, has ended or is not known.
+bool IsProcessStopped(int32_t realPid);
+
 // Watches one process for its end. Move-only; closing or destroying it
 // stops watching.
 class ProcessWatch {

@@ -87,7 +87,8 @@ class MonitorPushesTest : public testing::ServiceLogTest {
   std::unique_ptr<IdleProcess> viewer_;
   BufferPool pool_;
   int64_t now_ = 100000;
-  MonitorPushes pushes_{pool_, [this] { return now_; }};
+  bool stopped_ = false;  // whether the kernel holds the viewer stopped
+  MonitorPushes pushes_{pool_, [this] { return now_; }, [this](uint16_t) { return stopped_; }};
   std::vector<int> held_;
   ElementWriter previous_ = nullptr;
 };
@@ -136,6 +137,31 @@ TEST_F(MonitorPushesTest, AViewerThatStopsReadingLosesWhatWaitsAndIsToldOnce) {
   EXPECT_EQ(pool_.CountHeldBy(viewer_->id()), BufferPool::PushShareOf(pool_.Capacity()));
   // Reading again and asking for its view, it gets the next delivery.
   pool_.ReleaseBuffer(b);
+  pushes_.HeardFrom(viewer_->id(), true);
+  pushes_.Push(Piece(0, 1));
+  EXPECT_EQ(WrittenWith(kMonitorNotes), 1);
+}
+
+// A viewer the kernel holds stopped (a stop signal) reads nothing until it
+// is continued: what waits for it is dropped at once, not after
+// kReadingMs, so the keeper is held back for it no longer.
+TEST_F(MonitorPushesTest, AViewerHeldStoppedLosesWhatWaitsAtOnce) {
+  pushes_.HeardFrom(viewer_->id(), true);
+  const PushPiece first = Piece(0, 2);
+  pushes_.Push(first);
+  ASSERT_FALSE(pushes_.KeeperMayBorrow());
+  stopped_ = true;
+  pushes_.Pump();
+  EXPECT_TRUE(pushes_.KeeperMayBorrow());
+  EXPECT_EQ(pool_.Entry(first.number).status, kBufferFree);
+  EXPECT_EQ(WrittenWith(kAskViewAgain), 1);
+  const PushPiece next = Piece(0, 1);
+  pushes_.Push(next);
+  EXPECT_EQ(pool_.Entry(next.number).status, kBufferFree);
+  EXPECT_TRUE(pushes_.KeeperMayBorrow());
+  // Continued and asking for its view again, it is sent the next one.
+  stopped_ = false;
+  pool_.ReleaseBuffer(held_[0]);
   pushes_.HeardFrom(viewer_->id(), true);
   pushes_.Push(Piece(0, 1));
   EXPECT_EQ(WrittenWith(kMonitorNotes), 1);

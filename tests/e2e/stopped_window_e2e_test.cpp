@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -95,14 +98,23 @@ TEST_F(StoppedWindowTest, AStoppedWindowHoldsUpNoOtherClientAndIsRefilledWhenItR
   constexpr uint32_t kNotes = 120;
   const uint32_t base = Now() + 3000000;
   std::set<uint32_t> stored;
+  double longest = 0;
   for (uint32_t i = 1; i <= kNotes; ++i) {
+    const auto began = std::chrono::steady_clock::now();
     NoteRecord n = testing::ScheduledTestNote(kNoteAppointment, week.start + 3600 + i * 60, 600, "Stopped", "window");
     n.controlNumber = base + i;
     ASSERT_EQ(SendNotes(kScheduleNote, 1, &n), 0) << "store " << i;
     NoteRecord got;
     ASSERT_TRUE(FetchStoredNote(n.controlNumber, &got)) << "fetch " << i;
     stored.insert(n.controlNumber);
+    longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
   }
+  std::printf("longest store and fetch while the window was stopped: %.3f s\n", longest);
+  // Nobody waited for a buffer: above all not the keeper, whose pushes
+  // are held back while pieces wait for a window that reads (the store
+  // and the fetch after the window's share had filled waited for that
+  // until the stopped window counted as reading no more, up to 2 s).
+  EXPECT_EQ(CountLogEntries(ServiceLog(), "Buffer request waits for the pool, PID: %u"), 0);
 
   // Running again, the window shows the whole week as it is now.
   ASSERT_EQ(kill(window_.pid(), SIGCONT), 0);

@@ -1,6 +1,7 @@
 #include "platform/system/process_id.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -110,6 +111,24 @@ TEST_F(ProcessIdTest, WatchSeesTheEndOfAProcess) {
   EXPECT_TRUE(moved.HasEnded());
   ProcessWatch late;
   EXPECT_EQ(late.Watch(id), kErrorInvalidProcessId);
+  CloseQueue(tell);
+}
+
+// A process the kernel holds stopped reads nothing until it is continued;
+// one that runs, has ended or is not known is not stopped.
+TEST_F(ProcessIdTest, AProcessStoppedByASignalIsSeenStoppedUntilItIsContinued) {
+  QueueHandle tell = Listen("\\QUEUES\\TELL");
+  Peer peer({"report-id", "\\QUEUES\\TELL"});
+  Next(tell);
+  EXPECT_FALSE(IsProcessStopped(peer.pid()));
+  ASSERT_EQ(kill(peer.pid(), SIGSTOP), 0);
+  EXPECT_TRUE(PollUntil([&] { return IsProcessStopped(peer.pid()); }));
+  ASSERT_EQ(kill(peer.pid(), SIGCONT), 0);
+  EXPECT_TRUE(PollUntil([&] { return !IsProcessStopped(peer.pid()); }));
+  EXPECT_FALSE(IsProcessStopped(OwnRealPid()));
+  EXPECT_FALSE(IsProcessStopped(0));
+  peer.Kill();
+  EXPECT_FALSE(IsProcessStopped(peer.pid()));
   CloseQueue(tell);
 }
 
