@@ -113,20 +113,29 @@ TEST_F(PastDueFloodTest, NotesNeverPostedDrainWithoutTheReporterWhileWeekViewsAr
   ASSERT_TRUE(PollUntil([&] { return ClosesAtKeeper() > 0; }, 2 * testing::kWaitSeconds));
 
   // A week near the end of the five years, asked for every second while
-  // the closes go on: each is answered whole, by a deadline that holds on
-  // a busy machine (the fault made views wait for the whole flood).
+  // the closes go on: each is answered whole within a second (the fault
+  // made views wait for the whole flood; views that waited 2.3 s behind it
+  // once would have passed a deadline of 20 s).
   const uint32_t from = static_cast<uint32_t>(sys::FixedZoneTime(2002, 12, 1));
   const uint32_t to = from + 7 * 86400;
   constexpr int kViews = 10;
-  constexpr int kViewDeadlineSeconds = 20;
+  constexpr auto kViewDeadline = std::chrono::seconds(1);
+  std::chrono::steady_clock::duration slowest{};
   for (uint32_t stamp = 1; stamp <= kViews; ++stamp) {
     const auto asked = std::chrono::steady_clock::now();
     ASSERT_EQ(testing::RegisterTestView(from, to, stamp), 0);
-    const testing::TestViewPush push = testing::ReadTestViewPush(stamp, kViewDeadlineSeconds);
+    const testing::TestViewPush push = testing::ReadTestViewPush(stamp, testing::kWaitSeconds);
+    const auto answered = std::chrono::steady_clock::now() - asked;
     EXPECT_TRUE(push.complete) << "view " << stamp;
     EXPECT_FALSE(push.numbers.empty()) << "view " << stamp;
+    EXPECT_LE(answered, kViewDeadline)
+        << "view " << stamp << " answered after "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(answered).count() << " ms";
+    slowest = std::max(slowest, answered);
     std::this_thread::sleep_until(asked + std::chrono::seconds(1));
   }
+  std::printf("slowest week view during the flood: %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count()));
   const int closed = ClosesAtKeeper();
   EXPECT_GT(closed, 0);
 
