@@ -29,10 +29,12 @@ struct TestViewPush {
 // registers its view again).
 TestViewPush ReadTestViewPush(uint32_t stamp, int seconds, const std::function<void()>& askedAgain = {});
 
-// Gives back every push waiting in the test's request queue, unread. A
-// process that asks for a buffer while its share of the pool lies unread
-// in its own queue waits in vain, as a client would whose window never
-// reads; a test that makes requests between its views calls this first.
+// Gives back every push waiting in the test's request queue, unread, as a
+// window's background thread reads them. A process that makes requests
+// (and so counts as reading) while the pushes of its views lie unread
+// holds the keeper's pushes back until it reads them; its own requests
+// are answered all the same (a part of its share is kept for them), as
+// the large-view tests show with a reader of their own.
 void ReturnWaitingPushes();
 
 }  // namespace olm::testing

@@ -64,7 +64,7 @@ uintmax_t DirectoryBytes(const std::string& dir) {
 }
 
 bool Closed(uint32_t number) {
-  olm::testing::ReturnWaitingPushes();  // the view's pushes hold buffers of this process's share
+  olm::testing::ReturnWaitingPushes();  // as a window's background thread reads them
   olm::NoteRecord n;
   return olm::testing::FetchStoredNote(number, &n) && n.status == olm::kStatusClosed;
 }
