@@ -1,7 +1,7 @@
 #include "notedb/key_walk.h"
 
+#include <cstdint>
 #include <cstring>
-#include <map>
 
 #include "notedb/isam/index_operations.h"
 #include "notedb/isam/isam_errors.h"
@@ -9,18 +9,15 @@
 namespace notedb {
 namespace {
 
-// The walk whose step last moved each index's cursor.
-std::map<int, const KeyWalk*>& CursorOwners() {
-  static std::map<int, const KeyWalk*> owners;
-  return owners;
-}
+// The steps any walk made through each index (by index number): a walk
+// follows the cursor only while no other step moved it. A plain array, so
+// that walks that live as long as the process may step until its end.
+constexpr int kTrackedIndexes = 256;
+uint64_t g_steps[kTrackedIndexes] = {};
+
+uint64_t* StepsOf(int index) { return index >= 0 && index < kTrackedIndexes ? &g_steps[index] : nullptr; }
 
 }  // namespace
-
-KeyWalk::~KeyWalk() {
-  auto it = CursorOwners().find(index_);
-  if (it != CursorOwners().end() && it->second == this) CursorOwners().erase(it);
-}
 
 uint32_t KeyWalk::Start(int index, const uint8_t* start, size_t keyLength, uint8_t* found) {
   index_ = index;
@@ -31,8 +28,8 @@ uint32_t KeyWalk::Start(int index, const uint8_t* start, size_t keyLength, uint8
 
 uint32_t KeyWalk::Next(uint8_t* found) {
   if (!active_) return 0;
-  const auto owner = CursorOwners().find(index_);
-  if (follows_ && seen_ == generation_() && owner != CursorOwners().end() && owner->second == this) {
+  const uint64_t* steps = StepsOf(index_);
+  if (follows_ && seen_ == generation_() && steps != nullptr && *steps == step_) {
     return Took(isam::NextKey(index_, found), found);
   }
   // The index may have moved under the cursor: find the key after the last.
@@ -48,7 +45,8 @@ uint32_t KeyWalk::Next(uint8_t* found) {
 
 uint32_t KeyWalk::Took(uint32_t position, const uint8_t* found) {
   // The step moved the cursor, whether or not it found a key.
-  CursorOwners()[index_] = this;
+  uint64_t* steps = StepsOf(index_);
+  step_ = steps != nullptr ? ++*steps : 0;
   if (position == 0) {
     active_ = false;
     return 0;

@@ -26,7 +26,6 @@ class KeyWalk {
   using Generation = uint64_t (*)();
 
   explicit KeyWalk(Generation generation) : generation_(generation) {}
-  ~KeyWalk();
   KeyWalk(const KeyWalk&) = delete;
   KeyWalk& operator=(const KeyWalk&) = delete;
 
@@ -49,7 +48,8 @@ class KeyWalk {
   int index_ = -1;
   size_t keyLength_ = 0;
   uint64_t seen_ = 0;
-  bool follows_ = false;  // the cursor stands where this walk left it
+  uint64_t step_ = 0;     // the index's step count after this walk's last step
+  bool follows_ = false;  // the cursor may stand where this walk left it
   uint8_t last_[kMaxKeyBytes] = {};
 };
 

@@ -14,6 +14,7 @@
 #include "notedb/note_handlers.h"
 #include "notedb/note_range_handlers.h"
 #include "notedb/note_store.h"
+#include "notedb/view_pushes.h"
 #include "notedb/view_registration.h"
 
 namespace notedb {
@@ -103,7 +104,11 @@ void RegisterMonitor(KeeperRequest& r, RequestFlags*) {
 void DeRegisterMonitor(KeeperRequest& r, RequestFlags*) {
   const olm::ServiceBufferHeader& h = r.header;
   HandleDeRegisterMonitor(h.returneePid, static_cast<uint8_t>(h.returneeRole), h.requestValue, h.requestParam);
-  if (CountActiveMonitors() == 0) SuspendDatabase("Suspending database due to no monitors...\n");
+  if (CountActiveMonitors() == 0) {
+    // No view is left to push to, and the database may rest.
+    DropPushes();
+    SuspendDatabase("Suspending database due to no monitors...\n");
+  }
 }
 
 void AddItem(KeeperRequest& r, RequestFlags* f) { HandleAddItem(r, f); }
