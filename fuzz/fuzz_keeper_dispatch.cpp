@@ -28,6 +28,7 @@
 #include "notedb/request_loop.h"
 #include "notedb/request_table.h"
 #include "notedb/server_identity.h"
+#include "notedb/view_pushes.h"
 #include "platform/system/byte_codec.h"
 #include "platform/system/clock.h"
 #include "platform/system/fixed_zone.h"
@@ -134,6 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   notedb::RequestFlags flags;
   notedb::DispatchRequest(r, &flags);
   notedb::FinishRequest(r, flags);
+  // The views' pushes the request began go whole, as the keeper's loop
+  // sends them between its requests.
+  notedb::FinishPushes();
   if (g_requestBuffer != nullptr) {
     sys::FreeSharedBuffer(g_requestBuffer);
     g_requestBuffer = nullptr;

@@ -1,14 +1,16 @@
 // The back end against a hostile program of the same user: raw elements
 // written straight to the queues of the real service and keeper, carrying
-// buffers that cannot be mapped or naming another process's id. Neither
+// buffers that cannot be mapped or naming another process's id, and
+// requests whose fields ask for far more work than any dialog does. Neither
 // program may stall, stop or act for the process named; each logs what it
-// dropped.
+// dropped, and one request costs a bounded work and log.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
 
 #include "foundation/field_text.h"
+#include "foundation/note_record.h"
 #include "foundation/note_requests.h"
 #include "foundation/queue_drop_log.h"
 #include "foundation/service_buffer_header.h"
@@ -16,12 +18,14 @@
 #include "platform/system/process.h"
 #include "service/tests/back_end_rig.h"
 #include "tests/support/raw_queue_writer.h"
+#include "tests/support/test_notes.h"
 
 namespace olm {
 namespace {
 
 using testing::CountLogEntries;
 using testing::HasLogEntry;
+using testing::LogEntry;
 using testing::PollUntil;
 using testing::RawElement;
 using testing::SealedMemory;
@@ -118,6 +122,40 @@ TEST_F(HostileWriterTest, ADisconnectNamingAnotherLiveClientFreesNothingOfIt) {
   // (Its disconnect lends the keeper a buffer for a moment.)
   ASSERT_EQ(SendRawElement(kServiceQueue, RawElement{kClientDisconnect, 0, static_cast<uint16_t>(GetOwnPid())}), 0);
   EXPECT_TRUE(PollUntil([&] { return LentBuffersInDump() == 6; }));
+}
+
+// A repeating note whose every repeat field is at its most and that asks
+// for 65,535 occurrences (no dialog asks for more than 9,999), scheduled and
+// then deferred: the keeper expanded and logged every occurrence, 65,535
+// lines and a second of its time per request, while the requests behind
+// waited. Each request now keeps at most 9,999 occurrences and logs a few
+// lines, and a fetch behind them is answered.
+TEST_F(HostileWriterTest, ARepeatingNoteAskingForEveryOccurrenceThereIsCostsABoundedWorkAndLog) {
+  const uint32_t start = static_cast<uint32_t>(sys::Now()) + 7 * 86400;
+  NoteRecord series = testing::ScheduledTestNote(kNoteMeeting, start, 1800, "Every", "occurrence there is");
+  // Below the note stored after it: a number above the service's counter
+  // moves the counter past it.
+  series.controlNumber = static_cast<uint32_t>(sys::Now()) + 4000000;
+  series.instance = 0xFFFF;
+  series.period = 0xFFFFFFFF;
+  series.periodMask = 0xFFFF;
+  series.periodFlags = 0xFFFF;
+  series.periodCutoff = 0xFFFFFFFF;
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &series), 0);
+  NoteRecord deferred = series;
+  deferred.deferTime = start + 3600;
+  ASSERT_EQ(SendNotes(kDeferNote, 1, &deferred), 0);
+  // A request behind them is answered.
+  StoreAndFetch(static_cast<uint32_t>(sys::Now()) + 5000000);
+
+  NoteRecord stored;
+  ASSERT_TRUE(testing::FetchStoredNote(series.controlNumber, &stored));
+  EXPECT_LE(stored.instance, 9999);
+  // The keeper's log, with what it moved aside when it grew large.
+  std::vector<LogEntry> keeper = Log("OLMKeep.LOG.1");
+  for (const LogEntry& e : Log("OLMKeep.LOG")) keeper.push_back(e);
+  EXPECT_LE(CountLogEntries(keeper, "... instance time: %ld\n"), 2 * 10);
+  EXPECT_LT(keeper.size(), 2000u) << "lines in the keeper's log";
 }
 
 }  // namespace
