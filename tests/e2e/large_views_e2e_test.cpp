@@ -295,6 +295,7 @@ TEST_F(LargeViewTest, EveryNoteOfASeriesChangedInTurnWhileItsViewIsPushedIsChang
 TEST_F(LargeViewTest, AWindowThatAsksForANoteDuringItsOwnSlowPushIsAnsweredBeforeThePushEnds) {
   constexpr int kCount = 9999;
   constexpr int kPieces = 200;
+  constexpr int kTwoBatches = 16;
   FillDatabase(kCount);
   ASSERT_EQ(ConnectAsClient(), 0);
   RegisterView(9);
@@ -303,17 +304,21 @@ TEST_F(LargeViewTest, AWindowThatAsksForANoteDuringItsOwnSlowPushIsAnsweredBefor
     ASSERT_TRUE(PollUntil([&] { return window.PiecesRead() >= 10 * ask; }));
     NoteRecord n = Appointment(1000 * ask, kCount);
     int found = 0;
+    const int readBefore = window.PiecesRead();
     const auto asked = std::chrono::steady_clock::now();
     const int rc = RequestNote(kFetchNote, &found, &n);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
     const int read = window.PiecesRead();
     EXPECT_EQ(rc, 0) << "fetch " << ask << " after " << seconds << " s";
     EXPECT_EQ(found, 1) << "fetch " << ask;
-    // Answered while the push still went on: the window had not read its
-    // last piece.
+    // Answered while the push still went on, before the window had read
+    // more than two of the keeper's batches of eight pieces (1.3 s at its
+    // pace; the keeper waits for the window to take one batch before it
+    // sends the next): counted in pieces, so a busy machine moves nothing.
     EXPECT_LT(read, kPieces) << "fetch " << ask << " answered after " << seconds << " s";
-    std::printf("fetch %d during the push: answered after %.3f s, %d of %d pieces read\n", ask, seconds, read,
-                kPieces);
+    EXPECT_LE(read - readBefore, kTwoBatches) << "fetch " << ask << " answered after " << seconds << " s";
+    std::printf("fetch %d during the push: answered after %.3f s, %d of %d pieces read (%d meanwhile)\n", ask,
+                seconds, read, kPieces, read - readBefore);
   }
   EXPECT_TRUE(PollUntil([&] { return window.DeliveriesCompleted() >= 1; }));
   const std::map<uint32_t, std::string> shown = window.LastShown();
