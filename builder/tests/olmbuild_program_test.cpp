@@ -556,7 +556,9 @@ TEST_F(OlmbuildTest, ADataFileOfTheOtherKindIsRefusedAndLeftAsItWas) {
 TEST_F(OlmbuildTest, ADamagedParameterFileIsKeptBesideAndMadeAnew) {
   MakeDatabase(30, 5);
   const DatabaseContents before = ReadDatabase(database());
-  const std::vector<std::string> damages = {"6 7 4\n", std::string("\x93\x01\xfe garbage \x00\x7f", 16)};
+  // Binary garbage with a NUL inside: its length is the literal's, not up to the NUL.
+  static constexpr char kGarbage[] = "\x93\x01\xfe garbage \x00\x7f";
+  const std::vector<std::string> damages = {"6 7 4\n", std::string(kGarbage, sizeof kGarbage - 1)};
   for (size_t i = 0; i < damages.size(); ++i) {
     SCOPED_TRACE(i);
     WriteFileText(DatabaseFile("OLM.DEF"), damages[i]);
