@@ -232,7 +232,10 @@ TEST_F(WindowUtilitiesTest, ControlStatesAndMnemonics) {
   BTNCDATA data{};
   WNDPARAMS params{WPM_CTLDATA, 0, nullptr, 0, nullptr, sizeof data, &data};
   ASSERT_TRUE(WinSendMsg(ok, WM_QUERYWINDOWPARAMS, &params, nullptr));
-  EXPECT_EQ(data.hImage, 0x12345678u);
+  // Copied out first: the packed field is not aligned for the reference
+  // EXPECT_EQ binds to it.
+  const LHANDLE image = data.hImage;
+  EXPECT_EQ(image, 0x12345678u);
   EXPECT_EQ(SetControlDataValue(0, 1), -1);
 
   // Logical ids: only the listed controls answer their window word 0.
