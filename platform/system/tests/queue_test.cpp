@@ -382,11 +382,14 @@ TEST_F(QueueTest, ElementsOfAnotherUserAreDropped) {
   // another user and writes through it, as a descriptor passed across
   // users would.
   const int s = ConnectTo(RuntimePath() + "/QUEUES.FOREIGN.queue");
+  // Made before the fork: the queue's drain thread runs, so the child may
+  // call nothing that takes a lock (allocating, taking a process id), as
+  // another thread may have held it at the fork and never lets go there.
+  const std::vector<uint8_t> foreign = Wire(66, 0, 15);
   const pid_t child = fork();
   if (child == 0) {
     if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(2);
-    const std::vector<uint8_t> d = Wire(66, 0, 15);
-    _exit(send(s, d.data(), d.size(), 0) == 16 ? 0 : 3);
+    _exit(send(s, foreign.data(), foreign.size(), 0) == 16 ? 0 : 3);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
