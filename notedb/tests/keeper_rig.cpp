@@ -15,6 +15,7 @@
 #include "platform/system/shared_buffer.h"
 #include "tests/support/polling.h"
 #include "tests/support/probe_records.h"
+#include "tests/support/test_timeout.h"
 
 namespace notedb::testing {
 namespace {
@@ -107,8 +108,9 @@ void KeeperRig::SetUp() {
   setenv("ZORVEL_LOGDIR", (root_ / "log").c_str(), 1);
   setenv("ZORVELDB", (root_ / "db").c_str(), 1);
   setenv("OLMPROBE_RECORD", (root_ / "rec").c_str(), 1);
-  // As long as a test may run (the crash test runs long under load).
-  setenv("OLMPROBE_LIFETIME", "300", 1);
+  // As long as a test may run (the crash test runs long under load, and
+  // every test several times longer in the sanitizer build).
+  setenv("OLMPROBE_LIFETIME", std::to_string(olm::testing::TestTimeoutSeconds()).c_str(), 1);
   // The keeper takes requests from the service only: the stand-in service
   // passes on what this process writes to it (see Deliver).
   setenv("OLMPROBE_RELAY_FROM", std::to_string(sys::OwnProcessId()).c_str(), 1);
