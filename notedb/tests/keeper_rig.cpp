@@ -3,9 +3,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "foundation/service_buffer.h"
@@ -13,6 +12,7 @@
 #include "platform/system/process_id.h"
 #include "platform/system/queue.h"
 #include "platform/system/shared_buffer.h"
+#include "tests/support/log_entries.h"
 #include "tests/support/polling.h"
 #include "tests/support/probe_records.h"
 #include "tests/support/test_timeout.h"
@@ -23,11 +23,6 @@ namespace {
 constexpr char kKeeperQueue[] = "\\QUEUES\\OLMKEEP";
 constexpr char kServiceQueue[] = "\\QUEUES\\OLMSERVE";
 constexpr char kNetServiceQueue[] = "\\QUEUES\\OLMSERVE\\NET";
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 size_t Occurrences(const std::string& text, const std::string& part) {
   size_t n = 0;
@@ -226,21 +221,35 @@ void KeeperRig::SendDirectly(olm::RequestId id, const olm::NoteRecord& note) {
   sys::FreeSharedBuffer(buffer);
 }
 
-std::vector<ServiceElement> KeeperRig::Received() const {
-  std::vector<ServiceElement> all;
+void KeeperRig::ReadNewElements() const {
   for (const auto& entry : std::filesystem::directory_iterator(root_ / "rec")) {
     if (entry.path().filename().string().rfind("olmserve.", 0) != 0) continue;
-    for (const std::string& line : olm::testing::WholeRecordLines(entry.path())) {
-      if (line.rfind("element ", 0) == 0) all.push_back(ParseElement(line));
+    const std::string path = entry.path().string();
+    auto file = std::find_if(records_.begin(), records_.end(), [&](const RecordFile& f) { return f.path == path; });
+    if (file == records_.end()) {
+      records_.push_back(RecordFile{path, 0, {}});
+      file = records_.end() - 1;
+    }
+    for (const std::string& line : olm::testing::NewRecordLines(path, &file->read)) {
+      if (line.rfind("element ", 0) == 0) file->elements.push_back(ParseElement(line));
     }
   }
+}
+
+std::vector<ServiceElement> KeeperRig::Received() const {
+  ReadNewElements();
+  std::vector<ServiceElement> all;
+  for (const RecordFile& file : records_) all.insert(all.end(), file.elements.begin(), file.elements.end());
   return all;
 }
 
 std::vector<ServiceElement> KeeperRig::ReceivedWith(int id) const {
+  ReadNewElements();
   std::vector<ServiceElement> some;
-  for (const ServiceElement& e : Received()) {
-    if (e.id == id) some.push_back(e);
+  for (const RecordFile& file : records_) {
+    for (const ServiceElement& e : file.elements) {
+      if (e.id == id) some.push_back(e);
+    }
   }
   return some;
 }
@@ -276,7 +285,9 @@ bool KeeperRig::Fetch(uint32_t controlNumber, olm::NoteRecord* note) {
   return replies.back().count > 0;
 }
 
-std::string KeeperRig::KeeperLog() const { return earlierLogs_ + ReadText(root_ / "log/OLMKeep.LOG"); }
+std::string KeeperRig::KeeperLog() const {
+  return earlierLogs_ + olm::testing::ReadWholeFile(root_ / "log/OLMKeep.LOG");
+}
 
 size_t KeeperRig::KeeperLogCount(const std::string& text) const { return Occurrences(KeeperLog(), text); }
 

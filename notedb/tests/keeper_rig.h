@@ -109,6 +109,22 @@ class KeeperRig : public ::testing::Test {
   std::string earlierLogs_;
   sys::ChildProcess service_;
   sys::ChildProcess keeper_;
+
+ private:
+  // One record file of a service stand-in: the elements read from it so
+  // far, and how many of its bytes (whole lines) they took.
+  struct RecordFile {
+    std::string path;
+    size_t read = 0;
+    std::vector<ServiceElement> elements;
+  };
+  // Reads the elements the stand-ins recorded since the last look. Every
+  // poll of a wait looks, and a test of hundreds of requests would spend
+  // its time parsing the same earlier elements at each poll (minutes in
+  // the sanitizer build on a busy machine).
+  void ReadNewElements() const;
+  // The record files in the order they were first seen.
+  mutable std::vector<RecordFile> records_;
 };
 
 }  // namespace notedb::testing

@@ -3,13 +3,17 @@
 #include <stdlib.h>
 
 #include <fstream>
-#include <iterator>
+#include <sstream>
 
 namespace olm::testing {
 
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // In bulk: tests poll files every few milliseconds, and a character at a
+  // time costs many times more in the unoptimised sanitizer build.
+  std::ostringstream bytes;
+  if (in) bytes << in.rdbuf();
+  return bytes.str();
 }
 
 std::vector<LogEntry> ReadLogEntries(const std::string& path) {

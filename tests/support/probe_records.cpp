@@ -3,8 +3,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
-
-#include "tests/support/log_entries.h"
+#include <fstream>
+#include <sstream>
 
 namespace olm::testing {
 
@@ -41,16 +41,27 @@ ItemFixedPart ProbeElement::Item() const {
   return DecodeItemFixedPart(bytes);
 }
 
-std::vector<std::string> WholeRecordLines(const std::string& path) {
-  const std::string text = ReadWholeFile(path);
+std::vector<std::string> NewRecordLines(const std::string& path, size_t* offset) {
   std::vector<std::string> lines;
-  for (size_t at = 0;;) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in || !in.seekg(static_cast<std::streamoff>(*offset))) return lines;
+  std::ostringstream rest;
+  rest << in.rdbuf();
+  const std::string text = rest.str();
+  size_t at = 0;
+  for (;;) {
     const size_t end = text.find('\n', at);
     if (end == std::string::npos) break;  // the rest is still being written
     lines.push_back(text.substr(at, end - at));
     at = end + 1;
   }
+  *offset += at;
   return lines;
+}
+
+std::vector<std::string> WholeRecordLines(const std::string& path) {
+  size_t offset = 0;
+  return NewRecordLines(path, &offset);
 }
 
 std::string RecordField(const std::string& line, const std::string& key) {

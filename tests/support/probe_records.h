@@ -4,6 +4,7 @@
 #ifndef TESTS_SUPPORT_PROBE_RECORDS_H_
 #define TESTS_SUPPORT_PROBE_RECORDS_H_
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ struct ProbeElement {
 // append (a line cut anywhere, a payload cut short), so a last line
 // without its newline is left for a later read.
 std::vector<std::string> WholeRecordLines(const std::string& path);
+
+// The whole lines of that file from byte `*offset` on; `*offset` moves past
+// them, so that a reader that polls a growing record reads each line once.
+std::vector<std::string> NewRecordLines(const std::string& path, size_t* offset);
 
 // The value of " key=" in a record line; empty when the line has none.
 std::string RecordField(const std::string& line, const std::string& key);
