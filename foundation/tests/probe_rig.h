@@ -26,6 +26,7 @@
 #include "platform/system/process_id.h"
 #include "platform/system/queue.h"
 #include "tests/support/installation_rig.h"
+#include "tests/support/test_timeout.h"
 
 namespace olm::testing {
 
@@ -58,7 +59,8 @@ class ProbeRig : public InstallationRig {
 
   // Ends every probe that recorded itself, gently first: ShutServer to the
   // service queues (the service passes it on), then a kill of what remains.
-  // A probe that serves a queue is given time to end on ShutServer.
+  // A probe that serves a queue is given time to end on ShutServer (more in
+  // the sanitizer build, whose leak check at exit takes a while).
   void StopEverything() override {
     ShutServices({"\\QUEUES\\OLMSERVE", "\\QUEUES\\OLMSERVE\\NET", "\\QUEUES\\OLMKEEP", "\\QUEUES\\OLMREP",
                     "\\QUEUES\\OLMPRINT"},
@@ -69,7 +71,7 @@ class ProbeRig : public InstallationRig {
       const bool serving = ReadWholeFile(entry.path().string()).find("connect rc=0") != std::string::npos;
       sys::ProcessWatch watch;
       if (watch.WatchRealPid(pid) != 0) continue;
-      if (!serving || watch.WaitForEnd(5000) != 0) {
+      if (!serving || watch.WaitForEnd(int64_t{5000} * TestTimeFactor()) != 0) {
         kill(pid, SIGKILL);
         watch.WaitForEnd(5000);
       }

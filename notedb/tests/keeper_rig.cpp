@@ -122,10 +122,13 @@ void KeeperRig::SetUp() {
 }
 
 void KeeperRig::TearDown() {
+  // Each is given time to end by itself (more in the sanitizer build, whose
+  // leak check at exit takes a while) before it is killed.
+  const int factor = olm::testing::TestTimeFactor();
   if (KeeperRunning()) {
     SendCode(olm::kShutServer);
     int code = 0;
-    if (keeper_.Wait(&code, 10000) != 0) keeper_.Kill();
+    if (keeper_.Wait(&code, 10000 * factor) != 0) keeper_.Kill();
     keeper_.Wait(&code, 5000);
   }
   if (service_.valid() && !service_.HasEnded()) {
@@ -133,7 +136,7 @@ void KeeperRig::TearDown() {
       if (QueueExists(queue)) WriteToQueue(queue, olm::kShutServer, nullptr, 0);
     }
     int code = 0;
-    if (service_.Wait(&code, 5000) != 0) service_.Kill();
+    if (service_.Wait(&code, 5000 * factor) != 0) service_.Kill();
     service_.Wait(&code, 5000);
   }
   for (const char* name : {"ZORVEL_RUNTIME", "ZORVEL_LOGDIR", "ZORVELDB", "OLMPROBE_RECORD", "OLMPROBE_LIFETIME",

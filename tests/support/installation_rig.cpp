@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include "platform/system/process_id.h"
 #include "platform/system/queue.h"
 #include "platform/system/runtime_dir.h"
+#include "tests/support/test_timeout.h"
 
 namespace olm::testing {
 namespace {
@@ -34,6 +36,10 @@ namespace {
 constexpr const char* kInheritedSettings[] = {
     "ZorvelStartupWait", "ZORVELSTARTUPWAIT", "zorvelstartupwait", "ZorvelResponseWait", "ZORVELRESPONSEWAIT",
     "zorvelresponsewait", "OLMPROBE_SCRIPT",  "OLMPROBE_MODE",     "OLMPROBE_EXIT_CODE"};
+
+// How long the programs a ShutServer reaches have, in the normal build, to
+// end by themselves before the clean-up kills them.
+constexpr int kShutdownGraceSeconds = 5;
 
 }  // namespace
 
@@ -306,8 +312,23 @@ void InstallationRig::EndChildren() {
   children_.clear();
 }
 
+void InstallationRig::WaitForRuntimeProcessesToEnd(int64_t timeoutMs) {
+  std::vector<sys::ProcessWatch> watches;
+  for (int real : LiveProcesses()) {
+    sys::ProcessWatch watch;
+    if (watch.WatchRealPid(real) == 0) watches.push_back(std::move(watch));
+  }
+  const int64_t deadline = sys::DeadlineAfter(timeoutMs);
+  for (sys::ProcessWatch& w : watches) w.WaitForEnd(std::max<int64_t>(0, deadline - sys::MonotonicMilliseconds()));
+}
+
 void InstallationRig::StopEverything() {
   ShutServices({"\\QUEUES\\OLMSERVE", "\\QUEUES\\OLMSERVE\\NET"}, true);
+  // The service passes the ShutServer on (keeper, reporter, clients), and
+  // each ends by itself after its queue is gone: its exit routines run, and
+  // in the sanitizer build the leak check of its whole heap. Killed in the
+  // middle of that, a program's leaks would go unreported.
+  WaitForRuntimeProcessesToEnd(int64_t{kShutdownGraceSeconds} * 1000 * TestTimeFactor());
   KillRuntimeProcesses();
   EndChildren();
 }

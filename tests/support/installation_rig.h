@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,13 +139,17 @@ class InstallationRig : public ::testing::Test {
   // Sends ShutServer to each of `queues` that exists; with `waitUntilGone`
   // waits (a few seconds at most) until its owner has removed it.
   void ShutServices(const std::vector<std::string>& queues, bool waitUntilGone);
+  // Waits until every process that holds an id of the runtime directory
+  // (but the test process) has ended, `timeoutMs` at most.
+  void WaitForRuntimeProcessesToEnd(int64_t timeoutMs);
   // Kills every process that holds an id of the runtime directory but the
   // test process, until none is left (three rounds at most).
   void KillRuntimeProcesses();
   // Ends the children the test started itself: a short wait, then a kill.
   void EndChildren();
-  // ShutServer to the service first, then a kill of every process that
-  // still holds an id of the runtime directory; the children last.
+  // ShutServer to the service first, a while for the programs it reaches
+  // to end by themselves, then a kill of every process that still holds an
+  // id of the runtime directory; the children last.
   virtual void StopEverything();
 
  private:

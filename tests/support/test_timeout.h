@@ -14,6 +14,10 @@ namespace olm::testing {
 // The build's test time-out, in seconds.
 int TestTimeoutSeconds();
 
+// How many times longer than the normal build's its programs may take
+// (OLM_TEST_TIME_FACTOR): 1 there, more in the sanitizer build.
+int TestTimeFactor();
+
 }  // namespace olm::testing
 
 #endif  // TESTS_SUPPORT_TEST_TIMEOUT_H_
