@@ -306,7 +306,7 @@ void InstallationRig::KillRuntimeProcesses() {
 void InstallationRig::EndChildren() {
   for (sys::ChildProcess& child : children_) {
     int code = 0;
-    if (child.Wait(&code, 2000) != 0) child.Kill();
+    if (child.Wait(&code, int64_t{2000} * TestTimeFactor()) != 0) child.Kill();
     child.Wait(&code, 5000);
   }
   children_.clear();

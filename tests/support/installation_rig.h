@@ -145,7 +145,8 @@ class InstallationRig : public ::testing::Test {
   // Kills every process that holds an id of the runtime directory but the
   // test process, until none is left (three rounds at most).
   void KillRuntimeProcesses();
-  // Ends the children the test started itself: a short wait, then a kill.
+  // Ends the children the test started itself: a short wait (longer in the
+  // sanitizer build), then a kill.
   void EndChildren();
   // ShutServer to the service first, a while for the programs it reaches
   // to end by themselves, then a kill of every process that still holds an
