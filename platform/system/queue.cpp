@@ -564,6 +564,10 @@ int CreateQueue(const std::string& name, QueueHandle* handle, size_t largestBuff
     q->lockFd = -1;
     return code;  // the descriptors go with q
   };
+  // A lock file left by an owner that was killed still names that owner:
+  // its ids go before the name is bound, or an opener that connects to the
+  // new socket would take the dead owner for the living one.
+  if (ftruncate(q->lockFd, 0) != 0) return fail(ResultFromErrno(errno, kErrorWriteFault));
   if ((rc = BindSocket(q->bellPath, &q->bell)) != kOk) return fail(rc);
   if ((rc = BindSocket(q->socketPath, &q->socket)) != kOk) return fail(rc);
   // The kernel's word on each writer: who it is, and when it sent (see
@@ -576,8 +580,7 @@ int CreateQueue(const std::string& name, QueueHandle* handle, size_t largestBuff
   // The owner's ids go into the lock file last: an opener that can connect
   // but finds them missing is early, and sees "does not exist" yet.
   const std::string owner = std::to_string(q->ownerPid) + " " + std::to_string(getpid()) + "\n";
-  if (ftruncate(q->lockFd, 0) != 0 ||
-      pwrite(q->lockFd, owner.data(), owner.size(), 0) != static_cast<ssize_t>(owner.size()))
+  if (pwrite(q->lockFd, owner.data(), owner.size(), 0) != static_cast<ssize_t>(owner.size()))
     return fail(ResultFromErrno(errno, kErrorWriteFault));
 
   {

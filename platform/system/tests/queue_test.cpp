@@ -15,11 +15,13 @@
 #include <fstream>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/system/clock.h"
 #include "platform/system/directory_watch.h"
 #include "platform/system/process_id.h"
+#include "platform/system/runtime_dir.h"
 #include "platform/system/shared_buffer.h"
 #include "platform/system/tests/ipc_fixture.h"
 #include "platform/system/tests/peer/ipc_test_peer.h"
@@ -480,6 +482,40 @@ TEST_F(QueueTest, TheWritersIdIsTheOneTheKernelVouchesFor) {
   SetQueueDropHook(nullptr);
   close(s);
   CloseQueue(owner);
+}
+
+TEST_F(QueueTest, AnOpenerNeverTakesAKilledOwnersIdsForTheNewOwners) {
+  // An owner that was killed leaves its lock file, with its ids, behind. A
+  // new owner takes that file over; an opener that connects while the new
+  // owner starts must see "does not exist" or the new owner, never the
+  // dead one (the service would be taken for a process no one holds).
+  std::string lockPath;
+  ASSERT_EQ(RuntimeObjectPath("\\QUEUES\\HEIR", ".qlock", &lockPath), kOk);
+  const ProcessId self = OwnProcessId();
+  for (int round = 0; round < 300; ++round) {
+    std::ofstream(lockPath, std::ios::trunc) << "4242 1\n";
+    std::atomic<bool> created{false};
+    ProcessId seen = 0;
+    std::thread opener([&] {
+      for (;;) {
+        const bool last = created.load();
+        QueueHandle queue = kNoQueue;
+        ProcessId owner = 0;
+        if (OpenQueue("\\QUEUES\\HEIR", &queue, &owner) == kOk) {
+          CloseQueue(queue);
+          seen = owner;
+          return;
+        }
+        if (last) return;
+      }
+    });
+    QueueHandle owner = kNoQueue;
+    ASSERT_EQ(CreateQueue("\\QUEUES\\HEIR", &owner), kOk);
+    created = true;
+    opener.join();
+    ASSERT_EQ(seen, self) << "round " << round;
+    CloseQueue(owner);
+  }
 }
 
 TEST_F(QueueTest, AWriterThatEndedKeepsTheIdItHeldWhenItWrote) {
