@@ -66,9 +66,12 @@ int CompareBackward(const uint8_t* a, const uint8_t* b, int keyLength) {
   return 0;
 }
 
-}  // namespace
+using KeyComparison = int (*)(const uint8_t* a, const uint8_t* b, int keyLength);
 
-int CompareKeyBytes(const uint8_t* a, const uint8_t* b, int keyLength, uint8_t keyType) {
+// The comparison of each key type an index may have; nullptr for any other
+// type. Both the comparison of keys and the check of a type ask here, so an
+// index never has a type that no comparison knows.
+KeyComparison ComparisonOfKeyType(int keyType) {
   switch (keyType) {
     case 0:
     case 4:
@@ -80,32 +83,24 @@ int CompareKeyBytes(const uint8_t* a, const uint8_t* b, int keyLength, uint8_t k
     case 20:
     case 24:
     case 28:
-      return CompareForward(a, b, keyLength);
+      return CompareForward;
     case 1:
     case 17:
-      return CompareBackward(a, b, keyLength);
+      return CompareBackward;
     default:
-      EngineFatalError(kFatalBadKeyType);
+      return nullptr;
   }
 }
 
-bool IsUsableKeyType(int keyType) {
-  switch (keyType) {
-    case 0:
-    case 4:
-    case 8:
-    case 12:
-    case 16:
-    case 20:
-    case 24:
-    case 28:
-    case 1:
-    case 17:
-      return true;
-    default:
-      return false;
-  }
+}  // namespace
+
+int CompareKeyBytes(const uint8_t* a, const uint8_t* b, int keyLength, uint8_t keyType) {
+  const KeyComparison compare = ComparisonOfKeyType(keyType);
+  if (compare == nullptr) EngineFatalError(kFatalBadKeyType);
+  return compare(a, b, keyLength);
 }
+
+bool IsUsableKeyType(int keyType) { return ComparisonOfKeyType(keyType) != nullptr; }
 
 int CompareKeys(const uint8_t* a, const uint8_t* b, int index) {
   FileControlBlock* block = FileSlot(index);

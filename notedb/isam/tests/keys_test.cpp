@@ -1,6 +1,7 @@
 // Key building from records and key comparison.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -97,6 +98,23 @@ TEST_F(KeysTest, ComparisonTable) {
   EXPECT_EQ(compare("\x01\x00\x00\x02", "\x02\x00\x00\x01", 4, 1), 1);
   EXPECT_LT(compare("\x05\x00\x00\x01", "\x01\x00\x00\x02", 4, 17), 0);
   EXPECT_EQ(compare("\x05\x00\x00\x01", "\x05\x00\x00\x01", 4, 1), 0);
+}
+
+// The key types an index may have are exactly those a comparison knows,
+// each in its direction: files made by earlier builds name these types, so
+// the set and the directions never change.
+TEST_F(KeysTest, UsableKeyTypesAreThoseComparedEachInItsDirection) {
+  const std::vector<int> forward = {0, 4, 8, 12, 16, 20, 24, 28}, backward = {1, 17};
+  // Keys that order one way forwards and the other way backwards.
+  const uint8_t low[2] = {0x01, 0x02}, high[2] = {0x02, 0x01};
+  for (int type = -1; type <= 300; ++type) {
+    const bool isForward = std::find(forward.begin(), forward.end(), type) != forward.end();
+    const bool isBackward = std::find(backward.begin(), backward.end(), type) != backward.end();
+    EXPECT_EQ(isam::IsUsableKeyType(type), isForward || isBackward) << "type " << type;
+    if (isForward || isBackward) {
+      EXPECT_EQ(isam::CompareKeyBytes(low, high, 2, static_cast<uint8_t>(type)), isForward ? -1 : 1) << "type " << type;
+    }
+  }
 }
 
 TEST_F(KeysTest, KeyTypeOneOrdersLittleEndianFieldsByTheLastField) {
