@@ -9,12 +9,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "foundation/alarm_lead.h"
 #include "foundation/context_record.h"
 #include "foundation/field_text.h"
 #include "foundation/note_requests.h"
@@ -23,8 +21,7 @@
 #include "foundation/transport.h"
 #include "platform/system/clock.h"
 #include "platform/system/process.h"
-#include "service/tests/back_end_rig.h"
-#include "tests/support/alarm_times.h"
+#include "tests/e2e/back_end_on_x_rig.h"
 #include "tests/support/x_display.h"
 
 namespace olm {
@@ -33,79 +30,23 @@ namespace {
 using testing::HasLogEntry;
 using testing::PollUntil;
 
-class ReminderProgramTest : public testing::BackEndRig {
+class ReminderProgramTest : public testing::BackEndOnXRig {
  protected:
   void SetUp() override {
-    if (!testing::XDisplay::Available()) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps)";
-    BackEndRig::SetUp();
-    InstallPrograms({"olmserve", "olmkeep", "olmbuild", "startolm", "stopolm", "zorvel"});
-    ASSERT_TRUE(x_.Start()) << "no X server of our own";
-    SetEnv("DISPLAY", x_.name());
-    SetEnv("QT_QPA_PLATFORM", "xcb");
-    sounds_ = Records().path() + "/sounds.txt";
-    SetEnv("ZORVEL_SOUND_RECORD", sounds_);
-  }
-
-  void TearDown() override {
-    if (!testing::XDisplay::Available()) return;  // skipped before the rig was set up
-    BackEndRig::TearDown();
-    x_.Stop();
+    BackEndOnXRig::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    InstallBackEndWithReporter();
   }
 
   bool ServiceGot(int id) const { return HasLogEntry(Log("OLMServe.LOG"), "Request ID: %d", id); }
 
-  // The back end with the real reporter, and this test as a client.
-  void StartBackEnd() {
-    ASSERT_EQ(Run("startolm", {}), 0);
-    ASSERT_TRUE(PollUntil([&] { return QueueExists("\\QUEUES\\OLMREP"); }));
-    ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMPost.LOG"), "Background startup!", 0); }));
-    ASSERT_EQ(ConnectAsClient(), 0);
-  }
-
-  // An appointment whose alarm is two seconds ahead, with its own tune.
-  NoteRecord DueAlarm(uint32_t startAhead) {
-    const uint32_t now = Now();
-    NoteRecord note;
-    InitNoteRecord(&note);
-    note.controlNumber = now + 1000000;
-    note.type = kNoteAppointment;
-    note.startTime = testing::TimeThatReadsBack(now + startAhead);
-    note.endTime = note.startTime + 1800;
-    note.duration = 1800;
-    note.backoff = static_cast<uint32_t>(LeadForAlarm(note.startTime, now + 2));
-    note.granularity = 4;
-    note.postType = kPostDetailed;
-    note.chimeKind = 2;
-    SetFieldText(note.chimeTone, "T1800<CAB");
-    SetFieldText(note.what, "Dentist");
-    return note;
-  }
-
   bool Xdo(const std::vector<std::string>& args) { return x_.Xdo(args); }
   bool KeysTo(const std::string& title, const std::vector<std::string>& keys) { return x_.KeysTo(title, keys); }
-
-  NoteRecord Fetch(uint32_t controlNumber) {
-    NoteRecord n;
-    InitNoteRecord(&n);
-    n.controlNumber = controlNumber;
-    int found = 0;
-    EXPECT_EQ(RequestNote(kFetchNote, &found, &n), 0);
-    EXPECT_EQ(found, 1) << controlNumber;
-    return n;
-  }
-
-  std::string Sounds() const {
-    std::ifstream in(sounds_);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-
-  testing::XDisplay x_;
-  std::string sounds_;
 };
 
 TEST_F(ReminderProgramTest, ADueAlarmPopsUpWithItsChimeAndOkClosesIt) {
   StartBackEnd();
-  const NoteRecord note = DueAlarm(62);
+  const NoteRecord note = DueAlarm(62, "Dentist");
   ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
 
   // The pop-up is a real window with the alarm's title; its chime sounded.
@@ -119,7 +60,7 @@ TEST_F(ReminderProgramTest, ADueAlarmPopsUpWithItsChimeAndOkClosesIt) {
   // The alarm answered while the start is still ahead: the note waits for
   // its start again.
   EXPECT_TRUE(PollUntil([&] { return KeeperReceived(kResetNote); }));
-  const NoteRecord stored = Fetch(note.controlNumber);
+  const NoteRecord stored = StoredNote(note.controlNumber);
   EXPECT_NE(stored.status, kStatusAlarmPosted);
 
   EXPECT_EQ(Run("stopolm", {"-w"}), 0);
@@ -127,7 +68,7 @@ TEST_F(ReminderProgramTest, ADueAlarmPopsUpWithItsChimeAndOkClosesIt) {
 
 TEST_F(ReminderProgramTest, DeferFromThePopUpStoresTheDeferralAtTheKeeper) {
   StartBackEnd();
-  const NoteRecord note = DueAlarm(3600);
+  const NoteRecord note = DueAlarm(3600, "Dentist");
   ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
 
   // Tab from OK to Defer..., Enter; in Defer Reminder, Enter takes the
@@ -136,7 +77,7 @@ TEST_F(ReminderProgramTest, DeferFromThePopUpStoresTheDeferralAtTheKeeper) {
   ASSERT_TRUE(KeysTo("Defer Reminder", {"Return"}));
   EXPECT_TRUE(PollUntil([&] { return ServiceGot(kDeferNote); }));
   EXPECT_TRUE(PollUntil([&] { return KeeperReceived(kDeferNote); }));
-  const NoteRecord stored = Fetch(note.controlNumber);
+  const NoteRecord stored = StoredNote(note.controlNumber);
   EXPECT_GT(stored.deferTime, note.postingTime);
   EXPECT_GE(stored.deferTime, Now() - 60);
 
@@ -145,7 +86,7 @@ TEST_F(ReminderProgramTest, DeferFromThePopUpStoresTheDeferralAtTheKeeper) {
 
 TEST_F(ReminderProgramTest, SnoozeFromThePopUpHoldsRemindersAndHandsTheNoteBack) {
   StartBackEnd();
-  const NoteRecord note = DueAlarm(3600);
+  const NoteRecord note = DueAlarm(3600, "Dentist");
   ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
 
   // Four tabs from OK to Snooze..., Enter; in Snooze, the "5 min" preset
@@ -173,7 +114,7 @@ TEST_F(ReminderProgramTest, SnoozeFromThePopUpHoldsRemindersAndHandsTheNoteBack)
 // what the user changes there reaches the keeper with the pop-up's answer.
 TEST_F(ReminderProgramTest, ReviseFromThePopUpStoresTheRevisedNoteAtTheKeeper) {
   StartBackEnd();
-  const NoteRecord note = DueAlarm(3600);
+  const NoteRecord note = DueAlarm(3600, "Dentist");
   ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
 
   // Three tabs from OK to Revise..., Enter; the note entry opens with the
@@ -184,8 +125,8 @@ TEST_F(ReminderProgramTest, ReviseFromThePopUpStoresTheRevisedNoteAtTheKeeper) {
   // back on Revise...: three tabs back to OK.
   ASSERT_TRUE(KeysTo("Zorvel 2.2 - Alarm", {"shift+Tab", "shift+Tab", "shift+Tab", "Return"}));
   EXPECT_TRUE(PollUntil([&] { return KeeperReceived(kResetNote); }));
-  EXPECT_TRUE(PollUntil([&] { return FieldText(Fetch(note.controlNumber).who) == "Dr. Adams"; }));
-  EXPECT_EQ(FieldText(Fetch(note.controlNumber).what), "Dentist");
+  EXPECT_TRUE(PollUntil([&] { return FieldText(StoredNote(note.controlNumber).who) == "Dr. Adams"; }));
+  EXPECT_EQ(FieldText(StoredNote(note.controlNumber).what), "Dentist");
 
   EXPECT_EQ(Run("stopolm", {"-w"}), 0);
 }

@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "foundation/alarm_lead.h"
 #include "foundation/field_text.h"
 #include "foundation/item_record.h"
 #include "foundation/note_requests.h"
@@ -30,7 +29,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/process.h"
 #include "service/tests/back_end_rig.h"
-#include "tests/support/alarm_times.h"
+#include "tests/e2e/back_end_on_x_rig.h"
 #include "tests/support/x_display.h"
 
 namespace olm::testing {
@@ -78,20 +77,15 @@ inline ShownView ParseShownView(const std::string& line) {
   return v;
 }
 
-class ScenarioRig : public BackEndRig {
+class ScenarioRig : public BackEndOnXRig {
  protected:
   void SetUp() override {
-    if (!XDisplay::Available()) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps)";
-    BackEndRig::SetUp();
-    ASSERT_TRUE(x_.Start()) << "no X server of our own";
+    BackEndOnXRig::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     home_ = Records().path() + "/home";
     std::filesystem::create_directories(home_);
     SetEnv("HOME", home_);
     SetEnv("XDG_DATA_HOME", home_ + "/.local/share");
-    SetEnv("DISPLAY", x_.name());
-    SetEnv("QT_QPA_PLATFORM", "xcb");
-    sounds_ = Records().path() + "/sounds.txt";
-    SetEnv("ZORVEL_SOUND_RECORD", sounds_);
     viewRecord_ = Records().path() + "/views.txt";
     SetEnv("ZORVEL_VIEW_RECORD", viewRecord_);
     const char* shots = std::getenv("ZORVEL_SCREENSHOT_DIR");
@@ -103,10 +97,8 @@ class ScenarioRig : public BackEndRig {
   }
 
   void TearDown() override {
-    if (!XDisplay::Available()) return;  // skipped before the rig was set up
     if (client_.valid() && !client_.HasEnded()) client_.Kill();
-    BackEndRig::TearDown();
-    x_.Stop();
+    BackEndOnXRig::TearDown();
   }
 
   // Installs the organizer from the build into the program directory, as
@@ -335,34 +327,8 @@ class ScenarioRig : public BackEndRig {
     return MakeTime(&bt);
   }
 
-  // An appointment starting `startAhead` seconds from now whose alarm is
-  // two seconds ahead.
-  NoteRecord DueAlarm(uint32_t startAhead, const char* what) {
-    const uint32_t now = Now();
-    NoteRecord note;
-    InitNoteRecord(&note);
-    note.controlNumber = now + 1000000;
-    note.type = kNoteAppointment;
-    note.startTime = TimeThatReadsBack(now + startAhead);
-    note.endTime = note.startTime + 1800;
-    note.duration = 1800;
-    note.backoff = static_cast<uint32_t>(LeadForAlarm(note.startTime, now + 2));
-    note.granularity = 4;
-    note.postType = kPostDetailed;
-    note.chimeKind = 2;
-    SetFieldText(note.chimeTone, "T1800<CAB");
-    SetFieldText(note.what, what);
-    return note;
-  }
-
-  std::string Sounds() const {
-    std::ifstream in(sounds_);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-
-  XDisplay x_;
   sys::ChildProcess client_;
-  std::string home_, sounds_, viewRecord_, shots_;
+  std::string home_, viewRecord_, shots_;
 };
 
 }  // namespace olm::testing

@@ -21,13 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/alarm_lead.h"
 #include "foundation/field_text.h"
 #include "foundation/note_requests.h"
 #include "foundation/request_ids.h"
 #include "platform/system/process_id.h"
-#include "service/tests/back_end_rig.h"
-#include "tests/support/alarm_times.h"
+#include "tests/e2e/back_end_on_x_rig.h"
 #include "tests/support/x_display.h"
 
 namespace olm {
@@ -38,59 +36,12 @@ using testing::PollUntil;
 
 constexpr char kPopUp[] = "Zorvel 2.2 - Alarm";
 
-class StopWithReporterWindowsTest : public testing::BackEndRig {
+class StopWithReporterWindowsTest : public testing::BackEndOnXRig {
  protected:
   void SetUp() override {
-    if (!testing::XDisplay::Available()) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps)";
-    BackEndRig::SetUp();
-    InstallPrograms({"olmserve", "olmkeep", "olmbuild", "startolm", "stopolm", "zorvel"});
-    ASSERT_TRUE(x_.Start()) << "no X server of our own";
-    SetEnv("DISPLAY", x_.name());
-    SetEnv("QT_QPA_PLATFORM", "xcb");
-    SetEnv("ZORVEL_SOUND_RECORD", Records().path() + "/sounds.txt");
-  }
-
-  void TearDown() override {
-    if (!testing::XDisplay::Available()) return;  // skipped before the rig was set up
-    BackEndRig::TearDown();
-    x_.Stop();
-  }
-
-  // The back end with the real reporter, and this test as a client.
-  void StartBackEnd() {
-    ASSERT_EQ(Run("startolm", {}), 0);
-    ASSERT_TRUE(PollUntil([&] { return QueueExists("\\QUEUES\\OLMREP"); }));
-    ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMPost.LOG"), "Background startup!", 0); }));
-    ASSERT_EQ(ConnectAsClient(), 0);
-  }
-
-  // An appointment an hour ahead whose alarm is two seconds ahead.
-  NoteRecord DueAlarm() {
-    const uint32_t now = Now();
-    NoteRecord note;
-    InitNoteRecord(&note);
-    note.controlNumber = now + 1000000;
-    note.type = kNoteAppointment;
-    note.startTime = testing::TimeThatReadsBack(now + 3600);
-    note.endTime = note.startTime + 1800;
-    note.duration = 1800;
-    note.backoff = static_cast<uint32_t>(LeadForAlarm(note.startTime, now + 2));
-    note.granularity = 4;
-    note.postType = kPostDetailed;
-    note.chimeKind = 2;
-    SetFieldText(note.chimeTone, "T1800C");
-    SetFieldText(note.what, "Dentist");
-    return note;
-  }
-
-  NoteRecord Fetch(uint32_t controlNumber) {
-    NoteRecord n;
-    InitNoteRecord(&n);
-    n.controlNumber = controlNumber;
-    int found = 0;
-    EXPECT_EQ(RequestNote(kFetchNote, &found, &n), 0);
-    EXPECT_EQ(found, 1) << controlNumber;
-    return n;
+    BackEndOnXRig::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    InstallBackEndWithReporter();
   }
 
   // stopolm -w with the reporter showing `title`: it says the stop, exits
@@ -110,8 +61,6 @@ class StopWithReporterWindowsTest : public testing::BackEndRig {
     EXPECT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }, 10)) << LogText();
     EXPECT_TRUE(x_.WaitForNoWindow(title, 5)) << title;
   }
-
-  testing::XDisplay x_;
 };
 
 // A sub-dialog of the pop-up, and the keys that open it from the pop-up's
@@ -130,7 +79,7 @@ class StopWithSubDialogTest : public StopWithReporterWindowsTest, public ::testi
 TEST_P(StopWithSubDialogTest, StopolmEndsTheReporterAndTheReminderComesAgainAtTheNextStart) {
   const SubDialog& sub = GetParam();
   StartBackEnd();
-  const NoteRecord note = DueAlarm();
+  const NoteRecord note = DueAlarm(3600, "Dentist", "T1800C");
   ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
   ASSERT_TRUE(x_.KeysTo(kPopUp, sub.keys)) << "no pop-up";
   ASSERT_NE(x_.WaitForWindow(sub.title), 0u) << sub.title;
@@ -149,7 +98,7 @@ TEST_P(StopWithSubDialogTest, StopolmEndsTheReporterAndTheReminderComesAgainAtTh
   ASSERT_TRUE(x_.KeysTo(kPopUp, {"Tab", "Return"}));
   ASSERT_TRUE(x_.KeysTo("Defer Reminder", {"Return"}));
   EXPECT_TRUE(PollUntil([&] { return KeeperReceived(kDeferNote); })) << LogText();
-  EXPECT_GT(Fetch(note.controlNumber).deferTime, note.postingTime);
+  EXPECT_GT(StoredNote(note.controlNumber).deferTime, note.postingTime);
   EXPECT_EQ(Run("stopolm", {"-w"}), 0);
 }
 
@@ -165,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(EachSubDialog, StopWithSubDialogTest,
 // reminder again once startolm has started the next service.
 TEST_F(StopWithReporterWindowsTest, AKilledServiceEndsTheDialogsAndTheNextServiceShowsTheReminderAgain) {
   StartBackEnd();
-  const NoteRecord note = DueAlarm();
+  const NoteRecord note = DueAlarm(3600, "Dentist", "T1800C");
   ASSERT_EQ(SendNotes(kScheduleNote, 1, &note), 0);
   ASSERT_TRUE(x_.KeysTo(kPopUp, {"Tab", "Return"})) << "no pop-up";
   ASSERT_NE(x_.WaitForWindow("Defer Reminder"), 0u);
