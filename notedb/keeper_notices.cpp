@@ -10,6 +10,12 @@ void MarkNoViews(const olm::NoteRecord*) {}
 
 int SendNoteThroughService(olm::RequestId id, const olm::NoteRecord& note) { return olm::SendNotes(id, 1, &note); }
 
+int SendNotesThroughService(olm::RequestId id, const olm::NoteRecord* notes, size_t count) {
+  return olm::SendNotes(id, static_cast<int>(count), notes);
+}
+
+int SendEachNote(olm::RequestId id, const olm::NoteRecord* notes, size_t count);
+
 int SendItemThroughService(olm::RequestId id, const uint8_t* item, size_t size) {
   return olm::SendItemSized(id, item, size);
 }
@@ -18,6 +24,7 @@ uint32_t ItemNumberOfService() { return olm::NextItemControlNumber(true, false);
 
 KeeperNotices WithDefaults(KeeperNotices n) {
   if (n.markViews == nullptr) n.markViews = MarkNoViews;
+  if (n.sendNotes == nullptr) n.sendNotes = n.sendNote == nullptr ? SendNotesThroughService : SendEachNote;
   if (n.sendNote == nullptr) n.sendNote = SendNoteThroughService;
   if (n.sendItem == nullptr) n.sendItem = SendItemThroughService;
   if (n.nextItemNumber == nullptr) n.nextItemNumber = ItemNumberOfService;
@@ -25,6 +32,15 @@ KeeperNotices WithDefaults(KeeperNotices n) {
 }
 
 KeeperNotices g_notices = WithDefaults(KeeperNotices{});
+
+// Through the one-note hook given in its place, in order; the first
+// failure ends it.
+int SendEachNote(olm::RequestId id, const olm::NoteRecord* notes, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (const int rc = g_notices.sendNote(id, notes[i]); rc != 0) return rc;
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -39,6 +55,10 @@ KeeperNotices SetKeeperNotices(const KeeperNotices& notices) {
 void MarkViewsForNote(const olm::NoteRecord* note) { g_notices.markViews(note); }
 
 int SendNoteToService(olm::RequestId id, const olm::NoteRecord& note) { return g_notices.sendNote(id, note); }
+
+int SendNotesToService(olm::RequestId id, const olm::NoteRecord* notes, size_t count) {
+  return count == 0 ? 0 : g_notices.sendNotes(id, notes, count);
+}
 
 int SendItemToService(olm::RequestId id, const uint8_t* item, size_t size) {
   return g_notices.sendItem(id, item, size);

@@ -27,6 +27,10 @@ struct KeeperNotices {
   void (*markViews)(const olm::NoteRecord* note) = nullptr;
   // Sends one note to the service without waiting; 0 or the failure.
   int (*sendNote)(olm::RequestId id, const olm::NoteRecord& note) = nullptr;
+  // Sends `count` notes to the service in one buffer (its header counting
+  // them), without waiting; 0 or the failure (then none was sent). Left
+  // null while sendNote is given, the notes go through sendNote one by one.
+  int (*sendNotes)(olm::RequestId id, const olm::NoteRecord* notes, size_t count) = nullptr;
   // Sends one item (`size` bytes, its stored length) without waiting.
   int (*sendItem)(olm::RequestId id, const uint8_t* item, size_t size) = nullptr;
   // A new item control number from the service.
@@ -41,6 +45,7 @@ KeeperNotices DefaultKeeperNotices();
 // The calls the layer makes.
 void MarkViewsForNote(const olm::NoteRecord* note);
 int SendNoteToService(olm::RequestId id, const olm::NoteRecord& note);
+int SendNotesToService(olm::RequestId id, const olm::NoteRecord* notes, size_t count);
 int SendItemToService(olm::RequestId id, const uint8_t* item, size_t size);
 uint32_t NextItemNumberFromService();
 

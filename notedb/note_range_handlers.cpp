@@ -171,30 +171,39 @@ int HandleGetActiveNotes(olm::NoteRecord* n) {
   const unsigned flags = n->generalFlags & kSearchTypeQualified;
   // specialFlags, when not 0, is the most notes to send: the service asks
   // for the rest a page at a time, from the time of the last one sent.
-  const int most = n->specialFlags;
-  int sent = 0;
+  const size_t most = n->specialFlags;
+  size_t sent = 0;
   uint32_t last = n->startTime;
+  std::vector<olm::NoteRecord> batch;
+  batch.reserve(kActivatedNotesPerBuffer);
+  // Sends what the batch holds; false when the walk is to end (no service
+  // to list the rest: the next activation asks again). A batch that could
+  // not be sent is not counted, as a note that could not be was not.
+  auto send = [&] {
+    if (batch.empty()) return true;
+    const int rc = SendNotesToService(olm::kActivateNote, batch.data(), batch.size());
+    if (rc == 0) sent += batch.size();
+    batch.clear();
+    if (rc == 0) return true;
+    olm::LogMessage("Can't activate note: %d\n", rc);
+    if (!olm::ServiceHasEnded()) return true;
+    olm::LogMessage("Activation ends: the service has ended\n");
+    return false;
+  };
   olm::NoteRecord found;
   bool first = true;
-  while ((most == 0 || sent < most) &&
+  while ((most == 0 || sent + batch.size() < most) &&
          FindOverlapAbsolute(n->startTime, end, first ? flags : flags | kSearchContinue, &found, nullptr, 0,
                              olm::kStatusDeferredPosted) == 0) {
     first = false;
     if (olm::IsNoteInstance(found) || IsHiddenNote(found) || found.status >= olm::kStatusClosed) continue;
     last = found.absolute;
-    if (const int rc = SendNoteToService(olm::kActivateNote, found); rc == 0) {
-      ++sent;
-    } else {
-      olm::LogMessage("Can't activate note: %d\n", rc);
-      // No service to list the rest: the next one asks again.
-      if (olm::ServiceHasEnded()) {
-        olm::LogMessage("Activation ends: the service has ended\n");
-        break;
-      }
-    }
+    batch.push_back(found);
+    if (batch.size() == kActivatedNotesPerBuffer && !send()) break;
   }
+  send();
   // What the asker goes on from.
-  n->specialFlags = static_cast<uint16_t>(std::min(sent, 0xFFFF));
+  n->specialFlags = static_cast<uint16_t>(std::min<size_t>(sent, 0xFFFF));
   n->absolute = last;
   return 0;
 }

@@ -32,11 +32,14 @@ int HandleRetrieveNotes(uint32_t pid, uint8_t role, uint32_t requestValue, uint3
 // Sends ActivateNote (25), in the order of their times, for every note due
 // in the template's period that is not an instance, not hidden and not
 // closed; with the template's specialFlags not 0, for that many at most
-// (a page: the asker goes on from the time of the last one). The template
+// (a page: the asker goes on from the time of the last one). The notes go
+// kActivatedNotesPerBuffer to a buffer, so a page costs the service a few
+// elements, not three for every note. The template
 // goes back to the asker saying how far the walk went: specialFlags the
 // notes activated, absolute the due time of the last note walked (the
 // asker cannot tell the page's activations from the ones the keeper sends
 // of its own accord). 0.
+constexpr size_t kActivatedNotesPerBuffer = 64;
 int HandleGetActiveNotes(olm::NoteRecord* templ);
 
 }  // namespace notedb

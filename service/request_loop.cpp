@@ -777,6 +777,10 @@ void RequestLoop::HandleNote(Element* e) {
       (e->id == kCloseNote || e->id == kDeferNote || e->id == kCancelPostNote)) {
     reporter_.Answered();
   }
+  if (e->id == kActivateNote) {
+    ActivateNotes(*e);
+    return;
+  }
   if (e->id == kScheduleNote) {
     NumberNote(e, true);
   } else if (e->id == kCloseNote || e->id == kResetNote || e->id == kDeferNote) {
@@ -814,10 +818,6 @@ void RequestLoop::HandleNote(Element* e) {
       rc = actions.CancelPostNote(&note);
       if (rc != 0) LogWithValue("ResetNote error: %d", rc);
       break;
-    case kActivateNote:
-      rc = actions.ActivateNote(&note);
-      if (rc != 0) LogWithValue("ActivateNote error: %d", rc);
-      break;
     case kDeactivateNote:
       rc = actions.DeactivateNote(&note);
       if (rc != 0) LogWithValue("DeactivateNote error: %d", rc);
@@ -826,6 +826,21 @@ void RequestLoop::HandleNote(Element* e) {
       return;
   }
   WritePayloadNote(e, note);
+}
+
+void RequestLoop::ActivateNotes(const Element& e) {
+  // As many records as the header counts (a one-note buffer may count 0),
+  // never more than the buffer holds.
+  if (e.buffer == nullptr) return;
+  const size_t fits = PayloadSize(e.buffer) / kNoteRecordSize;
+  const size_t count = std::min<size_t>(static_cast<size_t>(std::max<int16_t>(e.header.count, 1)), fits);
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t bytes[kNoteRecordSize];
+    if (CopyFromPayload(e.buffer, i * kNoteRecordSize, bytes, sizeof bytes) != 0) return;
+    NoteRecord note = DecodeNoteRecord(bytes);
+    const int rc = state_.actions.ActivateNote(&note);
+    if (rc != 0) LogWithValue("ActivateNote error: %d", rc);
+  }
 }
 
 void RequestLoop::HandleToReturnee(Element* e, bool toResponseQueue) {

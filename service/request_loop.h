@@ -149,6 +149,10 @@ class RequestLoop {
   void NumberNote(Element* e, bool alwaysFromCounter);
   void NumberItem(Element* e, bool keepGivenNumber);
   void HandleNote(Element* e);
+  // ActivateNote: lists each note the buffer carries (the keeper sends a
+  // page's notes a buffer at a time), in their order. The buffer is
+  // released, nothing written back.
+  void ActivateNotes(const Element& e);
   void HandleLargeBuffer(Element* e);
   // Requests 45 and 46: checks a private copy of the record and forwards
   // that copy to the reporter in a fresh buffer.

@@ -38,7 +38,7 @@
 //   connect rc=N
 //   element id=I from=P len=L [version=V count=C senderPid= senderRole=
 //     returneePid= returneeRole= spare= requestParam= requestValue=
-//     largeSize= payload=HEX (at most three records)]
+//     largeSize= payload=HEX (at most three records; an ActivateNote's all)]
 //   close rc=N
 //   exit code=N
 //
@@ -217,8 +217,10 @@ void RecordElement(const Probe& p, const ReceivedElement& e) {
          << " senderRole=" << h.senderRole << " returneePid=" << h.returneePid << " returneeRole=" << h.returneeRole
          << " spare=" << h.spare << " requestParam=" << h.requestParam << " requestValue=" << h.requestValue
          << " largeSize=" << h.largeSize;
-    // Up to three records: every record of a print job.
-    const size_t shown = std::min(PayloadSize(e.buffer), 3 * kBufferRecordSize);
+    // Up to three records (every record of a print job), or every note an
+    // ActivateNote counts (the keeper sends a page's notes a buffer at a time).
+    const size_t records = e.id == kActivateNote ? std::max<size_t>(3, static_cast<size_t>(std::max<int16_t>(h.count, 0))) : 3;
+    const size_t shown = std::min(PayloadSize(e.buffer), records * kBufferRecordSize);
     line << " payload=" << Hex(static_cast<const uint8_t*>(e.buffer) + kServiceBufferHeaderSize, shown);
   }
   Record(p, line.str());

@@ -388,7 +388,9 @@ TEST_F(KeeperNotesTest, ActivationGoesAPageAtATimeInTheOrderOfTheNotesTimes) {
     EXPECT_TRUE(WaitForReturns(returns + 1));  // the request's own buffer: the walk is over
     std::vector<olm::NoteRecord> notes;
     const std::vector<ServiceElement> all = ReceivedWith(olm::kActivateNote);
-    for (size_t i = activated; i < all.size(); ++i) notes.push_back(all[i].Note());
+    for (size_t i = activated; i < all.size(); ++i) {
+      for (const olm::NoteRecord& n : all[i].Notes()) notes.push_back(n);
+    }
     return notes;
   };
   const auto numbers = [](const std::vector<olm::NoteRecord>& notes) {
@@ -416,6 +418,51 @@ TEST_F(KeeperNotesTest, ActivationGoesAPageAtATimeInTheOrderOfTheNotesTimes) {
   EXPECT_EQ(told().absolute, Day(1998, 3, 2, 12));
   // Without a most, every one.
   EXPECT_EQ(numbers(page(0, 0)).size(), 5u);
+}
+
+// A page goes to the service a buffer of notes at a time, not a buffer and
+// a buffer request for each note: 150 notes due come in three buffers (64,
+// 64 and 22 notes), in the order of their times, and a page of 100 in two.
+TEST_F(KeeperNotesTest, ActivationSendsAPagesNotesABufferAtATime) {
+  std::vector<uint32_t> inOrder;
+  for (uint32_t i = 0; i < 150; ++i) {
+    // Stored out of the order of their times.
+    const uint32_t minute = (i * 37) % 150;
+    Schedule(Note(710000 + minute, Day(1998, 3, 2, 8) + minute * 60, "Due"));
+  }
+  for (uint32_t minute = 0; minute < 150; ++minute) inOrder.push_back(710000 + minute);
+  const auto page = [&](uint16_t most) {
+    const size_t activated = ReceivedWith(olm::kActivateNote).size();
+    const size_t returns = ReceivedWith(olm::kReturnBuffer).size();
+    olm::NoteRecord t = RangeTemplate(0, Day(1998, 3, 3));
+    t.specialFlags = most;
+    SendNote(olm::kGetActiveNotes, t);
+    EXPECT_TRUE(WaitForReturns(returns + 1));
+    const std::vector<ServiceElement> all = ReceivedWith(olm::kActivateNote);
+    return std::vector<ServiceElement>(all.begin() + static_cast<std::ptrdiff_t>(activated), all.end());
+  };
+  const auto sizes = [](const std::vector<ServiceElement>& buffers) {
+    std::vector<size_t> n;
+    for (const ServiceElement& b : buffers) n.push_back(b.Notes().size());
+    return n;
+  };
+  const auto numbers = [](const std::vector<ServiceElement>& buffers) {
+    std::vector<uint32_t> n;
+    for (const ServiceElement& b : buffers) {
+      for (const olm::NoteRecord& note : b.Notes()) n.push_back(note.controlNumber);
+    }
+    return n;
+  };
+
+  const std::vector<ServiceElement> whole = page(0);
+  EXPECT_EQ(sizes(whole), (std::vector<size_t>{64, 64, 22}));
+  EXPECT_EQ(numbers(whole), inOrder);
+  const std::vector<ServiceElement> hundred = page(100);
+  EXPECT_EQ(sizes(hundred), (std::vector<size_t>{64, 36}));
+  EXPECT_EQ(numbers(hundred), std::vector<uint32_t>(inOrder.begin(), inOrder.begin() + 100));
+  const olm::NoteRecord told = ReceivedWith(olm::kReturnBuffer).back().Note();
+  EXPECT_EQ(told.specialFlags, 100);
+  EXPECT_EQ(told.absolute, Day(1998, 3, 2, 8) + 99 * 60);
 }
 
 // The fields a range change may set, each only where the template names a

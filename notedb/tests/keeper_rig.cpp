@@ -96,6 +96,15 @@ olm::NoteRecord ServiceElement::Note() const {
   return olm::DecodeNoteRecord(bytes);
 }
 
+std::vector<olm::NoteRecord> ServiceElement::Notes() const {
+  std::vector<olm::NoteRecord> notes;
+  const size_t counted = static_cast<size_t>(std::max(count, 1));
+  for (size_t i = 0; i < counted && (i + 1) * olm::kNoteRecordSize <= payload.size(); ++i) {
+    notes.push_back(olm::DecodeNoteRecord(payload.data() + i * olm::kNoteRecordSize));
+  }
+  return notes;
+}
+
 void KeeperRig::SetUp() {
   for (const char* dir : {"run", "prog", "db", "log", "rec"}) std::filesystem::create_directory(root_ / dir);
   chmod((root_ / "run").c_str(), 0700);

@@ -37,9 +37,11 @@ struct ServiceElement {
   int returneeRole = 0;
   int requestParam = 0;
   uint32_t requestValue = 0;
-  std::vector<uint8_t> payload;  // at most the first 480 bytes
+  std::vector<uint8_t> payload;  // at most the first three records (an ActivateNote's all)
 
   olm::NoteRecord Note() const;  // the payload as a note (zeros when short)
+  // The notes the header counts (at least one), as far as the payload holds them.
+  std::vector<olm::NoteRecord> Notes() const;
 };
 
 // What goes into a request's header besides the payload.

@@ -380,6 +380,40 @@ TEST_F(RequestLoopTest, CancelPostNoteStaysWithTheServiceAndReleasesTheBuffer) {
   EXPECT_EQ(listed.status, kStatusStartPending);
 }
 
+// The keeper sends a page of due notes a buffer at a time: every note the
+// header counts is listed, and no more than the buffer holds.
+TEST_F(RequestLoopTest, ActivateNoteListsEveryNoteItsBufferCarries) {
+  const auto send = [&](const std::vector<uint32_t>& numbers, int16_t count) {
+    LentBuffer b = Lend(kBufferTypeNotes, static_cast<int64_t>(numbers.size()));
+    for (size_t i = 0; i < numbers.size(); ++i) {
+      NoteRecord n = Note(numbers[i], Now() + 3600 + static_cast<uint32_t>(i) * 60);
+      n.status = kStatusStartPending;
+      n.absolute = n.startTime;
+      uint8_t bytes[kNoteRecordSize];
+      EncodeNoteRecord(n, bytes);
+      ASSERT_EQ(FillPayload(b, i * kNoteRecordSize, bytes, sizeof bytes), 0);
+    }
+    SetHeader(b, [&](ServiceBufferHeader* h) { h->count = count; });
+    Send(kActivateNote, &b);
+    Settle();
+    EXPECT_EQ(state_->pool.Entry(b.number).status, kBufferFree);
+  };
+  const auto listed = [&](uint32_t number) {
+    NoteRecord n;
+    return state_->notes.CopyActiveNote(number, &n);
+  };
+
+  send({501, 502, 503}, 3);
+  EXPECT_TRUE(listed(501) && listed(502) && listed(503));
+  // A count beyond the buffer: the notes it holds.
+  send({601, 602}, 500);
+  EXPECT_TRUE(listed(601) && listed(602));
+  // A one-note buffer counting none is still its note.
+  send({701}, 0);
+  EXPECT_TRUE(listed(701));
+  EXPECT_TRUE(Quiet(keeper_));
+}
+
 TEST_F(RequestLoopTest, UnknownIdsAreLoggedAndTheirBuffersReleased) {
   for (RequestId id : {RequestId{22}, RequestId{37}, RequestId{12}, RequestId{200}}) {
     LentBuffer b = Lend();
