@@ -178,8 +178,17 @@ bool WakeRoutineWriter() {
 }
 
 std::string Timestamp() {
+  // A loop logs a few lines for every request: the stamp of a second is
+  // made once, for each thread.
+  thread_local uint32_t stamped = 0;
+  thread_local std::string stamp;
   const int64_t now = sys::Now();
-  return FormatLogTimestamp(now < 0 ? 0 : static_cast<uint32_t>(now)) + " ";
+  const uint32_t t = now < 0 ? 0 : static_cast<uint32_t>(now);
+  if (stamp.empty() || t != stamped) {
+    stamp = FormatLogTimestamp(t) + " ";
+    stamped = t;
+  }
+  return stamp;
 }
 
 std::string MakeEntry(const std::string& value, std::string_view text) {
