@@ -147,7 +147,11 @@ uint32_t NoteTimer::CheckNoteList(uint32_t now) {
   // Posting may change the list (internal notes re-arm themselves, a
   // started program closes its note). Entries are told apart by serial:
   // the walk goes on at the entry it meant to visit next when that is
-  // still there, else from the head, skipping every entry it has seen.
+  // still there, else from the head, skipping every entry it has tried to
+  // post. One passed over (posted already, or waiting for room) is passed
+  // over again should the walk come back to it: only the entries tried
+  // are remembered, so a check behind a flood of waiting notes costs no
+  // allocation for each.
   std::set<uint64_t> visited;
   bool waited = false;
   // Once a note found no room, the ones behind it that need the same room
@@ -157,7 +161,6 @@ uint32_t NoteTimer::CheckNoteList(uint32_t now) {
   for (;;) {
     while (it != entries.end() && visited.count(it->serial) != 0) ++it;
     if (it == entries.end() || it->note.absolute > now) break;
-    visited.insert(it->serial);
     auto following = std::next(it);
     if (it->note.postingTime != 0) {
       it = following;
@@ -170,6 +173,7 @@ uint32_t NoteTimer::CheckNoteList(uint32_t now) {
       continue;
     }
     const uint64_t followingSerial = following != entries.end() ? following->serial : 0;
+    visited.insert(it->serial);
     int rc = PostNote(*it, kRoleReporter, reporter);
     if (rc == kPostWaitsForRoom) {
       // The note waits (for the reporter or the keeper to make room); the
