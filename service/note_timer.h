@@ -39,8 +39,12 @@ constexpr int kMostPostsAtReporter = 8;
 // reporter, which could only close it: the service closes it itself and
 // tells the keeper. At most this many elements wait for the keeper's
 // answer while the timer closes such notes, so that a flood of them goes
-// at the keeper's pace and a client's request finds few before it.
-constexpr size_t kMostClosesAtKeeper = 16;
+// at the keeper's pace and a client's request finds few before it: the
+// keeper syncs the disk after each write of a close (three syncs a close),
+// and while other programs write, a sync takes 100 ms and more, so a view
+// behind 15 closes waited over a second; behind 3 it waits a few syncs,
+// and the keeper still always has the next close at hand.
+constexpr size_t kMostClosesAtKeeper = 4;
 // Posts that wait for room are woken again once the reporter holds, or
 // the keeper has unanswered, no more than half the most: each check then
 // posts a batch, not one note per buffer given back.

@@ -213,7 +213,10 @@ TEST_F(NoteTimerTest, NotesNeverToBePostedAreClosedHereAtTheKeepersPace) {
     EXPECT_EQ(closes.back().Note().status, kStatusClosed);
   }
   EXPECT_TRUE(Quiet(keeper_, 100));
-  EXPECT_TRUE(Quiet(reporter_, 100));
+  // The reminder behind them is not held up by the closes that wait.
+  const Got posted = Read(reporter_);
+  EXPECT_EQ(posted.id, kPostNote);
+  EXPECT_EQ(posted.Note().controlNumber, 100u);
   EXPECT_EQ(state_->notes.Size(), 5u);
   EXPECT_EQ(Listed(kMostClosesAtKeeper + 1).postingTime, 0u);  // waits, not posted
   EXPECT_TRUE(state_->closesWaitForKeeper);
@@ -236,9 +239,7 @@ TEST_F(NoteTimerTest, NotesNeverToBePostedAreClosedHereAtTheKeepersPace) {
     state_->exchange.Pump();
     EXPECT_EQ(Read(keeper_).Note().controlNumber, i);
   }
-  const Got posted = Read(reporter_);
-  EXPECT_EQ(posted.id, kPostNote);
-  EXPECT_EQ(posted.Note().controlNumber, 100u);
+  EXPECT_TRUE(Quiet(reporter_, 100));
   EXPECT_EQ(state_->notes.Size(), 1u);  // the reminder, posted
 }
 
