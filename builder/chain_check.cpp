@@ -211,9 +211,16 @@ int MendChains(Notes* notes) {
     olm::LogWithUnsigned("Instance without its repeating note removed: %lu\n", number);
   }
 
+  // Every base, and the instances that name each: gathered in one pass, so
+  // that the check costs one walk of the notes and not one per base (a
+  // note that does not repeat counts as a base with an empty chain). What
+  // is mended below for one base touches no other base's instances, so
+  // the lists hold for each base when its turn comes.
   std::vector<uint32_t> bases;
+  std::map<uint32_t, std::vector<uint32_t>> instancesOf;
   for (const auto& [number, note] : *notes) {
     if (IsBase(note)) bases.push_back(number);
+    if (IsInstance(note)) instancesOf[note.spareB].push_back(number);
   }
   for (uint32_t number : bases) {
     const NoteRecord base = notes->at(number);
@@ -232,8 +239,10 @@ int MendChains(Notes* notes) {
     // Instances the chain no longer reaches.
     const std::set<uint32_t> reached(chain.begin(), chain.end());
     std::vector<uint32_t> left;
-    for (const auto& [other, note] : *notes) {
-      if (IsInstance(note) && note.spareB == number && reached.count(other) == 0) left.push_back(other);
+    if (auto instances = instancesOf.find(number); instances != instancesOf.end()) {
+      for (uint32_t other : instances->second) {
+        if (reached.count(other) == 0) left.push_back(other);
+      }
     }
     for (uint32_t other : left) {
       if (const int rc = mender.Remove(other)) return rc;
