@@ -351,5 +351,45 @@ TEST_F(RepeatingNotesCrashTest, TheBuilderMendsTornChainsAndSaysSo) {
   EXPECT_EQ(ReadBuilderLog().find("rebuilt from its rule"), std::string::npos);
 }
 
+// An instance that names its base but that the base's whole chain does
+// not reach (the keeper drops a record from a chain before it deletes it)
+// is removed, and only that one: the chains, this base's and another's,
+// stay as they are.
+TEST_F(RepeatingNotesCrashTest, TheBuilderRemovesAnInstanceItsWholeChainDoesNotReach) {
+  constexpr uint32_t kOtherBase = kBase + 500000;
+  NoteRecord other = WeeklyBase(3);
+  other.controlNumber = kOtherBase;
+  Schedule(WeeklyBase(4));
+  Schedule(other);
+  auto chainOf = [](uint32_t base) {
+    std::vector<uint32_t> chain;
+    for (uint32_t next = Stored(base).spareA; next != 0 && chain.size() < 10; next = Stored(next).spareA) {
+      chain.push_back(next);
+    }
+    return chain;
+  };
+  const std::vector<uint32_t> chain = chainOf(kBase), otherChain = chainOf(kOtherBase);
+  ASSERT_EQ(chain.size(), 4u);
+  ASSERT_EQ(otherChain.size(), 3u);
+  NoteRecord stray = Stored(chain[1]);
+  stray.controlNumber = 6666;
+  stray.spareA = 0;
+  ASSERT_EQ(AddNote(stray), 0);
+  ASSERT_EQ(ChainFault(AllNotes()), "instance 6666 is outside its base's chain");
+  Close();
+  SetUpdateFlag("NOTE.OLM", 255);  // as a keeper stopped in a change leaves it
+
+  Open();
+  EXPECT_EQ(ChainFault(AllNotes()), "");
+  NoteRecord gone;
+  gone.controlNumber = 6666;
+  EXPECT_NE(GetNoteByControlNumber(&gone), 0);
+  EXPECT_EQ(chainOf(kBase), chain);
+  EXPECT_EQ(chainOf(kOtherBase), otherChain);
+  const std::string log = ReadBuilderLog();
+  EXPECT_NE(log.find("Instance outside its repeating note's chain removed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("rebuilt from its rule"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace notedb::testing
