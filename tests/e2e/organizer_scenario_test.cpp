@@ -19,27 +19,40 @@ using testing::PollUntil;
 
 class OrganizerScenarioTest : public testing::ScenarioRig {
  protected:
+  // A step of a gesture that did not come about: says which, with a shot
+  // of the screen as it stands, and gives false.
+  bool Stopped(const std::string& step) {
+    Shot("stopped-" + step);
+    ADD_FAILURE() << "stopped at: " << step << " (shot in " << shots_ << ")";
+    return false;
+  }
+
   // Adds a meeting with `who` starting `start` that repeats every week,
   // through Add > Meeting, Features..., Repetition...: Weekly, forever,
   // with the next two repetitions on display.
   bool AddWeeklyMeeting(const std::string& who, const std::string& start) {
-    if (!MenuItem(2, 3) || x_.WaitForWindow("^Add Meeting$") == 0) return false;
-    if (!x_.TypeTo("^Add Meeting$", who)) return false;
+    if (!MenuItem(2, 3) || x_.WaitForWindow("^Add Meeting$") == 0) return Stopped("add-meeting");
+    if (!x_.TypeTo("^Add Meeting$", who)) return Stopped("who");
     if (!x_.Xdo({"key", "--delay", "100", "Tab", "Tab", "Tab"}) || !x_.Xdo({"type", "--delay", "50", start})) {
-      return false;
+      return Stopped("start");
     }
-    if (!x_.Xdo({"key", "alt+f"}) || x_.WaitForWindow("^Other Features of the Note$") == 0) return false;
-    if (!x_.KeysTo("^Other Features of the Note$", {"p"}) || x_.WaitForWindow("^Repeat Note$") == 0) return false;
+    if (!x_.Xdo({"key", "alt+f"}) || x_.WaitForWindow("^Other Features of the Note$") == 0) {
+      return Stopped("features");
+    }
+    if (!x_.KeysTo("^Other Features of the Note$", {"p"}) || x_.WaitForWindow("^Repeat Note$") == 0) {
+      return Stopped("repeat");
+    }
     // A note that does not repeat opens on "Do not repeat": Forever first,
     // which enables how often.
-    if (!x_.KeysTo("^Repeat Note$", {"alt+v", "alt+w", "alt+x", "2"})) return false;
+    if (!x_.KeysTo("^Repeat Note$", {"alt+v", "alt+w", "alt+x", "2"})) return Stopped("repeat-rule");
     Shot("01-repeat");
-    if (!x_.KeysTo("^Repeat Note$", {"Return"}) || !x_.WaitForNoWindow("^Repeat Note$")) return false;
+    if (!x_.KeysTo("^Repeat Note$", {"Return"}) || !x_.WaitForNoWindow("^Repeat Note$")) {
+      return Stopped("repeat-ok");
+    }
     // Back on Features...; OK is the tab stop before it.
     Shot("01-meeting");
     if (x_.KeysTo("^Add Meeting$", {"shift+Tab", "Return"}) && x_.WaitForNoWindow("^Add Meeting$")) return true;
-    Shot("01-meeting-left-open");
-    return false;
+    return Stopped("meeting-ok");
   }
 
   // Opens View > Week... (`downs` 3) or Month... (4) for the period that
