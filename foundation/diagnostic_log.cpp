@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -179,14 +180,23 @@ bool WakeRoutineWriter() {
 
 std::string Timestamp() {
   // A loop logs a few lines for every request: the stamp of a second is
-  // made once, for each thread.
-  thread_local uint32_t stamped = 0;
-  thread_local std::string stamp;
+  // made once, for each thread. The cache has no destructor: the log is
+  // written to at exit (its counts when it closes), after the exiting
+  // thread's own thread_local objects are gone.
+  struct Stamp {
+    uint32_t second;
+    uint8_t length;  // 0: nothing made yet
+    char text[63];
+  };
+  thread_local Stamp cached = {};
   const int64_t now = sys::Now();
   const uint32_t t = now < 0 ? 0 : static_cast<uint32_t>(now);
-  if (stamp.empty() || t != stamped) {
-    stamp = FormatLogTimestamp(t) + " ";
-    stamped = t;
+  if (cached.length != 0 && cached.second == t) return std::string(cached.text, cached.length);
+  const std::string stamp = FormatLogTimestamp(t) + " ";
+  if (stamp.size() <= sizeof cached.text) {
+    std::memcpy(cached.text, stamp.data(), stamp.size());
+    cached.length = static_cast<uint8_t>(stamp.size());
+    cached.second = t;
   }
   return stamp;
 }

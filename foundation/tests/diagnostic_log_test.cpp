@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "foundation/log_repeats.h"
@@ -63,6 +64,24 @@ TEST_F(LogTest, EntriesHaveTheirExactBytes) {
                 stamp + "0 Startup!\n\n\r" +             //
                 stamp + "--> first second\n\r" +         //
                 "plain" + stamp);
+}
+
+// What a thread's own objects log as the thread ends, as the log's close
+// does at exit, carries its stamp: the thread's cached stamp may already be
+// gone by then (it is made after such an object, so it goes before it).
+TEST_F(LogTest, AnEntryMadeAsItsThreadEndsHasItsStamp) {
+  OpenLog(1);
+  struct LogsAtItsEnd {
+    ~LogsAtItsEnd() { LogWithValue("Thread ends: %d", 2); }
+  };
+  std::thread([] {
+    thread_local LogsAtItsEnd last;
+    (void)&last;
+    LogWithValue("Thread runs: %d", 1);
+  }).join();
+  CloseLog();
+  const std::string stamp = kLogTestStamp;
+  EXPECT_EQ(ReadWholeFile(LogPath("OLMServe.LOG")), stamp + "1 Thread runs: %d\n\r" + stamp + "2 Thread ends: %d\n\r");
 }
 
 TEST_F(LogTest, RoutineEntriesAreWrittenLaterAndInOrder) {
