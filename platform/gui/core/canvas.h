@@ -152,7 +152,7 @@ class Canvas {
   virtual FontMetricsInfo QueryFontMetrics(const FontSpec& font) = 0;
   // The rows the text inks (at scale 1); a canvas that cannot tell gives
   // the font's whole ascent and descent.
-  virtual TextInk TextInkRows(std::string_view cp437, const FontSpec& font) {
+  virtual TextInk TextInkRows(std::string_view /*cp437*/, const FontSpec& font) {
     const FontMetricsInfo m = QueryFontMetrics(font);
     return TextInk{m.ascent, m.descent};
   }
