@@ -21,6 +21,10 @@ namespace olm {
 
 namespace {
 
+// How often a service that could not start finds out whether its reporter
+// has ended.
+constexpr int64_t kReporterEndPollMs = 50;
+
 ServiceConnection g_connection;
 // Set by OpenStandInConnection: the process announces nothing and has no
 // exit routine.
@@ -147,6 +151,27 @@ int StartProgramForRole(Role role, sys::MarkerHandle* marker) {
       return SpawnRole(role);
     default:
       return sys::kErrorQueueNameNotExist;
+  }
+}
+
+// A reporter reads its queue only once its own connection stands, which
+// needs the service's queue: one that has made its queue but not yet
+// opened the service's would find none once this service closed it, and
+// would start a second service rather than read the ShutServer that waits
+// for it. So the queue stays until the reporter has ended (its queue is
+// gone), for as long as a start may take at most.
+void AwaitReporterEnd(const std::string& reporter_queue) {
+  const int64_t deadline = sys::DeadlineAfter(StartupPollSpanMs(g_connection.startup_wait, false));
+  for (;;) {
+    sys::QueueHandle handle = sys::kNoQueue;
+    sys::ProcessId owner = 0;
+    if (sys::OpenQueue(reporter_queue, &handle, &owner) != 0) return;
+    sys::CloseQueue(handle);
+    if (sys::MonotonicMilliseconds() >= deadline) {
+      LogWithValue("Reporter still running at shutdown, PID: %d", owner);
+      return;
+    }
+    sys::SleepMilliseconds(kReporterEndPollMs);
   }
 }
 
@@ -323,10 +348,11 @@ int OpenServiceConnection(Role own_role) {
     rc = OpenRoleQueue(kRoleKeeper, &c.keeper.name, &c.keeper.handle, &c.keeper.pid);
     if (rc != 0) {
       LogWithValue("Keeper not responding: %d", rc);
-      CloseHeld(&c.request_queue);
-      c.service = HeldQueue{};
       // A reporter that was started for this service must not linger.
       sys::WriteQueue(c.reporter.handle, kShutServer, 0, nullptr, kBareCodePriority);
+      AwaitReporterEnd(c.reporter.name);
+      CloseHeld(&c.request_queue);
+      c.service = HeldQueue{};
       CloseHeld(&c.reporter);
       return rc;
     }

@@ -21,7 +21,15 @@
 // others only poll. A reporter that outlived its service (the service was
 // killed) still holds the reporter's queue, and a second reporter could
 // never take it: the service is then started directly, and takes up the
-// reporter that is there.
+// reporter that is there. The start tool holds the marker again while it
+// waits for the keeper to open the database, so a process that finds the
+// service gone meanwhile (ended with a keeper that could not open it) waits
+// for that start to end rather than start a second back end beside it.
+//
+// A service whose keeper cannot be started tells the reporter started for
+// it to shut down, and keeps its own queue until that reporter has ended
+// (at most as long as a start may take): a reporter reads its queue only
+// once its own connection has found the service's.
 //
 // A service that ends without a shutdown (killed, or crashed) leaves the
 // other processes holding the queue of a process that is gone. An ordinary

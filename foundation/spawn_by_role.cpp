@@ -23,9 +23,12 @@ bool IsNotFound(int rc) {
 // Starting a program and the program's own exit code are kept apart: a
 // synchronous program that exits with 2 must not read as "file not found"
 // and be run a second time from the bare name.
+// *signal receives the signal that ended a synchronous program that did
+// not end by itself (0 otherwise).
 int StartChild(const std::string& program, const std::vector<std::string>& arguments, int exec_mode,
-               int* exit_code) {
+               int* exit_code, int* signal) {
   *exit_code = 0;
+  *signal = 0;
   if (exec_mode < 0) exec_mode = kExecAsynchronous;
   int rc;
   int killed_by_signal = 0;
@@ -45,6 +48,7 @@ int StartChild(const std::string& program, const std::vector<std::string>& argum
     // code" is not normal exit.
     LogWithValue("Bad term code for synch process: %d", killed_by_signal);
     *exit_code = -1;
+    *signal = killed_by_signal;
     return 0;
   }
   if (*exit_code != 0) LogWithValue("Synch process exited with non-zero result: %d", *exit_code);
@@ -52,21 +56,22 @@ int StartChild(const std::string& program, const std::vector<std::string>& argum
 }
 
 int StartFile(const std::string& title, const std::string& program, const std::vector<std::string>& arguments,
-              int exec_mode, int session_kind, int* exit_code) {
+              int exec_mode, int session_kind, int* exit_code, int* signal) {
   *exit_code = 0;
+  *signal = 0;
   if (session_kind == 0) session_kind = static_cast<int>(GetSpawnSessionKind());
   if (session_kind % 2 == 1) return StartSessionInBackground(title, program, arguments);
-  return StartChild(program, arguments, exec_mode, exit_code);
+  return StartChild(program, arguments, exec_mode, exit_code, signal);
 }
 
 // Starts the file at `path` and, when it is not there, the bare name
 // (searched in the program directory, then PATH). *missing tells whether
 // the first attempt found no file.
 int StartWithBareNameRetry(const RoleSpawnEntry& entry, const std::string& path, const std::string& file,
-                           const SpawnWay& way, int* exit_code, bool* missing) {
-  int rc = StartFile(entry.title, path, entry.arguments, way.exec_mode, way.session_kind, exit_code);
+                           const SpawnWay& way, int* exit_code, int* signal, bool* missing) {
+  int rc = StartFile(entry.title, path, entry.arguments, way.exec_mode, way.session_kind, exit_code, signal);
   *missing = IsNotFound(rc);
-  if (*missing) rc = StartFile(entry.title, file, entry.arguments, way.exec_mode, way.session_kind, exit_code);
+  if (*missing) rc = StartFile(entry.title, file, entry.arguments, way.exec_mode, way.session_kind, exit_code, signal);
   return rc;
 }
 
@@ -82,6 +87,12 @@ SpawnCaller ThisCaller(const std::vector<std::string>& arguments) {
 }
 
 }  // namespace
+
+int SpawnRoleWithArgsNotingSignal(Role role, const std::vector<std::string>& arguments, int* signal) {
+  *signal = 0;
+  if ((role == kRoleService || role == kRoleReporter) && !ServiceProgramPresent()) return sys::kErrorFileNotFound;
+  return SpawnByRoleNotingSignal(role, GetProgramDirectory(), arguments, signal);
+}
 
 unsigned GetSpawnFlags() { return g_spawn_flags; }
 void SetSpawnFlags(unsigned flags) { g_spawn_flags = flags; }
@@ -114,8 +125,8 @@ bool ServiceProgramInCurrentDirectory() {
 int SpawnRole(Role role) { return SpawnRoleWithArgs(role, {}); }
 
 int SpawnRoleWithArgs(Role role, const std::vector<std::string>& arguments) {
-  if ((role == kRoleService || role == kRoleReporter) && !ServiceProgramPresent()) return sys::kErrorFileNotFound;
-  return SpawnByRole(role, GetProgramDirectory(), arguments);
+  int signal = 0;
+  return SpawnRoleWithArgsNotingSignal(role, arguments, &signal);
 }
 
 int SpawnRoleFromDirectory(Role role, const std::string& directory) { return SpawnByRole(role, directory, {}); }
@@ -133,6 +144,15 @@ bool RoleProgramPresent(Role role, unsigned spawnFlags) {
 }
 
 int SpawnByRole(Role role, const std::string& directory, const std::vector<std::string>& arguments) {
+  int signal = 0;
+  return SpawnByRoleNotingSignal(role, directory, arguments, &signal);
+}
+
+int SpawnRoleNotingSignal(Role role, int* signal) { return SpawnRoleWithArgsNotingSignal(role, {}, signal); }
+
+int SpawnByRoleNotingSignal(Role role, const std::string& directory, const std::vector<std::string>& arguments,
+                            int* signal) {
+  *signal = 0;
   RoleSpawnEntry entry;
   if (LookUpRoleSpawnEntry(role, ThisCaller(arguments), &entry) != 0) {
     LogWithValue("Bad Role to SpawnByRole: %d", role);
@@ -142,7 +162,7 @@ int SpawnByRole(Role role, const std::string& directory, const std::vector<std::
   int exit_code = 0;
   bool missing = false;
   int rc = StartWithBareNameRetry(entry, sys::ProgramPathIn(directory, entry.primary_file), entry.primary_file,
-                                  entry.primary, &exit_code, &missing);
+                                  entry.primary, &exit_code, signal, &missing);
   if (rc == 0) return exit_code;
   // A primary file that is there but fails to start is the answer; one that
   // is missing (by its path, then by its bare name) gives way to the
@@ -150,7 +170,7 @@ int SpawnByRole(Role role, const std::string& directory, const std::vector<std::
   if (!missing) return rc;
   if (!entry.fallback_file.empty()) {
     rc = StartWithBareNameRetry(entry, sys::ProgramPathIn(directory, entry.fallback_file), entry.fallback_file,
-                                entry.fallback, &exit_code, &missing);
+                                entry.fallback, &exit_code, signal, &missing);
     if (rc == 0) return exit_code;
   }
   LogWithValue("Can't spawn session/process: %d", rc);
@@ -160,7 +180,8 @@ int SpawnByRole(Role role, const std::string& directory, const std::vector<std::
 int StartProgramFile(const std::string& title, const std::string& program, const std::vector<std::string>& arguments,
                      int exec_mode, int session_kind) {
   int exit_code = 0;
-  int rc = StartFile(title, program, arguments, exec_mode, session_kind, &exit_code);
+  int signal = 0;
+  int rc = StartFile(title, program, arguments, exec_mode, session_kind, &exit_code, &signal);
   return rc != 0 ? rc : exit_code;
 }
 
@@ -188,7 +209,8 @@ int StartSessionWithPathSearch(const std::string& /*title*/, const std::string& 
 
 int ExecProgram(const std::string& program, const std::vector<std::string>& arguments, int exec_mode) {
   int exit_code = 0;
-  int rc = StartChild(program, arguments, exec_mode, &exit_code);
+  int signal = 0;
+  int rc = StartChild(program, arguments, exec_mode, &exit_code, &signal);
   return rc != 0 ? rc : exit_code;
 }
 

@@ -63,6 +63,13 @@ int SpawnRoleFromDirectory(Role role, const std::string& directory);
 // Starts the role's program from `directory` as the role table says. A role
 // the table does not have logs "Bad Role to SpawnByRole: %d" and gives -1.
 int SpawnByRole(Role role, const std::string& directory, const std::vector<std::string>& arguments);
+// As SpawnRole and SpawnByRole; *signal receives the signal that ended a
+// synchronous program that did not end by itself, else 0. Its -1 is then
+// no answer of the program (which may give -1 itself): it was cut off.
+int SpawnRoleNotingSignal(Role role, int* signal);
+int SpawnRoleWithArgsNotingSignal(Role role, const std::vector<std::string>& arguments, int* signal);
+int SpawnByRoleNotingSignal(Role role, const std::string& directory, const std::vector<std::string>& arguments,
+                            int* signal);
 
 // Starts one program file: session kind 0 takes the spawn flags' low
 // nibble; an odd kind starts an independent background session, an even

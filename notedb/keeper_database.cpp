@@ -33,6 +33,9 @@ struct LayerState {
   OpenRepair lastRepair = OpenRepair::kNone;
   std::string damageFound;  // by the walk, for the next open
   std::string lastDamageFound;
+  // The signal that ended the last run of the builder, when every run of
+  // the last rebuild was ended so (0: it ended by itself).
+  int builderCutOff = 0;
   int role = olm::kRoleKeeper;
   int databaseChanged = 0;
   bool probeNeeded = true;
@@ -46,6 +49,9 @@ struct LayerState {
 };
 
 LayerState g_state;
+
+// Runs of the builder for one rebuild, when each is ended from outside.
+constexpr int kMostBuilderRuns = 3;
 
 // Item file longer than this many times its control index: rebuild advised.
 constexpr uint64_t kItemFileRatioLimit = 70;
@@ -210,6 +216,7 @@ int OpenKeeperDatabase(int role, int options) {
   const bool existed = sys::PathExists(kParameterFileName);
   const int rebuilt = RebuildISAM(role);
   g_state.lastRepair = existed ? OpenRepair::kFailed : OpenRepair::kNone;
+  if (rebuilt != 0 && g_state.builderCutOff != 0) g_state.lastRepair = OpenRepair::kCutOff;
   if (rebuilt != 0) {
     olm::LogMessage("Rebuild failed: %d\n", rebuilt);
     return rebuilt;
@@ -233,6 +240,11 @@ int OpenKeeperDatabase(int role, int options) {
 OpenRepair LastOpenRepair() {
   DatabaseLock lock(DatabaseMutex());
   return g_state.lastRepair;
+}
+
+int LastBuilderCutOff() {
+  DatabaseLock lock(DatabaseMutex());
+  return g_state.lastRepair == OpenRepair::kCutOff ? g_state.builderCutOff : 0;
 }
 
 std::string LastDamageFound() {
@@ -259,9 +271,21 @@ int RebuildISAM(int role) {
   DatabaseLock lock(DatabaseMutex());
   olm::LogMessage("Call to RebuildISAM... spawning OLMBUILD.\n");
   const olm::Role builder = role == olm::kRoleNetKeeper ? olm::kRoleNetBuilder : olm::kRoleBuilder;
-  // What the builder says of this run only (startup_open_report.h).
-  olm::ForgetBuilderSummary(builder);
-  const int rc = olm::SpawnRole(builder);
+  // A builder that was ended from outside (a kill, a crash) did not answer:
+  // it is one failed attempt, and the database still carries the marks
+  // that sent it here, so it runs again, a few times at most. Its own
+  // failure, whatever its code, is the answer.
+  int rc = 0;
+  int signal = 0;
+  for (int run = 1; run <= kMostBuilderRuns; ++run) {
+    // What the builder says of this run only (startup_open_report.h).
+    olm::ForgetBuilderSummary(builder);
+    rc = olm::SpawnRoleNotingSignal(builder, &signal);
+    if (signal == 0) break;
+    olm::LogMessage("The builder was ended by signal %d before it finished.\n", signal);
+    if (run < kMostBuilderRuns) olm::LogMessage("Running the builder again...\n");
+  }
+  g_state.builderCutOff = signal;
   if (rc != 0) olm::LogMessage("Can't run rebuild program: %d\n", rc);
   g_state.databaseChanged = 1;
   olm::LogMessage("Returning from RebuildISAM.\n");

@@ -10,7 +10,8 @@
 // Promises:
 //  - An open that fails runs the builder once and tries once more; there is
 //    never a second builder run for one open, also not after an advisory
-//    rebuild (RebuildISAM, OpenKeeperDatabase).
+//    rebuild (RebuildISAM, OpenKeeperDatabase). A run ended from outside
+//    before it finished does not count: it is run again (RebuildISAM).
 //  - The files are opened only in the database's turn: never while a
 //    builder run is under way (one a killed keeper started, say), which is
 //    waited for (foundation/database_turn.h).
@@ -66,10 +67,14 @@ int OpenKeeperDatabase(int role, int options);
 
 // What the builder did for damage at the last OpenKeeperDatabase: nothing
 // (the database opened as it was, or was made new), a repair after which
-// it opened, or a repair that failed (the builder's run or the open after
-// it).
-enum class OpenRepair { kNone, kRepaired, kFailed };
+// it opened, a repair that failed (the builder's run or the open after
+// it), or a repair cut off: every run of the builder was ended from
+// outside before it finished (the database is as the last run left it,
+// still marked for the next open's repair).
+enum class OpenRepair { kNone, kRepaired, kFailed, kCutOff };
 OpenRepair LastOpenRepair();
+// The signal that ended the last run of a repair cut off; 0 otherwise.
+int LastBuilderCutOff();
 // What the keeper itself found that sent the last open to the builder
 // (the cheap look at open, or the walk through the database before it),
 // naming the file; "" when the open failed by itself or there was none.
@@ -79,7 +84,10 @@ void NoteDamageFound(const std::string& damage);
 // Closes every engine file. 0 or the ISAM error code.
 int CloseKeeperDatabase();
 // Runs the builder (role 29 for a caller in role 28, else 3) and waits for
-// it. Its exit code is the result. Sets the database-changed flag.
+// it. Its exit code is the result. A run ended by a signal (killed, or a
+// crash) is no answer: the builder runs again, up to three runs in all;
+// when the last is ended so too, the result is -1. Sets the
+// database-changed flag.
 int RebuildISAM(int role);
 // Once per process: 1 when "ITEM.OLM" is more than 70 times as long as
 // "ICONTROL.OLM" (a rebuild is advised), else 0.

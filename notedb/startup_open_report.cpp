@@ -73,7 +73,12 @@ void ReportStartupOpen(int role, int openResult, const std::string& notice) {
     report.state = olm::DatabaseOpenState::kFailed;
     const BuilderWords builder = BuilderSaid(role);
     report.text = database + " cannot be opened: ";
-    if (LastOpenRepair() == OpenRepair::kFailed && !builder.failure.empty()) {
+    if (LastOpenRepair() == OpenRepair::kCutOff) {
+      // Nothing the builder found is wrong with it: its repair was cut off.
+      report.text = database + " was not repaired: the builder was ended by signal " +
+                    std::to_string(LastBuilderCutOff()) +
+                    " before it finished, each time it ran\nStarting the organizer again repairs it";
+    } else if (LastOpenRepair() == OpenRepair::kFailed && !builder.failure.empty()) {
       report.text += "the builder could not repair it: " + builder.failure;
     } else {
       report.text += "error " + std::to_string(openResult);

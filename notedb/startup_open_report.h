@@ -6,7 +6,10 @@
 //
 // Promises:
 //  - A database that cannot be opened is named with its directory, the
-//    open's error and what the builder said of it.
+//    open's error and what the builder said of it. A repair whose every
+//    builder run was ended from outside says so, with the signal, and that
+//    a new start repairs it: nothing is wrong with the database that the
+//    builder found.
 //  - A repair names the directory, what the builder's census found kept
 //    and lost (notes, the memos they name, records that could not be
 //    read; else the notes the note file holds), what the keeper found,

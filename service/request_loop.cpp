@@ -48,6 +48,12 @@ constexpr int64_t kShutdownDrainMs = 5000;
 constexpr int kStoredNumbersWaitStartupWaits = 4;
 // The text of a reporter message record (a change not stored).
 constexpr size_t kMessageTextOffset = 144;
+// Said to the sender of changes that still waited for the keeper's first
+// answer when the service shut down (its keeper could not open the
+// database, or it was stopped).
+constexpr char kHeldChangeNotStoredText[] =
+    "A change was not stored: the organizer stopped before its database was open. "
+    "Start the organizer again and make the change once more.";
 
 uint32_t NowSeconds() { return static_cast<uint32_t>(sys::Now()); }
 
@@ -119,8 +125,29 @@ void RequestLoop::Run() {
     HandleElement(received);
   }
   // What still waited for the numbers is the service's: nobody takes it.
-  for (const StoredNumbersWait::Held& held : numbers_.Clear()) {
-    if (held.number >= 0) state_.pool.ReleaseBuffer(held.number);
+  // Its senders were answered 0 for their changes: they learn that these
+  // were not stored.
+  const std::deque<StoredNumbersWait::Held> held = numbers_.Clear();
+  TellHeldChangesNotStored(held);
+  for (const StoredNumbersWait::Held& element : held) {
+    if (element.number >= 0) state_.pool.ReleaseBuffer(element.number);
+  }
+}
+
+void RequestLoop::TellHeldChangesNotStored(const std::deque<StoredNumbersWait::Held>& held) {
+  uint8_t record[kNoteRecordSize] = {};
+  std::memcpy(record + kMessageTextOffset, kHeldChangeNotStoredText,
+              std::min(sizeof kHeldChangeNotStoredText, sizeof record - kMessageTextOffset - 1));
+  std::set<uint16_t> told;
+  for (const StoredNumbersWait::Held& element : held) {
+    const RequestEntry entry = LookUpRequest(element.received.id);
+    // A change: it goes to the keeper and its sender waits for no answer.
+    // A question's sender learns from the answer that does not come.
+    if (entry.route != RequestRoute::kToKeeper || entry.sets_returnee) continue;
+    const uint16_t sender = static_cast<uint16_t>(element.received.sender_pid);
+    if (sender == 0 || sender == GetOwnPid() || !told.insert(sender).second) continue;
+    LogWithUnsigned("Changes not stored at shutdown, PID: %u", sender);
+    TellPerson(record, sender, kRoleClient);
   }
 }
 
@@ -1049,13 +1076,16 @@ void RequestLoop::TellChangeNotStored(const Element& e) {
   const uint16_t asker = state_.exchange.AskerPid(e.tag);
   for (const uint16_t pid : {reporter, asker}) {
     if (pid == 0 || pid == GetOwnPid() || IsKeeperPid(pid) || !storeFailure_.told.insert(pid).second) continue;
-    LentBuffer copy;
-    if (LendBuffer(state_.pool, kBufferTypeNote, 0, pid, &copy) != 0) continue;
-    FillPayload(copy, 0, record, sizeof record);
-    const Role role = pid == reporter ? kRoleReporter : kRoleClient;
-    if (WriteLentBuffer(state_.pool, copy, kReporterMessage, kRequestQueue, role, pid) != 0) {
-      LogWithUnsigned("Can't tell of a change not stored, PID: %u", pid);
-    }
+    TellPerson(record, pid, pid == reporter ? kRoleReporter : kRoleClient);
+  }
+}
+
+void RequestLoop::TellPerson(const uint8_t (&record)[kNoteRecordSize], uint16_t pid, Role role) {
+  LentBuffer copy;
+  if (LendBuffer(state_.pool, kBufferTypeNote, 0, pid, &copy) != 0) return;
+  FillPayload(copy, 0, record, sizeof record);
+  if (WriteLentBuffer(state_.pool, copy, kReporterMessage, kRequestQueue, role, pid) != 0) {
+    LogWithUnsigned("Can't tell of a change not stored, PID: %u", pid);
   }
 }
 

@@ -57,10 +57,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "foundation/note_record.h"
 #include "foundation/request_ids.h"
 #include "foundation/service_buffer_header.h"
 #include "foundation/transport.h"
@@ -196,6 +198,12 @@ class RequestLoop {
   // The keeper could not store a change (kChangeNotStored): the person is
   // told, through the reporter and the client that sent it.
   void TellChangeNotStored(const Element& e);
+  // The service shuts down while changes wait for the stored numbers: each
+  // sender is told once that its changes were not stored.
+  void TellHeldChangesNotStored(const std::deque<StoredNumbersWait::Held>& held);
+  // Lends a note buffer holding `record` (a reporter message) to process
+  // `pid` in `role` and writes it to its request queue.
+  void TellPerson(const uint8_t (&record)[kNoteRecordSize], uint16_t pid, Role role);
   void NotifyMonitorList(RequestId id);
   // Frees what process `pid` (instance `realPid`, 0: whichever) holds and
   // drops its views; a later process that holds the id by now is left

@@ -19,6 +19,7 @@
 #include "foundation/transport.h"
 #include "platform/system/byte_codec.h"
 #include "platform/system/clock.h"
+#include "platform/system/mutex_marker.h"
 #include "platform/system/program_names.h"
 #include "platform/system/queue.h"
 #include "platform/system/runtime_dir.h"
@@ -31,6 +32,8 @@ namespace olm {
 namespace {
 
 constexpr char kDownMarkerFile[] = "OLMDOWN.TXT";
+constexpr char kServiceEndedDuringStartText[] =
+    "The service ended during its start, while its keeper opened the database";
 constexpr int64_t kFinalPauseMs = 500;
 constexpr unsigned kSpawnFlagsClientAsSession = 0x11;
 constexpr unsigned kSpawnFlagsAltClient = 0x01;
@@ -177,10 +180,13 @@ int StartReporter(const ToolRuntime& runtime) {
 // the builder mend it, where it must): the start is told as it ends there,
 // `talked` being the result of the talk with the service. A database that
 // cannot be opened ends the start (the service ends with its keeper, maybe
-// before it answered); a repair, or a settings file that could not be
-// used, is said after the started text. 0, 1 when
-// the database cannot be opened, or the talk's error.
-int SayHowTheDatabaseOpened(Role serviceRole, int talked, const StartToolTexts& texts, const ToolRuntime& runtime) {
+// before it answered); so does a service that ended meanwhile, or that no
+// longer answers: "started" is said only of a service that runs and
+// answers once the database is open. A repair, or a settings file that
+// could not be used, is said after the started text. 0, 1 when the
+// database cannot be opened or the service ended, or the talk's error.
+int SayHowTheDatabaseOpened(Role serviceRole, Role ownRole, int talked, const StartToolTexts& texts,
+                            const ToolRuntime& runtime) {
   const DatabaseOpenReport report = AwaitDatabaseOpenReport(serviceRole, int64_t{GetStartupWait()} * 1000 * 4);
   std::string told;
   for (const char c : ReportSentences(report.text)) told += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -194,6 +200,19 @@ int SayHowTheDatabaseOpened(Role serviceRole, int talked, const StartToolTexts& 
     PrintBeepAndLog(runtime, texts.communicationError, talked);
     return talked;
   }
+  const std::string ended = !IsServiceRunning(serviceRole) ? std::string(kServiceEndedDuringStartText)
+                                                           : CheckRunningService(serviceRole, ownRole);
+  if (!ended.empty()) {
+    PrintBeepAndLog(runtime, texts.willNotStart, 0);
+    runtime.print("\r\n" + ended + ".\r\n");
+    LogMessage(ended);
+    // What the keeper found is true all the same.
+    if (!report.text.empty()) {
+      runtime.print(told + "\r\n");
+      LogMessage(report.text);
+    }
+    return 1;
+  }
   PrintAndLog(runtime, texts.started, 0);
   // A repair, or a settings file that could not be used.
   if (!report.text.empty()) {
@@ -202,6 +221,23 @@ int SayHowTheDatabaseOpened(Role serviceRole, int talked, const StartToolTexts& 
   }
   return 0;
 }
+
+// Holds the start-up marker (service_connection.h) for its life, when no
+// one else holds it.
+class StartUnderWay {
+ public:
+  StartUnderWay() {
+    if (sys::CreateMutexMarker(kStartupMarkerName, &marker_) != 0) marker_ = sys::kNoMarker;
+  }
+  ~StartUnderWay() {
+    if (marker_ != sys::kNoMarker) sys::CloseMutexMarker(marker_);
+  }
+  StartUnderWay(const StartUnderWay&) = delete;
+  StartUnderWay& operator=(const StartUnderWay&) = delete;
+
+ private:
+  sys::MarkerHandle marker_ = sys::kNoMarker;
+};
 
 int StartClient(const ToolRuntime& runtime) {
   runtime.print("\r\n\n");
@@ -325,6 +361,13 @@ int StartToolMain(const std::vector<std::string>& arguments, const ToolRuntime& 
     PrintAndLog(runtime, texts.starting, 0);
     ForgetDatabaseOpenReport(serviceRole);
     result = OpenServiceConnection(ownRole);
+    // The start stays under way until the keeper has opened the database
+    // (or failed to): a client that finds no service meanwhile (one that
+    // ended with its keeper, or was killed) waits for this start to end
+    // rather than start a second back end beside it. The connection holds
+    // the marker while it starts the service, and lets it go once the
+    // service's queue is there; it is taken again here.
+    StartUnderWay underWay;
     if (result != 0) {
       PrintBeepAndLog(runtime, texts.willNotStart, result);
       cause = FindStartupProblem(serviceRole);
@@ -339,7 +382,7 @@ int StartToolMain(const std::vector<std::string>& arguments, const ToolRuntime& 
     } else {
       result = TalkToStartedService(options, runtime);
       CloseServiceConnection();
-      result = SayHowTheDatabaseOpened(serviceRole, result, texts, runtime);
+      result = SayHowTheDatabaseOpened(serviceRole, ownRole, result, texts, runtime);
     }
   }
 

@@ -16,17 +16,22 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <future>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "foundation/field_text.h"
+#include "foundation/note_record.h"
 #include "foundation/note_requests.h"
 #include "foundation/request_ids.h"
+#include "foundation/service_buffer.h"
+#include "foundation/service_connection.h"
 #include "notedb/bench/bench_notes.h"
 #include "notedb/isam/file_header.h"
 #include "platform/system/file.h"
 #include "platform/system/process_id.h"
+#include "platform/system/queue.h"
 #include "service/tests/back_end_rig.h"
 #include "tests/support/test_notes.h"
 
@@ -139,6 +144,36 @@ TEST_F(SlowStartTest, AClientThatEndsWhileItsNotesWaitLosesNoneAndCrashesNothing
   EXPECT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
 }
 
+// The service killed alone while its keeper has the builder repair the
+// database at the start. Before, startolm said "started" and ended with 0
+// once the keeper reported the open, with no service running.
+TEST_F(SlowStartTest, AServiceThatEndsDuringTheStartIsNotSaidStarted) {
+  FillDatabaseLeftBeingChanged(300);
+  std::future<Ran> start = std::async(std::launch::async, [this] { return RunCapturing("startolm", {}); });
+  ASSERT_TRUE(PollUntil([&] { return sys::PathExists(held_); })) << LogText();
+  ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMServe.LOG"), "Open for requests...", 0); })) << LogText();
+  const int service = QueueOwnerRealPid("\\QUEUES\\OLMSERVE");
+  ASSERT_GT(service, 0);
+  sys::ProcessWatch watch;
+  ASSERT_EQ(watch.WatchRealPid(service), 0);
+  ASSERT_EQ(::kill(service, SIGKILL), 0);
+  ASSERT_TRUE(PollUntil([&] { return watch.HasEnded(); }));
+  // A client that comes meanwhile finds no service, and its reporter left
+  // behind. Before, its connection started a second service beside the
+  // start under way (which took up that reporter, and so the start's
+  // keeper waited for the repair beside a keeper of its own).
+  SetEnv("ZorvelStartupWait", "1");
+  EXPECT_NE(Run("olmtestclient", {"--disconnect"}), 0) << "the client found a service";
+  EXPECT_EQ(QueueOwnerRealPid("\\QUEUES\\OLMSERVE"), 0) << "a second service started beside the start";
+  LetTheBuilderGo();
+
+  const Ran started = start.get();
+  EXPECT_NE(started.exitCode, 0) << started.out;
+  EXPECT_EQ(started.out.find("OLM Service Process started."), std::string::npos) << started.out;
+  EXPECT_NE(started.out.find("OLM Service Process will not start!"), std::string::npos) << started.out;
+  EXPECT_NE(started.out.find("The service ended during its start"), std::string::npos) << started.out;
+}
+
 // A keeper killed while the builder it ran repairs the database (the keeper
 // alone, with SIGKILL): the builder goes on without it, and the service
 // starts the next keeper at once. Before, that keeper found the files held
@@ -174,17 +209,20 @@ struct RepairMoment {
 
 void PrintTo(const RepairMoment& moment, std::ostream* out) { *out << moment.name; }
 
-class KilledRepairTest : public SlowStartTest, public ::testing::WithParamInterface<RepairMoment> {
+// Every run of the builder is held at its start (the script), then at a
+// point of its run (olmbuild_held): where HeldAt says, by default at the
+// third write of the engine's file layer, in the middle of the note file's
+// repair.
+class HeldRepairTest : public SlowStartTest {
  protected:
+  virtual const char* HeldAt() const { return "3"; }
+
   void SetUp() override {
     SlowStartTest::SetUp();
     InstallFile(OLMBUILD_HELD_PROGRAM, "olmbuild.held");
     writeHeld_ = Records().path() + "/builder.write.held";
     writeGo_ = Records().path() + "/builder.write.go";
-    // Every run is held at its start (the script), then where the moment
-    // says, or else at the third write of the engine's file layer, in the
-    // middle of the note file's repair.
-    const char* heldAt = GetParam().heldAt != nullptr ? GetParam().heldAt : "3";
+    const char* heldAt = HeldAt();
     const std::string script = ProgramDir() + "/olmbuild";
     std::ofstream(script) << "#!/bin/bash\n"
                           << "touch '" << held_ << "'\n"
@@ -249,8 +287,27 @@ class KilledRepairTest : public SlowStartTest, public ::testing::WithParamInterf
     return note;
   }
 
+  // The real pid of the builder run held at its point, once it is there;
+  // the mark it left is taken away, so that the next run held there makes
+  // it again.
+  int HeldBuilder() {
+    std::string said;
+    EXPECT_TRUE(PollUntil([&] {
+      said = testing::ReadWholeFile(writeHeld_);
+      return !said.empty() && said.back() == '\n';
+    })) << LogText();
+    if (said.empty()) return 0;
+    EXPECT_EQ(::unlink(writeHeld_.c_str()), 0);
+    return std::stoi(said);
+  }
+
   std::string writeHeld_;
   std::string writeGo_;
+};
+
+class KilledRepairTest : public HeldRepairTest, public ::testing::WithParamInterface<RepairMoment> {
+ protected:
+  const char* HeldAt() const override { return GetParam().heldAt != nullptr ? GetParam().heldAt : "3"; }
 };
 
 TEST_P(KilledRepairTest, TheNextKeeperServesAndKeepsEveryStore) {
@@ -302,13 +359,8 @@ TEST_P(KilledRepairTest, TheNextKeeperServesAndKeepsEveryStore) {
       // The builder under way ends half-way: the keeper that waited for it
       // has the builder mend what it left, and that one is held at the
       // same point in its turn.
-      std::string said;
-      ASSERT_TRUE(PollUntil([&] {
-        said = testing::ReadWholeFile(writeHeld_);
-        return !said.empty() && said.back() == '\n';
-      }));
-      const int builder = std::stoi(said);
-      ASSERT_EQ(::unlink(writeHeld_.c_str()), 0);
+      const int builder = HeldBuilder();
+      ASSERT_GT(builder, 0);
       ASSERT_NO_FATAL_FAILURE(KillAndWait(builder));
       ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMKeep.LOG"), "Call to RebuildISAM... spawning OLMBUILD.\n", 0); }))
           << LogText();
@@ -364,6 +416,129 @@ INSTANTIATE_TEST_SUITE_P(KeeperKilled, KilledRepairTest,
                                            RepairMoment{"repairing_waiting_keeper_killed", "3", true, nullptr, false,
                                                         true}),
                          [](const ::testing::TestParamInfo<RepairMoment>& info) { return std::string(info.param.name); });
+
+// The builder killed alone in the middle of the repair at the start (by a
+// person, by the system short of memory), while a client's stores wait for
+// the keeper. Before, the keeper took the builder's end for its answer
+// ("Rebuild failed: -1") and ended; the service shut down with it, the
+// stores answered 0 were dropped without a word, and startolm said the
+// intact database could not be opened (error -1). A run cut off so is one
+// failed attempt: the keeper runs the builder again and serves, every
+// store kept. Only when every run of a repair is cut off does the start
+// fail, saying so, and the stores that waited are said not stored to
+// their sender; the next start repairs the database.
+class KilledBuilderTest : public HeldRepairTest, public ::testing::WithParamInterface<int> {
+ protected:
+  // The keeper's runs of the builder for one repair, each ended by a kill.
+  static constexpr int kMostRuns = 3;
+
+  // The texts of the messages that reached the test's own request queue.
+  std::vector<std::string> MessagesToUs() {
+    std::vector<std::string> texts;
+    for (;;) {
+      sys::QueueElement e;
+      if (sys::ReadQueue(GetServiceConnection().request_queue.handle, &e, 0) != 0) break;
+      if ((e.requestId & 0xFF) != kReporterMessage || e.buffer == nullptr) continue;
+      char text[kNoteRecordSize - kNoteWhatOffset + 1] = {};
+      CopyFromPayload(e.buffer, kNoteWhatOffset, text, sizeof text - 1);
+      texts.push_back(text);
+      ReturnServiceBuffer(e.buffer, e.bufferSize);
+    }
+    return texts;
+  }
+};
+
+TEST_P(KilledBuilderTest, ARunCutOffIsRunAgainAndNoStoreIsLostUnsaid) {
+  const int kills = GetParam();
+  FillDatabaseLeftBeingChanged(300);
+  std::future<Ran> start = std::async(std::launch::async, [this] { return RunCapturing("startolm", {}); });
+  ASSERT_TRUE(PollUntil([&] { return sys::PathExists(held_); })) << LogText();
+  ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMServe.LOG"), "Open for requests...", 0); })) << LogText();
+  const int service = QueueOwnerRealPid("\\QUEUES\\OLMSERVE");
+  const int keeper = QueueOwnerRealPid("\\QUEUES\\OLMKEEP");
+  ASSERT_GT(service, 0);
+  ASSERT_GT(keeper, 0);
+  ASSERT_EQ(ConnectAsClient(), 0);
+
+  // Stores taken while the service waits for the keeper, before the first
+  // kill and after it.
+  const uint32_t first = Now() + 5000000;
+  std::vector<NoteRecord> stored;
+  const auto store = [&](const std::string& what) {
+    stored.push_back(QuietNote(first + static_cast<uint32_t>(stored.size()), what));
+    return SendNotes(kScheduleNote, 1, &stored.back());
+  };
+  ASSERT_EQ(store("Before the kill"), 0);
+  LetTheBuilderGo();
+  for (int kill = 1; kill <= kills; ++kill) {
+    const int builder = HeldBuilder();
+    ASSERT_GT(builder, 0);
+    ASSERT_NO_FATAL_FAILURE(KillAndWait(builder));
+    ASSERT_EQ(store("After kill " + std::to_string(kill)), 0);
+  }
+  if (kills < kMostRuns) {
+    // The run after the last kill is held in its turn, then finishes.
+    ASSERT_GT(HeldBuilder(), 0);
+    LetTheRepairGo();
+  }
+  const Ran started = start.get();
+
+  if (kills < kMostRuns) {
+    EXPECT_EQ(started.exitCode, 0) << started.out << LogText();
+    EXPECT_NE(started.out.find("OLM Service Process started."), std::string::npos) << started.out;
+    EXPECT_NE(started.out.find("was damaged and has been repaired"), std::string::npos) << started.out;
+    ASSERT_TRUE(PollUntil([&] { return CountLogEntries(Log("OLMServe.LOG"), "Note numbers begin at: %u") == 1; }))
+        << LogText();
+    for (const NoteRecord& note : stored) {
+      NoteRecord kept;
+      ASSERT_TRUE(testing::FetchStoredNote(note.controlNumber, &kept)) << FieldText(note.what) << " lost\n"
+                                                                       << LogText();
+      EXPECT_EQ(FieldText(kept.what), FieldText(note.what));
+    }
+    EXPECT_EQ(QueueOwnerRealPid("\\QUEUES\\OLMSERVE"), service) << "the service ended";
+    EXPECT_EQ(QueueOwnerRealPid("\\QUEUES\\OLMKEEP"), keeper) << "the keeper ended";
+    EXPECT_EQ(CountLogEntries(Log("OLMKeep.LOG"), "Rebuild failed: %d\n"), 0) << LogText();
+    EXPECT_EQ(CountLogEntries(Log("OLMKeep.LOG"), "Running the builder again...\n"), kills) << LogText();
+    EXPECT_TRUE(MessagesToUs().empty());
+  } else {
+    // The start says what happened, and that a new one repairs it.
+    EXPECT_NE(started.exitCode, 0) << started.out;
+    EXPECT_NE(started.out.find("OLM Service Process will not start!"), std::string::npos) << started.out;
+    EXPECT_NE(started.out.find("was not repaired: the builder was ended by signal 9 before it finished"),
+              std::string::npos)
+        << started.out;
+    EXPECT_NE(started.out.find("Starting the organizer again repairs it."), std::string::npos) << started.out;
+    EXPECT_EQ(started.out.find("cannot be opened"), std::string::npos) << started.out;
+    ASSERT_TRUE(PollUntil([&] { return LiveProcesses().empty(); })) << LogText();
+    // Each store that waited was said not stored, to its sender.
+    std::vector<std::string> told = MessagesToUs();
+    ASSERT_FALSE(told.empty()) << "the stores were dropped unsaid\n" << LogText();
+    EXPECT_NE(told.front().find("not stored"), std::string::npos) << told.front();
+    CloseServiceConnection();
+
+    // The next start repairs it.
+    LetTheRepairGo();
+    const Ran again = RunCapturing("startolm", {});
+    EXPECT_EQ(again.exitCode, 0) << again.out << LogText();
+    EXPECT_NE(again.out.find("was damaged and has been repaired"), std::string::npos) << again.out;
+    ASSERT_EQ(ConnectAsClient(), 0);
+    stored.clear();
+  }
+
+  // A store after it all is kept as well.
+  const NoteRecord later = QuietNote(first + 100, "After the repair");
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &later), 0);
+  NoteRecord kept;
+  ASSERT_TRUE(testing::FetchStoredNote(later.controlNumber, &kept)) << LogText();
+  EXPECT_EQ(FieldText(kept.what), "After the repair");
+
+  CloseServiceConnection();
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+  EXPECT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kills, KilledBuilderTest, ::testing::Values(1, 2, 3),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
 
 }  // namespace
 }  // namespace olm
