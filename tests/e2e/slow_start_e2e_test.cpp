@@ -460,8 +460,10 @@ TEST_P(KilledBuilderTest, ARunCutOffIsRunAgainAndNoStoreIsLostUnsaid) {
   ASSERT_GT(keeper, 0);
   ASSERT_EQ(ConnectAsClient(), 0);
 
-  // Stores taken while the service waits for the keeper, before the first
-  // kill and after it.
+  // Stores taken while the service waits for the keeper, before each kill
+  // and after the last one but the repair's end (after that, the service
+  // may have ended already, and a store's send fail, which its sender
+  // learns from the send).
   const uint32_t first = Now() + 5000000;
   std::vector<NoteRecord> stored;
   const auto store = [&](const std::string& what) {
@@ -473,8 +475,9 @@ TEST_P(KilledBuilderTest, ARunCutOffIsRunAgainAndNoStoreIsLostUnsaid) {
   for (int kill = 1; kill <= kills; ++kill) {
     const int builder = HeldBuilder();
     ASSERT_GT(builder, 0);
+    ASSERT_EQ(store("Before kill " + std::to_string(kill)), 0);
     ASSERT_NO_FATAL_FAILURE(KillAndWait(builder));
-    ASSERT_EQ(store("After kill " + std::to_string(kill)), 0);
+    if (kill < kMostRuns) ASSERT_EQ(store("After kill " + std::to_string(kill)), 0);
   }
   if (kills < kMostRuns) {
     // The run after the last kill is held in its turn, then finishes.
