@@ -161,15 +161,35 @@ bool NoteRepeats(const NoteRecord& note) {
   return note.period != 0 || note.periodMask != 0 || note.periodFlags != 0;
 }
 
+namespace {
+
+// Calls `visit(field, size)` for every text field of a note, in record
+// order; stops at the first call that returns false.
+template <typename Note, typename Visit>
+bool ForEachNoteText(Note& note, Visit visit) {
+  return visit(note.who, sizeof note.who) && visit(note.what, sizeof note.what) &&
+         visit(note.where, sizeof note.where) && visit(note.comment, sizeof note.comment) &&
+         visit(note.chimeTone, sizeof note.chimeTone);
+}
+
+bool TextEndsInField(const char* field, size_t size) { return std::memchr(field, 0, size) != nullptr; }
+
+}  // namespace
+
 bool NoteTextsEndInTheirFields(const NoteRecord& note) {
-  for (const auto& [field, size] : {std::pair<const char*, size_t>{note.who, sizeof note.who},
-                                    {note.what, sizeof note.what},
-                                    {note.where, sizeof note.where},
-                                    {note.comment, sizeof note.comment},
-                                    {note.chimeTone, sizeof note.chimeTone}}) {
-    if (std::memchr(field, 0, size) == nullptr) return false;
-  }
-  return true;
+  return ForEachNoteText(note, [](const char* field, size_t size) { return TextEndsInField(field, size); });
+}
+
+bool EndNoteTexts(NoteRecord* note) {
+  bool cut = false;
+  ForEachNoteText(*note, [&cut](char* field, size_t size) {
+    if (!TextEndsInField(field, size)) {
+      field[size - 1] = 0;
+      cut = true;
+    }
+    return true;
+  });
+  return cut;
 }
 
 const char* StoredNoteDamage(const uint8_t* record, size_t length) {

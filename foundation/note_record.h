@@ -247,6 +247,13 @@ int FirstTypeOfSet(int type);
 // (SetFieldText); a text that runs to its field's end is damage.
 bool NoteTextsEndInTheirFields(const NoteRecord& note);
 
+// Ends every text that runs to its field's end at the field's last byte,
+// as SetFieldText cuts a text that does not fit: afterwards
+// NoteTextsEndInTheirFields holds. True when a text was cut. Where a note
+// enters the service or the keeper from another process, it is cut so:
+// the note is kept, never stored as damage.
+bool EndNoteTexts(NoteRecord* note);
+
 // Why `length` bytes read from the note file cannot be a note as a program
 // of the system stores one; nullptr when they can: a note is 480 bytes and
 // ends every text in its field.

@@ -28,6 +28,9 @@ struct KeeperState {
   // The engine's error of a note or item write that failed during the
   // request being handled (0: none); the loop tells the service.
   int storeError = 0;
+  // Why a change was refused before anything was written (nullptr: it
+  // was not), in a person's words; the loop tells the service.
+  const char* storeRefusal = nullptr;
 };
 
 KeeperState& Keeper();

@@ -2,6 +2,7 @@
 
 #include "foundation/context_file.h"
 #include "foundation/diagnostic_log.h"
+#include "foundation/field_text.h"
 #include "foundation/time_arithmetic.h"
 #include "notedb/context_handlers.h"
 #include "notedb/keeper_channel.h"
@@ -45,9 +46,36 @@ bool CloseRepeatingBase(const olm::NoteRecord& n, bool* sent) {
   return false;
 }
 
+// Whether `n`, scheduled under a number the database holds, is that
+// stored note again rather than another note that came by the number: a
+// revision carries the posting time of the note it revises (the keeper
+// stamps every store), and a change sent again after a keeper ended reads
+// as the stored note does. Anything else is another note.
+bool IsStoredNoteAgain(const olm::NoteRecord& n, const olm::NoteRecord& stored) {
+  if (n.postingTime == stored.postingTime) return true;
+  const auto sameText = [](const char* a, const char* b, size_t size) {
+    return olm::FieldText(a, size) == olm::FieldText(b, size);
+  };
+  return n.type == stored.type && n.startTime == stored.startTime && n.endTime == stored.endTime &&
+         sameText(n.who, stored.who, sizeof n.who) && sameText(n.what, stored.what, sizeof n.what) &&
+         sameText(n.where, stored.where, sizeof n.where) && sameText(n.comment, stored.comment, sizeof n.comment);
+}
+
 }  // namespace
 
 int HandleScheduleNote(olm::NoteRecord* n, RequestFlags* flags) {
+  flags->returnBuffer = true;
+  if (n->controlNumber != 0) {
+    olm::NoteRecord stored;
+    stored.controlNumber = n->controlNumber;
+    if (GetNoteByControlNumber(&stored) == 0 && !IsStoredNoteAgain(*n, stored)) {
+      // Numbered from a counter that did not know the database: stored, it
+      // would replace the note that holds the number.
+      olm::LogWithUnsigned("Note refused, its number is another note's: %lu\n", n->controlNumber);
+      Keeper().storeRefusal = "its number belongs to another stored note";
+      return -1;
+    }
+  }
   ClearDeferOnce(n);
   ChainRemovals dropped;
   ExpandIfRepeating(n, &dropped);

@@ -10,6 +10,11 @@
 // steps after the request (keeper_state.h); FetchNote replies (NoteReply,
 // 24) with the request's own buffer. Whatever a handler leaves in the note
 // is written back into the buffer.
+//
+// ScheduleNote under a number the database holds revises that note (it
+// carries the stored note's posting time, or reads as the stored note
+// does); a note that merely came by the number is refused, and said, so
+// that a counter that did not know the database never replaces a note.
 #ifndef NOTEDB_NOTE_HANDLERS_H_
 #define NOTEDB_NOTE_HANDLERS_H_
 

@@ -37,6 +37,17 @@ int FetchStoredNote(uint32_t controlNumber, NoteBytes* stored) {
 
 int UpdateNoteOnce(const olm::NoteRecord& note, bool addWhenMissing);
 
+// False (logged, the request refused) for bytes that the keeper's walk and
+// the builder would take for damage (olm::StoredNoteDamage): a note is
+// never stored only to be removed by the next walk.
+bool SoundToStore(const NoteBytes& bytes) {
+  const char* damage = olm::StoredNoteDamage(bytes.bytes, sizeof bytes.bytes);
+  if (damage == nullptr) return true;
+  olm::LogPair("Note refused:", damage);
+  Keeper().storeRefusal = "a text of the note runs to the end of its field";
+  return false;
+}
+
 int AddNoteOnce(const olm::NoteRecord& note, bool updateWhenPresent) {
   DatabaseLock lock(DatabaseMutex());
   if (!IsDatabaseOpen()) return -1;
@@ -49,6 +60,7 @@ int AddNoteOnce(const olm::NoteRecord& note, bool updateWhenPresent) {
     if (FetchStoredNote(note.controlNumber, &stored) == 0) return UpdateNoteOnce(note, false);
   }
   const NoteBytes bytes = Encode(note);
+  if (!SoundToStore(bytes)) return -1;
   RaiseNoteSpan(note);
   const int rc = isam::AddRecord(kNoteFile, bytes.bytes);
   NoteFileChanged();
@@ -96,6 +108,7 @@ int UpdateNoteOnce(const olm::NoteRecord& note, bool addWhenMissing) {
     return -1;
   }
   const NoteBytes bytes = Encode(note);
+  if (!SoundToStore(bytes)) return -1;
   RaiseNoteSpan(note);
   const int rc = isam::RewriteRecord(kNoteFile, bytes.bytes);
   NoteFileChanged();

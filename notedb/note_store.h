@@ -7,6 +7,10 @@
 // not exist adds it. Deleting a note deletes its memo item too, unless the
 // memo is shared (kDeleteKeepsMemo).
 //
+// A note that the keeper's walk would take for damage (a text without its
+// end: olm::StoredNoteDamage) is refused before anything is written, and
+// the refusal kept in KeeperState::storeRefusal.
+//
 // Results: 0, or -1 after the failure has been logged with the engine's
 // ISAM error code. Every successful change sets the database-changed flag.
 #ifndef NOTEDB_NOTE_STORE_H_

@@ -250,6 +250,7 @@ int RunRequestLoop(const KeeperWaits& waits) {
     }
     RequestFlags flags;
     k.storeError = 0;
+    k.storeRefusal = nullptr;
     DispatchRequest(r, &flags);
     // Told before the request is answered, while the service still knows
     // who sent it.
@@ -258,6 +259,8 @@ int RunRequestLoop(const KeeperWaits& waits) {
         ReportStoreFailure("the database cannot be opened (error " + std::to_string(notReopened) + ")");
       } else if (k.storeError != 0) {
         ReportStoreFailure(StoreFailureCause(k.storeError));
+      } else if (k.storeRefusal != nullptr) {
+        ReportStoreFailure(k.storeRefusal);
       }
     }
     FinishRequest(r, flags);

@@ -28,10 +28,16 @@ constexpr olm::RequestId kMatchItemForwards = 37;
 constexpr olm::RequestId kMatchItemBackwards = 38;
 
 // The note of the request's payload; logs a buffer that does not hold it.
+// A text that runs to its field's end is cut there, as the windows cut
+// what is typed: the note is kept as it would be stored, never stored as
+// damage and removed by the next walk.
 bool TakeNote(const KeeperRequest& r, int index, olm::NoteRecord* note) {
-  if (ReadRequestNote(r, index, note) == 0) return true;
-  olm::LogMessage("Request buffer too small, request: %d\n", r.id);
-  return false;
+  if (ReadRequestNote(r, index, note) != 0) {
+    olm::LogMessage("Request buffer too small, request: %d\n", r.id);
+    return false;
+  }
+  if (olm::EndNoteTexts(note)) olm::LogMessage("Note text without its end cut, request: %d\n", r.id);
+  return true;
 }
 
 // Runs a handler of one note and writes the note back into the buffer.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "foundation/field_text.h"
@@ -185,6 +186,51 @@ TEST(NoteRecord, Predicates) {
   EXPECT_EQ(GetRepeatBaseTime(n), 1000u);
   n.specialFlags = kSpecialRepeatFromInstance;
   EXPECT_EQ(GetRepeatBaseTime(n), 2000u);
+}
+
+// A text that fills its field to the last byte is what the keeper's walk
+// and the builder call damage; cut, it is a text like any the windows
+// write: the field's size less one, and nothing else of the note changes.
+TEST(NoteRecord, ATextWithoutItsEndIsDamageAndIsCutToFitItsField) {
+  struct Case {
+    const char* field;
+    char* (*text)(NoteRecord&);
+    size_t size;
+  } cases[] = {
+      {"who", [](NoteRecord& n) { return n.who; }, sizeof(NoteRecord::who)},
+      {"what", [](NoteRecord& n) { return n.what; }, sizeof(NoteRecord::what)},
+      {"where", [](NoteRecord& n) { return n.where; }, sizeof(NoteRecord::where)},
+      {"comment", [](NoteRecord& n) { return n.comment; }, sizeof(NoteRecord::comment)},
+      {"chimeTone", [](NoteRecord& n) { return n.chimeTone; }, sizeof(NoteRecord::chimeTone)},
+  };
+  for (const Case& c : cases) {
+    NoteRecord n;
+    InitNoteRecord(&n);
+    SetFieldText(n.what, "kept as it is");
+    std::memset(c.text(n), 'x', c.size);
+    uint8_t bytes[kNoteRecordSize];
+    EncodeNoteRecord(n, bytes);
+    EXPECT_FALSE(NoteTextsEndInTheirFields(n)) << c.field;
+    EXPECT_STREQ(StoredNoteDamage(bytes, sizeof bytes), "a text of it has no end") << c.field;
+
+    NoteRecord cut = n;
+    EXPECT_TRUE(EndNoteTexts(&cut)) << c.field;
+    EXPECT_TRUE(NoteTextsEndInTheirFields(cut)) << c.field;
+    EXPECT_EQ(FieldText(c.text(cut), c.size), std::string(c.size - 1, 'x')) << c.field;
+    EncodeNoteRecord(cut, bytes);
+    EXPECT_EQ(StoredNoteDamage(bytes, sizeof bytes), nullptr) << c.field;
+    if (std::string(c.field) != "what") EXPECT_EQ(FieldText(cut.what), "kept as it is") << c.field;
+    // Cut once, nothing more is cut.
+    EXPECT_FALSE(EndNoteTexts(&cut)) << c.field;
+  }
+  // Texts that end, even on the field's last byte, are left as they are.
+  NoteRecord n;
+  InitNoteRecord(&n);
+  std::memset(n.where, 'y', sizeof n.where - 1);
+  n.where[sizeof n.where - 1] = 0;
+  const NoteRecord before = n;
+  EXPECT_FALSE(EndNoteTexts(&n));
+  EXPECT_EQ(std::memcmp(n.where, before.where, sizeof n.where), 0);
 }
 
 TEST(ItemRecord, FixedPartAndValueHeaderLayout) {

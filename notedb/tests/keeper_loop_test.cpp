@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -378,6 +379,58 @@ TEST_F(KeeperLoopTest, ForceContextForcesTheContextOnEveryProcessWithAMainView) 
   EXPECT_NE(KeeperLog().find("Allowing IPC timeout..."), std::string::npos);
   EXPECT_EQ(ReceivedWith(olm::kForceContext).size(), 2u);
   EXPECT_EQ(LogCount("Unsuspending database..."), 0u);
+}
+
+// Texts that run to the end of their fields, sent as a program of the
+// user's may send them: the note is stored with each such text cut to its
+// field less one byte, and the keeper's walk finds it sound. Before, the
+// note was stored as sent, fetched, and then found damaged by the walk and
+// set aside by the builder: a change answered and then lost.
+TEST_F(KeeperLoopTest, ANoteWhoseTextsHaveNoEndIsStoredCutAndNeverRemovedAsDamage) {
+  StartService();
+  StartKeeper();
+  olm::NoteRecord note = MakeNote(700400, Day(1998, 3, 2, 10), Day(1998, 3, 2, 11));
+  std::memset(note.what, 'w', sizeof note.what);
+  std::memset(note.chimeTone, 't', sizeof note.chimeTone);
+  olm::SetFieldText(note.who, "Ends as it should");
+  Schedule(note);
+  // A range change whose new comment has no end reaches every note of the
+  // range the same way.
+  olm::NoteRecord templ;
+  olm::InitNoteRecord(&templ);
+  templ.type = 0;
+  templ.priority = 0;
+  templ.granularity = 0;
+  templ.status = 16;  // no status change
+  templ.controlNumber = 0;
+  templ.startTime = Day(1998, 3, 1);
+  templ.endTime = Day(1998, 4, 1);
+  templ.duration = 0;
+  olm::NoteRecord change;
+  olm::InitNoteRecord(&change);
+  std::memset(change.comment, 'c', sizeof change.comment);
+  SendNotes(olm::kChangeNoteRange, {templ, change});
+
+  ASSERT_TRUE(WaitForLog("Database walked through: sound.")) << KeeperLog();
+  olm::NoteRecord got;
+  ASSERT_TRUE(Fetch(700400, &got));
+  EXPECT_EQ(olm::FieldText(got.what), std::string(sizeof got.what - 1, 'w'));
+  EXPECT_EQ(olm::FieldText(got.chimeTone), std::string(sizeof got.chimeTone - 1, 't'));
+  EXPECT_EQ(olm::FieldText(got.who), "Ends as it should");
+  EXPECT_EQ(olm::FieldText(got.comment), std::string(sizeof got.comment - 1, 'c'));
+  EXPECT_TRUE(olm::NoteTextsEndInTheirFields(got));
+  EXPECT_EQ(LogCount("is damaged"), 0u) << KeeperLog();
+  EXPECT_EQ(LogCount("Damaged database:"), 0u) << KeeperLog();
+  EXPECT_EQ(ReceivedWith(olm::kChangeNotStored).size(), 0u);
+  // Kept for good: a keeper started afresh serves it as it was stored,
+  // and has nothing mended.
+  const size_t builderRuns = LogCount("Returning from RebuildISAM.");
+  ASSERT_EQ(StopKeeper(), 0);
+  StartKeeper();
+  ASSERT_TRUE(Fetch(700400, &got));
+  EXPECT_EQ(olm::FieldText(got.what), std::string(sizeof got.what - 1, 'w'));
+  EXPECT_EQ(LogCount("Returning from RebuildISAM."), builderRuns) << KeeperLog();
+  EXPECT_EQ(LogCount("Damaged database:"), 0u) << KeeperLog();
 }
 
 // Damage the cheap look at open does not reach (a key flipped in a leaf

@@ -144,12 +144,39 @@ TEST_F(KeeperNotesTest, FetchOfAMissingNoteRepliesWithoutNoteAndTheRequestUnchan
   EXPECT_EQ(olm::FieldText(replies[0].Note().what), "Not stored");
 }
 
-TEST_F(KeeperNotesTest, ScheduleOfAnExistingNumberRewritesTheNote) {
+// ScheduleNote under a stored number: the stored note revised (it carries
+// the stored note's posting time) or sent again (it reads as the stored
+// note does) is rewritten; another note that came by the number (numbered
+// from a counter that did not know the database) is refused and said, and
+// the stored note stays. Before, the other note replaced it silently.
+TEST_F(KeeperNotesTest, ScheduleOfAStoredNumberRevisesThatNoteAndRefusesAnother) {
   Schedule(Note(700002, Day(1998, 3, 3, 9), "First"));
-  Schedule(Note(700002, Day(1998, 3, 3, 9), "Second"));
+  olm::NoteRecord stored;
+  ASSERT_TRUE(Fetch(700002, &stored));
+
+  Schedule(Note(700002, Day(1998, 3, 4, 9), "Another"));
+  const std::vector<ServiceElement> told = WaitFor(olm::kChangeNotStored);
+  ASSERT_EQ(told.size(), 1u);
+  ASSERT_GE(told[0].payload.size(), 480u);
+  const std::string text(reinterpret_cast<const char*>(told[0].payload.data()) + 144);
+  EXPECT_NE(text.find("A change could not be stored: its number belongs to another stored note"), std::string::npos)
+      << text;
   olm::NoteRecord got;
   ASSERT_TRUE(Fetch(700002, &got));
+  EXPECT_EQ(olm::FieldText(got.what), "First");
+  EXPECT_EQ(got.startTime, Day(1998, 3, 3, 9));
+
+  // Sent again as it was first sent (a keeper that ended before its answer).
+  Schedule(Note(700002, Day(1998, 3, 3, 9), "First"));
+  olm::NoteRecord revised = stored;
+  olm::SetFieldText(revised.what, "Second");
+  revised.startTime = Day(1998, 3, 5, 9);
+  revised.endTime = revised.startTime + 3600;
+  Schedule(revised);
+  ASSERT_TRUE(Fetch(700002, &got));
   EXPECT_EQ(olm::FieldText(got.what), "Second");
+  EXPECT_EQ(got.startTime, Day(1998, 3, 5, 9));
+  EXPECT_EQ(ReceivedWith(olm::kChangeNotStored).size(), 1u);
   const ServiceElement all = Retrieve(RangeTemplate(Day(1998, 3, 1), Day(1998, 4, 1)));
   EXPECT_EQ(all.count, 1);
 }

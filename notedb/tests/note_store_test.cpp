@@ -2,6 +2,7 @@
 // lengths.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "foundation/field_text.h"
@@ -70,6 +71,29 @@ TEST_F(NoteStoreTest, AnEngineRefusalOfAnAddIsReportedAsFailure) {
   EXPECT_FALSE(Exists(12));
   EXPECT_EQ(GetDatabaseChanged(), 0);
   EXPECT_NE(LogText().find("114 ISAM Error adding record: %d\n"), std::string::npos) << LogText();
+}
+
+// What the walk would call damage is never written: a text that runs to
+// its field's end is refused by an add and by a rewrite alike, and the
+// stored note stays as it was.
+TEST_F(NoteStoreTest, ANoteWithATextWithoutItsEndIsNeverStored) {
+  olm::NoteRecord note = MakeNote(13, Day(1998, 3, 2, 9), Day(1998, 3, 2, 10));
+  std::memset(note.where, 'x', sizeof note.where);
+  ClearDatabaseChanged();
+  EXPECT_EQ(AddNote(note), -1);
+  EXPECT_EQ(UpdateNote(note), -1);
+  EXPECT_FALSE(Exists(13));
+  EXPECT_EQ(GetDatabaseChanged(), 0);
+
+  olm::NoteRecord sound = MakeNote(14, Day(1998, 3, 2, 9), Day(1998, 3, 2, 10));
+  olm::SetFieldText(sound.where, "Here");
+  ASSERT_EQ(AddNote(sound), 0);
+  olm::NoteRecord damaged = sound;
+  std::memset(damaged.chimeTone, 't', sizeof damaged.chimeTone);
+  EXPECT_EQ(AddNote(damaged), -1);
+  EXPECT_EQ(UpdateNote(damaged), -1);
+  EXPECT_EQ(olm::FieldText(Stored(14).chimeTone), olm::FieldText(sound.chimeTone));
+  EXPECT_NE(LogText().find("a text of it has no end"), std::string::npos) << LogText();
 }
 
 TEST_F(NoteStoreTest, DeleteReturnsTheRecordAndTakesTheMemoUnlessShared) {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "foundation/field_text.h"
@@ -38,7 +40,7 @@ class HostileWriterTest : public testing::BackEndRig {
  protected:
   void SetUp() override {
     BackEndRig::SetUp();
-    for (const char* program : {"olmserve", "olmkeep", "olmbuild", "startolm", "olmtestclient"}) {
+    for (const char* program : {"olmserve", "olmkeep", "olmbuild", "startolm", "stopolm", "olmtestclient"}) {
       Install(program, program);
     }
     Install("olmprobe", "zorvel");
@@ -130,6 +132,49 @@ TEST_F(HostileWriterTest, ADisconnectNamingAnotherLiveClientFreesNothingOfIt) {
 // lines and a second of its time per request, while the requests behind
 // waited. Each request now keeps at most 9,999 occurrences and logs a few
 // lines, and a fetch behind them is answered.
+// A program of the user's that fills a text to its field's last byte:
+// the note is kept, with that text cut to the field less one byte, and it
+// is still there, sound, after the back end has stopped and started again.
+// Before, the note was stored as sent and fetched back, then the keeper's
+// walk found it damaged and the builder set it aside.
+TEST_F(HostileWriterTest, ANoteWhoseTextFillsItsFieldIsKeptForGood) {
+  NoteRecord n = testing::ScheduledTestNote(kNoteAppointment, static_cast<uint32_t>(sys::Now()) + 86400, 1800,
+                                            "Full", "");
+  n.controlNumber = static_cast<uint32_t>(sys::Now()) + 4500000;
+  std::memset(n.what, 'w', sizeof n.what);
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &n), 0);
+  const std::string cut(sizeof n.what - 1, 'w');
+  auto fetchedWhat = [&]() -> std::string {
+    NoteRecord back;
+    InitNoteRecord(&back);
+    back.controlNumber = n.controlNumber;
+    int found = 0;
+    if (RequestNote(kFetchNote, &found, &back) != 0 || found != 1) return "(not found)";
+    return std::string(FieldText(back.what));
+  };
+  EXPECT_EQ(fetchedWhat(), cut);
+  // The keeper walks its database while nothing comes.
+  ASSERT_TRUE(PollUntil([&] { return LogCount("OLMKeep.LOG", "Database walked through: sound.\n") > 0; },
+                        testing::kWaitSeconds * 2));
+  const auto noDamageTold = [&](const char* when) {
+    const std::string logs = LogText();
+    for (const char* word : {"is damaged", "Damaged database", "was damaged"}) {
+      EXPECT_EQ(logs.find(word), std::string::npos) << when << ": " << word << "\n" << logs;
+    }
+  };
+  noDamageTold("before the restart");
+  CloseServiceConnection();
+  int code = -100;
+  ASSERT_EQ(sys::RunProgram(ProgramDir() + "/stopolm", {"-w"}, &code), 0);
+  ASSERT_EQ(code, 0);
+  ASSERT_EQ(sys::RunProgram(ProgramDir() + "/startolm", {}, &code), 0);
+  ASSERT_EQ(code, 0);
+  ASSERT_EQ(ConnectAsClient(), 0);
+  EXPECT_EQ(fetchedWhat(), cut);
+  noDamageTold("after the restart");
+  EXPECT_FALSE(std::filesystem::exists(Db().path() + "/NOTE.OLM.BAD"));
+}
+
 TEST_F(HostileWriterTest, ARepeatingNoteAskingForEveryOccurrenceThereIsCostsABoundedWorkAndLog) {
   const uint32_t start = static_cast<uint32_t>(sys::Now()) + 7 * 86400;
   NoteRecord series = testing::ScheduledTestNote(kNoteMeeting, start, 1800, "Every", "occurrence there is");
