@@ -42,9 +42,9 @@ constexpr int64_t kWaitingRetryMs = 20;
 // At shutdown, the longest the service waits for the keeper to take what
 // waits for it.
 constexpr int64_t kShutdownDrainMs = 5000;
-// The longest numbering waits for the stored numbers, in start-up waits:
-// as long as a starter waits for the keeper to open the database, the
-// builder's repair included.
+// The longest a request that numbers nothing waits for the stored
+// numbers, in start-up waits: as long as a starter waits for the keeper to
+// open the database, the builder's repair included. Numbering waits on.
 constexpr int kStoredNumbersWaitStartupWaits = 4;
 // The text of a reporter message record (a change not stored).
 constexpr size_t kMessageTextOffset = 144;
@@ -253,6 +253,12 @@ void RequestLoop::TickNumbers() {
     }
     Element e = ElementOf(held.received);
     e.number = held.number;
+    if (e.buffer != nullptr && !HeldBufferStillLent(held)) {
+      // Given back while it waited, and perhaps lent again since: dropped,
+      // as it would have been had it arrived now (AcceptBuffer).
+      LogWithUnsigned("Buffer not held by its sender, PID: %u", e.sender);
+      continue;
+    }
     if (e.buffer != nullptr) {
       // Its sender may have written to the buffer while it waited: the
       // header is taken again as on arrival.
@@ -268,6 +274,15 @@ void RequestLoop::TickNumbers() {
   for (const EndedHolder& ended : released.ended) {
     if (!IdTakenByAnother(ended.pid, ended.realPid)) SendDeRegisterMonitor(state_, ended.pid);
   }
+}
+
+bool RequestLoop::HeldBufferStillLent(const StoredNumbersWait::Held& held) const {
+  const BufferEntry entry = state_.pool.Entry(held.number);
+  if (entry.status != kBufferGiven || entry.address != held.received.buffer) return false;
+  if (held.takenOver) return entry.holderPid == GetOwnPid();
+  const int32_t writer = held.received.sender_real_pid;
+  return entry.holderPid == static_cast<uint16_t>(held.received.sender_pid) &&
+         (entry.holderRealPid == 0 || writer == 0 || entry.holderRealPid == writer);
 }
 
 bool RequestLoop::IsKeeperAnswer(const Element& e) const {
@@ -336,6 +351,9 @@ bool RequestLoop::ReadPayloadNote(const Element& e, NoteRecord* note) const {
   uint8_t bytes[kNoteRecordSize];
   if (e.buffer == nullptr || CopyFromPayload(e.buffer, 0, bytes, sizeof bytes) != 0) return false;
   *note = DecodeNoteRecord(bytes);
+  // Cut as the keeper would store it (EndNoteTexts); the caller writes the
+  // note back, so the keeper and the reminders see the same texts.
+  if (EndNoteTexts(note)) LogWithValue("Note text without its end cut, request: %d", e.id);
   return true;
 }
 
@@ -865,6 +883,7 @@ void RequestLoop::ActivateNotes(const Element& e) {
     uint8_t bytes[kNoteRecordSize];
     if (CopyFromPayload(e.buffer, i * kNoteRecordSize, bytes, sizeof bytes) != 0) return;
     NoteRecord note = DecodeNoteRecord(bytes);
+    EndNoteTexts(&note);
     const int rc = state_.actions.ActivateNote(&note);
     if (rc != 0) LogWithValue("ActivateNote error: %d", rc);
   }
@@ -1045,7 +1064,14 @@ void RequestLoop::EndHolder(const EndedHolder& ended) {
   // rest of what it held.
   const bool waits = numbers_.HoldsFrom(ended.pid);
   if (waits) {
-    for (const int number : numbers_.SenderEnded(ended)) {
+    // Only a buffer the ended instance still holds: one it gave back while
+    // its element waited may be lent to another process by now.
+    const auto stillLent = [&](int number) {
+      const BufferEntry entry = state_.pool.Entry(number);
+      return entry.status == kBufferGiven && entry.holderPid == ended.pid &&
+             (entry.holderRealPid == 0 || ended.realPid == 0 || entry.holderRealPid == ended.realPid);
+    };
+    for (const int number : numbers_.SenderEnded(ended, stillLent)) {
       state_.pool.GiveBuffer(number, static_cast<uint16_t>(GetOwnPid()));
     }
   }

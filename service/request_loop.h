@@ -228,6 +228,10 @@ class RequestLoop {
   // preceded by a bare 108 while it has not announced itself.
   void ForwardToPrinter(Element* e);
 
+  // Whether the buffer of an element held for the numbers is still lent to
+  // its sender (or, once the sender ended, to the service), as it was when
+  // the element arrived.
+  bool HeldBufferStillLent(const StoredNumbersWait::Held& held) const;
   bool ReadPayloadNote(const Element& e, NoteRecord* note) const;
   void WritePayloadNote(Element* e, const NoteRecord& note);
 

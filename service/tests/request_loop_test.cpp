@@ -137,10 +137,12 @@ TEST_F(NumberWaitTest, AQuestionWithoutAnAnswerIsAskedAgain) {
   EXPECT_GT(AskServerInfo().nextNoteNumber, issued);
 }
 
-// A keeper that never answers (stopped, hung) holds nothing for good:
-// once the wait's span has run out, what waited goes on with the clock's
-// numbers, and an answer that comes after still moves the counters above
-// the numbers stored.
+// A keeper that never answers (stopped, hung) holds nothing for good that
+// needs no number: once the wait's span has run out, a read goes on. What
+// numbers a note or item (the server information, a new note) waits on,
+// with what its sender sent after it, until an answer comes: the clock's
+// numbers may be numbers the database holds. Before, everything went on
+// with the clock's numbers, and a new note could replace a stored one.
 class ShortNumberWaitTest : public RequestLoopTest {
  protected:
   void SetUp() override {
@@ -151,30 +153,83 @@ class ShortNumberWaitTest : public RequestLoopTest {
   }
 };
 
-TEST_F(ShortNumberWaitTest, WhatWaitsGoesOnOnceTheSpanRunsOutAndALateAnswerStillCounts) {
+TEST_F(ShortNumberWaitTest, PastTheSpanOnlyNumberingWaitsAndALateAnswerNumbersAboveWhatIsStored) {
   const uint32_t storedNote = Now() + 5000000;
   Got question = Read(keeper_);
   ASSERT_EQ(question.rc, 0);
   ASSERT_EQ(question.id, kStoredNumbers);
+  LentBuffer fetch = LendNote(Note(4242, 0));
+  Send(kFetchNote, &fetch);
   LentBuffer note = LendNote(Note(0, Now() + 600));
   Send(kScheduleNote, &note);
   Send(kServerInfo);
-  Got info = Read(response_);
-  ASSERT_EQ(info.rc, 0);
-  ASSERT_EQ(info.id, kServerInfo);
-  EXPECT_LT(sys::LoadU32(info.Payload() + 8), storedNote);
-  Got scheduled = Read(keeper_);
-  ASSERT_EQ(scheduled.rc, 0);
-  EXPECT_EQ(scheduled.id, kScheduleNote);
-  EXPECT_EQ(CountLogEntries(Log(), "No stored numbers from the keeper, numbers go on from the clock after ms: %d"), 1);
+  Got fetched = Read(keeper_);
+  ASSERT_EQ(fetched.rc, 0);
+  EXPECT_EQ(fetched.id, kFetchNote);
+  ASSERT_TRUE(PollUntil([&] {
+    return CountLogEntries(Log(), "No stored numbers from the keeper, numbering waits for them after ms: %d") == 1;
+  }));
+  EXPECT_TRUE(Quiet(response_)) << "the server information hands out numbers";
+  EXPECT_TRUE(Quiet(keeper_)) << "a new note is numbered";
 
   uint8_t numbers[kStoredNumbersSize];
   EncodeStoredNumbers({storedNote, storedNote}, numbers);
   ASSERT_EQ(CopyToPayload(question.buffer, 0, numbers, sizeof numbers), 0);
   LentBuffer same{question.header.bufferNumber, question.buffer, question.size};
   Send(kReturnBuffer, &same, question.tag);
-  ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log(), "Note numbers begin at: %u", storedNote + 1); }));
-  EXPECT_GT(AskServerInfo().nextNoteNumber, storedNote);
+  Got scheduled = Read(keeper_);
+  ASSERT_EQ(scheduled.rc, 0);
+  ASSERT_EQ(scheduled.id, kScheduleNote);
+  EXPECT_GT(scheduled.Note().controlNumber, storedNote);
+  Got info = Read(response_);
+  ASSERT_EQ(info.rc, 0);
+  ASSERT_EQ(info.id, kServerInfo);
+  EXPECT_GT(sys::LoadU32(info.Payload() + 8), storedNote);
+  EXPECT_TRUE(HasLogEntry(Log(), "Note numbers begin at: %u", storedNote + 1));
+}
+
+// A stop that comes while numbering waits past the span ends the service
+// within a few seconds, after what came before it.
+TEST_F(ShortNumberWaitTest, AStopPastTheSpanIsHeldAWhileAtMost) {
+  Got question = Read(keeper_);
+  ASSERT_EQ(question.rc, 0);
+  ASSERT_EQ(question.id, kStoredNumbers);
+  ASSERT_TRUE(PollUntil([&] {
+    return CountLogEntries(Log(), "No stored numbers from the keeper, numbering waits for them after ms: %d") == 1;
+  }));
+  Send(kServerInfo);
+  Send(kShutServer);
+  Got stop = Read(keeper_);
+  ASSERT_EQ(stop.rc, 0);
+  EXPECT_EQ(stop.id, kShutServer);
+  thread_.join();
+}
+
+// A note held for the numbers whose sender gave its buffer back meanwhile
+// (and the buffer lent to another process, which wrote its own note in
+// it): when the wait ends, the held element is dropped, as it would have
+// been had it arrived then. Before, the other process's note went to the
+// keeper under the first sender's request, and its buffer with it.
+TEST_F(NumberWaitTest, AHeldNoteWhoseBufferWentBackMeanwhileIsDropped) {
+  const uint32_t number = Now() + 900000;
+  LentBuffer note = LendNote(Note(number, Now() + 600));
+  Send(kScheduleNote, &note);
+  Send(kReturnBuffer, &note);
+  ASSERT_TRUE(PollUntil([&] { return state_->pool.Entry(note.number).status == kBufferFree; }));
+  IdleProcess other;
+  LentBuffer again;
+  ASSERT_EQ(state_->pool.FindAndGiveBuffer(kBufferTypeRecord, 1, other.id(), &again), 0);
+  ASSERT_EQ(again.number, note.number);
+  FillNote(again, Note(number + 1, Now() + 1200));
+
+  AnswerStoredNumbers(0, 0);
+  Settle();
+  EXPECT_TRUE(HasLogEntry(Log(), "Buffer not held by its sender, PID: %u", own_));
+  EXPECT_TRUE(Quiet(keeper_));
+  EXPECT_EQ(state_->pool.Entry(again.number).status, kBufferGiven);
+  EXPECT_EQ(state_->pool.Entry(again.number).holderPid, other.id());
+  EXPECT_FALSE(state_->notes.FindActiveNote(number));
+  EXPECT_FALSE(state_->notes.FindActiveNote(number + 1));
 }
 
 // A stop that comes while the answer is awaited is not held for it: it
@@ -219,6 +274,32 @@ TEST_F(RequestLoopTest, ScheduleNoteNumbersTheNoteFromTheCounterAndForwardsIt) {
   g = Read(keeper_);
   EXPECT_EQ(g.Note().controlNumber, high);
   EXPECT_EQ(AskServerInfo().nextNoteNumber, high + 2);  // the counter, then ServerInfo's own step
+}
+
+// A note whose texts run to their fields' ends is cut where it enters,
+// as the windows cut what is typed: the keeper stores, and the reminders
+// show, the same note, and nothing of it is damage.
+TEST_F(RequestLoopTest, ANoteWhoseTextsHaveNoEndIsCutBeforeItGoesOn) {
+  for (RequestId id : {kScheduleNote, kResetNote}) {
+    NoteRecord n = Note(0, Now() + 600);
+    std::memset(n.what, 'w', sizeof n.what);
+    std::memset(n.who, 'p', sizeof n.who);
+    SetFieldText(n.where, "Here");
+    LentBuffer b = LendNote(n);
+    Send(id, &b);
+    Got g = Read(keeper_);
+    ASSERT_EQ(g.rc, 0);
+    ASSERT_EQ(g.id, id);
+    const NoteRecord forwarded = g.Note();
+    EXPECT_TRUE(NoteTextsEndInTheirFields(forwarded)) << id;
+    EXPECT_EQ(FieldText(forwarded.what), std::string(sizeof n.what - 1, 'w')) << id;
+    EXPECT_EQ(FieldText(forwarded.who), std::string(sizeof n.who - 1, 'p')) << id;
+    EXPECT_EQ(FieldText(forwarded.where), "Here") << id;
+    NoteRecord active;
+    ASSERT_TRUE(state_->notes.CopyActiveNote(forwarded.controlNumber, &active)) << id;
+    EXPECT_TRUE(NoteTextsEndInTheirFields(active)) << id;
+  }
+  EXPECT_TRUE(HasLogEntry(Log(), "Note text without its end cut, request: %d", kScheduleNote));
 }
 
 TEST_F(RequestLoopTest, ANoteKeepsTheNumberIssuedForItWhateverCameBetween) {

@@ -92,11 +92,16 @@ TEST_F(StoredNumbersWaitTest, TheAnswerReleasesWhatWaitedOnceInTheOrderItCame) {
 }
 
 // A keeper busy with a repair, or one that lost the question, is asked
-// again, less often each time; the span ends the wait whatever comes,
-// and an answer after it still counts.
-TEST_F(StoredNumbersWaitTest, TheQuestionIsAskedAgainAndTheSpanEndsTheWait) {
+// again, less often each time. The span ends the wait for everything that
+// numbers nothing; what numbers (and what its sender sent after it) waits
+// on for the answer, and is asked for still: numbers from the clock may be
+// numbers the database holds.
+TEST_F(StoredNumbersWaitTest, TheQuestionIsAskedAgainAndPastTheSpanOnlyNumberingWaits) {
   Begin();
+  wait_.Hold(Element(kFetchNote, kClient, 1), 0);
   wait_.Hold(Element(kScheduleNote, kClient, 2), 0);
+  wait_.Hold(Element(kGetContext, kClient), 0);
+  wait_.Hold(Element(kFetchNote, kOther, 3), 0);
   EXPECT_EQ(wait_.MsUntilTick(0), kStoredNumbersAskAgainMs);
   EXPECT_FALSE(wait_.Tick(kStoredNumbersAskAgainMs - 1));
   EXPECT_EQ(asked_, 1u);
@@ -108,15 +113,61 @@ TEST_F(StoredNumbersWaitTest, TheQuestionIsAskedAgainAndTheSpanEndsTheWait) {
   EXPECT_EQ(asked_, 3u);
 
   EXPECT_TRUE(wait_.Tick(kSpanMs));
-  EXPECT_FALSE(wait_.IsWaiting());
-  EXPECT_EQ(wait_.MsUntilTick(kSpanMs), -1);
-  EXPECT_EQ(wait_.TakeReleased().elements.size(), 1u);
-  EXPECT_FALSE(wait_.Tick(kSpanMs + 1)) << "ended once";
-  // The questions stay known for a late answer.
+  ASSERT_TRUE(wait_.HasReleased());
+  StoredNumbersWait::Released released = wait_.TakeReleased();
+  ASSERT_EQ(released.elements.size(), 2u);
+  EXPECT_EQ(released.elements[0].number, 1);
+  EXPECT_EQ(released.elements[1].number, 3);
+  EXPECT_FALSE(wait_.HasReleased());
+  struct Case {
+    RequestId id;
+    uint16_t sender;
+    bool waits;
+  };
+  const Case past[] = {
+      {kServerInfo, kOther, true}, {kScheduleNote, kOther, true}, {kCloseNote, kOther, true},
+      {kResetNote, kOther, true},  {kDeferNote, kOther, true},    {kAddItem, kOther, true},
+      {kUpdateItem, kOther, true}, {kFetchNote, kOther, false},   {kRefreshReminders, kOther, false},
+      {kFetchNote, kClient, true}, {kReturnBuffer, kClient, false}, {kShutServer, kOther, true},
+  };
+  for (const Case& c : past) EXPECT_EQ(wait_.Waits(c.id, c.sender), c.waits) << c.id << " from " << c.sender;
+
+  // Asked for still, and no more often than before.
+  const int64_t next = wait_.MsUntilTick(kSpanMs);
+  ASSERT_GE(next, 0);
+  EXPECT_FALSE(wait_.Tick(kSpanMs + next));
+  EXPECT_EQ(asked_, 4u);
+  EXPECT_LE(wait_.MsUntilTick(kSpanMs + next), 8 * kStoredNumbersAskAgainMs);
   EXPECT_TRUE(wait_.IsQuestion(1));
-  EXPECT_TRUE(wait_.IsQuestion(3));
+  EXPECT_TRUE(wait_.IsQuestion(4));
+  EXPECT_TRUE(wait_.TakeReleased().elements.empty());
   wait_.Answered();
-  EXPECT_FALSE(wait_.IsQuestion(3));
+  EXPECT_FALSE(wait_.IsQuestion(4));
+  released = wait_.TakeReleased();
+  ASSERT_EQ(released.elements.size(), 2u);
+  EXPECT_EQ(released.elements[0].number, 2);
+  EXPECT_EQ(released.elements[1].received.id, kGetContext);
+  EXPECT_EQ(wait_.MsUntilTick(kSpanMs + next), -1);
+  EXPECT_FALSE(wait_.Waits(kScheduleNote, kOther));
+}
+
+// A stop while numbering waits past the span: within the stop's time
+// everything goes on, the stop last.
+TEST_F(StoredNumbersWaitTest, AStopPastTheSpanEndsTheWaitSoon) {
+  Begin();
+  wait_.Hold(Element(kServerInfo, kClient), 0);
+  EXPECT_TRUE(wait_.Tick(kSpanMs));
+  EXPECT_TRUE(wait_.TakeReleased().elements.empty());
+  ASSERT_TRUE(wait_.Waits(kShutServer, kOther));
+  wait_.Hold(Element(kShutServer, kOther), kSpanMs);
+  EXPECT_EQ(wait_.MsUntilTick(kSpanMs), kStoredNumbersShutdownMs);
+  EXPECT_FALSE(wait_.Tick(kSpanMs + kStoredNumbersShutdownMs - 1));
+  EXPECT_FALSE(wait_.HasReleased());
+  wait_.Tick(kSpanMs + kStoredNumbersShutdownMs);
+  const StoredNumbersWait::Released released = wait_.TakeReleased();
+  ASSERT_EQ(released.elements.size(), 2u);
+  EXPECT_EQ(released.elements.back().received.id, kShutServer);
+  EXPECT_EQ(wait_.MsUntilTick(kSpanMs + kStoredNumbersShutdownMs), -1);
 }
 
 TEST_F(StoredNumbersWaitTest, AStopBehindWhatWaitsEndsTheWaitSoon) {
