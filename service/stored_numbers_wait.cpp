@@ -26,6 +26,10 @@ namespace {
 
 // The most time between two questions while numbering waits past the span.
 constexpr int64_t kLongestAskAgainMs = 8 * kStoredNumbersAskAgainMs;
+// The most questions without an answer: each holds a buffer of the pool
+// while its keeper has not answered it. A keeper that ends is asked again
+// by the exchange, which sends the questions on to the next one.
+constexpr size_t kMostQuestions = 8;
 
 // Requests that number a note or an item, or hand out numbers.
 bool Numbers(RequestId id) {
@@ -118,7 +122,7 @@ bool StoredNumbersWait::Tick(int64_t nowMs) {
                  static_cast<int>(nowMs - startedMs_));
     return true;
   }
-  if (nowMs >= nextAskMs_ && !stopping_) {
+  if (nowMs >= nextAskMs_ && !stopping_ && questions_.size() < kMostQuestions) {
     const uint32_t question = ask_();
     if (question != 0) questions_.insert(question);
     LogWithValue("Stored numbers asked again, questions: %d", static_cast<int>(questions_.size()));

@@ -33,7 +33,8 @@
 // database holds, so what numbers a note or item (ServerInfo, ScheduleNote,
 // CloseNote, ResetNote, DeferNote, AddItem, UpdateItem), and whatever its
 // sender sends after it, waits on until an answer comes, the question
-// asked again meanwhile (at most every kStoredNumbersAskAgainMs x 8); a
+// asked again meanwhile (at most every kStoredNumbersAskAgainMs x 8, and
+// never more than 8 questions without an answer, each holding a buffer); a
 // ShutServer ends that wait too, within kStoredNumbersShutdownMs. Either
 // way what waited goes on in its sender's order, once.
 //

@@ -138,6 +138,11 @@ TEST_F(StoredNumbersWaitTest, TheQuestionIsAskedAgainAndPastTheSpanOnlyNumbering
   EXPECT_FALSE(wait_.Tick(kSpanMs + next));
   EXPECT_EQ(asked_, 4u);
   EXPECT_LE(wait_.MsUntilTick(kSpanMs + next), 8 * kStoredNumbersAskAgainMs);
+  // A keeper that never answers holds a bounded number of questions (each
+  // with a buffer of the pool), however long numbering waits.
+  for (int64_t hour = 1; hour <= 24; ++hour) wait_.Tick(hour * 3600 * 1000);
+  EXPECT_LE(asked_, 8u);
+  EXPECT_TRUE(wait_.IsWaiting());
   EXPECT_TRUE(wait_.IsQuestion(1));
   EXPECT_TRUE(wait_.IsQuestion(4));
   EXPECT_TRUE(wait_.TakeReleased().elements.empty());
