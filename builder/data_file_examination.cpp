@@ -10,6 +10,7 @@
 #include "foundation/diagnostic_log.h"
 #include "notedb/isam/data_files.h"
 #include "notedb/isam/engine.h"
+#include "notedb/isam/file_definition.h"
 #include "notedb/isam/file_layer.h"
 #include "notedb/isam/index_operations.h"
 #include "notedb/isam/isam_errors.h"
@@ -333,10 +334,10 @@ int ExamineDataFile(const DataFileParameters& parameters, bool* rebuilt) {
   olm::LogMessage("Examining data file number: %d\n", number);
   isam::ClearEngineError();
   // The header takes the parameter file's record length and the records
-  // are rewritten by it: a length that no data file can have (the least
-  // that creation allows) is refused before the file is touched.
+  // are rewritten by it: a length that no data file can have is refused
+  // before the file is touched.
   const bool variableLength = (parameters.mode & isam::kModeVariable) != 0;
-  if (parameters.recordLength < (variableLength ? 1 : 5)) return SetBuildError(isam::kRecordLengthTooSmall);
+  if (const int rc = isam::CheckRecordLength(parameters.recordLength, variableLength)) return SetBuildError(rc);
   if (const int rc = OpenDataFileUnchecked(number, parameters.path)) return SetBuildError(rc);
   isam::FileControlBlock* file = isam::FileSlot(number);
   isam::FileHeader& h = file->header;

@@ -4,9 +4,9 @@
 
 #include "notedb/isam/engine.h"
 #include "notedb/isam/engine_state.h"
+#include "notedb/isam/file_definition.h"
 #include "notedb/isam/file_layer.h"
 #include "notedb/isam/isam_errors.h"
-#include "notedb/isam/keys.h"
 #include "notedb/isam/parameter_file.h"
 
 namespace isam {
@@ -22,11 +22,11 @@ struct Capacities {
 // Capacities of an index or member node: d is the key length plus one byte
 // for each compression the key type turns on.
 Capacities IndexCapacities(int nodeSize, int keyLength, int keyType, bool duplicates) {
-  const int d = keyLength + ((keyType & 4) ? 1 : 0) + ((keyType & 8) ? 1 : 0);
+  const int d = IndexEntryLength(keyLength, keyType);
   const int area = nodeSize - static_cast<int>(kNodeHeaderSize);
   Capacities c;
   c.branchMaxBytes = static_cast<uint16_t>(area);
-  c.branchMaxEntries = static_cast<int16_t>(area / (d + 4));
+  c.branchMaxEntries = static_cast<int16_t>(BranchEntries(nodeSize, d));
   if (duplicates) {
     c.leafMaxEntries = static_cast<int16_t>(area / d);
     c.leafMaxBytes = static_cast<uint16_t>(d * (c.leafMaxEntries - 1));
@@ -42,7 +42,7 @@ Capacities FreeSpaceCapacities(int nodeSize) {
   const int area = nodeSize - static_cast<int>(kNodeHeaderSize);
   Capacities c;
   c.branchMaxBytes = static_cast<uint16_t>(area);
-  c.branchMaxEntries = static_cast<int16_t>(area / 10);
+  c.branchMaxEntries = static_cast<int16_t>(BranchEntries(nodeSize, 6));
   c.leafMaxEntries = static_cast<int16_t>(area / 6);
   c.leafMaxBytes = static_cast<uint16_t>((c.leafMaxEntries - 1) * 6);
   return c;
@@ -92,14 +92,8 @@ int CreateDataFile(int number, const std::string& name, int recordLength, unsign
   if (block->state != FileState::kFree) return SetEngineError(kSlotInUse);
   const bool variable = (mode & kModeVariable) != 0;
   const int nodeSize = NodeSectors() * 128;
-  Capacities capacities;
-  if (variable) {
-    capacities = FreeSpaceCapacities(nodeSize);
-    if (capacities.branchMaxEntries < 3) return SetEngineError(KMIN_ERR);
-  } else if (recordLength < 5) {
-    return SetEngineError(kRecordLengthTooSmall);
-  }
-  if (recordLength < 1 || recordLength > 65535) return SetEngineError(kRecordLengthTooSmall);
+  if (const int rc = CheckDataFileDefinition(recordLength, mode, nodeSize)) return SetEngineError(rc);
+  const Capacities capacities = variable ? FreeSpaceCapacities(nodeSize) : Capacities{};
 
   FileHeader h;
   h.Version = kHeaderVersion;
@@ -149,17 +143,14 @@ int CreateIndexFile(int number, const std::string& name, int keyLength, int keyT
                     unsigned extensionSize, int mode) {
   ClearEngineError();
   const int slots = FileSlotCount();
-  if (members < 0 || members > kMaxMembers) return SetEngineError(kBadMember);
+  if (const int rc = CheckMemberCount(members)) return SetEngineError(rc);
   if (number < 0 || number + members >= slots) return SetEngineError(kBadFileNumber);
   for (int n = number; n <= number + members; ++n) {
     if (FileSlot(n)->state != FileState::kFree) return SetEngineError(kSlotInUse);
   }
   const int nodeSize = NodeSectors() * 128;
+  if (const int rc = CheckKeyDefinition(keyLength, keyType, duplicates, nodeSize)) return SetEngineError(rc);
   const Capacities capacities = IndexCapacities(nodeSize, keyLength, keyType, duplicates == 1);
-  if (capacities.branchMaxEntries < 3) return SetEngineError(KMIN_ERR);
-  if (keyLength > kMaxKeyLength) return SetEngineError(kKeyTooLong);
-  if (!IsUsableKeyType(keyType)) return SetEngineError(kBadKeyType);
-  if (keyLength < 1 || (duplicates == 1 && keyLength < 4)) return SetEngineError(kKeyTooLong);
 
   FileControlBlock* block = FileSlot(number);
   FileHeader h;
@@ -217,11 +208,8 @@ int CreateIndexMember(int hostNumber, int keyLength, int keyType, int duplicates
   FileControlBlock* member = FileSlot(hostNumber + memberNumber);
   if (member == nullptr || member->state != FileState::kReservedForMember) return SetEngineError(kSlotInUse);
   const int nodeSize = host->header.NodeSize;
+  if (const int rc = CheckKeyDefinition(keyLength, keyType, duplicates, nodeSize)) return SetEngineError(rc);
   const Capacities capacities = IndexCapacities(nodeSize, keyLength, keyType, duplicates == 1);
-  if (capacities.branchMaxEntries < 3) return SetEngineError(KMIN_ERR);
-  if (keyLength > kMaxKeyLength) return SetEngineError(kKeyTooLong);
-  if (!IsUsableKeyType(keyType)) return SetEngineError(kBadKeyType);
-  if (keyLength < 1 || (duplicates == 1 && keyLength < 4)) return SetEngineError(kKeyTooLong);
 
   FileHeader h;
   h.Version = kHeaderVersion;

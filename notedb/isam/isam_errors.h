@@ -71,9 +71,10 @@ enum ErrorNumber : int {
   kLockTableFull = 113,
   kDeletedRecord = 114,
   kKeyLengthMismatch = 115,    // segments (+4 with duplicates) differ from the key length
-  kSegmentOutsideRecord = 116, // a key segment outside the record, or of an unknown mode
+  kSegmentOutsideRecord = 116, // a key segment outside the record
   kShortMemberLine = 117,
   kRecordLengthMismatch = 118, // parameter file and data file header disagree on the record length
+  kUnknownSegmentMode = 119,   // a key segment of a mode key building does not know
   kBadSlotMark = 123,
   kEngineAlreadyInitialised = 125,
   kRecordTooLong = 140,

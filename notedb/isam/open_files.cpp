@@ -7,6 +7,7 @@
 
 #include "notedb/isam/engine.h"
 #include "notedb/isam/engine_state.h"
+#include "notedb/isam/file_definition.h"
 #include "notedb/isam/file_layer.h"
 #include "notedb/isam/isam_errors.h"
 #include "notedb/isam/keys.h"
@@ -167,7 +168,7 @@ int CheckHostHeader(const FileHeader& h, uint32_t engineNodeSize) {
   if (h.KeyType == 2 || h.KeyType == 3) return kBadKeyType;
   switch (h.FileType) {
     case kFixedDataFile:
-      if (h.RecordLength < 5) return kRecordLengthTooSmall;
+      if (const int rc = CheckRecordLength(h.RecordLength, false)) return rc;
       break;
     case kIndexFile:
       if (!IsUsableKeyType(h.KeyType)) return kBadKeyType;
@@ -175,7 +176,7 @@ int CheckHostHeader(const FileHeader& h, uint32_t engineNodeSize) {
       if (h.MemberCount < 0) return kBadMember;
       break;
     case kVariableDataFile:
-      if (h.RecordLength < 1) return kRecordLengthTooSmall;
+      if (const int rc = CheckRecordLength(h.RecordLength, true)) return rc;
       if (h.KeyLength != 6 || h.DuplicateFlag != 1 || h.KeyType != 0) return kNodeTooLarge;
       if (const int rc = CheckNodeLayout(h, h.NodeSize)) return rc;
       break;

@@ -2,12 +2,13 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "notedb/isam/engine.h"
 #include "notedb/isam/engine_state.h"
+#include "notedb/isam/file_definition.h"
 #include "notedb/isam/file_layer.h"
 #include "notedb/isam/isam_errors.h"
-#include "notedb/isam/keys.h"
 
 namespace isam {
 namespace {
@@ -135,8 +136,23 @@ class ParameterFileReader {
   int Reserve(int number) {
     Engine& e = TheEngine();
     if (number < 0 || number >= e.fileSlotCount) return SetIsamError(kBadFileNumber, number);
-    if (e.reserved[number] != 0) return SetIsamError(kSlotInUse, number);
+    if (Taken(number)) return SetIsamError(kSlotInUse, number);
     e.reserved[number] = 1;
+    return 0;
+  }
+
+  // A number is taken by a data file or index line (its reserved mark) or
+  // as the slot of a member, which the engine does not mark: creating or
+  // opening the host takes it, and it can serve no other file.
+  bool Taken(int number) const {
+    return TheEngine().reserved[number] != 0 || (static_cast<size_t>(number) < memberSlots_.size() &&
+                                                 memberSlots_[static_cast<size_t>(number)]);
+  }
+  int ReserveMemberSlot(int number) {
+    if (number >= TheEngine().fileSlotCount) return SetIsamError(kBadFileNumber, number);
+    if (Taken(number)) return SetIsamError(kSlotInUse, number);
+    if (memberSlots_.size() <= static_cast<size_t>(number)) memberSlots_.resize(static_cast<size_t>(number) + 1);
+    memberSlots_[static_cast<size_t>(number)] = true;
     return 0;
   }
 
@@ -152,6 +168,9 @@ class ParameterFileReader {
     if (line.indexNumbers > kIndexListSize) return SetIsamError(kTooManyIndexNumbers, line.number);
     if (const int rc = Reserve(line.number)) return rc;
     if (!IsPlainFileName(line.name)) return SetIsamError(kCannotOpenFile, line.number);
+    if (const int rc = CheckDataFileDefinition(line.recordLength, line.mode, NodeSectors() * 128)) {
+      return SetIsamError(rc, line.number);
+    }
     line.path = sys::JoinPath(directory_, line.name);
     if (const int rc = visitor_->DataFile(line)) return SetIsamError(rc, line.number);
 
@@ -168,10 +187,13 @@ class ParameterFileReader {
       if (!full) return SetIsamError(kShortIndexLine, slot);
       index.extensionSize = static_cast<uint16_t>(extensionSize);
       if (segments > kMaxSegments) return SetIsamError(kTooManySegments, index.number);
-      if (!IsUsableKeyType(index.keyType)) return SetIsamError(kBadKeyType, index.number);
+      if (const int rc = CheckKeyDefinition(index.keyLength, index.keyType, index.duplicates, NodeSectors() * 128)) {
+        return SetIsamError(rc, index.number);
+      }
+      if (const int rc = CheckMemberCount(index.members)) return SetIsamError(rc, index.number);
       if (const int rc = Reserve(index.number)) return rc;
       if (!IsPlainFileName(index.name)) return SetIsamError(kCannotOpenFile, index.number);
-      const int members = index.members > 0 ? index.members : 0;
+      const int members = index.members;
       // Members take the list slots after their host: they must fit the
       // data file's count and the list.
       if (slot + 1 + members > line.indexNumbers) return SetIsamError(kTooManyIndexNumbers, line.number);
@@ -196,8 +218,11 @@ class ParameterFileReader {
         if (!memberFull) return SetIsamError(kShortMemberLine, expected);
         if (number != expected) return SetIsamError(kUnexpectedMemberNumber, expected);
         if (memberSegments > kMaxSegments) return SetIsamError(kTooManySegments, expected);
-        if (!IsUsableKeyType(member.keyType)) return SetIsamError(kBadKeyType, expected);
-        if (expected >= TheEngine().fileSlotCount) return SetIsamError(kBadFileNumber, expected);
+        if (const int rc =
+                CheckKeyDefinition(member.keyLength, member.keyType, member.duplicates, NodeSectors() * 128)) {
+          return SetIsamError(rc, expected);
+        }
+        if (const int rc = ReserveMemberSlot(expected)) return rc;
         list[slot + j] = static_cast<int16_t>(expected);
         Describe(expected, line.number, nullKeyFlag, emptyCharacter);
         if (const int rc =
@@ -220,8 +245,8 @@ class ParameterFileReader {
   }
 
   // Reads the segment lines of an index or member and checks that the key
-  // they make fits: the key length is their sum (+ 4 with duplicates), at
-  // most 64 bytes, and every segment lies inside the record.
+  // they make fits: the key length is their sum (+ 4 with duplicates), and
+  // every segment is one key building can make from the record.
   int ReadSegments(int number, int count, int keyLength, int duplicates, int recordLength) {
     KeyDescription& key = TheEngine().keys[number];
     for (auto& segment : key.segments) segment = KeySegment{};
@@ -236,14 +261,10 @@ class ParameterFileReader {
       sum += length;
     }
     if (keyLength - sum != (duplicates == 1 ? 4 : 0)) return SetIsamError(kKeyLengthMismatch, number);
-    if (keyLength > kMaxKeyLength || keyLength < 1) return SetIsamError(kKeyTooLong, number);
     for (int s = 0; s < count; ++s) {
       const KeySegment& segment = key.segments[s];
-      const bool raw = segment.mode >= 0 && segment.mode <= 3;
-      const bool text = segment.mode == 4 || segment.mode == 5;
-      if ((!raw && !text) || segment.length < 0 || segment.offset < 0 ||
-          (raw && segment.offset + segment.length > recordLength)) {
-        return SetIsamError(kSegmentOutsideRecord, number);
+      if (const int rc = CheckKeySegment(segment.offset, segment.length, segment.mode, recordLength)) {
+        return SetIsamError(rc, number);
       }
     }
     return 0;
@@ -254,6 +275,7 @@ class ParameterFileReader {
   std::string directory_;
   int nodeBuffers_;  // above 0: replaces the header's count
   ItemReader items_;
+  std::vector<bool> memberSlots_;  // by file number: the slot of a member read so far
 };
 
 // Opens each file and checks that its header agrees with the parameter

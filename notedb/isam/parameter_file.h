@@ -13,9 +13,12 @@
 // flag, empty character, segments) each with its segment lines.
 //
 // The files it names lie beside it: a name that would lead elsewhere (a
-// path separator or "..") is refused with 12 for that file. An index or
-// member whose key type no index may have (keys.h) is refused with 52 for
-// it: neither created nor opened.
+// path separator or "..") is refused with 12 for that file. A file the
+// engine could not make or open as the file describes it (a record length,
+// key, key type, count of members or key segment beyond the engine's
+// limits, file_definition.h) is refused with that limit's error for it,
+// as is a number that a member's slot already takes: every parameter file
+// that reads describes files that can be created and opened.
 #ifndef NOTEDB_ISAM_PARAMETER_FILE_H_
 #define NOTEDB_ISAM_PARAMETER_FILE_H_
 

@@ -2,8 +2,10 @@
 // a user-edited "OLM.DEF" from leading the engine out of bounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "notedb/isam/default_parameter_file.h"
 #include "notedb/isam/engine_state.h"
@@ -132,7 +134,14 @@ TEST_F(ParameterFileTest, ErrorsTable) {
       {"key longer than 64 bytes", head + "1 IDX1.OLM 70 1 0 0 1024 2 0 0 2\n  0 35 0\n  0 35 0\n", 45, 1},
       {"segment beyond the record", head + "1 IDX1.OLM 4 1 0 0 1024 2 0 0 1\n  38 4 0\n", 116, 1},
       {"segment at a negative offset", head + "1 IDX1.OLM 4 1 0 0 1024 2 0 0 1\n  -1 4 0\n", 116, 1},
-      {"segment of an unknown mode", head + "1 IDX1.OLM 4 1 0 0 1024 2 0 0 1\n  4 4 6\n", 116, 1},
+      {"segment of an unknown mode", head + "1 IDX1.OLM 4 1 0 0 1024 2 0 0 1\n  4 4 6\n", 119, 1},
+      // Definitions the engine could neither create nor open a file from.
+      {"fixed records of 2 bytes", "3 3 4 1\n0 DATA.OLM 2 512 2 0\n", 21, 0},
+      {"variable records without a fixed part", "3 3 4 1\n0 DATA.OLM 0 512 6 0\n", 21, 0},
+      {"nodes of one sector hold two 40-byte keys", "3 3 1 1\n0 DATA.OLM 40 512 2 1\n"
+                                                     "1 IDX1.OLM 40 1 0 0 1024 2 0 0 1\n  0 40 0\n", 20, 1},
+      {"duplicates key without room for the position", head + "1 IDX1.OLM 3 1 1 0 1024 2 0 0 1\n  4 -1 0\n", 45, 1},
+      {"negative count of members", head + "1 IDX1.OLM 4 1 0 -1 1024 2 0 0 1\n  4 4 0\n", 23, 1},
       {"members beyond the data file's index numbers", head + "1 IDX1.OLM 4 1 0 3 1024 2 0 0 1\n  4 4 0\n", 107, 0},
       {"node sectors that do not fit 16 bits", "3 3 512 1\n", 11, 0},
       {"fewer than three buffers", "2 3 4 1\n", 11, 0},
@@ -147,6 +156,25 @@ TEST_F(ParameterFileTest, ErrorsTable) {
     EXPECT_EQ(isam::IsamError(), c.error);
     EXPECT_EQ(isam::IsamErrorFile(), c.file);
     EXPECT_FALSE(isam::IsEngineInitialised());
+  }
+}
+
+// The slot of a member serves no other file, whichever line comes first:
+// the reader refuses the number with 46, as creating the host would.
+// Before, members were not counted, and creation refused what was read.
+TEST_F(ParameterFileTest, TheSlotOfAMemberServesNoOtherFile) {
+  const std::string head = "3 3 4 1\n0 DATA.OLM 40 512 2 3\n";
+  const std::string host = "1 IDX1.OLM 4 1 0 1 1024 2 0 0 1\n  4 4 0\n2 4 1 0 0 0 1\n  8 4 0\n";
+  const std::string other = "2 IDX2.OLM 8 1 1 0 1024 2 0 0 1\n  8 4 0\n";
+  for (const std::string& text : {head + host + other, head + other + host}) {
+    SCOPED_TRACE(text);
+    WriteWholeFile(ParameterFile(), text);
+    AcceptingVisitor reading;
+    EXPECT_EQ(isam::ReadParameterFile(ParameterFile(), &reading), isam::kSlotInUse);
+    EXPECT_EQ(isam::IsamErrorFile(), 2);
+    EXPECT_FALSE(isam::IsEngineInitialised());
+    EXPECT_EQ(isam::CreateIsamDatabase(ParameterFile()), isam::kSlotInUse);
+    EXPECT_FALSE(sys::PathExists(File("DATA.OLM")));
   }
 }
 
@@ -255,6 +283,105 @@ TEST_F(ParameterFileTest, CreatingAndOpeningAgreeOnEveryKeyType) {
       }
       for (const char* name : {"DATA.OLM", "IDX.OLM"}) std::remove(File(name).c_str());
     }
+  }
+}
+
+// One data file with one index, and the index's members, with every value
+// that the definition of the files can vary.
+struct Definition {
+  int sectors = 4;
+  int recordLength = 40;
+  int mode = 2;
+  int keyLength = 4;  // the index's; -1: the segment's length (+ 4 with duplicates)
+  int keyType = 1;
+  int duplicates = 0;
+  int members = 0;
+  int offset = 4;
+  int length = 4;
+  int segmentMode = 0;
+
+  std::string Text() const {
+    const int key = keyLength >= 0 ? keyLength : length + (duplicates == 1 ? 4 : 0);
+    const int memberCount = members > 0 ? members : 0;
+    std::string text = "3 " + std::to_string(1 + memberCount) + " " + std::to_string(sectors) + " 1\n" +
+                       "0 DATA.OLM " + std::to_string(recordLength) + " 512 " + std::to_string(mode) + " " +
+                       std::to_string(1 + memberCount) + "\n" + "1 IDX.OLM " + std::to_string(key) + " " +
+                       std::to_string(keyType) + " " + std::to_string(duplicates) + " " + std::to_string(members) +
+                       " 1024 2 0 0 1\n  " + std::to_string(offset) + " " + std::to_string(length) + " " +
+                       std::to_string(segmentMode) + "\n";
+    for (int j = 1; j <= memberCount; ++j) text += std::to_string(1 + j) + " 5 0 1 0 0 1\n  0 1 0\n";
+    return text;
+  }
+};
+
+// Whatever definition the parameter file's reader accepts, the engine
+// creates, opens and keeps a record in, found again by its key; whatever it
+// cannot, the reader refuses, and nothing is created. Before, the reader
+// took records of 2 bytes, keys that a node of one sector cannot hold three
+// of, negative counts of members and members in another index's slot, and
+// creation or the open refused them: the builder then failed on a
+// parameter file it had read as sound.
+TEST_F(ParameterFileTest, EveryDefinitionTheReaderAcceptsIsCreatedOpenedAndUsed) {
+  std::vector<Definition> definitions;
+  auto vary = [&](auto field, std::initializer_list<int> values, Definition base = Definition{}) {
+    for (const int value : values) {
+      Definition d = base;
+      d.*field = value;
+      definitions.push_back(d);
+    }
+  };
+  vary(&Definition::sectors, {1, 2, 4, 511});
+  vary(&Definition::recordLength, {-5, 0, 1, 2, 4, 5, 6, 8, 32767});
+  vary(&Definition::recordLength, {-5, 0, 1, 2, 4, 5, 6, 8}, Definition{.mode = 6});
+  vary(&Definition::mode, {-1, 0, 1, 2, 3, 4, 6, 8, 16});
+  for (const int sectors : {1, 2}) {
+    for (const int duplicates : {0, 1, 2}) {
+      vary(&Definition::length, {-1, 0, 1, 4, 20, 21, 22, 23, 24, 36, 40},
+           Definition{.sectors = sectors, .keyLength = -1, .duplicates = duplicates, .offset = 0});
+    }
+  }
+  vary(&Definition::keyLength, {-1, 0, 1, 3, 4, 5, 64, 65});
+  vary(&Definition::keyType, {-1, 0, 1, 2, 3, 4, 5, 8, 12, 16, 17, 28, 29, 255});
+  vary(&Definition::keyType, {4, 8, 12}, Definition{.sectors = 1, .keyLength = 24, .length = 24});
+  vary(&Definition::members, {-1, 0, 1, 2, 9, 31, 32});
+  vary(&Definition::offset, {-1, 0, 35, 36, 37, 40, 1000});
+  vary(&Definition::segmentMode, {-1, 0, 1, 2, 3, 4, 5, 6, 255});
+  vary(&Definition::segmentMode, {4, 5}, Definition{.offset = 1000});
+
+  isam::FatalStopsThrow fatalStopsThrow;
+  for (const Definition& d : definitions) {
+    const std::string text = d.Text();
+    SCOPED_TRACE(text);
+    for (const char* name : {"DATA.OLM", "IDX.OLM"}) std::remove(File(name).c_str());
+    WriteWholeFile(ParameterFile(), text);
+    AcceptingVisitor reading;
+    const int read = isam::ReadParameterFile(ParameterFile(), &reading);
+    isam::CloseAllIsamFiles();
+    isam::FreeEngine();
+    const int created = isam::CreateIsamDatabase(ParameterFile());
+    isam::CloseAllIsamFiles();
+    if (read != 0) {
+      EXPECT_EQ(created, read);
+      EXPECT_FALSE(sys::PathExists(File("DATA.OLM")));
+      continue;
+    }
+    ASSERT_EQ(created, 0) << isam::IsamErrorFile();
+    ASSERT_EQ(isam::OpenIsamDatabase(ParameterFile()), 0) << isam::IsamErrorFile();
+    try {
+      std::vector<uint8_t> record(static_cast<size_t>(d.recordLength) + 8, 0);
+      for (size_t i = 0; i < record.size(); ++i) record[i] = static_cast<uint8_t>('a' + i % 26);
+      record.back() = 0;  // the text behind a variable record's fixed part ends
+      const bool variable = (d.mode & isam::kModeVariable) != 0;
+      const int added = variable ? isam::AddVariableRecord(0, record.data(), static_cast<uint32_t>(record.size()))
+                                 : isam::AddRecord(0, record.data());
+      EXPECT_EQ(added, 0);
+      std::vector<uint8_t> back(record.size() + 64, 0);
+      EXPECT_EQ(isam::GetFirstRecord(1, back.data()), 0);
+      EXPECT_TRUE(std::equal(record.begin(), record.begin() + d.recordLength, back.begin()));
+    } catch (const isam::FatalStop& stop) {
+      ADD_FAILURE() << "fatal stop " << stop.number;
+    }
+    EXPECT_EQ(isam::CloseAllIsamFiles(), 0);
   }
 }
 
