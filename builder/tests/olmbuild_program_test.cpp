@@ -487,19 +487,23 @@ TEST_F(OlmbuildTest, ParameterFileThatCannotBeWrittenEndsWithMinusOne) {
   EXPECT_FALSE(std::filesystem::exists(DatabaseFile("NOTE.OLM")));
 }
 
-// A damaged node size in a header is restored from the parameter file (see
-// the damages above); a parameter file whose nodes cannot hold three keys
-// of an index ends the check with the engine's error for it.
-TEST_F(OlmbuildTest, ParameterFileWhoseNodesCannotHoldThreeKeysEndsWithItsError) {
+// A parameter file whose nodes cannot hold three keys of an index reads as
+// damaged: kept beside and made anew, and no record is lost. Before, the
+// reader took it and the check ended with the engine's error for it (20),
+// so the keeper never opened the database.
+TEST_F(OlmbuildTest, AParameterFileWhoseNodesCannotHoldThreeKeysIsKeptBesideAndMadeAnew) {
   MakeDatabase(3, 3);
+  const DatabaseContents before = ReadDatabase(database());
   // Nodes of one sector (128 bytes) and a 40-byte key.
   std::string text = ReadFileText(DatabaseFile("OLM.DEF"));
   text.replace(text.find("6 7 4 2"), 7, "6 7 1 2");
   text.replace(text.find("3 NMATCH.OLM 16"), 15, "3 NMATCH.OLM 40");
   text.replace(text.find("  4 16 0"), 8, "  4 40 0");
   std::ofstream(DatabaseFile("OLM.DEF"), std::ios::trunc) << text;
-  EXPECT_EQ(RunBuilderProgram(), isam::KMIN_ERR);
-  EXPECT_TRUE(Contains(Log(), "20 Index rebuild failed: %d\n")) << Log();
+  EXPECT_EQ(RunBuilderProgram(), 0) << Log();
+  EXPECT_EQ(ReadFileText(DatabaseFile("OLM.DEF.BAD")), text);
+  EXPECT_EQ(ReadFileText(DatabaseFile("OLM.DEF")), kDefaultDefinitionText);
+  ExpectSameContents(before, ReadDatabase(database()));
 }
 
 // A header whose mode lost its word (an old version's upgrade, an

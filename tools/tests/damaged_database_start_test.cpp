@@ -344,33 +344,73 @@ TEST_F(DamagedDatabaseStartTest, ASettingsFileThatCannotBeUsedIsToldAsTheStartEn
   }
 }
 
-// An "OLM.DEF" whose index has a key type no index can have: the engine
-// neither creates nor opens such an index, and the builder keeps the file
-// aside, names what is wrong with it and makes the default anew. Before,
-// creating took key type 5 and opening refused it, and startolm said "the
-// builder could not repair it: (error 52)".
-TEST_F(DamagedDatabaseStartTest, ADefinitionFileWithAKeyTypeNoIndexCanHaveIsNamedAndMadeAnew) {
-  const std::string dir = UseDatabase("key-type");
-  std::string text = isam::kDefaultParameterFileText;
-  const std::string line = "2 NCONTROL.OLM  4 1 ";
-  ASSERT_NE(text.find(line), std::string::npos);
-  text.replace(text.find(line), line.size(), "2 NCONTROL.OLM  4 5 ");
-  std::ofstream(dir + "/OLM.DEF", std::ios::binary) << text;
-  int exitCode = -100;
-  const std::string printed = RunTool("startolm", {}, &exitCode);
-  EXPECT_EQ(exitCode, 0) << printed;
-  EXPECT_NE(printed.find("The database in \"" + dir + "\" was damaged and has been repaired: 0 notes are in it.\r\n"
-                         "OLM.DEF was damaged (file 2 has a key type no index can have, error 52): kept as "
-                         "OLM.DEF.BAD and made anew.\r\n"),
-            std::string::npos)
-      << printed;
-  const std::vector<char> kept = ReadBytes(dir + "/OLM.DEF.BAD");
-  EXPECT_EQ(std::string(kept.begin(), kept.end()), text);
-  ASSERT_EQ(OpenServiceConnection(kRoleClient), 0);
-  EXPECT_EQ(NotesBack(), std::set<uint32_t>{});
-  CloseServiceConnection();
-  ASSERT_EQ(RunTool("stopolm", {"-w"}), "Stopping OLM Service Process...\r\n\r\nOLM Service Process stopped.\r\n");
-  ASSERT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
+// An "OLM.DEF" that reads but describes files the engine cannot make or
+// open: the builder keeps it aside, names what is wrong with it and makes
+// the default anew, and the organizer starts with every note. Before,
+// creating took key type 5 and opening refused it ("the builder could not
+// repair it: (error 52)"); records of 2 bytes, keys that a node cannot
+// hold three of, a negative count of members and a member in the slot of
+// another index passed the reader and stopped the builder ("NOT0 cannot be
+// examined (error 21)"), so the organizer did not start until the file was
+// mended by hand; a segment of an unknown mode was said to lie outside the
+// record.
+TEST_F(DamagedDatabaseStartTest, ADefinitionFileTheEngineCannotBuildFromIsKeptAsideAndMadeAnew) {
+  struct Row {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> edits;  // each text replaced once
+    std::string fault;
+  };
+  const std::vector<Row> rows = {
+      {"key type", {{"2 NCONTROL.OLM  4 1 ", "2 NCONTROL.OLM  4 5 "}}, "file 2 has a key type no index can have"},
+      {"2-byte records",
+       {{"6 7 4 2\n", "6 7 4 3\n"},
+        {"8 IMATCH.OLM 8 1 0 0 1024 2 0 0 1\n  4 8 0\n",
+         "8 IMATCH.OLM 8 1 0 0 1024 2 0 0 1\n  4 8 0\n9 NOT0 2 512 2 0\n"}},
+       "data file 9 has a record length no data file can have"},
+      {"nodes of one sector",
+       {{"6 7 4 2\n", "6 7 1 2\n"}, {"3 NMATCH.OLM 16 1 0 0 1024 2 0 0 1\n  4 16 0\n",
+                                     "3 NMATCH.OLM 40 1 0 0 1024 2 0 0 1\n  4 40 0\n"}},
+       "a node cannot hold three keys of file 3"},
+      {"negative members", {{"8 IMATCH.OLM 8 1 0 0 ", "8 IMATCH.OLM 8 1 0 -1 "}},
+       "index 8 has fewer than 0 or more than 31 members"},
+      {"member in the slot of an index",
+       {{"1 ITEM.OLM 20 512 6 2\n", "1 ITEM.OLM 20 512 6 3\n"},
+        {"7 ICONTROL.OLM 4 1 0 0 1024 2 0 0 1\n  4 4 0\n",
+         "7 ICONTROL.OLM 4 1 0 1 1024 2 0 0 1\n  4 4 0\n8 8 1 0 0 0 1\n  4 8 0\n"}},
+       "file number 8 is given twice"},
+      {"segment of an unknown mode", {{"3 NMATCH.OLM 16 1 0 0 1024 2 0 0 1\n  4 16 0\n",
+                                       "3 NMATCH.OLM 16 1 0 0 1024 2 0 0 1\n  4 16 6\n"}},
+       "a key segment of file 3 has a mode no key segment can have"},
+  };
+  const std::string dir = UseDatabase("definitions");
+  StoreNotes();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string text = isam::kDefaultParameterFileText;
+    for (const auto& [from, to] : row.edits) {
+      ASSERT_NE(text.find(from), std::string::npos) << from;
+      text.replace(text.find(from), from.size(), to);
+    }
+    std::filesystem::remove(dir + "/OLM.DEF.BAD");
+    std::ofstream(dir + "/OLM.DEF", std::ios::binary | std::ios::trunc) << text;
+    int exitCode = -100;
+    const std::string printed = RunTool("startolm", {}, &exitCode);
+    EXPECT_EQ(exitCode, 0) << printed;
+    EXPECT_NE(printed.find("OLM.DEF was damaged (" + row.fault), std::string::npos) << printed;
+    EXPECT_NE(printed.find("kept as OLM.DEF.BAD and made anew"), std::string::npos) << printed;
+    const std::vector<char> kept = ReadBytes(dir + "/OLM.DEF.BAD");
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), text);
+    const std::vector<char> made = ReadBytes(dir + "/OLM.DEF");
+    EXPECT_EQ(std::string(made.begin(), made.end()), isam::kDefaultParameterFileText);
+    if (exitCode == 0) {
+      ASSERT_EQ(OpenServiceConnection(kRoleClient), 0);
+      EXPECT_EQ(NotesBack(), Range(1, kNotes));
+      EXPECT_EQ(MemosBack(), Range(1, kNotes));
+      CloseServiceConnection();
+      ASSERT_EQ(RunTool("stopolm", {"-w"}), "Stopping OLM Service Process...\r\n\r\nOLM Service Process stopped.\r\n");
+    }
+    ASSERT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
+  }
 }
 
 // A note file that is a link to a device reads as endless zeros and takes
