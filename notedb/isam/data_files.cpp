@@ -111,6 +111,7 @@ uint32_t ExtendFile(FileControlBlock* block, uint32_t n) {
     if (h.PhysicalEnd < static_cast<uint32_t>(h.ExtensionSize) - 1) physicalEnd = h.ExtensionSize - 1u;
     if (physicalEnd >= h.NUMREC && physicalEnd <= UINT32_MAX) {
       const int savedError = EngineError();
+      const bool writeFailedBefore = host->writeFailed;
       bool failed = false;
       const uint8_t mark = kDeletedMark;
       if (h.FileType == kFixedDataFile && h.RecordLength > 0) {
@@ -123,8 +124,11 @@ uint32_t ExtendFile(FileControlBlock* block, uint32_t n) {
       }
       if (failed) {
         // Claiming ahead is an optimisation: without it the space is
-        // claimed when the caller writes it.
+        // claimed when the caller writes it. The failed writes fell beyond
+        // all the file counts, so they leave it as it was: no failure to
+        // keep the file marked for (a full disk refuses exactly these).
         SetEngineError(savedError);
+        host->writeFailed = writeFailedBefore;
         h.PhysicalEnd = h.NUMREC;
         return static_cast<uint32_t>(start);
       }
@@ -277,6 +281,7 @@ uint32_t AllocateVariableSpace(int file, uint32_t length) {
   }
   if (EngineError() != 0) return 0;
   const FileHeader saved = block->header;
+  const bool writeFailedBefore = block->writeFailed;
   const uint32_t slot = ExtendFile(block, length + static_cast<uint32_t>(kSlotHeaderSize));
   if (slot == 0) {
     block->header = saved;
@@ -284,9 +289,15 @@ uint32_t AllocateVariableSpace(int file, uint32_t length) {
   }
   const uint32_t position = slot + static_cast<uint32_t>(kSlotHeaderSize);
   // The slot header goes first: when the disk has no room for it, the file
-  // header on disk still says what it said before.
-  if (WriteSlotHeader(block, position, SlotHeader{kSlotActive, static_cast<uint16_t>(length), 0}) != 0 ||
-      WriteFileHeaders(block) != 0) {
+  // header on disk still says what it said before, and the failed write
+  // fell beyond all the file counts: the file is as it was.
+  if (WriteSlotHeader(block, position, SlotHeader{kSlotActive, static_cast<uint16_t>(length), 0}) != 0) {
+    block->header.NUMREC = saved.NUMREC;
+    block->header.PhysicalEnd = saved.PhysicalEnd;
+    block->writeFailed = writeFailedBefore;
+    return 0;
+  }
+  if (WriteFileHeaders(block) != 0) {
     block->header.NUMREC = saved.NUMREC;
     block->header.PhysicalEnd = saved.PhysicalEnd;
     return 0;

@@ -51,7 +51,10 @@ struct FileControlBlock {
   int16_t cursorEntry = 0;
   FileState state = FileState::kFree;
   bool unflushed = false;  // written since it was last made durable (hosts)
-  bool writeFailed = false;  // a write failed since the open (hosts): the file may be inconsistent
+  // A write failed since the open and the file may be inconsistent (hosts):
+  // a failed write that the change undid exactly (one beyond all the file
+  // counts, as a full disk refuses) does not count.
+  bool writeFailed = false;
   bool damageSeen = false;   // an index led to no record of it since the open (hosts)
   bool readOnly = false;     // opened for reading only: every change is refused (hosts and members)
 };

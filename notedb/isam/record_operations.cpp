@@ -322,6 +322,7 @@ int AddRecord(int file, const void* record) {
   if (static_cast<const uint8_t*>(record)[0] == kDeletedMark) return SetIsamError(kDeletedRecord, file);
   const size_t length = data->header.RecordLength;
   const FileHeader beforeAllocation = data->header;
+  const bool writeFailedBefore = data->writeFailed;
   const uint32_t position = AllocateDataRecord(file);
   if (position == 0) return Finish(file, IsamFailure(file));
   TheEngine().newRecordMark = true;
@@ -333,9 +334,11 @@ int AddRecord(int file, const void* record) {
   if (const int rc = WriteDataRecord(file, position, record)) {
     // Nothing was written to the slot: putting the header back undoes the
     // allocation exactly, even where a release would need space a full
-    // disk no longer has.
+    // disk no longer has. A slot beyond the file's end (a full disk
+    // refuses no other) then lies beyond all the file counts again: the
+    // refused add leaves the file as it was, and nothing to mend.
     data->header = beforeAllocation;
-    WriteFileHeaders(data);
+    if (WriteFileHeaders(data) == 0 && position > beforeAllocation.NUMREC) data->writeFailed = writeFailedBefore;
     return Finish(file, SetIsamError(rc, file));
   }
   return IndexNewRecord(file, record, length, position, [&] { ReleaseDataRecord(file, position); });

@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,53 @@ TEST_F(StoreFailureTest, ChangesThatCannotBeStoredAreSaidOnceToTheReporterAndThe
   const NoteRecord after = Quiet();
   ASSERT_EQ(SendNotes(kScheduleNote, 1, &after), 0);
   EXPECT_EQ(Found(after.controlNumber), 1);
+}
+
+// A change refused for a full disk changed nothing: the organizer stopped
+// afterwards leaves the note file clean, and the next start opens the
+// database without a repair. Before, the mark of a change in progress
+// stayed on NOTE.OLM, and the next start said the database had been
+// damaged and repaired (with nothing lost).
+TEST_F(StoreFailureTest, ARefusedChangeLeavesNoMarkForTheNextStart) {
+  ASSERT_EQ(Run("startolm", {}), 0);
+  ASSERT_EQ(ConnectAsClient(), 0);
+  const NoteRecord before = Quiet();
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &before), 0);
+  ASSERT_EQ(Found(before.controlNumber), 1);
+
+  const int keeper = QueueOwnerRealPid("\\QUEUES\\OLMKEEP");
+  ASSERT_GT(keeper, 0);
+  const std::string noteFile = Db() / "NOTE.OLM";
+  struct rlimit was;
+  ASSERT_EQ(prlimit(keeper, RLIMIT_FSIZE, nullptr, &was), 0);
+  struct rlimit full = {static_cast<rlim_t>(std::filesystem::file_size(noteFile)), was.rlim_max};
+  ASSERT_EQ(prlimit(keeper, RLIMIT_FSIZE, &full, nullptr), 0);
+  // The room the file has claimed ahead may take one more note; not two.
+  std::vector<NoteRecord> sent;
+  for (int i = 0; i < 2; ++i) {
+    sent.push_back(Quiet());
+    ASSERT_EQ(SendNotes(kScheduleNote, 1, &sent.back()), 0);
+  }
+  EXPECT_EQ(Found(sent.back().controlNumber), 0);
+  ASSERT_TRUE(PollUntil([&] { return MessagesToUs().size() == 1; }));
+  ASSERT_EQ(prlimit(keeper, RLIMIT_FSIZE, &was, nullptr), 0) << errno;
+
+  CloseServiceConnection();
+  ASSERT_EQ(Run("stopolm", {"-w"}), 0);
+  ASSERT_TRUE(PollUntil([&] { return LiveProcesses().empty(); }));
+  // The header's UpdateFlag (byte 16): clean.
+  std::ifstream in(noteFile, std::ios::binary);
+  char header[64] = {};
+  ASSERT_TRUE(in.read(header, sizeof header));
+  EXPECT_EQ(static_cast<int>(static_cast<unsigned char>(header[16])), 0);
+
+  const Ran started = RunCapturing("startolm", {});
+  EXPECT_EQ(started.exitCode, 0);
+  EXPECT_EQ(started.out.find("repaired"), std::string::npos) << started.out;
+  EXPECT_EQ(started.out.find("damaged"), std::string::npos) << started.out;
+  ASSERT_EQ(ConnectAsClient(), 0);
+  EXPECT_EQ(Found(before.controlNumber), 1);
+  EXPECT_EQ(Found(sent.back().controlNumber), 0);
 }
 
 }  // namespace

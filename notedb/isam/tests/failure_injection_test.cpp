@@ -205,6 +205,76 @@ TEST_F(FailureInjectionTest, AFullDiskRefusesGrowthAndKeepsWhatIsThere) {
   EXPECT_TRUE(Present(5000));
 }
 
+// The keeper's way of marking a file while it is changed: UpdateFlag 255 on
+// disk before the first change, cleared by the close once every change has
+// reached the disk, and left when a write failed and the file may be
+// inconsistent (the next open then refuses it with 14, for the builder).
+class MarkingPolicy final : public isam::WritePolicy {
+ public:
+  int MarkFileUpdating(isam::FileControlBlock* host) override {
+    if (host->header.UpdateFlag != isam::kUpdateClean) return 0;
+    host->header.UpdateFlag = isam::kUpdateBuilderChanging;
+    return isam::WriteFileHeaders(host);
+  }
+  bool WritesIndexHeadersAtOnce() const override { return true; }
+  bool WritesNodesAtOnce() const override { return true; }
+};
+
+// The UpdateFlag byte of a file's header on disk.
+int UpdateFlagOnDisk(const std::string& path) { return ReadWholeFile(path).at(16); }
+
+// An add that a full disk refuses is undone exactly and leaves no mark:
+// the close clears it, and the next open takes the file. A write that
+// fails inside what the file counts (an index node) may leave it half
+// changed, and its mark stays. Before, any failed write kept the mark, and
+// the keeper's next start had the builder "repair" a database that a
+// refused note had not changed.
+TEST_F(FailureInjectionTest, AnAddRefusedForAFullDiskLeavesNoMarkButAFailedWriteInsideTheFileDoes) {
+  MarkingPolicy marking;
+  Build(30);
+  ASSERT_EQ(isam::CloseAllIsamFiles(), 0);
+  isam::SetWritePolicy(&marking);
+  ASSERT_EQ(isam::OpenIsamDatabase(ParameterFile()), 0);
+  {
+    isam::FailingFileLayer layer;
+    layer.Install();
+    layer.SetDiskFull(true);
+    int refused = 0;
+    for (uint32_t id = 1000; id < 1100 && refused < 3; ++id) {
+      if (isam::AddRecord(0, Record(id).data()) != 0) ++refused;
+    }
+    ASSERT_EQ(refused, 3);
+    layer.SetDiskFull(false);
+    EXPECT_EQ(isam::CloseAllIsamFiles(), 0);
+  }
+  for (const char* name : {"REC.OLM", "ID.OLM", "VAL.OLM", "GRP.OLM"}) EXPECT_EQ(UpdateFlagOnDisk(File(name)), 0) << name;
+  ASSERT_EQ(isam::OpenIsamDatabase(ParameterFile()), 0);
+  ExpectSound("after a refused add");
+
+  // The writes of one add, the last of which goes to an index: failing it
+  // cuts the add half-way.
+  ASSERT_EQ(isam::AddRecord(0, Record(1999).data()), 0);  // every file marked now
+  int writes = 0;
+  {
+    isam::FailingFileLayer counting;
+    counting.Install();
+    ASSERT_EQ(isam::AddRecord(0, Record(2000).data()), 0);
+    writes = counting.writes();
+  }
+  {
+    isam::FailingFileLayer layer;
+    layer.Install();
+    layer.FailWrite(writes, sys::kErrorWriteFault);
+    EXPECT_NE(isam::AddRecord(0, Record(2001).data()), 0);
+    EXPECT_EQ(layer.failures(), 1);
+    layer.Heal();
+    isam::CloseAllIsamFiles();
+  }
+  EXPECT_EQ(isam::OpenIsamDatabase(ParameterFile()), isam::kFileCorrupt);
+  isam::CloseAllIsamFiles();
+  isam::SetWritePolicy(nullptr);
+}
+
 TEST_F(FailureInjectionTest, ReadFailuresAndShortReadsAreErrorsNotDamage) {
   Build(40);
   const Snapshot before = Take();
@@ -405,6 +475,33 @@ TEST_F(VariableFailureInjectionTest, AFailedWriteLeavesEveryItemAsItWas) {
                    return isam::AddVariableRecord(0, item.data(), static_cast<uint32_t>(item.size()));
                  },
                  "add");
+}
+
+// An item that a full disk refuses (no free slot fits it, and the file
+// cannot grow) is undone exactly and leaves no mark for the next open.
+TEST_F(VariableFailureInjectionTest, AnAddRefusedForAFullDiskLeavesNoMark) {
+  MarkingPolicy marking;
+  Build(30);
+  ASSERT_EQ(isam::CloseAllIsamFiles(), 0);
+  isam::SetWritePolicy(&marking);
+  ASSERT_EQ(isam::OpenIsamDatabase(ParameterFile()), 0);
+  const ItemSnapshot before = Take();
+  {
+    isam::FailingFileLayer layer;
+    layer.Install();
+    layer.SetDiskFull(true);
+    for (uint32_t id = 1000; id < 1003; ++id) {
+      const auto item = Item(id, 1000);
+      EXPECT_NE(isam::AddVariableRecord(0, item.data(), static_cast<uint32_t>(item.size())), 0);
+    }
+    layer.SetDiskFull(false);
+    EXPECT_EQ(isam::CloseAllIsamFiles(), 0);
+  }
+  for (const char* name : {"ITEM.OLM", "ICTL.OLM", "IVAL.OLM"}) EXPECT_EQ(UpdateFlagOnDisk(File(name)), 0) << name;
+  ASSERT_EQ(isam::OpenIsamDatabase(ParameterFile()), 0);
+  EXPECT_TRUE(Take() == before);
+  isam::CloseAllIsamFiles();
+  isam::SetWritePolicy(nullptr);
 }
 
 }  // namespace
