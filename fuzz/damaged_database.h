@@ -41,6 +41,10 @@ inline std::vector<uint8_t> MakeFuzzNote(uint32_t control) {
   return bytes;
 }
 
+// An item as the keeper stores one: its fixed part and a text that ends
+// in its only zero byte (`length` is at least 21), so that an undamaged
+// item survives the builder's check and the repair of the item file is
+// reached by the damage alone.
 inline std::vector<uint8_t> MakeFuzzItem(uint32_t control, size_t length) {
   std::vector<uint8_t> item(length, static_cast<uint8_t>('a' + control % 26));
   sys::StoreU16(item.data(), 84);
@@ -48,6 +52,7 @@ inline std::vector<uint8_t> MakeFuzzItem(uint32_t control, size_t length) {
   sys::StoreU32(item.data() + 4, control);
   sys::StoreU16(item.data() + 8, 1);
   sys::StoreU16(item.data() + 10, static_cast<uint16_t>(control % 7));
+  item.back() = 0;
   return item;
 }
 
