@@ -35,13 +35,15 @@ std::string DefinitionFileFault(int error, int file) {
     case isam::kUnknownSegmentMode: return "a key segment of file " + n + " has a mode no key segment can have";
     case isam::kRecordLengthTooSmall: return "data file " + n + " has a record length no data file can have";
     case isam::KMIN_ERR: return "a node cannot hold three keys of file " + n;
+    case isam::kNameGivenTwice: return "the name of file " + n + " is given to another file too";
     case isam::kBadMember: return "index " + n + " has fewer than 0 or more than 31 members";
     case isam::kShortMemberLine: return "the member line of file " + n + " is cut short";
     case isam::kBadFileNumber: return "file number " + n + " lies outside the files it counts";
     case isam::kSlotInUse: return "file number " + n + " is given twice";
     case isam::kKeyTooLong:
       return "the key of file " + n + " is empty, longer than 64 bytes, or too short to hold a record position";
-    case isam::kCannotOpenFile: return "the name of file " + n + " leads out of the database directory";
+    case isam::kCannotOpenFile:
+      return "the name of file " + n + " leads out of the database directory or holds a zero byte";
     case isam::kBadKeyType: return "file " + n + " has a key type no index can have";
     default: return "error " + std::to_string(error) + " at file " + n;
   }

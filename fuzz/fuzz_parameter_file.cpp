@@ -1,6 +1,7 @@
 // The parameter file "OLM.DEF": any text is read into the engine's tables
 // or refused with an error number; a text that reads is then used to create
-// its database files, which must open again.
+// its database files, which creation must make (but for the file system
+// refusing a file) and which must open again.
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -40,9 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     isam::CloseAllIsamFiles();
     isam::FreeEngine();
     // Creating writes as many files as the text names: only for small ones.
-    if (rc == 0 && size < 600 && isam::CreateIsamDatabase(path) == 0) {
+    if (rc == 0 && size < 600) {
+      const int created = isam::CreateIsamDatabase(path);
       isam::CloseAllIsamFiles();
-      if (isam::OpenIsamDatabase(path) != 0) abort();
+      const bool fileSystemRefused = created == isam::kCannotCreateDataFile ||
+                                     created == isam::kCannotCreateIndexFile || created == isam::kWriteFailed;
+      if (created != 0 && !fileSystemRefused) abort();
+      if (created == 0 && isam::OpenIsamDatabase(path) != 0) abort();
     }
   } catch (const fuzz::FatalStop&) {
     try {

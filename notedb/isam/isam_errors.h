@@ -61,6 +61,7 @@ enum ErrorNumber : int {
   kNoParameterFile = 102,
   kShortHeaderLine = 103,
   kTooManyFileSlots = 104,
+  kNameGivenTwice = 105,       // two files of the parameter file have one name
   kShortDataFileLine = 106,
   kTooManyIndexNumbers = 107,  // also member lines beyond the data file's index list
   kUnexpectedMemberNumber = 108,

@@ -1,6 +1,7 @@
 #include "notedb/isam/parameter_file.h"
 
 #include <cstdlib>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -90,10 +91,12 @@ class ItemReader {
   size_t at_ = 0;
 };
 
-// A name that stays in the parameter file's directory.
+// A name that stays in the parameter file's directory, and is the name of
+// one file there: a zero byte would end it early, so that two names that
+// differ behind it name one file.
 bool IsPlainFileName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
-  return name.find('/') == std::string::npos && name.find('\\') == std::string::npos;
+  return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
 class ParameterFileReader {
@@ -168,6 +171,7 @@ class ParameterFileReader {
     if (line.indexNumbers > kIndexListSize) return SetIsamError(kTooManyIndexNumbers, line.number);
     if (const int rc = Reserve(line.number)) return rc;
     if (!IsPlainFileName(line.name)) return SetIsamError(kCannotOpenFile, line.number);
+    if (!names_.insert(line.name).second) return SetIsamError(kNameGivenTwice, line.number);
     if (const int rc = CheckDataFileDefinition(line.recordLength, line.mode, NodeSectors() * 128)) {
       return SetIsamError(rc, line.number);
     }
@@ -193,6 +197,7 @@ class ParameterFileReader {
       if (const int rc = CheckMemberCount(index.members)) return SetIsamError(rc, index.number);
       if (const int rc = Reserve(index.number)) return rc;
       if (!IsPlainFileName(index.name)) return SetIsamError(kCannotOpenFile, index.number);
+      if (!names_.insert(index.name).second) return SetIsamError(kNameGivenTwice, index.number);
       const int members = index.members;
       // Members take the list slots after their host: they must fit the
       // data file's count and the list.
@@ -276,6 +281,7 @@ class ParameterFileReader {
   int nodeBuffers_;  // above 0: replaces the header's count
   ItemReader items_;
   std::vector<bool> memberSlots_;  // by file number: the slot of a member read so far
+  std::set<std::string> names_;    // the names of the files read so far: one file each
 };
 
 // Opens each file and checks that its header agrees with the parameter

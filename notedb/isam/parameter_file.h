@@ -17,7 +17,8 @@
 // engine could not make or open as the file describes it (a record length,
 // key, key type, count of members or key segment beyond the engine's
 // limits, file_definition.h) is refused with that limit's error for it,
-// as is a number that a member's slot already takes: every parameter file
+// as is a number that a member's slot already takes (46) and a name that
+// another file has (105): every parameter file
 // that reads describes files that can be created and opened.
 #ifndef NOTEDB_ISAM_PARAMETER_FILE_H_
 #define NOTEDB_ISAM_PARAMETER_FILE_H_

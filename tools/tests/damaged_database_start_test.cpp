@@ -378,6 +378,7 @@ TEST_F(DamagedDatabaseStartTest, ADefinitionFileTheEngineCannotBuildFromIsKeptAs
         {"7 ICONTROL.OLM 4 1 0 0 1024 2 0 0 1\n  4 4 0\n",
          "7 ICONTROL.OLM 4 1 0 1 1024 2 0 0 1\n  4 4 0\n8 8 1 0 0 0 1\n  4 8 0\n"}},
        "file number 8 is given twice"},
+      {"a name given twice", {{"3 NMATCH.OLM", "3 NCONTROL.OLM"}}, "the name of file 3 is given to another file too"},
       {"segment of an unknown mode", {{"3 NMATCH.OLM 16 1 0 0 1024 2 0 0 1\n  4 16 0\n",
                                        "3 NMATCH.OLM 16 1 0 0 1024 2 0 0 1\n  4 16 6\n"}},
        "a key segment of file 3 has a mode no key segment can have"},

@@ -131,6 +131,8 @@ TEST_F(ParameterFileTest, ErrorsTable) {
       // Checks of a user-edited file.
       {"name with a path separator", "3 3 4 1\n0 ../DATA.OLM 40 512 2 3", 12, 0},
       {"name that is ..", head + "1 .. 4 1 0 0 1024 2 0 0 1\n  4 4 0\n", 12, 1},
+      // The file system would read it as "IDX1.OLM", which another name may also be.
+      {"name with a zero byte", head + "1 IDX1.OLM" + '\0' + "x 4 1 0 0 1024 2 0 0 1\n  4 4 0\n" + idx2 + idx3, 12, 1},
       {"key longer than 64 bytes", head + "1 IDX1.OLM 70 1 0 0 1024 2 0 0 2\n  0 35 0\n  0 35 0\n", 45, 1},
       {"segment beyond the record", head + "1 IDX1.OLM 4 1 0 0 1024 2 0 0 1\n  38 4 0\n", 116, 1},
       {"segment at a negative offset", head + "1 IDX1.OLM 4 1 0 0 1024 2 0 0 1\n  -1 4 0\n", 116, 1},
@@ -141,6 +143,7 @@ TEST_F(ParameterFileTest, ErrorsTable) {
       {"nodes of one sector hold two 40-byte keys", "3 3 1 1\n0 DATA.OLM 40 512 2 1\n"
                                                      "1 IDX1.OLM 40 1 0 0 1024 2 0 0 1\n  0 40 0\n", 20, 1},
       {"duplicates key without room for the position", head + "1 IDX1.OLM 3 1 1 0 1024 2 0 0 1\n  4 -1 0\n", 45, 1},
+      {"data file named as an index", head + "1 DATA.OLM 4 1 0 0 1024 2 0 0 1\n  4 4 0\n", 105, 1},
       {"negative count of members", head + "1 IDX1.OLM 4 1 0 -1 1024 2 0 0 1\n  4 4 0\n", 23, 1},
       {"members beyond the data file's index numbers", head + "1 IDX1.OLM 4 1 0 3 1024 2 0 0 1\n  4 4 0\n", 107, 0},
       {"node sectors that do not fit 16 bits", "3 3 512 1\n", 11, 0},
