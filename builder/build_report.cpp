@@ -1,21 +1,32 @@
 #include "builder/build_report.h"
 
+#include <algorithm>
 #include <map>
+
+#include "builder/database_layout.h"
+#include "builder/note_words.h"
 
 namespace builder {
 namespace {
 
-// What could not be read of one data file.
-struct Unread {
-  long setAside = 0;
-  std::string aside;  // where the records set aside are kept
-  long cutShort = 0;
+// What was taken out of one data file and what could not be read of it.
+struct Dropped {
+  long records = 0;
+  std::string aside;  // where their bytes are kept
+  std::vector<std::string> named;  // the first few notes, in words
   uint64_t damagedBytes = 0;
 };
 
+struct MendNoted {
+  std::string file;
+  Mend mend;
+  std::string kept;
+};
+
 struct Report {
-  std::vector<std::string> mends;
-  std::map<std::string, Unread> unread;  // by the data file's name
+  std::map<std::string, int> numbers;  // data file -> its number
+  std::vector<MendNoted> mends;
+  std::map<std::string, Dropped> dropped;  // by the data file's name
   Census census;
   std::string failedFile;
   std::string failure;
@@ -29,21 +40,149 @@ Report& TheReport() {
 // A file of the database directory by its name ("./NOTE.OLM" as "NOTE.OLM").
 std::string Named(const std::string& file) { return file.rfind("./", 0) == 0 ? file.substr(2) : file; }
 
-// "1 note", "2 notes".
-std::string Count(long n, const char* thing) {
-  return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+int NumberOf(const std::string& file) {
+  const auto found = TheReport().numbers.find(file);
+  return found == TheReport().numbers.end() ? -1 : found->second;
 }
 
-// "N things are in it", and ", L are lost" when fewer than `before`.
-std::string KeptAndLost(long kept, long before, const char* thing) {
-  std::string text = Count(kept, thing) + (kept == 1 ? " is" : " are") + " in it";
-  if (before > kept) text += ", " + std::to_string(before - kept) + (before - kept == 1 ? " is" : " are") + " lost";
+// "the file of the notes (NOTE.OLM)", or the name of a file the person
+// knows no other way.
+std::string FileWords(const std::string& file) {
+  switch (NumberOf(file)) {
+    case kNoteFileNumber: return "the file of the notes (" + file + ")";
+    case kItemFileNumber: return "the file of the memos (" + file + ")";
+    default: return file;
+  }
+}
+
+std::string Capital(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
   return text;
+}
+
+// "1 note", "2 notes".
+std::string Count(long n, const char* thing) { return std::to_string(n) + " " + thing + (n == 1 ? "" : "s"); }
+
+// "N things are in it", and ", L are lost" when L > 0.
+std::string KeptAndLost(long kept, long lost, const char* thing) {
+  std::string text = Count(kept, thing) + (kept == 1 ? " is" : " are") + " in it";
+  if (lost > 0) text += ", " + std::to_string(lost) + (lost == 1 ? " is" : " are") + " lost";
+  return text;
+}
+
+std::string MendWords(const MendNoted& m) {
+  switch (m.mend) {
+    case Mend::kLeftInAChange:
+      return Capital(FileWords(m.file)) +
+             " was being changed when the organizer or the computer stopped; it has been put in order";
+    case Mend::kHeaderMended: return "The header of " + FileWords(m.file) + " was damaged and has been mended";
+    case Mend::kCutShort: return Capital(FileWords(m.file)) + " was cut short: its end is missing";
+    case Mend::kDefinitionRemade: return "The damaged definition file is kept as " + m.kept;
+  }
+  return "";
+}
+
+long NotesDropped() {
+  const Report& r = TheReport();
+  long n = 0;
+  for (const auto& [file, d] : r.dropped) {
+    if (NumberOf(file) == kNoteFileNumber) n += d.records;
+  }
+  return n;
+}
+
+// The notes lost: those taken out, or more when the note file's control
+// index held more before the run than the note file holds after it.
+long NotesLost() {
+  const Census& c = TheReport().census;
+  const long counted = c.notesBefore >= 0 && c.notes >= 0 ? std::max(0L, c.notesBefore - c.notes) : 0;
+  return std::max(counted, NotesDropped());
+}
+
+long MemosLost() {
+  const Census& c = TheReport().census;
+  return c.memosNamed > 0 && c.memos >= 0 ? std::max(0L, c.memosNamed - c.memos) : 0;
+}
+
+bool AnythingTakenOut() {
+  for (const auto& [file, d] : TheReport().dropped) {
+    if (d.records > 0 || d.damagedBytes > 0) return true;
+  }
+  return false;
+}
+
+olm::RepairScope Scope() {
+  const Report& r = TheReport();
+  bool definition = false;
+  // Memos the notes name that are not there (lost in an earlier run, or by
+  // a program that removed them) are told, but are no damage of this run.
+  bool data = AnythingTakenOut() || NotesLost() > 0;
+  for (const MendNoted& m : r.mends) (m.mend == Mend::kDefinitionRemade ? definition : data) = true;
+  if (data) return olm::RepairScope::kDatabase;
+  return definition ? olm::RepairScope::kDefinitionFile : olm::RepairScope::kNothing;
+}
+
+std::string CensusText() {
+  const Census& c = TheReport().census;
+  std::string text;
+  if (c.notes >= 0) text = KeptAndLost(c.notes, NotesLost(), "note");
+  if (c.memosNamed > 0 && c.memos >= 0) text += (text.empty() ? "" : "; ") + KeptAndLost(c.memos, MemosLost(), "memo");
+  return text;
+}
+
+// The sentences after the census: what was mended, what was lost and
+// where its bytes are kept, and what to do.
+std::vector<std::string> Lines() {
+  const Report& r = TheReport();
+  std::vector<std::string> lines;
+  auto add = [&lines](const std::string& line) {
+    if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+  };
+  for (const MendNoted& m : r.mends) add(MendWords(m));
+  for (const auto& [file, d] : r.dropped) {
+    if (d.damagedBytes > 0) add("Part of " + FileWords(file) + " could not be read");
+  }
+  const long notesDropped = NotesDropped();
+  for (const auto& [file, d] : r.dropped) {
+    if (NumberOf(file) != kNoteFileNumber) continue;
+    for (const std::string& note : d.named) add("Lost: " + note);
+  }
+  const long named = std::min<long>(notesDropped, static_cast<long>(kNamedAtMost));
+  if (notesDropped > named) add("And " + std::to_string(notesDropped - named) + " more notes are lost");
+  const long unread = NotesLost() - notesDropped;
+  if (unread > 0) {
+    add(notesDropped == 0 ? (unread == 1 ? "The lost note could not be read" : "The lost notes could not be read")
+                          : Count(unread, "more lost note") + " could not be read");
+  }
+  for (const std::string& note : r.census.memosLost) add("Lost: the memo of " + note);
+  const long memosLost = MemosLost();
+  const long memosNamed = static_cast<long>(r.census.memosLost.size());
+  if (memosLost > memosNamed) add("And " + std::to_string(memosLost - memosNamed) + " more memos are lost");
+  for (const auto& [file, d] : r.dropped) {
+    if (d.records == 0 || d.aside.empty()) continue;
+    switch (NumberOf(file)) {
+      case kNoteFileNumber:
+        add(std::string("What the lost ") + (d.records == 1 ? "note" : "notes") + " held is kept in " + d.aside);
+        break;
+      case kItemFileNumber: add("What could not be read of the memos is kept in " + d.aside); break;
+      default: add("What could not be read of " + file + " is kept in " + d.aside); break;
+    }
+  }
+  if (NotesLost() > 0 || MemosLost() > 0 || AnythingTakenOut()) {
+    add("Enter again what is lost");
+  } else if (r.census.notes >= 0 && r.census.notesBefore >= 0) {
+    add("Nothing was lost");
+  }
+  return lines;
 }
 
 }  // namespace
 
-void NoteMend(const std::string& file, const std::string& what) { TheReport().mends.push_back(Named(file) + what); }
+void NoteDataFile(const std::string& file, int number) { TheReport().numbers[Named(file)] = number; }
+
+void NoteMend(const std::string& file, Mend mend, const std::string& kept) {
+  TheReport().mends.push_back(MendNoted{Named(file), mend, Named(kept)});
+}
 
 void NoteFailure(const std::string& file, const std::string& cause) {
   Report& r = TheReport();
@@ -52,37 +191,31 @@ void NoteFailure(const std::string& file, const std::string& cause) {
   r.failure = cause;
 }
 
-void NoteRecordSetAside(const std::string& file, const std::string& aside) {
-  Unread& u = TheReport().unread[Named(file)];
-  ++u.setAside;
-  u.aside = Named(aside);
+void NoteRecordDropped(const std::string& file, const uint8_t* record, size_t length, const std::string& aside) {
+  Dropped& d = TheReport().dropped[Named(file)];
+  ++d.records;
+  if (!aside.empty()) d.aside = Named(aside);
+  if (NumberOf(Named(file)) == kNoteFileNumber && d.named.size() < kNamedAtMost) {
+    d.named.push_back(NoteWords(record, length));
+  }
 }
 
-void NoteRecordCutShort(const std::string& file) { ++TheReport().unread[Named(file)].cutShort; }
-
 void NoteDamagedStretch(const std::string& file, uint64_t bytes) {
-  TheReport().unread[Named(file)].damagedBytes += bytes;
+  TheReport().dropped[Named(file)].damagedBytes += bytes;
 }
 
 void NoteCensus(const Census& census) { TheReport().census = census; }
 
-std::vector<std::string> Mends() {
-  const Report& r = TheReport();
-  std::vector<std::string> mends = r.mends;
-  for (const auto& [file, u] : r.unread) {
-    if (u.setAside > 0) {
-      mends.push_back(file + ": " + Count(u.setAside, "damaged record") + (u.setAside == 1 ? " is" : " are") +
-                      " kept in " + u.aside);
-    }
-    if (u.cutShort > 0) {
-      mends.push_back(file + ": " + Count(u.cutShort, "record") + " cut short by the end of the file " +
-                      (u.cutShort == 1 ? "is" : "are") + " lost");
-    }
-    if (u.damagedBytes > 0) {
-      mends.push_back(file + ": " + std::to_string(u.damagedBytes) + " damaged bytes held no record that could be read");
-    }
+olm::BuilderSummary Summary(int result) {
+  olm::BuilderSummary summary;
+  if (result != 0) {
+    summary.failure = FailureCause(result);
+  } else {
+    summary.census = CensusText();
+    summary.scope = Scope();
   }
-  return mends;
+  summary.lines = Lines();
+  return summary;
 }
 
 std::string FailureCause(int result) {
@@ -91,28 +224,19 @@ std::string FailureCause(int result) {
   return cause + "(error " + std::to_string(result) + ")";
 }
 
-std::string CensusText() {
-  const Report& r = TheReport();
-  const Census& c = r.census;
-  std::string text;
-  auto add = [&text](const std::string& part) { text += (text.empty() ? "" : "; ") + part; };
-  if (c.notes >= 0) add(KeptAndLost(c.notes, c.notesBefore, "note"));
-  if (c.memosNamed > 0 && c.memos >= 0) add(KeptAndLost(c.memos, c.memosNamed, "memo"));
-  long unreadable = 0;
-  for (const auto& [file, u] : r.unread) unreadable += u.setAside + u.cutShort;
-  if (unreadable > 0) add(Count(unreadable, "record") + " could not be read");
-  return text;
-}
-
 std::string BuildSummary(int result, const std::string& directory) {
+  const olm::BuilderSummary summary = Summary(result);
   std::string text;
   if (result != 0) {
-    text = "olmbuild: the database in \"" + directory + "\" could not be repaired: " + FailureCause(result) + "\n";
+    text = "olmbuild: the database in \"" + directory + "\" could not be repaired: " + summary.failure + "\n";
   } else {
-    const std::string census = CensusText();
-    text = "olmbuild: the database in \"" + directory + "\" is in order" + (census.empty() ? "" : ": " + census) + "\n";
+    text = "olmbuild: " + olm::RepairHeadline(directory, summary.scope, summary.census) + ".\n";
   }
-  for (const std::string& mend : Mends()) text += "olmbuild: " + mend + "\n";
+  for (const std::string& line : summary.lines) {
+    // A sound database needs no word on what was lost.
+    if (result == 0 && summary.scope == olm::RepairScope::kNothing && line == "Nothing was lost") continue;
+    text += "olmbuild: " + line + ".\n";
+  }
   return text;
 }
 

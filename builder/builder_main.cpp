@@ -48,12 +48,8 @@ void PrintSummary(int result) {
   const std::string directory = getcwd(here, sizeof here) != nullptr ? here : ".";
   const std::string text = BuildSummary(result, directory);
   std::fputs(text.c_str(), result == 0 ? stdout : stderr);
-  // Kept for the keeper that ran the builder, which tells the person: the
-  // cause of a failure on the first line, the census on the second, then
-  // what was mended and what could not be read.
-  std::string kept = (result != 0 ? FailureCause(result) : "") + "\n" + (result == 0 ? CensusText() : "");
-  for (const std::string& mend : Mends()) kept += "\n" + mend;
-  olm::WriteBuilderSummary(TheBuild().role, kept);
+  // Kept for the keeper that ran the builder, which tells the person.
+  olm::WriteBuilderSummary(TheBuild().role, Summary(result));
 }
 
 int32_t Clamped(int64_t ms) { return static_cast<int32_t>(std::min<int64_t>(ms, INT32_MAX)); }

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "builder/definition_file.h"
+#include "builder/note_words.h"
 #include "foundation/diagnostic_log.h"
 #include "foundation/note_record.h"
 #include "notedb/isam/engine.h"
@@ -66,6 +67,17 @@ Census TakeCensus(long notesBefore) {
       if (isam::FindKey(kItemControlKey, key) != 0) ++found;
     }
     census.memos = found;
+    // The notes whose memos are lost, the first few of them, each memo once.
+    std::set<uint32_t> told;
+    for (rc = found < census.memosNamed ? isam::GetFirstRecord(kNoteControlKey, raw) : isam::kEndOfFile;
+         rc == 0 && census.memosLost.size() < kNamedAtMost; rc = isam::GetNextRecord(kNoteControlKey, raw)) {
+      const uint32_t memo = sys::LoadU32(raw + olm::kNoteMemoNumberOffset);
+      uint8_t key[4];
+      sys::StoreU32(key, memo);
+      if (memo == 0 || told.count(memo) != 0 || isam::FindKey(kItemControlKey, key) != 0) continue;
+      told.insert(memo);
+      census.memosLost.push_back(NoteWords(raw, sizeof raw));
+    }
     olm::LogMessage("Notes: %d\n", static_cast<int32_t>(notes));
     olm::LogMessage("Memos named by notes: %d\n", static_cast<int32_t>(memos.size()));
     olm::LogMessage("Memos found: %d\n", static_cast<int32_t>(found));

@@ -7,7 +7,8 @@
 // header is read as the keeper left it. After the check the notes are
 // counted through the rebuilt index, and each memo a note names (a number
 // once, as the instances of a repeating note share theirs) is looked up
-// in the item file.
+// in the item file; the first few notes whose memo it does not hold are
+// named.
 #ifndef BUILDER_CENSUS_H_
 #define BUILDER_CENSUS_H_
 

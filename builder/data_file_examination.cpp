@@ -81,6 +81,47 @@ int MarkStretchFree(isam::FileControlBlock* file, uint64_t headerOffset, uint64_
   return 0;
 }
 
+// Whether a record that begins with the deleted mark is one that a delete
+// left (or an extension claimed ahead): its next four bytes link to
+// another record of the file, or end the chain (0), as the engine and the
+// rebuild write them. A record whose first byte alone was damaged into
+// the mark keeps its own bytes there, which as a link lead nowhere (for a
+// note: its version's high byte, its flags and the low byte of its
+// number; the rare note whose flags are 0 and whose number ends in a zero
+// byte cannot be told apart). One that holds nothing behind the link is
+// space, whatever its link says.
+bool LeftByADelete(const uint8_t* record, uint32_t length, uint64_t fileSize) {
+  bool holds = false;
+  for (uint32_t i = 5; i < length && !holds; ++i) holds = record[i] != 0;
+  if (!holds) return true;
+  const uint64_t next = sys::LoadU32(record + 1);
+  const uint64_t first = isam::FirstRecordPosition(length);
+  return next == 0 || (next >= first && next < fileSize && (next - first) % length == 0);
+}
+
+// A record that the end of the file cuts: kept aside as far as it goes,
+// the rest of its length zeros, unless it holds nothing. `there` bytes of
+// it are in the file.
+int KeepRecordCutShort(isam::FileControlBlock* file, uint64_t position, uint8_t* record, uint32_t length,
+                       uint64_t there) {
+  // The whole record is asked for first, so that the log tells the short
+  // read as it tells any other.
+  if (isam::ReadWriteAt(file, static_cast<uint32_t>(position), record, length, false) == 0) return 0;
+  isam::ClearEngineError();
+  std::memset(record, 0, length);
+  if (isam::ReadWriteAt(file, static_cast<uint32_t>(position), record, static_cast<uint32_t>(there), false) != 0) {
+    return isam::EngineError();
+  }
+  bool holds = false;
+  for (uint64_t i = 0; i < there && !holds; ++i) holds = record[i] != 0;
+  if (!holds) return 0;
+  olm::LogWithUnsigned("Record cut short by the end of the file at: %ld\n", static_cast<uint32_t>(position));
+  if (SetRecordAside(file->name, record, length, false, "it is cut short by the end of its file") != 0) {
+    NoteRecordDropped(file->name, record, static_cast<size_t>(there), "");
+  }
+  return 0;
+}
+
 int RebuildFixedFile(isam::FileControlBlock* file, RecordDamageCheck check) {
   isam::FileHeader& h = file->header;
   const uint32_t length = h.RecordLength;
@@ -100,12 +141,14 @@ int RebuildFixedFile(isam::FileControlBlock* file, RecordDamageCheck check) {
       uint8_t first = 0;
       if (isam::ReadWriteAt(file, static_cast<uint32_t>(position), &first, 1, false) != 0) return isam::EngineError();
       if (first == kDeletedMark) break;
-    }
-    if (isam::ReadWriteAt(file, static_cast<uint32_t>(position), record, length, false) != 0) {
-      if (position + length <= fileSize) return isam::EngineError();
+      if (const int rc = KeepRecordCutShort(file, position, record, length, fileSize - position)) return rc;
       break;
     }
+    if (isam::ReadWriteAt(file, static_cast<uint32_t>(position), record, length, false) != 0) return isam::EngineError();
     const char* damage = record[0] != kDeletedMark && check != nullptr ? check(record, length) : nullptr;
+    if (record[0] == kDeletedMark && !LeftByADelete(record, length, fileSize)) {
+      damage = "it is marked deleted, but no delete left it";
+    }
     // A damaged record that cannot be kept aside stays where it is.
     if (damage != nullptr && SetRecordAside(file->name, record, length, false, damage) == 0) record[0] = kDeletedMark;
     if (record[0] == kDeletedMark) {
@@ -332,6 +375,7 @@ int ExamineDataFile(const DataFileParameters& parameters, bool* rebuilt) {
   BuildState& b = TheBuild();
   const int number = parameters.number;
   olm::LogMessage("Examining data file number: %d\n", number);
+  NoteDataFile(parameters.path, number);
   isam::ClearEngineError();
   // The header takes the parameter file's record length and the records
   // are rewritten by it: a length that no data file can have is refused
@@ -377,8 +421,7 @@ int ExamineDataFile(const DataFileParameters& parameters, bool* rebuilt) {
     b.membersMustBeRebuilt = true;
   } else if (h.UpdateFlag != isam::kUpdateClean) {
     olm::LogMessage("Data File is corrupt (flag = %d).\n", h.UpdateFlag);
-    NoteMend(parameters.path, " was marked as left in the middle of a change (flag " +
-             std::to_string(h.UpdateFlag) + "): its records were gathered anew");
+    NoteMend(parameters.path, Mend::kLeftInAChange);
   }
   if (CheckHeaderShort(&h.RecordLength, parameters.recordLength, "Record length") == 0) b.rebuildData = true;
   if (CheckHeaderShort(&h.ExtensionSize, static_cast<int>(parameters.extensionSize), "Extension size") == 0) {
@@ -400,7 +443,7 @@ int ExamineDataFile(const DataFileParameters& parameters, bool* rebuilt) {
       return failOpen(122);
     }
     olm::LogMessage("File mode restored from the parameter file: %d\n", parameters.mode);
-    NoteMend(parameters.path, ": the mode in its header was restored from the parameter file");
+    NoteMend(parameters.path, Mend::kHeaderMended);
     h.FileMode = static_cast<uint16_t>(parameters.mode);
     b.headerChanged = true;
   }
@@ -459,15 +502,9 @@ int ExamineDataFile(const DataFileParameters& parameters, bool* rebuilt) {
     olm::LogWithUnsigned("Data file rebuild complete (%ld bytes)\n", h.NUMREC + 1);
     uint64_t size = 0;
     if (headerSound && sys::GetFileSize(file->handle, &size) == 0 && size < claimed) {
-      NoteMend(parameters.path, " was cut short: " + std::to_string(size) + " of its " + std::to_string(claimed) +
-                                    " bytes are left");
-      // A fixed-length record the cut went through: its start is there.
-      uint8_t first = kDeletedMark;
-      if (h.FileType == isam::kFixedDataFile && size > static_cast<uint64_t>(h.NUMREC) + 1 &&
-          isam::ReadWriteAt(file, h.NUMREC + 1, &first, 1, false) == 0 && first != kDeletedMark) {
-        NoteRecordCutShort(parameters.path);
-      }
-      isam::ClearEngineError();
+      olm::LogWithUnsigned("File cut short; bytes left: %ld\n", static_cast<uint32_t>(size));
+      olm::LogWithUnsigned("...of bytes claimed: %ld\n", static_cast<uint32_t>(claimed));
+      NoteMend(parameters.path, Mend::kCutShort);
     }
     if (h.FileType == isam::kFixedDataFile) olm::LogWithUnsigned("Total of %ld active records.\n", h.ActiveCount);
     *rebuilt = true;

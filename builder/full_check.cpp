@@ -230,7 +230,8 @@ int FullDatabaseCheck() {
         return SetBuildError(error);
       }
       olm::LogPair("Damaged definition file set aside as: ", aside);
-      NoteMend(kDefinitionFileName, " was damaged (" + fault + "): kept as " + aside + " and made anew");
+      olm::LogPair("Damaged definition file: ", fault);
+      NoteMend(kDefinitionFileName, Mend::kDefinitionRemade, aside);
       remake = true;
     }
   }

@@ -47,7 +47,7 @@ int SetRecordAside(const std::string& dataFile, const uint8_t* record, size_t le
   }
   sys::FlushDirectoryOf(aside);
   olm::LogPair("Damaged record set aside:", damage);
-  NoteRecordSetAside(dataFile, aside);
+  NoteRecordDropped(dataFile, record, length, aside);
   return 0;
 }
 

@@ -10,6 +10,10 @@
 // only then is the record deleted from the data file (a fixed-length
 // record) or its slot made free: a run stopped in between keeps the record
 // in the data file, marked for the next run, which sets it aside again.
+// So are a fixed-length record that reads as deleted although no delete
+// left it (its first byte damaged into the deleted mark), and one that
+// the end of the file cuts short (as far as it goes, the rest of its
+// length zeros).
 //
 // The file of records set aside holds, one after the other, each record
 // as its data file holds it: a fixed-length record whole, a

@@ -101,11 +101,47 @@ DatabaseOpenReport AwaitDatabaseOpenReport(Role serviceRole, int64_t deadlineMs)
   }
 }
 
-int WriteBuilderSummary(Role builderRole, const std::string& text) {
+// The summary's file: the failure, the census and the scope's word on
+// the first three lines, then a line for each sentence.
+constexpr const char* kScopeWords[] = {"", "definition", "database"};
+
+int WriteBuilderSummary(Role builderRole, const BuilderSummary& summary) {
+  std::string text = summary.failure + "\n" + summary.census + "\n" + kScopeWords[static_cast<int>(summary.scope)];
+  for (const std::string& line : summary.lines) text += "\n" + line;
   return WriteText(PathFor("BUILT", builderRole), text);
 }
 
-std::string ReadBuilderSummary(Role builderRole) { return ReadText(PathFor("BUILT", builderRole)); }
+BuilderSummary ReadBuilderSummary(Role builderRole) {
+  const std::string text = ReadText(PathFor("BUILT", builderRole));
+  std::vector<std::string> lines;
+  size_t from = 0;
+  for (size_t end = text.find('\n'); !text.empty(); end = text.find('\n', from)) {
+    lines.push_back(text.substr(from, end == std::string::npos ? std::string::npos : end - from));
+    if (end == std::string::npos) break;
+    from = end + 1;
+  }
+  BuilderSummary summary;
+  if (lines.size() > 0) summary.failure = lines[0];
+  if (lines.size() > 1) summary.census = lines[1];
+  if (lines.size() > 2) {
+    for (int scope = 0; scope < 3; ++scope) {
+      if (lines[2] == kScopeWords[scope]) summary.scope = static_cast<RepairScope>(scope);
+    }
+  }
+  if (lines.size() > 3) summary.lines.assign(lines.begin() + 3, lines.end());
+  return summary;
+}
+
+std::string RepairHeadline(const std::string& directory, RepairScope scope, const std::string& census) {
+  const std::string database = "database in \"" + directory + "\"";
+  std::string text;
+  switch (scope) {
+    case RepairScope::kNothing: text = "The " + database + " is in order"; break;
+    case RepairScope::kDefinitionFile: text = "The definition file of the " + database + " was damaged and has been made anew"; break;
+    case RepairScope::kDatabase: text = "The " + database + " was damaged and has been repaired"; break;
+  }
+  return census.empty() ? text : text + ": " + census;
+}
 
 void ForgetBuilderSummary(Role builderRole) {
   const std::string path = PathFor("BUILT", builderRole);

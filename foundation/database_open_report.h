@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/roles.h"
 
@@ -59,13 +60,35 @@ void ForgetDatabaseOpenReport(Role serviceRole);
 // a service found and that has not said so reports nothing (kNone at once).
 DatabaseOpenReport AwaitDatabaseOpenReport(Role serviceRole, int64_t deadlineMs);
 
+// What a builder run saw damaged.
+enum class RepairScope {
+  kNothing,         // nothing it could see (its rebuilds are routine)
+  kDefinitionFile,  // the definition file alone ("OLM.DEF")
+  kDatabase,        // the files of the notes and memos
+};
+
 // The summary of the last run of the builder of `builderRole`, kept for the
-// keeper that ran it: why it failed on the first line (empty when it did
-// not), its census of the database on the second (empty when it has
-// none), then one line for each thing it mended or could not read.
-int WriteBuilderSummary(Role builderRole, const std::string& text);
-std::string ReadBuilderSummary(Role builderRole);
+// keeper that ran it, in a person's words (the engine's are in its log).
+struct BuilderSummary {
+  std::string failure;  // why it failed; empty when it did not
+  std::string census;   // "39 notes are in it, 1 is lost; ..."; empty when unknown
+  RepairScope scope = RepairScope::kNothing;
+  // Sentences without their stops: what was mended, each note and memo
+  // lost, where the bytes of what was taken out are kept, and what to do,
+  // or that nothing was lost.
+  std::vector<std::string> lines;
+};
+int WriteBuilderSummary(Role builderRole, const BuilderSummary& summary);
+// All empty when there is none.
+BuilderSummary ReadBuilderSummary(Role builderRole);
 void ForgetBuilderSummary(Role builderRole);
+
+// The first sentence said of a database in `directory` after a run that
+// succeeded, without its stop: "The database in "D" is in order", "... was
+// damaged and has been repaired", "The definition file of the database in
+// "D" was damaged and has been made anew", then ": " and the census when
+// there is one.
+std::string RepairHeadline(const std::string& directory, RepairScope scope, const std::string& census);
 
 }  // namespace olm
 

@@ -15,45 +15,30 @@ namespace {
 
 olm::Role BuilderRoleOf(int role) { return role == olm::kRoleNetKeeper ? olm::kRoleNetBuilder : olm::kRoleBuilder; }
 
-// What the builder said of its last run: why it failed (empty when it did
-// not), its census of the database (empty when it has none), and what it
-// mended and could not read, each on a line of its own behind a line end.
-struct BuilderWords {
-  std::string failure;
-  std::string census;
-  std::string mends;
-};
-
-BuilderWords BuilderSaid(int role) {
-  const std::string said = olm::ReadBuilderSummary(BuilderRoleOf(role));
-  BuilderWords words;
-  const size_t first = said.find('\n');
-  words.failure = said.substr(0, first);
-  if (first == std::string::npos) return words;
-  const size_t second = said.find('\n', first + 1);
-  words.census = said.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
-  if (second != std::string::npos) words.mends = said.substr(second);
-  return words;
-}
-
 long NotesHeld() {
   const isam::FileControlBlock* file = isam::FileSlot(kNoteFile);
   return file != nullptr ? static_cast<long>(file->header.ActiveCount) : -1;
 }
 
-// The repair in words: what was kept and lost, what the keeper found, and
-// what the builder mended and could not read.
-std::string RepairText(const std::string& database, int role) {
-  const BuilderWords builder = BuilderSaid(role);
-  std::string text = database + " was damaged and has been repaired";
-  if (!builder.census.empty()) {
-    text += ": " + builder.census;
-  } else if (const long notes = NotesHeld(); notes >= 0) {
-    text += ": " + std::to_string(notes) + (notes == 1 ? " note is in it" : " notes are in it");
+// The repair in words: what the builder saw damaged, kept and lost, and
+// what it mended. Damage the keeper found is a damaged database whatever
+// the builder saw (its index rebuilds are routine); the keeper's words of
+// it are in its log.
+std::string RepairText(int role) {
+  const olm::BuilderSummary builder = olm::ReadBuilderSummary(BuilderRoleOf(role));
+  std::string census = builder.census;
+  if (census.empty()) {
+    if (const long notes = NotesHeld(); notes >= 0) {
+      census = std::to_string(notes) + (notes == 1 ? " note is in it" : " notes are in it");
+    }
   }
   const std::string found = LastDamageFound();
-  if (!found.empty()) text += "\nThe keeper found " + found;
-  return text + builder.mends;
+  if (!found.empty()) olm::LogPair("Repaired damage found:", found);
+  olm::RepairScope scope = builder.scope;
+  if (scope == olm::RepairScope::kNothing || !found.empty()) scope = olm::RepairScope::kDatabase;
+  std::string text = olm::RepairHeadline(DatabaseDirectory(), scope, census);
+  for (const std::string& line : builder.lines) text += "\n" + line;
+  return text;
 }
 
 }  // namespace
@@ -71,7 +56,7 @@ void ReportStartupOpen(int role, int openResult, const std::string& notice) {
   olm::DatabaseOpenReport report;
   if (openResult != 0) {
     report.state = olm::DatabaseOpenState::kFailed;
-    const BuilderWords builder = BuilderSaid(role);
+    const olm::BuilderSummary builder = olm::ReadBuilderSummary(BuilderRoleOf(role));
     report.text = database + " cannot be opened: ";
     if (LastOpenRepair() == OpenRepair::kCutOff) {
       // Nothing the builder found is wrong with it: its repair was cut off.
@@ -87,7 +72,7 @@ void ReportStartupOpen(int role, int openResult, const std::string& notice) {
     report.state = olm::DatabaseOpenState::kOpened;
     if (LastOpenRepair() == OpenRepair::kRepaired) {
       report.state = olm::DatabaseOpenState::kRepaired;
-      report.text = RepairText(database, role);
+      report.text = RepairText(role);
     }
     if (!notice.empty()) report.text += (report.text.empty() ? "" : "\n") + notice;
   }
@@ -99,7 +84,7 @@ void ReportRepairSinceStart(int role) {
   if (LastOpenRepair() != OpenRepair::kRepaired) return;
   olm::DatabaseOpenReport report;
   report.state = olm::DatabaseOpenState::kRepaired;
-  report.text = RepairText("The database in \"" + DatabaseDirectory() + "\"", role);
+  report.text = RepairText(role);
   olm::LogMessage(report.text);
   // What no window has told yet stays, before this.
   const olm::DatabaseOpenReport untold = olm::ReadDatabaseOpenReport(olm::ServiceRoleFor(role));

@@ -11,9 +11,11 @@
 //    a new start repairs it: nothing is wrong with the database that the
 //    builder found.
 //  - A repair names the directory, what the builder's census found kept
-//    and lost (notes, the memos they name, records that could not be
-//    read; else the notes the note file holds), what the keeper found,
-//    and what the builder mended and could not read, a line each.
+//    and lost (notes, the memos they name; else the notes the note file
+//    holds), and the builder's sentences (what it mended, each note lost,
+//    where their bytes are kept, what to do or that nothing was lost), a
+//    line each, in a person's words: what the keeper found goes to its
+//    log. The definition file damaged alone is told as that.
 //  - A notice (a settings file that could not be used) is said after an
 //    open or a repair, on a line of its own.
 #ifndef NOTEDB_STARTUP_OPEN_REPORT_H_

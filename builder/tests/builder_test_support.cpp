@@ -235,6 +235,18 @@ int BuilderTest::RunBuilderProgram(const std::vector<std::string>& arguments) {
   return exitCode;
 }
 
+int BuilderTest::RunBuilderProgram(const std::vector<std::string>& arguments, std::string* said) {
+  const std::string output = root_ / "said.txt";
+  std::vector<std::string> all = {"-c", "exec \"$0\" \"$@\" >\"$OLMBUILD_SAID\" 2>&1", OLMBUILD_PROGRAM};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  setenv("OLMBUILD_SAID", output.c_str(), 1);
+  int exitCode = -1000;
+  EXPECT_EQ(sys::RunProgram("/bin/sh", all, &exitCode), 0);
+  unsetenv("OLMBUILD_SAID");
+  *said = ReadFileText(output);
+  return exitCode;
+}
+
 int BuilderTest::RunCrashingBuilder(int crashAt, const std::vector<std::string>& arguments, int* writes) {
   const std::string report = root_ / "writes.txt";
   std::filesystem::remove(report);

@@ -76,6 +76,9 @@ class BuilderTest : public ::testing::Test {
 
   // Runs bin/olmbuild with the arguments and returns its exit code.
   int RunBuilderProgram(const std::vector<std::string>& arguments = {});
+  // The same, with what it wrote to its standard output and error, one
+  // after the other as written, in *said.
+  int RunBuilderProgram(const std::vector<std::string>& arguments, std::string* said);
   // Runs the crashing builder, stopped before the engine's write number
   // `crashAt` (0: never); returns its exit code (99 when it stopped
   // itself). *writes, when given, receives the writes of a run that was

@@ -428,17 +428,21 @@ TEST_F(DatabaseWalkTest, ARecordDamagedInItsBytesIsSetAsideAndCounted) {
       continue;
     }
     EXPECT_NE(log.find("is damaged: "), std::string::npos) << log;
-    const std::string said = olm::ReadBuilderSummary(olm::kRoleBuilder);
-    EXPECT_NE(said.find("1 record could not be read"), std::string::npos) << said;
-    EXPECT_NE(said.find(t.file + ": 1 damaged record is kept in " + t.file + ".BAD"), std::string::npos) << said;
+    const olm::BuilderSummary summary = olm::ReadBuilderSummary(olm::kRoleBuilder);
+    std::string said;
+    for (const std::string& line : summary.lines) said += line + "\n";
+    EXPECT_EQ(summary.scope, olm::RepairScope::kDatabase) << said;
+    const std::string kept = t.file == "NOTE.OLM" ? "What the lost note held is kept in NOTE.OLM.BAD\n"
+                                                  : "What could not be read of the memos is kept in ITEM.OLM.BAD\n";
+    EXPECT_NE(said.find(kept), std::string::npos) << said;
     // Kept as it was: a note whole, an item behind its slot header.
-    const std::string kept = ReadBytes(Path(t.file + ".BAD"));
+    const std::string bad = ReadBytes(Path(t.file + ".BAD"));
     if (t.file == "NOTE.OLM") {
-      EXPECT_EQ(kept, bytes.substr(noteAt, 480));
+      EXPECT_EQ(bad, bytes.substr(noteAt, 480));
       notes.erase(note);
     } else {
-      ASSERT_EQ(kept.size(), isam::kSlotHeaderSize + itemLength);
-      EXPECT_EQ(kept.substr(isam::kSlotHeaderSize), bytes.substr(itemAt, itemLength));
+      ASSERT_EQ(bad.size(), isam::kSlotHeaderSize + itemLength);
+      EXPECT_EQ(bad.substr(isam::kSlotHeaderSize), bytes.substr(itemAt, itemLength));
       itemNumbers.erase(item);
     }
     ExpectServed(notes, itemNumbers);

@@ -71,8 +71,9 @@ class DamagedDatabaseStartTest : public testing::ToolRig {
   }
 
   // A database of its own for each row.
+  std::string Database(const std::string& name) { return RecordDirectory() / name; }
   std::string UseDatabase(const std::string& name) {
-    const std::string dir = RecordDirectory() / name;
+    const std::string dir = Database(name);
     std::filesystem::create_directory(dir);
     SetEnv("ZORVELDB", dir);
     return dir;
@@ -191,10 +192,11 @@ TEST_F(DamagedDatabaseStartTest, StartolmOnADatabaseItCannotOpenOrHadToRepair) {
     bool refused = false;
     // The item file was cut: the memos that come back are the ones kept.
     bool memosCut = false;
-    // Also said, each on a line of its own.
+    // Also said, each on a line of its own (as far as given: a lost
+    // note's day is the test's).
     std::vector<std::string> said = {};
-    // Records that could not be read.
-    int unread = 0;
+    // Only the definition file was damaged: no more is said of the rest.
+    bool definitionOnly = false;
   };
   // NOTE.OLM: a 480-byte header area, then one 480-byte record a note.
   const uint64_t half = (480 + kNotes * 480) / 2;
@@ -208,7 +210,7 @@ TEST_F(DamagedDatabaseStartTest, StartolmOnADatabaseItCannotOpenOrHadToRepair) {
          WriteBytesAt(dir + "/NOTE.OLM", 8, {'\x06'});
          WriteBytesAt(dir + "/NOTE.OLM", 16, {'\xff'});
        },
-       Range(1, kNotes)},
+       Range(1, kNotes), false, false, {"Nothing was lost."}},
       {"random-header", [](const std::string& dir) { WriteBytesAt(dir + "/NOTE.OLM", 0, RandomBytes(128, 47)); },
        Range(1, kNotes)},
       {"random-parameter-file",
@@ -216,26 +218,37 @@ TEST_F(DamagedDatabaseStartTest, StartolmOnADatabaseItCannotOpenOrHadToRepair) {
          std::filesystem::resize_file(dir + "/OLM.DEF", 0);
          WriteBytesAt(dir + "/OLM.DEF", 0, RandomBytes(600, 48));
        },
-       Range(1, kNotes)},
+       Range(1, kNotes), false, false,
+       {"The definition file of the database in \"" + Database("random-parameter-file") +
+            "\" was damaged and has been made anew: " + Census(kNotes, kNotes, kNotes) + ".\r\n"
+            "The damaged definition file is kept as OLM.DEF.BAD.\r\nNothing was lost.\r\n"},
+       true},
       {"cut-in-half", [&](const std::string& dir) { std::filesystem::resize_file(dir + "/NOTE.OLM", half); },
        Range(1, halfNotes), false, false,
-       {"NOTE.OLM was cut short: " + std::to_string(half) + " of its " + std::to_string(480 + kNotes * 480) +
-            " bytes are left",
-        "NOTE.OLM: 1 record cut short by the end of the file is lost"},
-       1},
+       {"The file of the notes (NOTE.OLM) was cut short: its end is missing.",
+        "Lost: the note of ",
+        "\"Damage\", \"note " + std::to_string(halfNotes + 1) + "\".\r\n" + std::to_string(kNotes - halfNotes - 1) +
+            " more lost notes could not be read.\r\nWhat the lost note held is kept in NOTE.OLM.BAD.\r\n"
+            "Enter again what is lost."}},
       // Nothing to lose but what the file held: made anew, and said.
       {"empty-note-file", [](const std::string& dir) { std::filesystem::resize_file(dir + "/NOTE.OLM", 0); }, {}},
       {"cut-item-file",
        [](const std::string& dir) {
          std::filesystem::resize_file(dir + "/ITEM.OLM", std::filesystem::file_size(dir + "/ITEM.OLM") / 2);
        },
-       Range(1, kNotes), false, true, {"ITEM.OLM was cut short: "}},
+       Range(1, kNotes), false, true,
+       {"The file of the memos (ITEM.OLM) was cut short: its end is missing.", "Lost: the memo of the note of ",
+        "Enter again what is lost."}},
       {"note-text-without-its-end",
        [&](const std::string& dir) {
          WriteBytesAt(dir + "/NOTE.OLM", seventh + 64, std::vector<char>(80, 'W'));
          WriteBytesAt(dir + "/NOTE.OLM", 16, {'\xff'});
        },
-       Without(Range(1, kNotes), 7), false, false, {"NOTE.OLM: 1 damaged record is kept in NOTE.OLM.BAD"}, 1},
+       Without(Range(1, kNotes), 7), false, false,
+       {"The file of the notes (NOTE.OLM) was being changed when the organizer or the computer stopped; it has "
+        "been put in order.",
+        "Lost: the note of ",
+        "\", \"note 7\".\r\nWhat the lost note held is kept in NOTE.OLM.BAD.\r\nEnter again what is lost."}},
       // Records of another kind than the parameter file says: no rebuild
       // may touch them.
       {"note-file-of-the-other-kind",
@@ -281,13 +294,13 @@ TEST_F(DamagedDatabaseStartTest, StartolmOnADatabaseItCannotOpenOrHadToRepair) {
       EXPECT_EQ(memos, row.intact);
     }
     CloseServiceConnection();
-    std::string census = Census(row.intact.size(), memos.size(), row.intact.size());
-    if (row.unread > 0) census += "; " + std::to_string(row.unread) + " record" + (row.unread == 1 ? "" : "s") +
-                                  " could not be read";
-    EXPECT_NE(printed.find("The database in \"" + dir + "\" was damaged and has been repaired: " + census + ".\r\n"),
-              std::string::npos)
-        << printed;
-    for (const std::string& line : row.said) EXPECT_NE(printed.find("\r\n" + line), std::string::npos) << printed;
+    const std::string census = Census(row.intact.size(), memos.size(), row.intact.size());
+    if (!row.definitionOnly) {
+      EXPECT_NE(printed.find("The database in \"" + dir + "\" was damaged and has been repaired: " + census + ".\r\n"),
+                std::string::npos)
+          << printed;
+    }
+    for (const std::string& line : row.said) EXPECT_NE(printed.find(line), std::string::npos) << printed;
     if (std::string(row.name) == "note-text-without-its-end") {
       // Kept byte for byte beside the note file, for a look.
       const std::vector<char> record(damaged.begin() + static_cast<std::ptrdiff_t>(seventh),
@@ -353,7 +366,8 @@ TEST_F(DamagedDatabaseStartTest, ASettingsFileThatCannotBeUsedIsToldAsTheStartEn
 // another index passed the reader and stopped the builder ("NOT0 cannot be
 // examined (error 21)"), so the organizer did not start until the file was
 // mended by hand; a segment of an unknown mode was said to lie outside the
-// record.
+// record. The person reads that the definition file alone was damaged and
+// made anew; what was wrong with it is in the builder's log.
 TEST_F(DamagedDatabaseStartTest, ADefinitionFileTheEngineCannotBuildFromIsKeptAsideAndMadeAnew) {
   struct Row {
     const char* name;
@@ -397,8 +411,14 @@ TEST_F(DamagedDatabaseStartTest, ADefinitionFileTheEngineCannotBuildFromIsKeptAs
     int exitCode = -100;
     const std::string printed = RunTool("startolm", {}, &exitCode);
     EXPECT_EQ(exitCode, 0) << printed;
-    EXPECT_NE(printed.find("OLM.DEF was damaged (" + row.fault), std::string::npos) << printed;
-    EXPECT_NE(printed.find("kept as OLM.DEF.BAD and made anew"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("The definition file of the database in \"" + dir +
+                           "\" was damaged and has been made anew: " + std::to_string(kNotes) +
+                           " notes are in it.\r\n"
+                           "The damaged definition file is kept as OLM.DEF.BAD.\r\n"),
+              std::string::npos)
+        << printed;
+    EXPECT_EQ(printed.find("error"), std::string::npos) << printed;
+    EXPECT_NE(LogText().find("Damaged definition file: " + row.fault), std::string::npos) << LogText();
     const std::vector<char> kept = ReadBytes(dir + "/OLM.DEF.BAD");
     EXPECT_EQ(std::string(kept.begin(), kept.end()), text);
     const std::vector<char> made = ReadBytes(dir + "/OLM.DEF");
