@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/gui/drawing/control_draw.h"
 #include "platform/gui/controls/control_notify.h"
@@ -39,8 +40,10 @@ void Paint(HWND hwnd) {
   const ULONG kind = style & 0x007F & ~SS_AUTOSIZE;
   const ULONG back = ControlColor(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, SYSCLR_DIALOGBACKGROUND);
   const ULONG fore = ControlColor(hwnd, PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX, SYSCLR_WINDOWSTATICTEXT);
-  char text[512];
-  WinQueryWindowText(hwnd, sizeof(text), text);
+  // The whole text, however long (a box's message runs to many lines).
+  std::string whole(static_cast<size_t>(std::max<LONG>(0, WinQueryWindowTextLength(hwnd))) + 1, '\0');
+  WinQueryWindowText(hwnd, static_cast<LONG>(whole.size()), whole.data());
+  const char* text = whole.c_str();
   switch (kind) {
     case SS_TEXT: {
       FillRgb(hps, r, back);
