@@ -8,12 +8,14 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "builder/tests/builder_test_support.h"
 #include "foundation/field_text.h"
 #include "foundation/item_record.h"
 #include "foundation/note_record.h"
 #include "notedb/isam/isam.h"
+#include "platform/system/byte_codec.h"
 
 namespace builder_test {
 namespace {
@@ -101,7 +103,20 @@ TEST_F(RepairWordsTest, WhatTheBuilderSaysForEachDamage) {
     // Notes whose bytes NOTE.OLM.BAD keeps, in order (what it held before
     // the damage, but for `damaged`).
     std::vector<uint32_t> kept = {};
+    // The stretches of the damaged ITEM.OLM whose bytes ITEM.OLM.BAD keeps,
+    // [from, to) each, in order.
+    std::vector<std::pair<uint32_t, uint32_t>> itemsKept = {};
   };
+  // Where each memo's slot header begins: the database of every row is
+  // made the same way.
+  std::map<uint32_t, uint32_t> memoSlot;
+  MakeNotesWithMemos();
+  for (uint32_t i = 1; i <= kNotes; ++i) {
+    const uint32_t at = RecordPosition(database(), 1, MemoNumber(i));
+    ASSERT_NE(at, 0u);
+    memoSlot[i] = at - isam::kSlotHeaderSize;
+  }
+  const uint32_t memoCut = memoSlot[38] + 40;
   const std::string all = "40 notes are in it; 40 memos are in it";
   const std::string lostOne = "39 notes are in it, 1 is lost; 39 memos are in it";
   auto whereWithoutEnd = [](uint32_t i) {
@@ -137,17 +152,53 @@ TEST_F(RepairWordsTest, WhatTheBuilderSaysForEachDamage) {
         "The file of the notes (NOTE.OLM) was cut short: its end is missing.", "Lost: " + Named(40) + ".",
         "What the lost note held is kept in NOTE.OLM.BAD.", "Enter again what is lost."},
        {40}},
-      {"memo file cut",
-       [](const std::string& dir) {
-         const uint32_t at = RecordPosition(dir, 1, MemoNumber(38));
-         ASSERT_NE(at, 0u);
-         TruncateFile(dir + "/ITEM.OLM", at - 6);
-       },
+      {"memo file cut between memos",
+       [&](const std::string& dir) { TruncateFile(dir + "/ITEM.OLM", memoSlot[38]); },
        {"The database in \"D\" was damaged and has been repaired: 40 notes are in it; 37 memos are in it, 3 are "
         "lost.",
         "The file of the memos (ITEM.OLM) was cut short: its end is missing.",
         "Lost: the memo of " + Named(38) + ".", "Lost: the memo of " + Named(39) + ".",
         "Lost: the memo of " + Named(40) + ".", "Enter again what is lost."}},
+      // What is left of the memo the cut went through is kept.
+      {"memo file cut inside a memo",
+       [&](const std::string& dir) { TruncateFile(dir + "/ITEM.OLM", memoCut); },
+       {"The database in \"D\" was damaged and has been repaired: 40 notes are in it; 37 memos are in it, 3 are "
+        "lost.",
+        "The file of the memos (ITEM.OLM) was cut short: its end is missing.",
+        "Lost: the memo of " + Named(38) + ".", "Lost: the memo of " + Named(39) + ".",
+        "Lost: the memo of " + Named(40) + ".", "What could not be read of the memos is kept in ITEM.OLM.BAD.",
+        "Enter again what is lost."},
+       {},
+       {{memoSlot[38], memoCut}}},
+      // A damaged slot header hides its memo: the walk passes over it to
+      // the next memo, and what it passed over is kept.
+      {"memo that cannot be read",
+       [&](const std::string& dir) { PatchFile(dir + "/ITEM.OLM", memoSlot[20], std::vector<uint8_t>(6, 0x55)); },
+       {"The database in \"D\" was damaged and has been repaired: 40 notes are in it; 39 memos are in it, 1 is "
+        "lost.",
+        "Part of the file of the memos (ITEM.OLM) could not be read.", "Lost: the memo of " + Named(20) + ".",
+        "What could not be read of the memos is kept in ITEM.OLM.BAD.", "Enter again what is lost."},
+       {},
+       {{memoSlot[20], memoSlot[21]}}},
+      // Memos taken out cleanly (by a program, or lost in an earlier run):
+      // nothing is damaged, and the words say what is missing.
+      {"memos missing, nothing damaged",
+       [](const std::string& dir) {
+         isam::SetWritePolicy(nullptr);
+         ASSERT_EQ(isam::OpenIsamDatabase(dir + "/OLM.DEF"), 0);
+         for (uint32_t i : {5u, 6u}) {
+           uint8_t key[4];
+           sys::StoreU32(key, MemoNumber(i));
+           std::vector<uint8_t> memo(1024);
+           ASSERT_EQ(isam::GetRecordByKey(7, key, memo.data()), 0);
+           ASSERT_EQ(isam::DeleteVariableRecord(1), 0);
+         }
+         ASSERT_EQ(isam::CloseAllIsamFiles(), 0);
+       },
+       {"The database in \"D\" is in order, but memos are missing: 40 notes are in it; 38 memos are in it, 2 are "
+        "missing.",
+        "Missing: the memo of " + Named(5) + ".", "Missing: the memo of " + Named(6) + ".",
+        "Enter again what is missing."}},
       {"definition file alone",
        [](const std::string& dir) {
          std::string text = kDefaultDefinitionText;
@@ -179,6 +230,7 @@ TEST_F(RepairWordsTest, WhatTheBuilderSaysForEachDamage) {
     MakeNotesWithMemos();
     row.damage(database());
     const std::vector<uint8_t> damaged = ReadFileBytes(DatabaseFile("NOTE.OLM"));
+    const std::vector<uint8_t> damagedItems = ReadFileBytes(DatabaseFile("ITEM.OLM"));
     std::string said;
     ASSERT_EQ(RunBuilderProgram({}, &said), 0) << said << Log();
     std::string expected;
@@ -205,9 +257,27 @@ TEST_F(RepairWordsTest, WhatTheBuilderSaysForEachDamage) {
     }
     EXPECT_TRUE(ReadFileBytes(DatabaseFile("NOTE.OLM.BAD")) == kept)
         << ReadFileBytes(DatabaseFile("NOTE.OLM.BAD")).size() << " bytes kept";
-    // A second run finds the database in order.
+    // Every stretch of the memo file passed over is kept as it was, behind
+    // a slot header of its length (in pieces no longer than a slot).
+    std::vector<uint8_t> itemsKept;
+    for (const auto& [from, to] : row.itemsKept) {
+      ASSERT_LE(to, damagedItems.size());
+      for (uint32_t at = from; at < to; at += 65535) {
+        const uint16_t piece = static_cast<uint16_t>(std::min<uint32_t>(65535, to - at));
+        uint8_t header[isam::kSlotHeaderSize];
+        isam::EncodeSlotHeader(isam::SlotHeader{isam::kSlotActive, piece, piece}, header);
+        itemsKept.insert(itemsKept.end(), header, header + sizeof header);
+        itemsKept.insert(itemsKept.end(), damagedItems.begin() + at, damagedItems.begin() + at + piece);
+      }
+    }
+    EXPECT_TRUE(ReadFileBytes(DatabaseFile("ITEM.OLM.BAD")) == itemsKept)
+        << ReadFileBytes(DatabaseFile("ITEM.OLM.BAD")).size() << " bytes kept of " << itemsKept.size();
+    // A second run finds the database in order: what was lost in the
+    // first is not lost again, nor the database damaged again.
     ASSERT_EQ(RunBuilderProgram({}, &said), 0);
-    EXPECT_EQ(said.rfind("olmbuild: The database in \"" + database() + "\" is in order: ", 0), 0u) << said;
+    EXPECT_EQ(said.rfind("olmbuild: The database in \"" + database() + "\" is in order", 0), 0u) << said;
+    EXPECT_EQ(said.find("damaged"), std::string::npos) << said;
+    EXPECT_EQ(said.find("lost"), std::string::npos) << said;
   }
 }
 
