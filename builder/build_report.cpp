@@ -63,12 +63,14 @@ std::string Capital(std::string text) {
 // "1 note", "2 notes".
 std::string Count(long n, const char* thing) { return std::to_string(n) + " " + thing + (n == 1 ? "" : "s"); }
 
-// "N things are in it", and ", L are lost" when L > 0.
-std::string KeptAndLost(long kept, long lost, const char* thing) {
+// "N things are in it", and ", L are <gone>" when L > 0.
+std::string KeptAndGone(long kept, long gone, const char* thing, const char* how) {
   std::string text = Count(kept, thing) + (kept == 1 ? " is" : " are") + " in it";
-  if (lost > 0) text += ", " + std::to_string(lost) + (lost == 1 ? " is" : " are") + " lost";
+  if (gone > 0) text += ", " + std::to_string(gone) + (gone == 1 ? " is " : " are ") + how;
   return text;
 }
+
+std::string KeptAndLost(long kept, long lost, const char* thing) { return KeptAndGone(kept, lost, thing, "lost"); }
 
 std::string MendWords(const MendNoted& m) {
   switch (m.mend) {
@@ -106,27 +108,46 @@ long MemosLost() {
 
 bool AnythingTakenOut() {
   for (const auto& [file, d] : TheReport().dropped) {
-    if (d.records > 0 || d.damagedBytes > 0) return true;
+    if (d.records > 0 || d.damagedBytes > 0 || !d.aside.empty()) return true;
   }
   return false;
 }
 
+// Whether the run found the files of the notes and memos damaged.
+bool DataDamaged() {
+  if (AnythingTakenOut() || NotesLost() > 0) return true;
+  for (const MendNoted& m : TheReport().mends) {
+    if (m.mend != Mend::kDefinitionRemade) return true;
+  }
+  return false;
+}
+
+bool DefinitionRemade() {
+  for (const MendNoted& m : TheReport().mends) {
+    if (m.mend == Mend::kDefinitionRemade) return true;
+  }
+  return false;
+}
+
+// Memos the notes name that are not there are lost when this run found
+// damage (its own doing, as far as it can tell); else they were lost
+// before it (an earlier run told them lost, or a program took them out)
+// and are missing: a later run never calls the database damaged for them.
+const char* MemosGone() { return DataDamaged() ? "lost" : "missing"; }
+
 olm::RepairScope Scope() {
-  const Report& r = TheReport();
-  bool definition = false;
-  // Memos the notes name that are not there (lost in an earlier run, or by
-  // a program that removed them) are told, but are no damage of this run.
-  bool data = AnythingTakenOut() || NotesLost() > 0;
-  for (const MendNoted& m : r.mends) (m.mend == Mend::kDefinitionRemade ? definition : data) = true;
-  if (data) return olm::RepairScope::kDatabase;
-  return definition ? olm::RepairScope::kDefinitionFile : olm::RepairScope::kNothing;
+  if (DataDamaged()) return olm::RepairScope::kDatabase;
+  if (DefinitionRemade()) return olm::RepairScope::kDefinitionFile;
+  return MemosLost() > 0 ? olm::RepairScope::kMemosMissing : olm::RepairScope::kNothing;
 }
 
 std::string CensusText() {
   const Census& c = TheReport().census;
   std::string text;
   if (c.notes >= 0) text = KeptAndLost(c.notes, NotesLost(), "note");
-  if (c.memosNamed > 0 && c.memos >= 0) text += (text.empty() ? "" : "; ") + KeptAndLost(c.memos, MemosLost(), "memo");
+  if (c.memosNamed > 0 && c.memos >= 0) {
+    text += (text.empty() ? "" : "; ") + KeptAndGone(c.memos, MemosLost(), "memo", MemosGone());
+  }
   return text;
 }
 
@@ -154,12 +175,14 @@ std::vector<std::string> Lines() {
     add(notesDropped == 0 ? (unread == 1 ? "The lost note could not be read" : "The lost notes could not be read")
                           : Count(unread, "more lost note") + " could not be read");
   }
-  for (const std::string& note : r.census.memosLost) add("Lost: the memo of " + note);
+  const std::string gone = MemosGone();
+  const std::string gonePrefix = DataDamaged() ? "Lost" : "Missing";
+  for (const std::string& note : r.census.memosLost) add(gonePrefix + ": the memo of " + note);
   const long memosLost = MemosLost();
   const long memosNamed = static_cast<long>(r.census.memosLost.size());
-  if (memosLost > memosNamed) add("And " + std::to_string(memosLost - memosNamed) + " more memos are lost");
+  if (memosLost > memosNamed) add("And " + std::to_string(memosLost - memosNamed) + " more memos are " + gone);
   for (const auto& [file, d] : r.dropped) {
-    if (d.records == 0 || d.aside.empty()) continue;
+    if (d.aside.empty()) continue;
     switch (NumberOf(file)) {
       case kNoteFileNumber:
         add(std::string("What the lost ") + (d.records == 1 ? "note" : "notes") + " held is kept in " + d.aside);
@@ -168,8 +191,11 @@ std::vector<std::string> Lines() {
       default: add("What could not be read of " + file + " is kept in " + d.aside); break;
     }
   }
-  if (NotesLost() > 0 || MemosLost() > 0 || AnythingTakenOut()) {
+  // Without damage nothing was taken out and no note lost (DataDamaged).
+  if (DataDamaged() && (NotesLost() > 0 || MemosLost() > 0 || AnythingTakenOut())) {
     add("Enter again what is lost");
+  } else if (MemosLost() > 0) {
+    add("Enter again what is missing");
   } else if (r.census.notes >= 0 && r.census.notesBefore >= 0) {
     add("Nothing was lost");
   }
@@ -202,6 +228,10 @@ void NoteRecordDropped(const std::string& file, const uint8_t* record, size_t le
 
 void NoteDamagedStretch(const std::string& file, uint64_t bytes) {
   TheReport().dropped[Named(file)].damagedBytes += bytes;
+}
+
+void NoteStretchKept(const std::string& file, const std::string& aside) {
+  TheReport().dropped[Named(file)].aside = Named(aside);
 }
 
 void NoteCensus(const Census& census) { TheReport().census = census; }

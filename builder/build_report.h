@@ -20,6 +20,11 @@
 //    was taken out are kept is said, and then what to do, or, when the
 //    census shows nothing lost and nothing was taken out, that nothing was
 //    lost.
+//  - Memos are "lost" in a run that found the database damaged; memos the
+//    notes name that are not there although nothing was damaged (lost in
+//    an earlier run, or taken out by a program) are "missing", and the
+//    database is in order but for them: a later run of a database that
+//    one repaired says so, never that it was damaged again.
 //  - Damage of the definition file alone is told as that.
 //  - After a failure, the file, the cause and the code instead.
 //  - Notes are kept in order; the first failure noted is the one told.
@@ -62,6 +67,9 @@ void NoteRecordDropped(const std::string& file, const uint8_t* record, size_t le
 // `bytes` of `file` that held no record that could be read (a damaged
 // stretch passed over).
 void NoteDamagedStretch(const std::string& file, uint64_t bytes);
+// Bytes of `file` that held no record that could be read (a stretch passed
+// over, or cut by the file's end), kept in `aside`.
+void NoteStretchKept(const std::string& file, const std::string& aside);
 
 // The notes and memos of the database after a run; -1 where unknown.
 struct Census {

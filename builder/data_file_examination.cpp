@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "builder/build_report.h"
 #include "builder/build_state.h"
 #include "builder/file_access.h"
+#include "builder/records_aside.h"
 #include "builder/slot_search.h"
 #include "foundation/diagnostic_log.h"
 #include "notedb/isam/data_files.h"
@@ -166,6 +168,47 @@ int RebuildFixedFile(isam::FileControlBlock* file, RecordDamageCheck check) {
   return 0;
 }
 
+// Keeps the damaged stretch of `length` bytes at `from` aside before it
+// is made free space. One that cannot be kept is lost, as it was before
+// stretches were kept: the walk must go on (the log says why).
+void KeepStretchAside(isam::FileControlBlock* file, uint64_t from, uint64_t length) {
+  if (SetStretchAside(file, from, length, "it holds no record that can be read") != 0) isam::ClearEngineError();
+}
+
+// What lies from `from` to the end of the file, behind the last slot that
+// the walk could read: kept aside as far as it holds anything (space
+// claimed ahead is zeros, its last byte perhaps the deleted mark), then
+// made zeros. 0, or the engine's error of a write that failed.
+int KeepTailAside(isam::FileControlBlock* file, uint64_t from, uint64_t fileSize) {
+  constexpr uint64_t kWindow = 64 * 1024;
+  std::vector<uint8_t> window;
+  uint64_t held = from;  // the end of what the tail holds
+  for (uint64_t end = fileSize; end > from && held == from;) {
+    const uint64_t start = end - std::min(kWindow, end - from);
+    window.resize(static_cast<size_t>(end - start));
+    if (isam::ReadWriteAt(file, static_cast<uint32_t>(start), window.data(), window.size(), false) != 0) {
+      isam::ClearEngineError();
+      return 0;  // what cannot be read stays as it is
+    }
+    for (size_t i = window.size(); i > 0 && held == from; --i) {
+      const bool lastMark = start + i == fileSize && window[i - 1] == kDeletedMark;
+      if (window[i - 1] != 0 && !lastMark) held = start + i;
+    }
+    end = start;
+  }
+  if (held == from) return 0;
+  if (SetStretchAside(file, from, held - from, "the file ends in it") != 0) {
+    isam::ClearEngineError();
+    return 0;  // not kept: left as it is, for a later run to keep
+  }
+  window.assign(static_cast<size_t>(std::min(kWindow, held - from)), 0);
+  for (uint64_t at = from; at < held; at += window.size()) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(window.size(), held - at));
+    if (isam::ReadWriteAt(file, static_cast<uint32_t>(at), window.data(), n, true) != 0) return isam::EngineError();
+  }
+  return 0;
+}
+
 // Reads the active record at `position` and sets it aside when `check`
 // finds its bytes damaged. True when it was set aside: its slot is then
 // to be made free.
@@ -235,12 +278,21 @@ uint64_t WalkAndMergeSlots(isam::FileControlBlock* file, uint64_t fileSize, Reco
       // lost. (What follows the last record, with no sound slot behind it,
       // is the file's end: space claimed ahead, or a cut.)
       if (found != 0) NoteDamagedStretch(file->name, found - bad);
-      if (found != 0 && found - bad < kHeader) {
+      if (found == 0) {
+        // The file ends here. What it held behind, but free space cut by
+        // the end and the zeros of space claimed ahead, is kept, then
+        // cleared, so that a later walk does not meet it again.
+        const bool freeSpace = slot.SlotMark == isam::kSlotFree || slot.SlotMark == isam::kSlotNode;
+        if (!freeSpace && KeepTailAside(file, bad, fileSize) != 0) return 0;
+        break;
+      }
+      if (found - bad < kHeader) {
         // Too short for a slot of its own: the slot before takes it in.
         isam::SlotHeader before;
         if (previous != 0 && ReadSlotHeader(file, previous, &before) == 0 &&
             before.SlotLength + (found - bad) <= kLargestSlot) {
           before.SlotLength = static_cast<uint16_t>(before.SlotLength + (found - bad));
+          KeepStretchAside(file, bad, found - bad);
           if (WriteSlotHeader(file, previous, before) != 0) return 0;
           olm::LogWithUnsigned("Good recmrk acquired at offset %lx\n", found);
           position = static_cast<uint64_t>(found) + kHeader;
@@ -250,6 +302,7 @@ uint64_t WalkAndMergeSlots(isam::FileControlBlock* file, uint64_t fileSize, Reco
         found = FindSoundSlot(file, search);
       }
       if (found == 0) break;  // nothing sound behind it: the file ends here
+      KeepStretchAside(file, bad, found - bad);
       if (MarkStretchFree(file, bad, found - bad) != 0) return 0;
       olm::LogWithUnsigned("Good recmrk acquired at offset %lx\n", found);
       continue;  // the stretch now reads as free slots

@@ -103,7 +103,7 @@ DatabaseOpenReport AwaitDatabaseOpenReport(Role serviceRole, int64_t deadlineMs)
 
 // The summary's file: the failure, the census and the scope's word on
 // the first three lines, then a line for each sentence.
-constexpr const char* kScopeWords[] = {"", "definition", "database"};
+constexpr const char* kScopeWords[] = {"", "definition", "database", "memos"};
 
 int WriteBuilderSummary(Role builderRole, const BuilderSummary& summary) {
   std::string text = summary.failure + "\n" + summary.census + "\n" + kScopeWords[static_cast<int>(summary.scope)];
@@ -124,7 +124,7 @@ BuilderSummary ReadBuilderSummary(Role builderRole) {
   if (lines.size() > 0) summary.failure = lines[0];
   if (lines.size() > 1) summary.census = lines[1];
   if (lines.size() > 2) {
-    for (int scope = 0; scope < 3; ++scope) {
+    for (int scope = 0; scope < static_cast<int>(std::size(kScopeWords)); ++scope) {
       if (lines[2] == kScopeWords[scope]) summary.scope = static_cast<RepairScope>(scope);
     }
   }
@@ -139,6 +139,7 @@ std::string RepairHeadline(const std::string& directory, RepairScope scope, cons
     case RepairScope::kNothing: text = "The " + database + " is in order"; break;
     case RepairScope::kDefinitionFile: text = "The definition file of the " + database + " was damaged and has been made anew"; break;
     case RepairScope::kDatabase: text = "The " + database + " was damaged and has been repaired"; break;
+    case RepairScope::kMemosMissing: text = "The " + database + " is in order, but memos are missing"; break;
   }
   return census.empty() ? text : text + ": " + census;
 }

@@ -65,6 +65,7 @@ enum class RepairScope {
   kNothing,         // nothing it could see (its rebuilds are routine)
   kDefinitionFile,  // the definition file alone ("OLM.DEF")
   kDatabase,        // the files of the notes and memos
+  kMemosMissing,    // nothing, but memos the notes name are not there
 };
 
 // The summary of the last run of the builder of `builderRole`, kept for the
@@ -84,8 +85,8 @@ BuilderSummary ReadBuilderSummary(Role builderRole);
 void ForgetBuilderSummary(Role builderRole);
 
 // The first sentence said of a database in `directory` after a run that
-// succeeded, without its stop: "The database in "D" is in order", "... was
-// damaged and has been repaired", "The definition file of the database in
+// succeeded, without its stop: "The database in "D" is in order", "... is
+// in order, but memos are missing", "... was damaged and has been repaired", "The definition file of the database in
 // "D" was damaged and has been made anew", then ": " and the census when
 // there is one.
 std::string RepairHeadline(const std::string& directory, RepairScope scope, const std::string& census);

@@ -35,7 +35,7 @@ std::string RepairText(int role) {
   const std::string found = LastDamageFound();
   if (!found.empty()) olm::LogPair("Repaired damage found:", found);
   olm::RepairScope scope = builder.scope;
-  if (scope == olm::RepairScope::kNothing || !found.empty()) scope = olm::RepairScope::kDatabase;
+  if (scope != olm::RepairScope::kDefinitionFile || !found.empty()) scope = olm::RepairScope::kDatabase;
   std::string text = olm::RepairHeadline(DatabaseDirectory(), scope, census);
   for (const std::string& line : builder.lines) text += "\n" + line;
   return text;
