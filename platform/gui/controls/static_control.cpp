@@ -30,6 +30,26 @@ std::shared_ptr<StaticState> StateOf(HWND hwnd) {
   return ControlState<StaticState>(hwnd);
 }
 
+// Draws (or, with DT_QUERYEXTENT, measures) a text within `r` line by
+// line, as a static text control shows it: a word-broken text runs on down
+// the rectangle, a line of `line_height` each, until it ends or the
+// rectangle does. Returns the lines it took.
+LONG RunTextLines(HPS hps, const char* text, RECTL r, ULONG flags, LONG line_height, LONG fore, LONG back) {
+  const char* p = text;
+  LONG left = static_cast<LONG>(std::strlen(text));
+  LONG lines = 0;
+  while (left > 0 && r.yTop > r.yBottom) {
+    RECTL line = r;
+    const LONG n = WinDrawText(hps, left, p, &line, fore, back, flags);
+    ++lines;
+    if (!(flags & DT_WORDBREAK) || n <= 0) break;
+    p += n;
+    left -= n;
+    r.yTop -= line_height;
+  }
+  return lines;
+}
+
 void Paint(HWND hwnd) {
   RECTL rc;
   HPS hps = BeginControlPaint(hwnd, &rc);
@@ -49,18 +69,8 @@ void Paint(HWND hwnd) {
       FillRgb(hps, r, back);
       ULONG flags = style & kTextFlagsMask;
       if (ControlDisabled(hwnd)) flags |= DT_HALFTONE;
-      // A word-broken text runs on down the rectangle, line by line.
-      RECTL tr = r;
-      const char* p = text;
-      LONG left = static_cast<LONG>(std::strlen(text));
-      while (left > 0 && tr.yTop > tr.yBottom) {
-        RECTL line = tr;
-        const LONG n = WinDrawText(hps, left, p, &line, static_cast<LONG>(fore), static_cast<LONG>(back), flags);
-        if (!(flags & DT_WORDBREAK) || n <= 0) break;
-        p += n;
-        left -= n;
-        tr.yTop -= WindowTextMetrics(hwnd).height;
-      }
+      RunTextLines(hps, text, r, flags, WindowTextMetrics(hwnd).height, static_cast<LONG>(fore),
+                   static_cast<LONG>(back));
       break;
     }
     case SS_GROUPBOX: {
@@ -109,6 +119,15 @@ void Paint(HWND hwnd) {
 }
 
 }  // namespace
+
+LONG StaticTextLines(HWND measure, const std::string& text, LONG width) {
+  HPS hps = WinGetPS(measure);
+  if (!hps) return 1;
+  const LONG lines = RunTextLines(hps, text.c_str(), RECTL{0, -(1 << 30), width, 0}, DT_WORDBREAK | DT_QUERYEXTENT,
+                                  WindowTextMetrics(measure).height, 0, 0);
+  WinReleasePS(hps);
+  return std::max<LONG>(1, lines);
+}
 
 MRESULT StaticWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {

@@ -9,6 +9,8 @@
 #ifndef PLATFORM_GUI_CONTROLS_STATIC_CONTROL_H_
 #define PLATFORM_GUI_CONTROLS_STATIC_CONTROL_H_
 
+#include <string>
+
 #include "platform/gui/core/pm_types.h"
 
 inline constexpr ULONG SS_TEXT = 0x0001;
@@ -26,5 +28,15 @@ inline constexpr ULONG SS_AUTOSIZE = 0x0040;
 
 inline constexpr ULONG SM_SETHANDLE = 0x0100;    // mp1 the pointer; answer: the previous one
 inline constexpr ULONG SM_QUERYHANDLE = 0x0101;
+
+namespace gui {
+
+// The lines a word-broken static text (DT_WORDBREAK) of `text` takes when
+// it is `width` pels wide, in the font of `measure`, as the control breaks
+// them when it paints (a line end always breaks); at least 1. A window
+// made to show the text whole is that many text heights tall.
+LONG StaticTextLines(HWND measure, const std::string& text, LONG width);
+
+}  // namespace gui
 
 #endif  // PLATFORM_GUI_CONTROLS_STATIC_CONTROL_H_

@@ -8,6 +8,7 @@
 
 #include "platform/gui/core/backend.h"
 #include "platform/gui/controls/button.h"
+#include "platform/gui/controls/mle.h"
 #include "platform/gui/drawing/control_draw.h"
 #include "platform/gui/frames/dialog.h"
 #include "platform/gui/frames/dialog_internal.h"
@@ -15,6 +16,7 @@
 #include "platform/gui/drawing/gpi.h"
 #include "platform/gui/core/message_queue.h"
 #include "platform/gui/core/pointer.h"
+#include "platform/gui/core/presparam.h"
 #include "platform/gui/services/shell.h"
 #include "platform/gui/controls/static_control.h"
 #include "platform/gui/core/window.h"
@@ -143,19 +145,33 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
   if (flStyle & MB_HELP) all.push_back({MBID_HELP, "Help"});
   const std::string text = pszText ? pszText : "";
   const gui::TextMetrics tm = gui::WindowTextMetrics(HWND_DESKTOP);
-  const LONG text_w = std::max<LONG>(120, std::min<LONG>(420, gui::WindowTextWidth(HWND_DESKTOP, text) + 8));
-  LONG lines = 1 + std::max<LONG>(0, gui::WindowTextWidth(HWND_DESKTOP, text) / 400);
-  for (char c : text) lines += c == '\n' ? 1 : 0;
+  const LONG screen_cx = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN);
+  const LONG screen_cy = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
   const bool icon = (flStyle & 0x00F0) != 0;
   const LONG margin = 12, button_w = 80, button_h = 26;
   const LONG icon_w = icon ? 32 + margin : 0;
-  const LONG buttons_w = static_cast<LONG>(all.size()) * (button_w + 8) - 8;
-  const LONG inner_w = std::max(icon_w + text_w, buttons_w);
-  const LONG text_h = std::max<LONG>(icon ? 32 : 0, lines * tm.height);
   const LONG border = WinQuerySysValue(HWND_DESKTOP, SV_CXDLGFRAME);
   const LONG title = WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR);
+  const LONG chrome_w = icon_w + 2 * margin + 2 * border;
+  const LONG chrome_h = button_h + 3 * margin + 2 * border + title;
+  // The text's width: as wide as it runs, within a readable measure and
+  // within the screen.
+  const LONG widest = std::max<LONG>(120, std::min<LONG>(420, screen_cx - chrome_w));
+  LONG text_w = std::max<LONG>(120, std::min<LONG>(widest, gui::WindowTextWidth(HWND_DESKTOP, text) + 8));
+  // Its height: the lines it breaks into at that width, as the text
+  // control breaks them. A text taller than the screen leaves room for the
+  // buttons: it is shown in a box of the screen's height that scrolls.
+  LONG text_h = std::max<LONG>(icon ? 32 : 0, gui::StaticTextLines(HWND_DESKTOP, text, text_w) * tm.height);
+  const LONG room = std::max<LONG>(tm.height, screen_cy - chrome_h);
+  const bool scrolls = text_h > room;
+  if (scrolls) {
+    text_h = room;
+    text_w += WinQuerySysValue(HWND_DESKTOP, SV_CXVSCROLL) + 4;  // its lines break as the static's would
+  }
+  const LONG buttons_w = static_cast<LONG>(all.size()) * (button_w + 8) - 8;
+  const LONG inner_w = std::max(icon_w + text_w, buttons_w);
   const LONG cx = inner_w + 2 * margin + 2 * border;
-  const LONG cy = text_h + button_h + 3 * margin + 2 * border + title;
+  const LONG cy = text_h + chrome_h;
   // Centred on the owner's top-level window when it shows, else on the
   // screen.
   RECTL area{0, 0, WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN)};
@@ -168,8 +184,8 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
     if (WinQueryWindowPos(top, &p) && p.cx > 0) area = RECTL{p.x, p.y, p.x + p.cx, p.y + p.cy};
   }
   LONG x = (area.xLeft + area.xRight - cx) / 2, y = (area.yBottom + area.yTop - cy) / 2;
-  x = std::max<LONG>(0, std::min(x, WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN) - cx));
-  y = std::max<LONG>(0, std::min(y, WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN) - cy));
+  x = std::max<LONG>(0, std::min(x, screen_cx - cx));
+  y = std::max<LONG>(0, std::min(y, screen_cy - cy));
   FRAMECDATA fc{sizeof(FRAMECDATA), FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER, 0, 0};
   HWND frame = WinCreateWindow(hwndParent ? hwndParent : HWND_DESKTOP, WC_FRAME, pszCaption ? pszCaption : "Error",
                                0, x, y, cx, cy, hwndOwner, HWND_TOP, idWindow, &fc, nullptr);
@@ -186,9 +202,18 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
     WinCreateWindow(frame, WC_STATIC, name.c_str(), WS_VISIBLE | SS_SYSICON, border + margin, top_y - 32, 32, 32,
                     frame, HWND_TOP, gui::kBoxIconId, nullptr, nullptr);
   }
-  WinCreateWindow(frame, WC_STATIC, text.c_str(), WS_VISIBLE | SS_TEXT | DT_LEFT | DT_TOP | DT_WORDBREAK,
-                  border + margin + icon_w, top_y - text_h, text_w, text_h, frame, HWND_TOP, gui::kBoxTextId, nullptr,
-                  nullptr);
+  if (scrolls) {
+    HWND mle = WinCreateWindow(frame, WC_MLE, text.c_str(), WS_VISIBLE | MLS_READONLY | MLS_WORDWRAP | MLS_VSCROLL,
+                               border + margin + icon_w, top_y - text_h, text_w, text_h, frame, HWND_TOP,
+                               gui::kBoxTextId, nullptr, nullptr);
+    // It reads as the box's text, not as a field to type in.
+    const ULONG back = gui::SystemRgb(SYSCLR_DIALOGBACKGROUND);
+    WinSetPresParam(mle, PP_BACKGROUNDCOLOR, sizeof back, const_cast<ULONG*>(&back));
+  } else {
+    WinCreateWindow(frame, WC_STATIC, text.c_str(), WS_VISIBLE | SS_TEXT | DT_LEFT | DT_TOP | DT_WORDBREAK,
+                    border + margin + icon_w, top_y - text_h, text_w, text_h, frame, HWND_TOP, gui::kBoxTextId,
+                    nullptr, nullptr);
+  }
   const ULONG def_index = (flStyle & MB_DEFBUTTON3) ? 2 : ((flStyle & MB_DEFBUTTON2) ? 1 : 0);
   LONG bx = border + margin + (inner_w - buttons_w) / 2;
   HWND def = 0;
