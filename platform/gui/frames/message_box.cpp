@@ -157,6 +157,7 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
   // The text's width: as wide as it runs, within a readable measure and
   // within the screen.
   const LONG widest = std::max<LONG>(120, std::min<LONG>(420, screen_cx - chrome_w));
+  const LONG scroll_w = WinQuerySysValue(HWND_DESKTOP, SV_CXVSCROLL) + 4;
   LONG text_w = std::max<LONG>(120, std::min<LONG>(widest, gui::WindowTextWidth(HWND_DESKTOP, text) + 8));
   // Its height: the lines it breaks into at that width, as the text
   // control breaks them. A text taller than the screen leaves room for the
@@ -166,7 +167,9 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
   const bool scrolls = text_h > room;
   if (scrolls) {
     text_h = room;
-    text_w += WinQuerySysValue(HWND_DESKTOP, SV_CXVSCROLL) + 4;  // its lines break as the static's would
+    // Its lines break as the static's would, beside the scroll bar, as far
+    // as the screen is wide enough.
+    text_w = std::max<LONG>(120, std::min<LONG>(text_w + scroll_w, screen_cx - chrome_w));
   }
   const LONG buttons_w = static_cast<LONG>(all.size()) * (button_w + 8) - 8;
   const LONG inner_w = std::max(icon_w + text_w, buttons_w);

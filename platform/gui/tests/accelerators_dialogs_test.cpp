@@ -407,62 +407,71 @@ TEST_F(AcceleratorsDialogsTest, MessageBoxShownAndAnsweredByAScriptedClick) {
 TEST_F(AcceleratorsDialogsTest, AMessageBoxFitsItsTextAndTheScreen) {
   const LONG was_cx = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN);
   const LONG was_cy = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
-  gui::SetNullBackendScreen(640, 450);  // 1280 x 900 at scale 2
-  const LONG line = gui::WindowTextMetrics(HWND_DESKTOP).height;
-  struct Case {
-    const char* name;
-    std::string text;
-    LONG lines;  // the lines it shows at once; 0: it scrolls
-  };
-  std::string sentences, many;
-  for (int i = 1; i <= 6; ++i) sentences += std::string(i > 1 ? "\n" : "") + "Short sentence number " + std::to_string(i) + ".";
-  for (int i = 1; i <= 60; ++i) many += "Lost: the note of Tue 10 Mar 2026 at 08:" + std::to_string(10 + i % 50) + ".\n";
-  const std::vector<Case> cases = {
-      {"one line", "Done.", 1},
-      {"six short sentences", sentences, 6},
-      {"taller than the screen", many, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    bool seen = false;
-    gui::SetModalHook([&](HWND box) {
-      seen = true;
-      SWP b;
-      ASSERT_TRUE(WinQueryWindowPos(box, &b));
-      EXPECT_GE(b.x, 0);
-      EXPECT_GE(b.y, 0);
-      EXPECT_LE(b.x + b.cx, 640);
-      EXPECT_LE(b.y + b.cy, 450);
-      // The button is within the box and on the screen.
-      const HWND ok = WinWindowFromID(box, MBID_OK);
-      ASSERT_NE(ok, 0u);
-      SWP o;
-      ASSERT_TRUE(WinQueryWindowPos(ok, &o));
-      EXPECT_GE(o.y, 0);
-      EXPECT_LE(o.y + o.cy, b.cy);
-      // The text: its control holds it whole, as tall as its lines.
-      HWND text = 0;
-      for (HWND child = WinQueryWindow(box, QW_TOP); child; child = WinQueryWindow(child, QW_NEXT)) {
-        char held[4096] = "";
-        WinQueryWindowText(child, sizeof held, held);
-        if (c.text == held) text = child;
-      }
-      ASSERT_NE(text, 0u);
-      SWP t;
-      ASSERT_TRUE(WinQueryWindowPos(text, &t));
-      char kind[16] = "";
-      WinQueryClassName(text, sizeof kind, kind);
-      if (c.lines > 0) {
-        EXPECT_EQ(t.cy, c.lines * line);
-        EXPECT_STREQ(kind, WC_STATIC);
-      } else {
-        EXPECT_STREQ(kind, WC_MLE);
-        EXPECT_GE(t.cy, 10 * line);
-      }
-      WinSendMsg(ok, BM_CLICK, nullptr, nullptr);
-    });
-    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, 0, c.text.c_str(), "Zorvel", 0, MB_OK), MBID_OK);
-    EXPECT_TRUE(seen);
+  // 1280 x 900 at scale 2, and at scale 3 (a screen narrower than the
+  // widest text).
+  for (const SIZEL screen : {SIZEL{640, 450}, SIZEL{426, 300}}) {
+    gui::SetNullBackendScreen(screen.cx, screen.cy);
+    SCOPED_TRACE(std::to_string(screen.cx) + " x " + std::to_string(screen.cy));
+    const LONG line = gui::WindowTextMetrics(HWND_DESKTOP).height;
+    struct Case {
+      const char* name;
+      std::string text;
+      LONG lines;  // the lines it shows at once; 0: it scrolls
+    };
+    std::string sentences, many;
+    for (int i = 1; i <= 6; ++i) {
+      sentences += std::string(i > 1 ? "\n" : "") + "Short sentence number " + std::to_string(i) + ".";
+    }
+    for (int i = 1; i <= 60; ++i) {
+      many += "Lost: the note of Tue 10 Mar 2026 at 08:" + std::to_string(10 + i % 50) + ".\n";
+    }
+    const std::vector<Case> cases = {
+        {"one line", "Done.", 1},
+        {"six short sentences", sentences, 6},
+        {"taller than the screen", many, 0},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      bool seen = false;
+      gui::SetModalHook([&](HWND box) {
+        seen = true;
+        SWP b;
+        ASSERT_TRUE(WinQueryWindowPos(box, &b));
+        EXPECT_GE(b.x, 0);
+        EXPECT_GE(b.y, 0);
+        EXPECT_LE(b.x + b.cx, screen.cx);
+        EXPECT_LE(b.y + b.cy, screen.cy);
+        // The button is within the box and on the screen.
+        const HWND ok = WinWindowFromID(box, MBID_OK);
+        ASSERT_NE(ok, 0u);
+        SWP o;
+        ASSERT_TRUE(WinQueryWindowPos(ok, &o));
+        EXPECT_GE(o.y, 0);
+        EXPECT_LE(o.y + o.cy, b.cy);
+        // The text: its control holds it whole, as tall as its lines.
+        HWND text = 0;
+        for (HWND child = WinQueryWindow(box, QW_TOP); child; child = WinQueryWindow(child, QW_NEXT)) {
+          char held[4096] = "";
+          WinQueryWindowText(child, sizeof held, held);
+          if (c.text == held) text = child;
+        }
+        ASSERT_NE(text, 0u);
+        SWP t;
+        ASSERT_TRUE(WinQueryWindowPos(text, &t));
+        char kind[16] = "";
+        WinQueryClassName(text, sizeof kind, kind);
+        if (c.lines > 0) {
+          EXPECT_EQ(t.cy, c.lines * line);
+          EXPECT_STREQ(kind, WC_STATIC);
+        } else {
+          EXPECT_STREQ(kind, WC_MLE);
+          EXPECT_GE(t.cy, 10 * line);
+        }
+        WinSendMsg(ok, BM_CLICK, nullptr, nullptr);
+      });
+      EXPECT_EQ(WinMessageBox(HWND_DESKTOP, 0, c.text.c_str(), "Zorvel", 0, MB_OK), MBID_OK);
+      EXPECT_TRUE(seen);
+    }
   }
   gui::SetModalHook(nullptr);
   gui::SetNullBackendScreen(was_cx, was_cy);
