@@ -20,6 +20,8 @@
 #include "platform/gui/frames/frame.h"
 #include "platform/gui/drawing/gpi.h"
 #include "platform/gui/controls/list_box.h"
+#include "platform/gui/controls/static_control.h"
+#include "platform/gui/drawing/control_draw.h"
 #include "platform/gui/frames/menu.h"
 #include "platform/gui/core/message_queue.h"
 #include "platform/gui/qt/backend_qt.h"
@@ -261,6 +263,47 @@ TEST_F(BackendRenderTest, DialogWithEveryControlRenders) {
   const HWND title = WinWindowFromID(dlg, FID_TITLEBAR);
   EXPECT_TRUE(Drawn(img, dlg, title, gui::SystemColorRgb(SYSCLR_ACTIVETITLE)));
   WinDestroyWindow(dlg);
+}
+
+// A static text control holds and paints its whole text, however long: a
+// message box's report runs past 511 characters, where the text painted
+// used to be cut, the last lines left blank.
+TEST_F(BackendRenderTest, AStaticTextPaintsEveryLineOfALongText) {
+  constexpr int kLines = 12;
+  std::string text;
+  for (int i = 0; i < kLines; ++i) text += "Line " + std::to_string(10 + i) + " " + std::string(45, 'x') + "\n";
+  text.pop_back();
+  ASSERT_GT(text.size(), 600u);
+  ULONG fcf = FCF_TITLEBAR | FCF_DLGBORDER;
+  HWND client = 0;
+  HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "Render.Client", "Long text", 0, 0, 0, &client);
+  ASSERT_NE(frame, 0u);
+  ASSERT_TRUE(WinSetWindowPos(frame, HWND_TOP, 20, 20, 520, 400, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ZORDER));
+  const LONG line = gui::WindowTextMetrics(client).height;
+  const LONG tall = (kLines + 2) * line;  // two lines to spare below the text
+  HWND label = WinCreateWindow(client, WC_STATIC, text.c_str(), WS_VISIBLE | SS_TEXT | DT_LEFT | DT_TOP | DT_WORDBREAK,
+                               4, 4, 480, tall, client, HWND_TOP, 1, nullptr, nullptr);
+  ASSERT_NE(label, 0u);
+  // The control keeps it whole.
+  EXPECT_EQ(WinQueryWindowTextLength(label), static_cast<LONG>(text.size()));
+  std::string held(text.size() + 1, '\0');
+  WinQueryWindowText(label, static_cast<LONG>(held.size()), held.data());
+  EXPECT_STREQ(held.c_str(), text.c_str());
+  const QImage img = Render(frame, "long_text");
+  const ULONG back = gui::SystemColorRgb(SYSCLR_DIALOGBACKGROUND);
+  // Whether anything is drawn in the band of line `n` (0 the first, from
+  // the top).
+  auto inked = [&](int n) {
+    for (LONG y = tall - (n + 1) * line; y < tall - n * line; ++y) {
+      for (LONG x = 0; x < 300; ++x) {
+        if (Pixel(img, frame, label, x, y) != back) return true;
+      }
+    }
+    return false;
+  };
+  for (int n = 0; n < kLines; ++n) EXPECT_TRUE(inked(n)) << "line " << n;
+  EXPECT_FALSE(inked(kLines + 1));
+  WinDestroyWindow(frame);
 }
 
 TEST_F(BackendRenderTest, UserButtonsAskTheirOwnerToPaintWithTheirState) {
