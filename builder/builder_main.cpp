@@ -23,7 +23,9 @@
 #include "foundation/help_option.h"
 #include "foundation/time_arithmetic.h"
 #include "notedb/isam/file_header.h"
+#include "platform/system/clock.h"
 #include "platform/system/file.h"
+#include "platform/system/result_codes.h"
 
 namespace builder {
 
@@ -54,6 +56,19 @@ void PrintSummary(int result) {
 
 int32_t Clamped(int64_t ms) { return static_cast<int32_t>(std::min<int64_t>(ms, INT32_MAX)); }
 
+// A keeper has the database open: the organizer runs (in this session or
+// another). Its files are left alone; the person learns what to do, and a
+// keeper that ran this builder passes the same words on.
+void TellOrganizerRuns() {
+  char here[4096];
+  const std::string directory = getcwd(here, sizeof here) != nullptr ? here : ".";
+  const std::string cause = "the organizer is running and has the database in \"" + directory +
+                            "\" open, so nothing was checked or changed; stop it with \"stopolm -w\", "
+                            "then run olmbuild again";
+  std::fputs(("olmbuild: " + cause + "\n").c_str(), stderr);
+  olm::WriteBuilderSummary(TheBuild().role, cause + "\n");
+}
+
 }  // namespace
 
 int RunBuilder(const std::vector<std::string>& arguments) {
@@ -61,23 +76,28 @@ int RunBuilder(const std::vector<std::string>& arguments) {
   ReadBuilderOptions(arguments, &b);
   InstallBuilderWritePolicy();
   olm::SetFixedTimeZone();
-  // The database's turn, held from before the log (which a run under way
-  // holds) and the files are touched until the run's end: a run under way
-  // (one whose keeper was killed, say) is left to finish first
-  // (foundation/database_turn.h).
-  std::optional<olm::DatabaseTurn> turn;
-  if (!b.helpUpdateOnly) {
-    turn.emplace([] {
+  // Another run (of this database or of another with the same log
+  // directory) may write the log: its log is left whole, and this run
+  // waits for it, as for the database's turn below; the person is told
+  // once.
+  bool told = false;
+  const auto tellWait = [&told] {
+    if (!told) {
       std::fputs("olmbuild: another build is running; waiting for it to end\n", stderr);
       std::fflush(stderr);
-    });
-  }
+    }
+    told = true;
+  };
+  const int64_t logWaitBegan = sys::MonotonicMilliseconds();
   olm::OpenLog(b.role);
-  olm::LogMessage("Build Startup!\n");
-  if (turn && turn->waitedMs() > 0) {
-    olm::LogMessage("Waited for another build to end, ms: %d\n", Clamped(turn->waitedMs()));
+  while (olm::LogOpenResult() == sys::kErrorSharingViolation) {
+    tellWait();
+    sys::SleepMilliseconds(olm::kDatabaseTurnPollMs);
+    olm::OpenLog(b.role);
   }
-  if (turn && turn->markerError() != 0) olm::LogMessage("Can't mark the build as running: %d\n", turn->markerError());
+  const int64_t logWaitedMs = told ? sys::MonotonicMilliseconds() - logWaitBegan : 0;
+  olm::LogMessage("Build Startup!\n");
+  if (logWaitedMs > 0) olm::LogMessage("Waited for the log of another build, ms: %d\n", Clamped(logWaitedMs));
   if (!b.stayInCurrentDirectory) {
     // The builder's own flags whatever its role, as the keeper's.
     const int rc = olm::ChangeToDatabaseDirectory(olm::kDatabaseDirFromEnvironment | olm::kDatabaseDirFollowWhere);
@@ -89,6 +109,24 @@ int RunBuilder(const std::vector<std::string>& arguments) {
       std::fprintf(stderr, "olmbuild: can't enter the database directory %s (error %d)\n",
                    named != nullptr ? named : "(ZORVELDB is not set)", rc);
       return 1;
+    }
+  }
+  // The database's turn, held until the run's end: a run under way (one
+  // whose keeper was killed, one from another session) is left to finish
+  // first; a keeper that has the files open keeps them
+  // (foundation/database_turn.h).
+  std::optional<olm::DatabaseTurn> turn;
+  if (!b.helpUpdateOnly) {
+    turn.emplace(".", olm::DatabaseTurn::Kind::kBuild, tellWait);
+    if (turn->waitedMs() > 0) {
+      olm::LogMessage("Waited for another build to end, ms: %d\n", Clamped(turn->waitedMs()));
+    }
+    if (turn->markerError() != 0) olm::LogMessage("Can't mark the build as running: %d\n", turn->markerError());
+    if (turn->keeperHoldsFiles()) {
+      olm::LogMessage("Database is open in a keeper; nothing done.\n");
+      TellOrganizerRuns();
+      olm::LogMessage("Build Shutdown!\n");
+      return kOrganizerRunsExitCode;
     }
   }
   int result;

@@ -3,7 +3,9 @@
 // help-information step). Its exit code is the result: 0 when the database
 // is in order, 1 when the database directory cannot be entered, -99 when an
 // index node cannot hold three keys, -1 when the default parameter file
-// cannot be written or new files cannot be closed, otherwise the code of
+// cannot be written or new files cannot be closed, kOrganizerRunsExitCode
+// when a keeper has the database open (the run touches nothing then, and
+// says that the organizer runs and how to stop it), otherwise the code of
 // the failing step.
 #ifndef BUILDER_BUILDER_MAIN_H_
 #define BUILDER_BUILDER_MAIN_H_
@@ -12,6 +14,10 @@
 #include <vector>
 
 namespace builder {
+
+// The files are open in a keeper (the system's code of a file in use
+// elsewhere).
+constexpr int kOrganizerRunsExitCode = 32;
 
 // Runs the builder with the arguments (without the program name) and
 // returns its exit code.

@@ -32,6 +32,8 @@ int g_role = kLogRoleUnset;
 std::string g_path;
 unsigned g_openFlags = 0;
 uint64_t g_size = 0;
+// What the last OpenLog's open of its file gave.
+int g_openResult = sys::kErrorFileNotFound;
 // Entries repeated in a loop, folded into counts.
 LogRepeats g_repeats;
 
@@ -268,6 +270,7 @@ int OpenLog(int role) {
     g_role = role;
     CloseFileLocked();
     const std::string name = LogFileName(role, sys::OwnProcessId());
+    g_openResult = sys::kErrorFileNotFound;
     std::string path;
     if (g_options & kLogNoDirectory) {
       path = name;
@@ -282,7 +285,8 @@ int OpenLog(int role) {
       if (!(g_options & kLogAppend)) flags |= sys::kOpenTruncate;
       if (g_options & kLogWriteThrough) flags |= sys::kOpenWriteThrough;
       sys::FileHandle file = sys::kNoFile;
-      if (sys::OpenFile(path, flags, &file) == sys::kOk) {
+      g_openResult = sys::OpenFile(path, flags, &file);
+      if (g_openResult == sys::kOk) {
         g_file = file;
         g_path = path;
         g_openFlags = flags & ~static_cast<unsigned>(sys::kOpenTruncate);
@@ -295,6 +299,11 @@ int OpenLog(int role) {
     }
   }
   return sys::AddExitRoutine(&CloseLogOnExit);
+}
+
+int LogOpenResult() {
+  sys::CriticalSection lock;
+  return g_openResult;
 }
 
 int CloseLog() {

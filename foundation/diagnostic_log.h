@@ -76,6 +76,12 @@ std::string LogFileName(int role, unsigned pid);
 // not reported, it only leaves logging off.
 int OpenLog(int role);
 
+// What the last OpenLog's open of the file gave: 0 (open), the platform's
+// error (kErrorSharingViolation while another process writes the same
+// file), or kErrorFileNotFound when there was no file to open (no log
+// directory).
+int LogOpenResult();
+
 // Closes the file, marks the log closed and removes CloseLogOnExit from the
 // exit list. Result 0.
 int CloseLog();

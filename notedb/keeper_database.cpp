@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 #include "foundation/database_turn.h"
 #include "foundation/database_open_report.h"
@@ -46,6 +47,8 @@ struct LayerState {
   bool hasNdo = false;
   uint64_t noteGeneration = 0;
   uint64_t itemGeneration = 0;
+  // The database's turn, held shared while the files are open.
+  std::unique_ptr<olm::DatabaseTurn> turn;
 };
 
 LayerState g_state;
@@ -76,6 +79,7 @@ int CloseEngineFiles() {
   // Only a clean close leaves the note file in the state the span speaks
   // for. Read-only, nothing changed: the span file (if any) still holds.
   if (wasOpen && rc == 0 && !wasReadOnly) SaveNoteSpan();
+  g_state.turn.reset();
   return rc;
 }
 
@@ -99,18 +103,23 @@ void MarkFilesAtFatalStop(int number) {
 
 // Opens the database files in the database's turn (foundation/
 // database_turn.h): a builder run under way (the one a killed keeper
-// started, the installer's, one run by hand) is left to finish first, so
-// the files are never opened between two of its steps, and no run starts
-// while they are being opened. The turn is let go once the files are open
-// (no one else can open them then) or the open has failed, before any
+// started, the installer's, one run by hand from any session) is left to
+// finish first, so the files are never opened between two of its steps.
+// The turn is held, shared with other keepers, for as long as the files
+// stay open, so that no run starts on files a keeper serves; it is let go
+// when they are closed, and at once when the open fails, before any
 // builder of this keeper runs.
 int OpenFilesInTurn(isam::FileAccess access) {
-  const olm::DatabaseTurn turn([] { olm::LogMessage("A build is running; waiting for it to end...\n"); });
-  if (turn.waitedMs() > 0) {
+  auto turn = std::make_unique<olm::DatabaseTurn>(
+      ".", olm::DatabaseTurn::Kind::kOpen, [] { olm::LogMessage("A build is running; waiting for it to end...\n"); });
+  if (turn->waitedMs() > 0) {
     olm::LogMessage("Build ended; waited ms: %d\n",
-                    static_cast<int32_t>(std::min<int64_t>(turn.waitedMs(), INT32_MAX)));
+                    static_cast<int32_t>(std::min<int64_t>(turn->waitedMs(), INT32_MAX)));
   }
-  return isam::OpenIsamDatabase(kParameterFileName, access);
+  if (turn->markerError() != 0) olm::LogMessage("Can't mark the database as open: %d\n", turn->markerError());
+  const int rc = isam::OpenIsamDatabase(kParameterFileName, access);
+  if (rc == 0) g_state.turn = std::move(turn);
+  return rc;
 }
 
 }  // namespace
@@ -199,6 +208,7 @@ int OpenKeeperDatabase(int role, int options) {
     olm::LogPair("Damaged database:", damage);
     g_state.lastDamageFound = damage;
     isam::CloseAllIsamFiles();
+    g_state.turn.reset();
     rc = isam::kFileCorrupt;
   } else {
     olm::LogMessage("ISAM Error Opening File: %d\n", rc);

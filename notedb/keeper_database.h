@@ -13,8 +13,9 @@
 //    rebuild (RebuildISAM, OpenKeeperDatabase). A run ended from outside
 //    before it finished does not count: it is run again (RebuildISAM).
 //  - The files are opened only in the database's turn: never while a
-//    builder run is under way (one a killed keeper started, say), which is
-//    waited for (foundation/database_turn.h).
+//    builder run is under way (one a killed keeper started, one run from
+//    another session), which is waited for; and while they are open, no
+//    run starts on them (foundation/database_turn.h).
 //  - The keeper marks a file on disk as being changed (UpdateFlag 255 in its
 //    header) before the first change it makes after opening it, and clears
 //    the mark when it closes the file cleanly. A keeper that dies leaves the

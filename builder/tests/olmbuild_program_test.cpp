@@ -7,13 +7,17 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <optional>
 
+#include "builder/builder_main.h"
 #include "foundation/database_turn.h"
 #include "foundation/note_span_file.h"
 #include "builder/tests/builder_test_support.h"
 #include "notedb/isam/file_header.h"
 #include "notedb/isam/isam_errors.h"
-#include "platform/system/mutex_marker.h"
+#include "platform/system/file.h"
+#include "platform/system/lock_file.h"
 #include "platform/system/process.h"
 #include "tests/support/polling.h"
 
@@ -456,6 +460,7 @@ TEST_F(OlmbuildTest, FilesAreNamedAsTheParameterFileSpellsThem) {
     const std::string name = entry.path().filename().string();
     // The span file is the builder's own, not one the parameter file names.
     EXPECT_TRUE(name == "OLM.DEF" || name == "OLMBuild.LOG" || name == olm::kNoteSpanFileName ||
+                name == olm::kDatabaseTurnFileName ||
                 std::none_of(name.begin(), name.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); }))
         << name;
   }
@@ -599,11 +604,11 @@ TEST_F(OlmbuildTest, RecordLengthBelowFiveIsADamagedParameterFileAndNoNoteIsLost
 }
 
 // A builder started while another run is under way (the one a killed
-// keeper started, the installer's, one run by hand) touches nothing, its
-// log included, until that run has ended, says so on the terminal, and then
-// makes its whole check. Before, it went on beside the other run and failed
-// at the first file that run held (error 12), or took a file the other was
-// writing for one left over.
+// keeper started, the installer's, one run by hand, from any session)
+// touches nothing, its log included, until that run has ended, says so on
+// the terminal, and then makes its whole check. Before, it went on beside
+// the other run and failed at the first file that run held (error 12), or
+// took a file the other was writing for one left over.
 TEST_F(OlmbuildTest, ARunUnderWayIsLeftToFinishFirst) {
   MakeDatabase(9, 7, {2, 6}, {3});
   const DatabaseContents before = ReadDatabase(database());
@@ -613,30 +618,81 @@ TEST_F(OlmbuildTest, ARunUnderWayIsLeftToFinishFirst) {
     files[entry.path().filename()] = ReadFileBytes(entry.path());
   }
 
-  // The test stands for the run under way.
-  sys::MarkerHandle other = sys::kNoMarker;
-  ASSERT_EQ(sys::CreateMutexMarker(olm::kDatabaseTurnMarkerName, &other), 0);
+  // The test stands for the run under way: it holds the database's turn,
+  // the log, or both (the same
+  // run's, or that of a run on another database).
+  struct Holding {
+    const char* name;
+    bool turn;
+    bool log;
+  };
+  for (const Holding holding : {Holding{"the turn", true, false}, Holding{"the log", false, true},
+                                Holding{"both", true, true}}) {
+    SCOPED_TRACE(holding.name);
+    ForgetLog();
+    std::optional<olm::DatabaseTurn> other;
+    if (holding.turn) other.emplace(database(), olm::DatabaseTurn::Kind::kBuild);
+    sys::FileHandle otherLog = sys::kNoFile;
+    if (holding.log) {
+      ASSERT_EQ(sys::OpenFile(logs_ + "/OLMBuild.LOG", sys::kOpenReadWrite | sys::kOpenCreate | sys::kOpenDenyWrite,
+                              &otherLog),
+                0);
+      ASSERT_EQ(sys::Write(otherLog, "another run\n", 12), 0);
+    }
+    const std::string said = root_ / "said.txt";
+    sys::ChildProcess builder;
+    ASSERT_EQ(sys::StartProgram("/bin/sh", {"-c", "exec \"$0\" 2>\"$1\"", OLMBUILD_PROGRAM, said}, &builder), 0);
+    ASSERT_TRUE(olm::testing::PollUntil([&] { return Contains(ReadFileText(said), "another build is running"); }))
+        << ReadFileText(said);
+    EXPECT_EQ(ReadFileText(said), "olmbuild: another build is running; waiting for it to end\n");
+    EXPECT_FALSE(builder.HasEnded());
+    if (holding.log) EXPECT_EQ(Log(), "another run\n") << "the log of the run under way was taken";
+    for (const auto& [name, bytes] : files) EXPECT_TRUE(ReadFileBytes(DatabaseFile(name)) == bytes) << name;
+
+    other.reset();
+    if (holding.log) sys::CloseFile(otherLog);
+    int exitCode = -1000;
+    ASSERT_EQ(builder.Wait(&exitCode, olm::testing::kWaitMilliseconds), 0);
+    EXPECT_EQ(exitCode, 0) << Log();
+    EXPECT_EQ(ReadFileText(said), "olmbuild: another build is running; waiting for it to end\n") << "told once";
+    EXPECT_TRUE(Contains(Log(), holding.log ? "Waited for the log of another build, ms: %d"
+                                            : "Waited for another build to end, ms: %d"))
+        << Log();
+    EXPECT_TRUE(Contains(Log(), "Build Shutdown!")) << Log();
+    ExpectSameContents(before, ReadDatabase(database()));
+    // The run is over: its turn is free.
+    int fd = -1;
+    EXPECT_EQ(sys::LockLastingFile(DatabaseFile(olm::kDatabaseTurnFileName), sys::LockKind::kExclusive, &fd, nullptr),
+              0);
+    sys::UnlockLastingFile(fd);
+  }
+}
+
+// A keeper that has the files open (the organizer runs, in this session or
+// another) keeps them: a builder started then checks and changes nothing,
+// says that the organizer runs and how to stop it, and ends at once.
+TEST_F(OlmbuildTest, FilesOpenInAKeeperAreLeftAlone) {
+  MakeDatabase(9, 7, {2, 6}, {3});
+  std::map<std::string, std::vector<uint8_t>> files;
+  for (const auto& entry : std::filesystem::directory_iterator(database())) {
+    files[entry.path().filename()] = ReadFileBytes(entry.path());
+  }
+  ForgetLog();
+  std::optional<olm::DatabaseTurn> keeper(std::in_place, database(), olm::DatabaseTurn::Kind::kOpen);
   const std::string said = root_ / "said.txt";
-  sys::ChildProcess builder;
-  ASSERT_EQ(sys::StartProgram("/bin/sh", {"-c", "exec \"$0\" 2>\"$1\"", OLMBUILD_PROGRAM, said}, &builder), 0);
-  ASSERT_TRUE(olm::testing::PollUntil([&] { return Contains(ReadFileText(said), "another build is running"); }))
-      << ReadFileText(said);
-  EXPECT_EQ(ReadFileText(said), "olmbuild: another build is running; waiting for it to end\n");
-  EXPECT_FALSE(builder.HasEnded());
-  EXPECT_FALSE(std::filesystem::exists(logs_ + "/OLMBuild.LOG")) << "the log of the run under way was taken";
+  int exitCode = -1000;
+  ASSERT_EQ(sys::RunProgram("/bin/sh", {"-c", "exec \"$0\" 2>\"$1\"", OLMBUILD_PROGRAM, said}, &exitCode), 0);
+  EXPECT_EQ(exitCode, builder::kOrganizerRunsExitCode);
+  EXPECT_EQ(ReadFileText(said), "olmbuild: the organizer is running and has the database in \"" + database() +
+                                    "\" open, so nothing was checked or changed; stop it with \"stopolm -w\", then "
+                                    "run olmbuild again\n");
+  EXPECT_TRUE(Contains(Log(), "Database is open in a keeper; nothing done.")) << Log();
+  EXPECT_FALSE(Contains(Log(), "Full database check")) << Log();
   for (const auto& [name, bytes] : files) EXPECT_TRUE(ReadFileBytes(DatabaseFile(name)) == bytes) << name;
 
-  ASSERT_EQ(sys::CloseMutexMarker(other), 0);
-  int exitCode = -1000;
-  ASSERT_EQ(builder.Wait(&exitCode, olm::testing::kWaitMilliseconds), 0);
-  EXPECT_EQ(exitCode, 0) << Log();
-  EXPECT_TRUE(Contains(Log(), "Waited for another build to end, ms: %d")) << Log();
-  EXPECT_TRUE(Contains(Log(), "Build Shutdown!")) << Log();
-  ExpectSameContents(before, ReadDatabase(database()));
-  // The run is over: its turn is free.
-  sys::MarkerHandle after = sys::kNoMarker;
-  EXPECT_EQ(sys::CreateMutexMarker(olm::kDatabaseTurnMarkerName, &after), 0);
-  sys::CloseMutexMarker(after);
+  // Once the keeper has closed them, the run goes on.
+  keeper.reset();
+  EXPECT_EQ(RunBuilderProgram(), 0) << Log();
 }
 
 }  // namespace

@@ -146,4 +146,49 @@ bool IsLockFileHeld(const std::string& path) {
   return false;
 }
 
+int LockLastingFile(const std::string& path, LockKind kind, int* fd, LockKind* heldAs) {
+  *fd = -1;
+  // Never blocks on a named pipe left at the path; it is refused below.
+  const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  int f = open(path.c_str(), O_RDWR | O_CREAT | flags, 0600);
+  if (f < 0 && kind == LockKind::kShared && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    f = open(path.c_str(), O_RDONLY | flags);
+  }
+  if (f < 0) return ResultFromErrno(errno, kErrorOpenFailed);
+  struct stat st {};
+  if (fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(f);
+    return kErrorOpenFailed;
+  }
+  struct flock lock = WholeFileWriteLock();
+  lock.l_type = kind == LockKind::kShared ? F_RDLCK : F_WRLCK;
+  // A holder that lets go between the refusal and the look at who holds
+  // it: the lock is tried again.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    struct flock wanted = lock;
+    if (fcntl(f, F_OFD_SETLK, &wanted) == 0) {
+      *fd = f;
+      return kOk;
+    }
+    const int err = errno;
+    if (err != EAGAIN && err != EACCES) {
+      close(f);
+      return ResultFromErrno(err, kErrorOpenFailed);
+    }
+    struct flock holder = lock;
+    if (fcntl(f, F_OFD_GETLK, &holder) != 0) break;
+    if (holder.l_type == F_UNLCK) continue;
+    if (heldAs != nullptr) *heldAs = holder.l_type == F_RDLCK ? LockKind::kShared : LockKind::kExclusive;
+    close(f);
+    return kErrorSharingViolation;
+  }
+  close(f);
+  if (heldAs != nullptr) *heldAs = LockKind::kExclusive;
+  return kErrorSharingViolation;
+}
+
+void UnlockLastingFile(int fd) {
+  if (fd >= 0) close(fd);
+}
+
 }  // namespace sys

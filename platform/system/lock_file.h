@@ -42,6 +42,25 @@ bool IsLockFileHeld(const std::string& path);
 // own descriptors, /proc/<pid>/fdinfo).
 int LockFileHolder(const std::string& path, int32_t* realPid);
 
+// Lasting lock files: a lock that any number of holders share or one holds
+// alone, on a file that stays where it is (it is never removed: a holder
+// of a shared lock cannot tell whether it is the last). The lock is the
+// same open-file lock as above, so the kernel frees it when its holder
+// dies, and two opens in one process conflict as two processes do.
+enum class LockKind { kShared, kExclusive };
+
+// Opens `path` (created with mode 0600 when missing; a link or any file
+// that is not a regular file is refused) and locks it as `kind` says,
+// without waiting. 0 with the descriptor in *fd; kErrorSharingViolation
+// while a lock that conflicts is held, with that lock's kind in *heldAs
+// (may be null); else the error of the open. A shared lock needs only to
+// read the file: where the file may not be written or made (a read-only
+// directory) one that exists is locked shared all the same.
+int LockLastingFile(const std::string& path, LockKind kind, int* fd, LockKind* heldAs);
+
+// Gives up the lock of LockLastingFile; the file stays.
+void UnlockLastingFile(int fd);
+
 }  // namespace sys
 
 #endif  // PLATFORM_SYSTEM_LOCK_FILE_H_
