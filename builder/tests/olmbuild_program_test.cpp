@@ -612,11 +612,6 @@ TEST_F(OlmbuildTest, RecordLengthBelowFiveIsADamagedParameterFileAndNoNoteIsLost
 TEST_F(OlmbuildTest, ARunUnderWayIsLeftToFinishFirst) {
   MakeDatabase(9, 7, {2, 6}, {3});
   const DatabaseContents before = ReadDatabase(database());
-  ForgetLog();
-  std::map<std::string, std::vector<uint8_t>> files;
-  for (const auto& entry : std::filesystem::directory_iterator(database())) {
-    files[entry.path().filename()] = ReadFileBytes(entry.path());
-  }
 
   // The test stands for the run under way: it holds the database's turn,
   // the log, or both (the same
@@ -630,6 +625,10 @@ TEST_F(OlmbuildTest, ARunUnderWayIsLeftToFinishFirst) {
                                 Holding{"both", true, true}}) {
     SCOPED_TRACE(holding.name);
     ForgetLog();
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(database())) {
+      files[entry.path().filename()] = ReadFileBytes(entry.path());
+    }
     std::optional<olm::DatabaseTurn> other;
     if (holding.turn) other.emplace(database(), olm::DatabaseTurn::Kind::kBuild);
     sys::FileHandle otherLog = sys::kNoFile;
@@ -640,6 +639,7 @@ TEST_F(OlmbuildTest, ARunUnderWayIsLeftToFinishFirst) {
       ASSERT_EQ(sys::Write(otherLog, "another run\n", 12), 0);
     }
     const std::string said = root_ / "said.txt";
+    std::filesystem::remove(said);
     sys::ChildProcess builder;
     ASSERT_EQ(sys::StartProgram("/bin/sh", {"-c", "exec \"$0\" 2>\"$1\"", OLMBUILD_PROGRAM, said}, &builder), 0);
     ASSERT_TRUE(olm::testing::PollUntil([&] { return Contains(ReadFileText(said), "another build is running"); }))

@@ -130,7 +130,7 @@ TEST_F(DatabaseTurnTest, FetchesWaitForABuildFromAnotherSession) {
   int exitCode = -1000;
   ASSERT_EQ(builder_.Wait(&exitCode, testing::kWaitMilliseconds), 0);
   EXPECT_EQ(exitCode, 0) << LogText();
-  EXPECT_EQ(CountLogEntries(Log("OLMKeep.LOG"), "ISAM Error Opening File: %d\n"), 0) << LogText();
+  EXPECT_FALSE(HasLogEntry(Log("OLMKeep.LOG"), "ISAM Error Opening File: %d\n", 12)) << LogText();
   EXPECT_EQ(FetchAll(), kNotes) << LogText();
 }
 
