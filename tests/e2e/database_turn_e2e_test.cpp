@@ -32,9 +32,31 @@ using testing::CountLogEntries;
 using testing::HasLogEntry;
 using testing::PollUntil;
 
-constexpr char kSuspended[] = "Suspending database due to no requests...\n";
+// The keeper closes its files for want of requests or, when the last view
+// goes (a client that ended, deregistered by the service whenever it
+// notices), for want of views; it opens them again for the next request.
+constexpr char kSuspendedPrefix[] = "Suspending database due to ";
+constexpr char kReopened[] = "Unsuspending database...\n";
 constexpr char kWaitingForBuild[] = "A build is running; waiting for it to end...\n";
+constexpr char kOpenError[] = "ISAM Error Opening File: %d\n";
+constexpr char kRepairSpawned[] = "Call to RebuildISAM... spawning OLMBUILD.\n";
 constexpr int kNotes = 3;
+
+int CountSuspensions(const std::vector<testing::LogEntry>& log) {
+  int count = 0;
+  for (const testing::LogEntry& e : log) count += e.text.rfind(kSuspendedPrefix, 0) == 0 ? 1 : 0;
+  return count;
+}
+
+// Whether the keeper's files are closed now: its last word on them was a
+// suspension, whatever its cause.
+bool FilesClosed(const std::vector<testing::LogEntry>& log) {
+  for (auto e = log.rbegin(); e != log.rend(); ++e) {
+    if (e->text.rfind(kSuspendedPrefix, 0) == 0) return true;
+    if (e->text == kReopened) return false;
+  }
+  return false;
+}
 
 class DatabaseTurnTest : public testing::BackEndRig {
  protected:
@@ -88,7 +110,7 @@ class DatabaseTurnTest : public testing::BackEndRig {
   // when idle, and the run is started anew.
   void StartHeldBuild(const std::string& database, const std::string& runtime) {
     for (int attempt = 0; attempt < 20; ++attempt) {
-      const int suspended = CountLogEntries(Log("OLMKeep.LOG"), kSuspended);
+      const int suspended = CountSuspensions(Log("OLMKeep.LOG"));
       ASSERT_EQ(sys::StartProgram("/usr/bin/env",
                                   {"ZORVEL_RUNTIME=" + runtime, "ZORVELDB=" + database, OLMBUILD_HELD_PROGRAM, "3", held_,
                                    go_, "-nocompact"},
@@ -96,7 +118,7 @@ class DatabaseTurnTest : public testing::BackEndRig {
                 0);
       ASSERT_TRUE(PollUntil([&] { return sys::PathExists(held_) || builder_.HasEnded(); })) << LogText();
       if (sys::PathExists(held_)) return;
-      ASSERT_TRUE(PollUntil([&] { return CountLogEntries(Log("OLMKeep.LOG"), kSuspended) > suspended; })) << LogText();
+      ASSERT_TRUE(PollUntil([&] { return CountSuspensions(Log("OLMKeep.LOG")) > suspended; })) << LogText();
     }
     FAIL() << "the builder never found the files closed\n" << LogText();
   }
@@ -112,13 +134,16 @@ class DatabaseTurnTest : public testing::BackEndRig {
 // the keeper has closed its files for want of requests: the keeper's
 // reopen for the next fetches waits for the run to end, and every fetch
 // succeeds. Before, the turn was kept per runtime directory: the keeper
-// opened the files in the middle of the run, its reopens were refused
-// (error 12), and fetches failed.
+// opened the files in the middle of the run: its reopens were refused
+// (error 12) and fetches failed, or it found a file half-made and ran a
+// repair of its own beside the other run.
 TEST_F(DatabaseTurnTest, FetchesWaitForABuildFromAnotherSession) {
   SetEnv("ZORVEL_KEEPER_WAITS", "1,1,1");
   StartWithNotes();
-  ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMKeep.LOG"), kSuspended, 0); })) << LogText();
+  ASSERT_TRUE(PollUntil([&] { return FilesClosed(Log("OLMKeep.LOG")); })) << LogText();
   StartHeldBuild(Db().path(), otherRuntime_.path());
+  const int openErrors = CountLogEntries(Log("OLMKeep.LOG"), kOpenError);
+  const int repairs = CountLogEntries(Log("OLMKeep.LOG"), kRepairSpawned);
 
   std::atomic<int> fetched{-1};
   std::thread window([&] { fetched = FetchAll(); });
@@ -130,7 +155,11 @@ TEST_F(DatabaseTurnTest, FetchesWaitForABuildFromAnotherSession) {
   int exitCode = -1000;
   ASSERT_EQ(builder_.Wait(&exitCode, testing::kWaitMilliseconds), 0);
   EXPECT_EQ(exitCode, 0) << LogText();
-  EXPECT_FALSE(HasLogEntry(Log("OLMKeep.LOG"), "ISAM Error Opening File: %d\n", 12)) << LogText();
+  // The keeper never met the files in the middle of the run: no open of
+  // them failed (error 12 where the run held a file, 15 where it had left
+  // one half-made), and no repair of its own ran beside the other.
+  EXPECT_EQ(CountLogEntries(Log("OLMKeep.LOG"), kOpenError), openErrors) << LogText();
+  EXPECT_EQ(CountLogEntries(Log("OLMKeep.LOG"), kRepairSpawned), repairs) << LogText();
   EXPECT_EQ(FetchAll(), kNotes) << LogText();
 }
 
@@ -145,7 +174,7 @@ TEST_F(DatabaseTurnTest, ABuildOfAnotherDatabaseHoldsNothingUp) {
   int made = -1000;
   ASSERT_EQ(sys::RunProgram("/usr/bin/env", {"ZORVELDB=" + other.path(), ProgramDir() + "/olmbuild"}, &made), 0);
   ASSERT_EQ(made, 0);
-  ASSERT_TRUE(PollUntil([&] { return HasLogEntry(Log("OLMKeep.LOG"), kSuspended, 0); })) << LogText();
+  ASSERT_TRUE(PollUntil([&] { return FilesClosed(Log("OLMKeep.LOG")); })) << LogText();
   StartHeldBuild(other.path(), RuntimeDir());
 
   EXPECT_EQ(FetchAll(), kNotes) << LogText();
