@@ -82,11 +82,14 @@ class DatabaseTurnTest : public testing::BackEndRig {
   void LetTheBuilderGo() { std::ofstream(go_) << "go\n"; }
 
   // Connects, stores kNotes notes and fetches the first (the keeper has
-  // its files open then).
+  // its files open then). The service tells the keeper of the storing
+  // client's end when it notices it, and the keeper then closes its files
+  // for want of views: the fetch comes after that.
   void StartWithNotes() {
     ASSERT_EQ(ConnectAsClient(), 0) << LogText();
     first_ = Now() + 5000000;
     ASSERT_EQ(Run("olmtestclient", {"--notes", std::to_string(kNotes), std::to_string(first_)}), 0) << LogText();
+    ASSERT_TRUE(PollUntil([&] { return KeeperReceived(kDeRegisterMonitor); })) << LogText();
     NoteRecord note;
     ASSERT_TRUE(testing::FetchStoredNote(first_, &note)) << LogText();
   }
