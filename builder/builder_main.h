@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "foundation/database_turn.h"
+
 namespace builder {
 
-// The files are open in a keeper (the system's code of a file in use
-// elsewhere).
-constexpr int kOrganizerRunsExitCode = 32;
+// The files are open in a keeper (foundation/database_turn.h).
+constexpr int kOrganizerRunsExitCode = olm::kKeeperHoldsFilesExitCode;
 
 // Runs the builder with the arguments (without the program name) and
 // returns its exit code.

@@ -35,4 +35,13 @@ DatabaseTurn::DatabaseTurn(const std::string& directory, Kind kind, const std::f
 
 DatabaseTurn::~DatabaseTurn() { sys::UnlockLastingFile(fd_); }
 
+bool DatabaseOpenInAKeeper(const std::string& directory) {
+  int fd = -1;
+  sys::LockKind heldAs = sys::LockKind::kExclusive;
+  const int rc =
+      sys::LockLastingFile(sys::JoinPath(directory, kDatabaseTurnFileName), sys::LockKind::kExclusive, &fd, &heldAs);
+  sys::UnlockLastingFile(fd);
+  return rc == sys::kErrorSharingViolation && heldAs == sys::LockKind::kShared;
+}
+
 }  // namespace olm

@@ -53,6 +53,17 @@ namespace olm {
 constexpr char kDatabaseTurnFileName[] = "OLM.LCK";
 // How often a waiter looks whether the turn is free.
 constexpr int64_t kDatabaseTurnPollMs = 100;
+// The builder's exit code when a build found the files open in a keeper
+// (keeperHoldsFiles) and touched nothing (the system's code of a file in
+// use elsewhere). A failing step may end with the same number: whoever
+// reads it asks DatabaseOpenInAKeeper before trusting it.
+constexpr int kKeeperHoldsFilesExitCode = 32;
+
+// Whether a keeper holds the turn of the database in `directory` now (its
+// files are open there), without waiting and without holding anything
+// afterwards. A keeper asks it with its own turn let go: a keeper it finds
+// is another, of another session.
+bool DatabaseOpenInAKeeper(const std::string& directory);
 
 class DatabaseTurn {
  public:

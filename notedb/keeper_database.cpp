@@ -227,6 +227,10 @@ int OpenKeeperDatabase(int role, int options) {
   const int rebuilt = RebuildISAM(role);
   g_state.lastRepair = existed ? OpenRepair::kFailed : OpenRepair::kNone;
   if (rebuilt != 0 && g_state.builderCutOff != 0) g_state.lastRepair = OpenRepair::kCutOff;
+  if (rebuilt == olm::kKeeperHoldsFilesExitCode && olm::DatabaseOpenInAKeeper(".")) {
+    olm::LogMessage("Database is open in another keeper.\n");
+    g_state.lastRepair = OpenRepair::kHeldElsewhere;
+  }
   if (rebuilt != 0) {
     olm::LogMessage("Rebuild failed: %d\n", rebuilt);
     return rebuilt;

@@ -72,7 +72,10 @@ int OpenKeeperDatabase(int role, int options);
 // it), or a repair cut off: every run of the builder was ended from
 // outside before it finished (the database is as the last run left it,
 // still marked for the next open's repair).
-enum class OpenRepair { kNone, kRepaired, kFailed, kCutOff };
+// kHeldElsewhere: the open was refused and the builder found the files
+// open in another keeper (an organizer of another session): nothing was
+// checked, nothing is known to be damaged.
+enum class OpenRepair { kNone, kRepaired, kFailed, kCutOff, kHeldElsewhere };
 OpenRepair LastOpenRepair();
 // The signal that ended the last run of a repair cut off; 0 otherwise.
 int LastBuilderCutOff();

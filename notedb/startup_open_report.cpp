@@ -63,6 +63,11 @@ void ReportStartupOpen(int role, int openResult, const std::string& notice) {
       report.text = database + " was not repaired: the builder was ended by signal " +
                     std::to_string(LastBuilderCutOff()) +
                     " before it finished, each time it ran\nStarting the organizer again repairs it";
+    } else if (LastOpenRepair() == OpenRepair::kHeldElsewhere) {
+      // This session's service runs one keeper: the one that has the
+      // files is another session's (su, cron, another runtime directory).
+      report.text += "another organizer, started in another session, has it open; stop that one first "
+                     "(\"stopolm -w\" in that session), then start this one again";
     } else if (LastOpenRepair() == OpenRepair::kFailed && !builder.failure.empty()) {
       report.text += "the builder could not repair it: " + builder.failure;
     } else {

@@ -646,7 +646,9 @@ TEST_F(OlmbuildTest, ARunUnderWayIsLeftToFinishFirst) {
         << ReadFileText(said);
     EXPECT_EQ(ReadFileText(said), "olmbuild: another build is running; waiting for it to end\n");
     EXPECT_FALSE(builder.HasEnded());
-    if (holding.log) EXPECT_EQ(Log(), "another run\n") << "the log of the run under way was taken";
+    if (holding.log) {
+      EXPECT_EQ(Log(), "another run\n") << "the log of the run under way was taken";
+    }
     for (const auto& [name, bytes] : files) EXPECT_TRUE(ReadFileBytes(DatabaseFile(name)) == bytes) << name;
 
     other.reset();

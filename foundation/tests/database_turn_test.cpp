@@ -132,5 +132,24 @@ TEST_F(DatabaseTurnTest, ATurnThatCannotBeHadLeavesItsHolderUnguarded) {
   }
 }
 
+// A keeper asks, with its own turn let go, whether another keeper has the
+// files open: only a keeper's shared hold answers yes, and the question
+// holds nothing afterwards.
+TEST_F(DatabaseTurnTest, AKeeperIsFoundByItsSharedHoldOnly) {
+  EXPECT_FALSE(DatabaseOpenInAKeeper(db_.path()));
+  EXPECT_TRUE(BuildCouldStart(db_.path()));
+  {
+    const DatabaseTurn keeper(db_.path(), Kind::kOpen);
+    EXPECT_TRUE(DatabaseOpenInAKeeper(db_.path()));
+    const DatabaseTurn other(db_.path(), Kind::kOpen);
+  }
+  {
+    const DatabaseTurn build(db_.path(), Kind::kBuild);
+    EXPECT_FALSE(DatabaseOpenInAKeeper(db_.path()));
+  }
+  EXPECT_FALSE(DatabaseOpenInAKeeper(db_ / "missing"));
+  EXPECT_TRUE(BuildCouldStart(db_.path()));
+}
+
 }  // namespace
 }  // namespace olm

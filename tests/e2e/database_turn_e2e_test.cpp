@@ -214,5 +214,34 @@ TEST_F(DatabaseTurnTest, APersonsBuildWhileTheOrganizerHasTheFilesOpenSaysSo) {
   EXPECT_EQ(FetchAll(), kNotes) << LogText();
 }
 
+// An organizer started from another session on the same database while the
+// first has its files open: its keeper's open is refused (the files are in
+// use), and its builder, finding them open in a keeper, touches nothing.
+// startolm says that another organizer has the database open and that it
+// is to be stopped first, in its own session; not that the builder could
+// not repair a database that is sound, nor to run olmbuild. The first
+// organizer goes on serving.
+TEST_F(DatabaseTurnTest, ASecondOrganizerOnTheSameDatabaseSaysAnotherHasItOpen) {
+  StartWithNotes();
+  sys::testing::ScratchDirectory otherLogs;
+  const std::string said = Records().path() + "/started.txt";
+  int exitCode = -1000;
+  ASSERT_EQ(sys::RunProgram("/bin/sh",
+                            {"-c", "ZORVEL_RUNTIME=\"$1\" ZORVEL_LOGDIR=\"$2\" exec \"$0\" >\"$3\" 2>&1",
+                             ProgramDir() + "/startolm", otherRuntime_.path(), otherLogs.path(), said},
+                            &exitCode),
+            0);
+  const std::string text = testing::ReadWholeFile(said);
+  EXPECT_NE(exitCode, 0) << text;
+  EXPECT_NE(text.find("cannot be opened: another organizer, started in another session, has it open"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\"stopolm -w\" in that session"), std::string::npos) << text;
+  EXPECT_NE(text.find(Db().path()), std::string::npos) << text;
+  EXPECT_EQ(text.find("could not repair"), std::string::npos) << text;
+  EXPECT_EQ(text.find("run olmbuild"), std::string::npos) << text;
+  EXPECT_EQ(FetchAll(), kNotes) << LogText();
+}
+
 }  // namespace
 }  // namespace olm
