@@ -42,6 +42,11 @@ constexpr RequestId kRetrieveNotes = 23;
 constexpr RequestId kNoteReply = 24;
 constexpr RequestId kActivateNote = 25;
 constexpr RequestId kGetActiveNotes = 26;
+// Set by the keeper in the generalFlags of the GetActiveNotes page it
+// gives back when a buffer of the page's notes could not be sent: the walk
+// stopped after the last note sent (its absolute), and the page is asked
+// again from there, whatever count it activated.
+constexpr uint16_t kActivationPageCutShort = 0x4000;
 constexpr RequestId kRegisterMonitor = 27;
 constexpr RequestId kDeRegisterMonitor = 28;
 constexpr RequestId kPrintJob = 29;
@@ -104,6 +109,13 @@ constexpr RequestId kChangeNotStored = 241;
 // numbers stored into the payload (foundation/stored_numbers.h) and gives
 // the buffer back.
 constexpr RequestId kStoredNumbers = 242;
+// Service to keeper, internal, bare codes: pieces of the keeper's view
+// pushes wait at the service for a reader that lags behind (kHoldPushes),
+// or no longer (kResumePushes). Between the two the keeper sends no piece
+// and answers every request as ever: a push goes at its slowest reader's
+// pace without the keeper ever waiting for it.
+constexpr RequestId kHoldPushes = 243;
+constexpr RequestId kResumePushes = 244;
 constexpr RequestId kStartLogging = 250;
 constexpr RequestId kStopLogging = 251;
 constexpr RequestId kLogStatus = 255;

@@ -165,7 +165,7 @@ int RunRequestLoop(const KeeperWaits& waits) {
     olm::SetRequestWait(wait);
     olm::ReceivedElement e;
     int rc;
-    if (!k.databaseOpen && PushesUnderWay()) {
+    if (!k.databaseOpen && PushesMayGo()) {
       // A push needs the database as a request does.
       olm::LogMessage("Unsuspending database...\n");
       if (const int opened = OpenDatabase(k.role, 0)) {
@@ -175,7 +175,7 @@ int RunRequestLoop(const KeeperWaits& waits) {
         k.databaseOpen = true;
       }
     }
-    if (k.databaseOpen && PushesUnderWay()) {
+    if (k.databaseOpen && PushesMayGo()) {
       // A view's push goes on between requests, a batch of pieces at a
       // time: the queue is only looked at, and what waits goes first.
       rc = olm::ReadRequestQueueFor(0, &e);
@@ -268,7 +268,7 @@ int RunRequestLoop(const KeeperWaits& waits) {
     idleSince = sys::MonotonicMilliseconds();
     // A push under way goes on after each request, also while requests
     // keep coming.
-    if (k.running && k.databaseOpen && PushesUnderWay()) ContinueViewPushes();
+    if (k.running && k.databaseOpen && PushesMayGo()) ContinueViewPushes();
   }
   DropPushes();
   return 0;

@@ -144,6 +144,10 @@ void HoldStarted(KeeperRequest&, RequestFlags* f) {
   f->notify = false;
 }
 
+void HoldViewPushes(KeeperRequest&, RequestFlags*) { HoldPushes(true); }
+
+void ResumeViewPushes(KeeperRequest&, RequestFlags*) { HoldPushes(false); }
+
 void IpcTimeoutOk(KeeperRequest&, RequestFlags*) {
   olm::LogMessage("Allowing IPC timeout...\n");
   olm::SetUseQueueSemaphores(true);
@@ -212,6 +216,8 @@ constexpr KeeperRequestEntry kEntries[] = {
     {olm::kIpcTimeoutOk, IpcTimeoutOk, kNoDb, kAny, kReleased},
     {olm::kServiceInterlock, nullptr, kNoDb, kAny, kReleased},
     {olm::kStoredNumbers, StoredNumbers, kDb, kBuffer, kReleased},
+    {olm::kHoldPushes, HoldViewPushes, kNoDb, kAny, kReleased},
+    {olm::kResumePushes, ResumeViewPushes, kNoDb, kAny, kReleased},
     {olm::kStartLogging, StartLogging, kNoDb, kAny, kReleased},
     {olm::kStopLogging, StopLogging, kNoDb, kAny, kReleased},
     {olm::kLogStatus, LogStatus, kNoDb, kAny, kReleased},

@@ -197,6 +197,8 @@ class Push {
 // The pushes under way, the one that waited longest first; at most one
 // per view.
 std::deque<std::unique_ptr<Push>> g_pushes;
+// The service holds pieces for a reader that lags behind.
+bool g_pushesHeld = false;
 
 // The view's entry as it is now, or null when its registration is gone.
 MonitorEntry* EntryOf(uint64_t registration) {
@@ -245,6 +247,10 @@ int NotifyAllMonitors() {
 }
 
 bool PushesUnderWay() { return !g_pushes.empty(); }
+
+void HoldPushes(bool held) { g_pushesHeld = held; }
+
+bool PushesMayGo() { return !g_pushesHeld && PushesUnderWay(); }
 
 int ContinuePushes() {
   while (!g_pushes.empty()) {

@@ -24,7 +24,11 @@
 // (request_loop.h continues the pushes under way after each request and
 // while none waits): a request that comes while a view of thousands of
 // notes is pushed to a window that reads it slowly is answered after the
-// batch under way, not after the whole push. Each push keeps its own place
+// batch under way, not after the whole push. While the service holds
+// pieces for a reader that lags behind, it tells the keeper to hold its
+// pushes (HoldPushes), and the keeper sends nothing more until told to go
+// on: it never waits for buffers the service keeps back for a slow reader,
+// and a slow window's view simply arrives later. Each push keeps its own place
 // in the indexes (template_walk.h), so the requests between its batches
 // may search and change notes. A view pushed again while its push is under
 // way (a change of its notes, a registration) starts afresh with a first
@@ -52,6 +56,13 @@ int NotifyAllMonitors();
 
 // Whether a push is under way.
 bool PushesUnderWay();
+// The service holds pieces of the pushes for a reader that lags behind
+// (`held`), or no longer. While held, no push sends a piece: each keeps
+// its place and goes on once resumed. Pushes start (and start again) as
+// ever meanwhile.
+void HoldPushes(bool held);
+// Whether a push is under way and may send its next batch now.
+bool PushesMayGo();
 // Sends the next batch of pieces of the push that waited longest. 0, or
 // the push's failing code (logged): a failed buffer request or send ends
 // that push, the view keeps its entry and is pushed again at its next

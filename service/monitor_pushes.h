@@ -9,19 +9,21 @@
 // reads no pushes meanwhile. A piece for a process that has no room for it:
 //  - waits here while the process reads (it gave a buffer back, or
 //    registered a view, within kReadingMs), and goes to it, in order, as it
-//    gives buffers back. Meanwhile the keeper is lent no buffer (the
-//    request loop asks KeeperMayBorrow), so a push is paced by its slowest
-//    reader instead of outrunning it: a large view reaches a viewer that
-//    lags behind whole.
+//    gives buffers back. Meanwhile the keeper holds its pushes back (the
+//    request loop tells it so while PiecesWait), so a push is paced by its
+//    slowest reader instead of outrunning it: a large view reaches a
+//    viewer that lags behind whole. The keeper is never made to wait for
+//    a buffer instead: it would read no request meanwhile.
 //  - is dropped when the process reads nothing (stopped, hung, swapped
 //    out), and so is what waits here for it once it has read nothing for
 //    kReadingMs, or at once when the kernel holds it stopped (a stop
-//    signal, a debugger): the keeper, held back while the piece waits,
-//    then holds up nobody else's requests for the stopped one. Its view is
+//    signal, a debugger): the keeper's pushes, held back while the piece
+//    waits, then go on to everyone else. Its view is
 //    then made up for whole (view_deliveries.h): the process is told once
 //    (kAskViewAgain) to ask for it again.
 // So what is on its way to one process never holds more of the pool than
-// its share and the few pieces the keeper had in hand.
+// its share and the few pieces the keeper sent before it was told to hold
+// them back.
 //
 // An answer is never dropped for the share: one that finds the process at
 // its whole share (it has more requests under way than the reserve holds)
@@ -105,9 +107,9 @@ class MonitorPushes {
   void Clear();
 
   bool HasWaiting() const { return !waiting_.empty() || !answers_.empty(); }
-  // Whether the keeper may be lent a buffer now: not while pieces wait for
-  // a reader.
-  bool KeeperMayBorrow() const { return waiting_.empty(); }
+  // Whether pieces wait for a reader: the keeper is to hold its pushes
+  // back meanwhile.
+  bool PiecesWait() const { return !waiting_.empty(); }
 
  private:
   // Whether the process reads what it is sent: it gave a buffer back (or

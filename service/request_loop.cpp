@@ -110,8 +110,9 @@ void RequestLoop::Run() {
         if (state_.exchange.HasWaiting() && EnsureKeeper()) state_.exchange.Pump();
         PumpPeerOutbox();
         starts_.Pump();
-        // A reader that stopped leaves the pool to the keeper again.
+        // A reader that stopped lets the keeper's pushes go on.
         pushes_.Pump();
+        TellKeeperOfWaitingPieces();
         GrantWaitingBuffers();
       }
       TickNumbers();
@@ -194,6 +195,7 @@ void RequestLoop::Handle(Element* e) {
   pushes_.Pump();
   if (running_) starts_.Pump();
   Finish(e);
+  TellKeeperOfWaitingPieces();
   // A buffer back from the reporter, an answer of the keeper: room for the
   // posts that wait.
   WakeTimerForWaitingPosts(state_, reporter_.Pid());
@@ -660,11 +662,10 @@ void RequestLoop::GrantWaitingBuffers() {
     LogWithValue("No buffer to send: %d", -1);
   }
   const int capacity = state_.pool.Capacity();
-  // The keeper borrows nothing while pieces of its pushes wait for a
-  // reader: its push goes at the pace of that reader.
-  const auto mayLend = [this](uint16_t pid) {
-    return IsKeeperPid(pid) ? pushes_.KeeperMayBorrow() : state_.pool.HasShareLeft(pid);
-  };
+  // The keeper is held to no share; it is not made to wait for pieces that
+  // wait for a reader either (it holds its pushes back instead, told so by
+  // TellKeeperOfWaitingPieces): it reads no request while it waits.
+  const auto mayLend = [this](uint16_t pid) { return IsKeeperPid(pid) || state_.pool.HasShareLeft(pid); };
   while (std::optional<WaitingGrant> grant = grants_.TakeNext(state_.pool.FreeCount(), capacity, mayLend)) {
     GrantBuffer(*grant);
   }
@@ -1030,9 +1031,18 @@ void RequestLoop::TakeUpKeeper(uint16_t pid) {
     return;
   }
   LogWithUnsigned("Keeper started again, PID: %u", keeper_.Pid());
+  // A new keeper holds nothing back: told again below if pieces still wait.
+  keeperPushesHeld_ = false;
   FollowKeeper();
   state_.exchange.KeeperStarted();
   state_.exchange.Pump();
+}
+
+void RequestLoop::TellKeeperOfWaitingPieces() {
+  const bool wait = pushes_.PiecesWait();
+  if (!running_ || wait == keeperPushesHeld_) return;
+  keeperPushesHeld_ = wait;
+  SendCodeToKeeper(state_, wait ? kHoldPushes : kResumePushes);
 }
 
 void RequestLoop::HandleEndedHolders() {

@@ -188,6 +188,9 @@ class RequestLoop {
   // does not come.
   void StartKeeper(bool failed);
   void TakeUpKeeper(uint16_t pid);
+  // Tells the keeper to hold its view pushes back while pieces of them
+  // wait for a reader that lags behind, and to go on once none waits.
+  void TellKeeperOfWaitingPieces();
   void FollowKeeper();
   // The reporter: followed like the keeper, started again when it ended
   // without disconnecting (what was posted to it is posted again), and
@@ -258,6 +261,7 @@ class RequestLoop {
   };
   StoreFailure storeFailure_;
   bool keeperConnected_ = true;  // the keeper followed now said KeeperConnect
+  bool keeperPushesHeld_ = false;  // the keeper was told to hold its pushes
   bool keeperStarting_ = false;  // a keeper is started and not taken up yet
   bool monitorListHeld_ = false;
   uint8_t monitorList_[kMonitorListSize] = {};

@@ -198,6 +198,37 @@ TEST_F(KeeperViewsTest, HeldPushesWaitForTheEndOfTheHold) {
   EXPECT_EQ(pieces[1].count, 2);
 }
 
+// Told that pieces wait at the service for a reader that lags behind, the
+// keeper sends no more of its pushes, and answers every request meanwhile
+// (it never waits for buffers the service keeps back); told to go on, it
+// sends the rest from where it stopped.
+TEST_F(KeeperViewsTest, PushesHeldForASlowReaderGoOnWhenResumedAndRequestsAreAnsweredMeanwhile) {
+  ScheduleMany(600000, Day(1998, 3, 2, 8), 500);  // 10 pieces: two batches
+  Register(Week(Day(1998, 3, 1)), 3, 777);
+  ASSERT_EQ(WaitForPieces(10).size(), 10u);
+  SendCode(olm::kHoldPushes);
+  Register(Week(Day(1998, 3, 1)), 3, 778);
+  olm::NoteRecord got;
+  for (uint32_t n : {600010u, 600300u, 600499u}) {
+    ASSERT_TRUE(Fetch(n, &got)) << n;
+    EXPECT_EQ(got.controlNumber, n);
+  }
+  const std::vector<ServiceElement> heldBack = Pieces();
+  EXPECT_EQ(heldBack.size(), 10u) << "nothing pushed while held";
+  SendCode(olm::kResumePushes);
+  const std::vector<ServiceElement> pieces = WaitForPieces(20);
+  ASSERT_EQ(pieces.size(), 20u);
+  // The whole view, in order (each piece's first note is recorded).
+  int notes = 0;
+  for (size_t i = 10; i < pieces.size(); ++i) {
+    EXPECT_EQ(pieces[i].requestValue, 778u);
+    EXPECT_EQ(pieces[i].Note().controlNumber, 600000u + 50 * (i - 10)) << i;
+    notes += pieces[i].count;
+  }
+  EXPECT_EQ(notes, 500);
+  EXPECT_EQ(pieces.back().spare, 0);
+}
+
 TEST_F(KeeperViewsTest, ADiagnosticTemplateListsTheRegisteredViews) {
   olm::NoteRecord todo = Week(Day(1998, 3, 1));
   todo.type = olm::kNoteToDo;

@@ -98,7 +98,7 @@ TEST_F(MonitorPushesTest, PiecesWaitForAViewerThatReadsAndGoAsItGivesBuffersBack
   for (int i = 0; i < 3; ++i) pushes_.Push(Piece(i, 3));
   EXPECT_TRUE(g_written.empty());
   EXPECT_TRUE(pushes_.HasWaiting());
-  EXPECT_FALSE(pushes_.KeeperMayBorrow());
+  EXPECT_TRUE(pushes_.PiecesWait());
   // Each buffer it gives back lets one piece go, in order.
   for (int i = 0; i < 3; ++i) {
     now_ += kReadingMs / 2;
@@ -109,7 +109,7 @@ TEST_F(MonitorPushesTest, PiecesWaitForAViewerThatReadsAndGoAsItGivesBuffersBack
     EXPECT_EQ(pool_.Entry(held_[i]).holderPid, 0);
   }
   EXPECT_FALSE(pushes_.HasWaiting());
-  EXPECT_TRUE(pushes_.KeeperMayBorrow());
+  EXPECT_FALSE(pushes_.PiecesWait());
   EXPECT_EQ(WrittenWith(kAskViewAgain), 0);
 }
 
@@ -149,16 +149,16 @@ TEST_F(MonitorPushesTest, AViewerHeldStoppedLosesWhatWaitsAtOnce) {
   pushes_.HeardFrom(viewer_->id(), true);
   const PushPiece first = Piece(0, 2);
   pushes_.Push(first);
-  ASSERT_FALSE(pushes_.KeeperMayBorrow());
+  ASSERT_TRUE(pushes_.PiecesWait());
   stopped_ = true;
   pushes_.Pump();
-  EXPECT_TRUE(pushes_.KeeperMayBorrow());
+  EXPECT_FALSE(pushes_.PiecesWait());
   EXPECT_EQ(pool_.Entry(first.number).status, kBufferFree);
   EXPECT_EQ(WrittenWith(kAskViewAgain), 1);
   const PushPiece next = Piece(0, 1);
   pushes_.Push(next);
   EXPECT_EQ(pool_.Entry(next.number).status, kBufferFree);
-  EXPECT_TRUE(pushes_.KeeperMayBorrow());
+  EXPECT_FALSE(pushes_.PiecesWait());
   // Continued and asking for its view again, it is sent the next one.
   stopped_ = false;
   pool_.ReleaseBuffer(held_[0]);

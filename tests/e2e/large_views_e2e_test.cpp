@@ -11,6 +11,7 @@
 // it is told to ask for its view again, and gets it whole.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -36,6 +37,7 @@
 #include "notedb/keeper_database.h"
 #include "notedb/note_store.h"
 #include "platform/system/clock.h"
+#include "platform/system/process.h"
 #include "platform/system/queue.h"
 #include "service/buffer_pool.h"
 #include "service/tests/back_end_rig.h"
@@ -121,7 +123,7 @@ class LargeViewTest : public testing::BackEndRig {
  protected:
   void SetUp() override {
     BackEndRig::SetUp();
-    InstallPrograms({"olmserve", "olmkeep", "olmbuild", "startolm"});
+    InstallPrograms({"olmserve", "olmkeep", "olmbuild", "startolm", "olmtestclient"});
     Install("olmprobe", "zorvel");  // the reporter the service starts
     // Far enough ahead that nothing is due while the test runs.
     periodStart_ = Now() + 60 * 86400;
@@ -194,6 +196,48 @@ class LargeViewTest : public testing::BackEndRig {
 
   uint32_t periodStart_ = 0;
   int askedAgain_ = 0;  // notices that pieces of the view were dropped
+};
+
+// A window of its own process (olmtestclient) that reads its view of the
+// 30 days slowly: the first `slowPieces` pieces take `pieceMs` each.
+class SlowWindow {
+ public:
+  SlowWindow(const std::string& programDir, const std::string& ready, uint32_t from, uint32_t to, int slowPieces,
+             int pieceMs)
+      : ready_(ready) {
+    started_ = sys::StartProgram(programDir + "/olmtestclient",
+                                 {"--ready", ready, "--lifetime", "600", "--view", std::to_string(from),
+                                  std::to_string(to), "--slow-pieces", std::to_string(slowPieces),
+                                  std::to_string(pieceMs)},
+                                 &process_) == 0;
+  }
+  ~SlowWindow() {
+    if (!process_.valid()) return;
+    process_.Kill();
+    int code = 0;
+    process_.Wait(&code, 5000);
+  }
+
+  bool Started() const { return started_; }
+  // The pieces it has read so far.
+  int PiecesRead() const {
+    std::ifstream in(ready_ + ".pieces");
+    int pieces = 0;
+    in >> pieces;
+    return pieces;
+  }
+  // The notes of its last whole view.
+  std::set<uint32_t> Viewed() const {
+    std::set<uint32_t> numbers;
+    std::ifstream in(ready_ + ".view");
+    for (uint32_t n; in >> n;) numbers.insert(n);
+    return numbers;
+  }
+
+ private:
+  std::string ready_;
+  sys::ChildProcess process_;
+  bool started_ = false;
 };
 
 TEST_F(LargeViewTest, NotesStoredFasterThanTheKeeperWritesThemAreAllStoredAndShown) {
@@ -324,6 +368,53 @@ TEST_F(LargeViewTest, AWindowThatAsksForANoteDuringItsOwnSlowPushIsAnsweredBefor
   const std::map<uint32_t, std::string> shown = window.LastShown();
   EXPECT_EQ(shown.size(), static_cast<size_t>(kCount));
   EXPECT_EQ(window.AskedAgain(), 0);
+}
+
+// A window of its own process reads a view of 2,000 notes (40 pieces)
+// slowly, 1.5 s a piece, giving every buffer back; the pieces the keeper
+// pushes wait at the service for it. Another client fetching a note every
+// half second meanwhile is answered at once every time: the keeper never
+// waits for what the service holds back for the slow window (it waited for
+// the buffers of its next batch inside its request loop, and every fetch
+// failed after the response wait). The window's view comes whole, later.
+TEST_F(LargeViewTest, AWindowThatReadsItsViewSlowlyHoldsUpNoOtherClient) {
+  constexpr int kCount = 2000;
+  constexpr int kSlowPieces = 14;
+  constexpr int kFetches = 10;
+  FillDatabase(kCount);
+  ASSERT_EQ(ConnectAsClient(), 0);
+  SlowWindow window(ProgramDir(), Records() / "window.ready", periodStart_, periodStart_ + 30 * 86400, kSlowPieces,
+                    1500);
+  ASSERT_TRUE(window.Started());
+  // The push is under way and the window lags behind it.
+  ASSERT_TRUE(PollUntil([&] { return window.PiecesRead() >= 1; }));
+  double slowest = 0;
+  for (int ask = 1; ask <= kFetches; ++ask) {
+    NoteRecord n = Appointment(150 * ask, kCount);
+    int found = 0;
+    const int readBefore = window.PiecesRead();
+    const auto asked = std::chrono::steady_clock::now();
+    const int rc = RequestNote(kFetchNote, &found, &n);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    const int read = window.PiecesRead();
+    slowest = std::max(slowest, seconds);
+    ASSERT_EQ(rc, 0) << "fetch " << ask << " failed after " << seconds << " s";
+    EXPECT_EQ(found, 1) << "fetch " << ask;
+    // Answered before the window had read more than one piece meanwhile
+    // (counted in pieces, which the window takes 1.5 s over, so that a busy
+    // machine moves nothing): the keeper did not wait for the window.
+    EXPECT_LE(read - readBefore, 1) << "fetch " << ask << " answered after " << seconds << " s";
+    // The fetches all fall while the window is slow.
+    EXPECT_LT(read, kSlowPieces) << "fetch " << ask;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  std::printf("slowest of %d fetches beside a window reading 1.5 s a piece: %.3f s\n", kFetches, slowest);
+  // The window's own view arrives whole, later.
+  std::set<uint32_t> all;
+  for (int i = 0; i < kCount; ++i) all.insert(kFirstNumber + static_cast<uint32_t>(i));
+  EXPECT_TRUE(PollUntil([&] { return window.Viewed() == all; }, 3 * testing::kWaitSeconds))
+      << window.Viewed().size() << " of " << kCount << " shown";
+  EXPECT_FALSE(HasLogEntry(ServiceLog(), "Buffer list full!", -1));
 }
 
 }  // namespace

@@ -7,13 +7,16 @@
 // writes the control numbers of the view's notes, one a line, to the file
 // READY.view; told that pushes of its view were dropped (it read nothing
 // for a while), it registers the view again, as the client program does.
+// With --slow-pieces N MS it takes MS milliseconds over each of the first
+// N pieces it reads (a busy window), and after each piece writes the
+// count of pieces read so far to READY.pieces.
 // With --notes it stores COUNT notes numbered FIRST, FIRST + 1, ... (never
 // posted, each with the text "Left behind <i>"), writes the ready file and
 // ends at once, without disconnecting and without any exit routine, as a
 // process that crashes or is killed.
 //
 //   olmtestclient --buffers N --ready FILE [--disconnect] [--lifetime S]
-//                 [--view FROM TO] [--notes COUNT FIRST]
+//                 [--view FROM TO] [--slow-pieces N MS] [--notes COUNT FIRST]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -69,9 +72,18 @@ int RegisterView(uint32_t from, uint32_t to) {
   return olm::SendBufferToService(olm::kRegisterMonitor, buffer, length);
 }
 
+// How a busy window reads: the first `count` pieces take `ms` each.
+struct SlowPieces {
+  int count = 0;
+  int ms = 0;
+};
+
 // Reads pushes of the view until `until`, writing each complete one.
-void FollowView(const std::string& file, uint32_t from, uint32_t to, std::chrono::steady_clock::time_point until) {
+void FollowView(const std::string& ready, uint32_t from, uint32_t to, SlowPieces slow,
+                std::chrono::steady_clock::time_point until) {
+  const std::string file = ready + ".view";
   std::set<uint32_t> numbers;
+  int pieces = 0;
   while (std::chrono::steady_clock::now() < until) {
     olm::ReceivedElement e;
     if (olm::ReadRequestQueueFor(500, &e) != 0) continue;
@@ -89,6 +101,8 @@ void FollowView(const std::string& file, uint32_t from, uint32_t to, std::chrono
         }
         numbers.insert(olm::DecodeNoteRecord(bytes).controlNumber);
       }
+      if (pieces < slow.count) std::this_thread::sleep_for(std::chrono::milliseconds(slow.ms));
+      WriteFileWhole(ready + ".pieces", std::to_string(++pieces) + "\n");
       if (h.spare == 0) {
         std::string text;
         for (uint32_t n : numbers) text += std::to_string(n) + "\n";
@@ -125,6 +139,7 @@ int main(int argc, char** argv) {
   bool disconnect = false;
   bool view = false;
   uint32_t from = 0, to = 0;
+  SlowPieces slow;
   int notes = 0;
   uint32_t firstNote = 0;
   std::string ready;
@@ -139,6 +154,10 @@ int main(int argc, char** argv) {
       view = true;
       from = static_cast<uint32_t>(std::strtoul(next().c_str(), nullptr, 10));
       to = static_cast<uint32_t>(std::strtoul(next().c_str(), nullptr, 10));
+    }
+    if (a == "--slow-pieces") {
+      slow.count = std::atoi(next().c_str());
+      slow.ms = std::atoi(next().c_str());
     }
     if (a == "--notes") {
       notes = std::atoi(next().c_str());
@@ -163,7 +182,7 @@ int main(int argc, char** argv) {
   }
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(lifetime);
   if (view) {
-    FollowView(ready + ".view", from, to, until);
+    FollowView(ready, from, to, slow, until);
   } else {
     std::this_thread::sleep_until(until);
   }
