@@ -173,20 +173,29 @@ int HandleGetActiveNotes(olm::NoteRecord* n) {
   // for the rest a page at a time, from the time of the last one sent.
   const size_t most = n->specialFlags;
   size_t sent = 0;
+  // The due time of the last note sent: the walk moves only over notes the
+  // service took, so that the asker, going on from there, misses none.
   uint32_t last = n->startTime;
+  bool cutShort = false;
   std::vector<olm::NoteRecord> batch;
   batch.reserve(kActivatedNotesPerBuffer);
-  // Sends what the batch holds; false when the walk is to end (no service
-  // to list the rest: the next activation asks again). A batch that could
-  // not be sent is not counted, as a note that could not be was not.
+  // Sends what the batch holds; false when the walk is to end here. A
+  // batch that could not be sent ends a page after the last note sent (the
+  // asker asks again from there); a walk without a most, which nobody
+  // resumes, goes on past it while a service is there to list the rest.
   auto send = [&] {
     if (batch.empty()) return true;
     const int rc = SendNotesToService(olm::kActivateNote, batch.data(), batch.size());
-    if (rc == 0) sent += batch.size();
+    if (rc == 0) {
+      sent += batch.size();
+      last = batch.back().absolute;
+      batch.clear();
+      return true;
+    }
     batch.clear();
-    if (rc == 0) return true;
     olm::LogMessage("Can't activate note: %d\n", rc);
-    if (!olm::ServiceHasEnded()) return true;
+    cutShort = true;
+    if (!olm::ServiceHasEnded()) return most == 0;
     olm::LogMessage("Activation ends: the service has ended\n");
     return false;
   };
@@ -197,13 +206,13 @@ int HandleGetActiveNotes(olm::NoteRecord* n) {
                              olm::kStatusDeferredPosted) == 0) {
     first = false;
     if (olm::IsNoteInstance(found) || IsHiddenNote(found) || found.status >= olm::kStatusClosed) continue;
-    last = found.absolute;
     batch.push_back(found);
     if (batch.size() == kActivatedNotesPerBuffer && !send()) break;
   }
-  send();
+  if (most == 0 || !cutShort) send();
   // What the asker goes on from.
   n->specialFlags = static_cast<uint16_t>(std::min<size_t>(sent, 0xFFFF));
+  if (cutShort) n->generalFlags |= olm::kActivationPageCutShort;
   n->absolute = last;
   return 0;
 }

@@ -36,9 +36,11 @@ int HandleRetrieveNotes(uint32_t pid, uint8_t role, uint32_t requestValue, uint3
 // kActivatedNotesPerBuffer to a buffer, so a page costs the service a few
 // elements, not three for every note. The template
 // goes back to the asker saying how far the walk went: specialFlags the
-// notes activated, absolute the due time of the last note walked (the
-// asker cannot tell the page's activations from the ones the keeper sends
-// of its own accord). 0.
+// notes activated, absolute the due time of the last note sent (the asker
+// cannot tell the page's activations from the ones the keeper sends of its
+// own accord), and kActivationPageCutShort in generalFlags when a buffer
+// of notes could not be sent: a page then ends after the last note sent,
+// to be asked again from there (a walk without a most goes on past it). 0.
 constexpr size_t kActivatedNotesPerBuffer = 64;
 int HandleGetActiveNotes(olm::NoteRecord* templ);
 

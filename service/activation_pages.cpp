@@ -33,7 +33,7 @@ void ActivationPages::Answered(ActivationWalk walk, uint64_t page, const Activat
   Walk& w = Of(walk);
   if (w.asked != page) return;
   w.asked = 0;
-  w.full = answer.activated >= kMostActivatedAtOnce;
+  w.full = answer.activated >= kMostActivatedAtOnce || answer.cutShort;
   if (answer.activated > 0) w.last = answer.last;
 }
 

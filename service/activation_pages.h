@@ -15,6 +15,10 @@
 // few hundred at a time: the list (and the service's memory) stays small,
 // and the keeper answers every other request within a page's walk.
 //
+// A page the keeper had to cut short (a buffer of its notes could not be
+// sent: kActivationPageCutShort) ends at the last note sent, and is asked
+// again from there like a full one, never taken for the walk's last.
+//
 // Invariants:
 //  - A walk goes on only from what the keeper said of the walk's own last
 //    page: ActivateNotes the keeper sends of its own accord (a repeating
@@ -48,6 +52,7 @@ enum class ActivationWalk { kPastDue = 0, kComing = 1 };
 struct ActivationPageAnswer {
   uint32_t activated = 0;
   uint32_t last = 0;
+  bool cutShort = false;  // generalFlags kActivationPageCutShort
 };
 
 class ActivationPages {
@@ -63,8 +68,9 @@ class ActivationPages {
   // The keeper's answer to page `page` of `walk`.
   void Answered(ActivationWalk walk, uint64_t page, const ActivationPageAnswer& answer);
 
-  // Whether the walk's last page came full and was answered: its notes due
-  // from ContinueFrom(walk) on may not be listed yet.
+  // Whether the walk's last page came full (or cut short) and was
+  // answered: its notes due from ContinueFrom(walk) on may not be listed
+  // yet.
   bool MoreToAsk(ActivationWalk walk) const;
   // The time of the last note of the walk's last page: where its next
   // page begins.
@@ -75,7 +81,7 @@ class ActivationPages {
  private:
   struct Walk {
     uint64_t asked = 0;  // the page asked and not answered (0: none)
-    bool full = false;   // the last page answered came full
+    bool full = false;   // the last page answered came full or cut short
     uint32_t last = 0;   // the time of that page's last note
   };
   Walk& Of(ActivationWalk walk) { return walks_[static_cast<int>(walk)]; }

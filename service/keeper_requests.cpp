@@ -47,11 +47,16 @@ int AskActivationPage(ServiceState& state, ActivationWalk walk, uint32_t from, u
   FillNote(buffer, page);
   ActivationPages& pages = state.activation;
   const uint64_t asked = pages.Asked(walk);
-  const auto answered = [&pages, walk, asked](const void* answer) {
+  const auto answered = [&state, walk, asked](const void* answer) {
     uint8_t bytes[kNoteRecordSize];
     if (answer == nullptr || CopyFromPayload(answer, 0, bytes, sizeof bytes) != 0) return;
     const NoteRecord told = DecodeNoteRecord(bytes);
-    pages.Answered(walk, asked, {.activated = told.specialFlags, .last = told.absolute});
+    const bool cutShort = (told.generalFlags & kActivationPageCutShort) != 0;
+    state.activation.Answered(walk, asked,
+                              {.activated = told.specialFlags, .last = told.absolute, .cutShort = cutShort});
+    // Asked again by the timer's next check, also when no note of the page
+    // was listed to wake it.
+    if (cutShort) state.timer.Post();
   };
   if (state.exchange.ForwardBuffer(kGetActiveNotes, buffer.number, 0, 0, answered) == 0) {
     pages.NotAsked(walk, asked);

@@ -464,6 +464,16 @@ TEST(ActivationPagesTest, AWalkGoesOnOnlyFromTheAnswerToItsOwnLastPage) {
   pages.Answered(ActivationWalk::kPastDue, past, {.activated = kMostActivatedAtOnce, .last = 1200});
   EXPECT_TRUE(pages.MoreToAsk(ActivationWalk::kPastDue));
   EXPECT_EQ(pages.ContinueFrom(ActivationWalk::kPastDue), 1200u);
+  // A page the keeper cut short (a buffer of its notes could not be sent)
+  // is asked again from its last note sent, whatever it activated.
+  const uint64_t cut = pages.Asked(ActivationWalk::kPastDue);
+  pages.Answered(ActivationWalk::kPastDue, cut, {.activated = 64, .last = 1250, .cutShort = true});
+  EXPECT_TRUE(pages.MoreToAsk(ActivationWalk::kPastDue));
+  EXPECT_EQ(pages.ContinueFrom(ActivationWalk::kPastDue), 1250u);
+  const uint64_t none = pages.Asked(ActivationWalk::kPastDue);
+  pages.Answered(ActivationWalk::kPastDue, none, {.activated = 0, .last = 1250, .cutShort = true});
+  EXPECT_TRUE(pages.MoreToAsk(ActivationWalk::kPastDue));
+  EXPECT_EQ(pages.ContinueFrom(ActivationWalk::kPastDue), 1250u);
   // A page that came short was the walk's last.
   const uint64_t next = pages.Asked(ActivationWalk::kPastDue);
   pages.Answered(ActivationWalk::kPastDue, next, {.activated = 3, .last = 1300});
