@@ -1031,10 +1031,14 @@ void RequestLoop::TakeUpKeeper(uint16_t pid) {
     return;
   }
   LogWithUnsigned("Keeper started again, PID: %u", keeper_.Pid());
-  // A new keeper holds nothing back: told again below if pieces still wait.
-  keeperPushesHeld_ = false;
   FollowKeeper();
   state_.exchange.KeeperStarted();
+  // Told where its pushes stand, after any word still on its way (the
+  // codes go in order): a hold meant for its predecessor must not outlast
+  // the pieces it was for.
+  const bool told = keeperPushesHeld_;
+  keeperPushesHeld_ = pushes_.PiecesWait();
+  if (told || keeperPushesHeld_) SendCodeToKeeper(state_, keeperPushesHeld_ ? kHoldPushes : kResumePushes);
   state_.exchange.Pump();
 }
 
