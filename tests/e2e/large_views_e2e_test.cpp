@@ -199,7 +199,8 @@ class LargeViewTest : public testing::BackEndRig {
 };
 
 // A window of its own process (olmtestclient) that reads its view of the
-// 30 days slowly: the first `slowPieces` pieces take `pieceMs` each.
+// times from `from` to `to`: the first `slowPieces` pieces take `pieceMs`
+// each (0 pieces: a window that reads at once).
 class SlowWindow {
  public:
   SlowWindow(const std::string& programDir, const std::string& ready, uint32_t from, uint32_t to, int slowPieces,
@@ -414,6 +415,60 @@ TEST_F(LargeViewTest, AWindowThatReadsItsViewSlowlyHoldsUpNoOtherClient) {
   for (int i = 0; i < kCount; ++i) all.insert(kFirstNumber + static_cast<uint32_t>(i));
   EXPECT_TRUE(PollUntil([&] { return window.Viewed() == all; }, 3 * testing::kWaitSeconds))
       << window.Viewed().size() << " of " << kCount << " shown";
+  EXPECT_FALSE(HasLogEntry(ServiceLog(), "Buffer list full!", -1));
+}
+
+// While one window reads its view slowly (1.5 s a piece, giving every
+// buffer back) and pieces of its push wait at the service for it, another
+// window's view is pushed at once when a note of it changes: the keeper
+// holds back only the pushes to the slow window's process (it held back
+// every push, and the other window's view waited as long as the slow
+// window dawdled). The slow window's own view comes whole, later.
+TEST_F(LargeViewTest, AWindowThatReadsItsViewSlowlyHoldsUpNoOtherWindowsView) {
+  constexpr int kCount = 2000;
+  constexpr int kSlowPieces = 24;
+  constexpr int kChanges = 3;
+  FillDatabase(kCount);
+  ASSERT_EQ(ConnectAsClient(), 0);
+  // The other window views a week after the slow window's 30 days.
+  const uint32_t weekStart = periodStart_ + 40 * 86400;
+  SlowWindow other(ProgramDir(), Records() / "other.ready", weekStart, weekStart + 7 * 86400, 0, 0);
+  ASSERT_TRUE(other.Started());
+  ASSERT_TRUE(PollUntil([&] { return other.PiecesRead() >= 1; }));
+  SlowWindow slow(ProgramDir(), Records() / "slow.ready", periodStart_, periodStart_ + 30 * 86400, kSlowPieces, 1500);
+  ASSERT_TRUE(slow.Started());
+  // Its push is under way, and pieces of it wait for it at the service.
+  ASSERT_TRUE(PollUntil([&] { return slow.PiecesRead() >= 2; }));
+  std::set<uint32_t> added;
+  for (int change = 1; change <= kChanges; ++change) {
+    NoteRecord n;
+    InitNoteRecord(&n);
+    n.controlNumber = kFirstNumber + kCount + static_cast<uint32_t>(change);
+    n.type = kNoteAppointment;
+    n.startTime = weekStart + static_cast<uint32_t>(change) * 86400;
+    n.endTime = n.startTime + 1800;
+    n.duration = 1800;
+    SetFieldText(n.who, "Other window " + std::to_string(change));
+    const int readBefore = slow.PiecesRead();
+    const auto stored = std::chrono::steady_clock::now();
+    ASSERT_EQ(SendNotes(kScheduleNote, 1, &n), 0) << "change " << change;
+    added.insert(n.controlNumber);
+    ASSERT_TRUE(PollUntil([&] { return other.Viewed() == added; })) << "change " << change;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stored).count();
+    const int read = slow.PiecesRead();
+    // Shown before the slow window had read more than one piece meanwhile
+    // (counted in pieces, which it takes 1.5 s over, so that a busy machine
+    // moves nothing), and while it was still slow.
+    EXPECT_LE(read - readBefore, 1) << "change " << change << " shown after " << seconds << " s";
+    EXPECT_LT(read, kSlowPieces) << "change " << change;
+    std::printf("change %d shown in the other window after %.3f s, %d slow pieces read meanwhile\n", change,
+                seconds, read - readBefore);
+  }
+  // The slow window's own view arrives whole, later.
+  std::set<uint32_t> all;
+  for (int i = 0; i < kCount; ++i) all.insert(kFirstNumber + static_cast<uint32_t>(i));
+  EXPECT_TRUE(PollUntil([&] { return slow.Viewed() == all; }, 3 * testing::kWaitSeconds))
+      << slow.Viewed().size() << " of " << kCount << " shown";
   EXPECT_FALSE(HasLogEntry(ServiceLog(), "Buffer list full!", -1));
 }
 
