@@ -109,11 +109,13 @@ constexpr RequestId kChangeNotStored = 241;
 // numbers stored into the payload (foundation/stored_numbers.h) and gives
 // the buffer back.
 constexpr RequestId kStoredNumbers = 242;
-// Service to keeper, internal, bare codes: pieces of the keeper's view
-// pushes wait at the service for a reader that lags behind (kHoldPushes),
-// or no longer (kResumePushes). Between the two the keeper sends no piece
-// and answers every request as ever: a push goes at its slowest reader's
-// pace without the keeper ever waiting for it.
+// Service to keeper, internal, bare codes whose element tag names a
+// process: pieces of the keeper's view pushes to it wait at the service
+// for it, as it lags behind (kHoldPushes), or no longer (kResumePushes;
+// tag 0: no process waits). Between the two the keeper sends that process
+// no piece, goes on with the pushes to every other, and answers every
+// request as ever: a push goes at its own reader's pace without the
+// keeper ever waiting for it.
 constexpr RequestId kHoldPushes = 243;
 constexpr RequestId kResumePushes = 244;
 constexpr RequestId kStartLogging = 250;

@@ -144,9 +144,11 @@ void HoldStarted(KeeperRequest&, RequestFlags* f) {
   f->notify = false;
 }
 
-void HoldViewPushes(KeeperRequest&, RequestFlags*) { HoldPushes(true); }
+// The process whose pushes are held (or resumed) comes as the element's
+// tag (0 on a resume: every process).
+void HoldViewPushes(KeeperRequest& r, RequestFlags*) { HoldPushesTo(static_cast<uint16_t>(r.number), true); }
 
-void ResumeViewPushes(KeeperRequest&, RequestFlags*) { HoldPushes(false); }
+void ResumeViewPushes(KeeperRequest& r, RequestFlags*) { HoldPushesTo(static_cast<uint16_t>(r.number), false); }
 
 void IpcTimeoutOk(KeeperRequest&, RequestFlags*) {
   olm::LogMessage("Allowing IPC timeout...\n");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "foundation/diagnostic_log.h"
@@ -197,8 +198,9 @@ class Push {
 // The pushes under way, the one that waited longest first; at most one
 // per view.
 std::deque<std::unique_ptr<Push>> g_pushes;
-// The service holds pieces for a reader that lags behind.
-bool g_pushesHeld = false;
+// The processes whose pieces wait at the service (they lag behind their
+// pushes): no push to them sends a piece.
+std::set<uint16_t> g_heldFor;
 
 // The view's entry as it is now, or null when its registration is gone.
 MonitorEntry* EntryOf(uint64_t registration) {
@@ -248,17 +250,39 @@ int NotifyAllMonitors() {
 
 bool PushesUnderWay() { return !g_pushes.empty(); }
 
-void HoldPushes(bool held) { g_pushesHeld = held; }
+void HoldPushesTo(uint16_t pid, bool held) {
+  if (held) {
+    if (pid != 0) g_heldFor.insert(pid);
+  } else if (pid == 0) {
+    g_heldFor.clear();
+  } else {
+    g_heldFor.erase(pid);
+  }
+}
 
-bool PushesMayGo() { return !g_pushesHeld && PushesUnderWay(); }
+namespace {
 
-int ContinuePushes() {
-  while (!g_pushes.empty()) {
-    std::unique_ptr<Push> push = std::move(g_pushes.front());
-    g_pushes.pop_front();
-    const MonitorEntry* entry = EntryOf(push->Registration());
+bool Held(const MonitorEntry& entry) {
+  return !g_heldFor.empty() && g_heldFor.count(static_cast<uint16_t>(entry.viewerPid)) != 0;
+}
+
+// Sends the next batch of the push that waited longest and is not held
+// (`heedHolds`), or of any push. Pushes whose view is gone are dropped on
+// the way.
+int SendNextBatch(bool heedHolds) {
+  for (auto it = g_pushes.begin(); it != g_pushes.end();) {
+    const MonitorEntry* entry = EntryOf((*it)->Registration());
     // Its view is gone: nothing more to send.
-    if (entry == nullptr) continue;
+    if (entry == nullptr) {
+      it = g_pushes.erase(it);
+      continue;
+    }
+    if (heedHolds && Held(*entry)) {
+      ++it;
+      continue;
+    }
+    std::unique_ptr<Push> push = std::move(*it);
+    g_pushes.erase(it);
     bool done = false;
     const int rc = push->SendBatch(*entry, &done);
     if (rc == 0 && !done) g_pushes.push_back(std::move(push));
@@ -267,9 +291,22 @@ int ContinuePushes() {
   return 0;
 }
 
+}  // namespace
+
+bool PushesMayGo() {
+  if (g_heldFor.empty()) return PushesUnderWay();
+  return std::any_of(g_pushes.begin(), g_pushes.end(), [](const std::unique_ptr<Push>& p) {
+    const MonitorEntry* entry = EntryOf(p->Registration());
+    // A push whose view is gone may go: it is dropped when it comes up.
+    return entry == nullptr || !Held(*entry);
+  });
+}
+
+int ContinuePushes() { return SendNextBatch(true); }
+
 int FinishPushes() {
   int result = 0;
-  while (PushesUnderWay()) result |= ContinuePushes();
+  while (PushesUnderWay()) result |= SendNextBatch(false);
   return result;
 }
 

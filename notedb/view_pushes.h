@@ -24,11 +24,13 @@
 // (request_loop.h continues the pushes under way after each request and
 // while none waits): a request that comes while a view of thousands of
 // notes is pushed to a window that reads it slowly is answered after the
-// batch under way, not after the whole push. While the service holds
-// pieces for a reader that lags behind, it tells the keeper to hold its
-// pushes (HoldPushes), and the keeper sends nothing more until told to go
-// on: it never waits for buffers the service keeps back for a slow reader,
-// and a slow window's view simply arrives later. Each push keeps its own place
+// batch under way, not after the whole push. While pieces for a process
+// wait at the service (it reads more slowly than its views are pushed),
+// the service tells the keeper to hold back the pushes to that process
+// (HoldPushesTo), and the keeper sends it nothing more until told to go
+// on, while the pushes to every other process go on: it never waits for
+// buffers the service keeps back for a slow reader, and a slow window's
+// view simply arrives later. Each push keeps its own place
 // in the indexes (template_walk.h), so the requests between its batches
 // may search and change notes. A view pushed again while its push is under
 // way (a change of its notes, a registration) starts afresh with a first
@@ -56,20 +58,24 @@ int NotifyAllMonitors();
 
 // Whether a push is under way.
 bool PushesUnderWay();
-// The service holds pieces of the pushes for a reader that lags behind
-// (`held`), or no longer. While held, no push sends a piece: each keeps
-// its place and goes on once resumed. Pushes start (and start again) as
-// ever meanwhile.
-void HoldPushes(bool held);
-// Whether a push is under way and may send its next batch now.
+// The service holds pieces of the pushes to process `pid` for it (`held`:
+// it lags behind), or no longer; `pid` 0 with `held` false: no process
+// (a keeper started again learns afresh where the holds stand). While
+// held, no push to the process sends a piece: each keeps its place and
+// goes on once resumed. Pushes to it start (and start again) as ever
+// meanwhile, and pushes to other processes go on.
+void HoldPushesTo(uint16_t pid, bool held);
+// Whether a push under way may send its next batch now (one whose process
+// is not held).
 bool PushesMayGo();
-// Sends the next batch of pieces of the push that waited longest. 0, or
+// Sends the next batch of pieces of the push that waited longest among
+// those not held (nothing when every push is held). 0, or
 // the push's failing code (logged): a failed buffer request or send ends
 // that push, the view keeps its entry and is pushed again at its next
 // change.
 int ContinuePushes();
-// Continues every push under way to its end: the bitwise or of their
-// results.
+// Continues every push under way to its end, held or not: the bitwise or
+// of their results.
 int FinishPushes();
 // Ends every push under way unsent (the keeper stops).
 void DropPushes();

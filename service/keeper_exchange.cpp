@@ -67,9 +67,10 @@ uint32_t KeeperExchange::ForwardBuffer(RequestId id, int number, uint32_t askerT
   return exchangeNumber;
 }
 
-void KeeperExchange::ForwardCode(RequestId id) {
+void KeeperExchange::ForwardCode(RequestId id, uint32_t tag) {
   Entry entry;
   entry.id = id;
+  entry.codeTag = tag;
   std::lock_guard<std::mutex> hold(mutex_);
   entries_.push_back(std::move(entry));
   PumpLocked();
@@ -152,7 +153,7 @@ bool KeeperExchange::HasBufferLocked(Entry& entry) {
 bool KeeperExchange::WriteLocked(Entry& entry) {
   const Writer write = writer_ != nullptr ? writer_ : WriteToKeeper;
   if (entry.number == 0) {
-    if (write(entry.id, 0, nullptr, 0) != 0) return false;
+    if (write(entry.id, entry.codeTag, nullptr, 0) != 0) return false;
     entry.written = true;
     return true;
   }

@@ -76,8 +76,9 @@ class KeeperExchange {
   // `onAnswer`, when given, sees the keeper's answer.
   uint32_t ForwardBuffer(RequestId id, int number, uint32_t askerTag, uint16_t askerPid = 0,
                          AnswerHook onAnswer = nullptr);
-  // A bare code for the keeper, in its turn.
-  void ForwardCode(RequestId id);
+  // A bare code for the keeper, in its turn, carrying `tag` as its
+  // element's tag (what the code is about, where it says so).
+  void ForwardCode(RequestId id, uint32_t tag = 0);
 
   // Writes what waits, oldest first, until a write fails.
   void Pump();
@@ -116,6 +117,7 @@ class KeeperExchange {
   struct Entry {
     RequestId id = 0;
     uint32_t number = 0;          // 0 for a bare code
+    uint32_t codeTag = 0;         // a bare code's tag
     std::vector<uint8_t> bytes;   // the buffer as forwarded
     int slot = -1;                // the pool entry carrying it now, or -1
     uint32_t askerTag = 0;

@@ -127,8 +127,8 @@ int SendDeRegisterMonitor(ServiceState& state, uint16_t pid) {
   return 0;
 }
 
-int SendCodeToKeeper(ServiceState& state, RequestId id) {
-  state.exchange.ForwardCode(id);
+int SendCodeToKeeper(ServiceState& state, RequestId id, uint32_t tag) {
+  state.exchange.ForwardCode(id, tag);
   return 0;
 }
 

@@ -42,8 +42,9 @@ int SendClosedNoteToKeeper(ServiceState& state, const NoteRecord& note);
 // error (logged).
 int SendDeRegisterMonitor(ServiceState& state, uint16_t pid);
 
-// A bare code to the keeper, in its turn after what went before. 0.
-int SendCodeToKeeper(ServiceState& state, RequestId id);
+// A bare code to the keeper, in its turn after what went before, carrying
+// `tag` (the codes that name a process put its pid there). 0.
+int SendCodeToKeeper(ServiceState& state, RequestId id, uint32_t tag = 0);
 
 }  // namespace olm
 

@@ -91,6 +91,12 @@ void MonitorPushes::ExpireAnswers() {
   }
 }
 
+std::set<uint16_t> MonitorPushes::WaitedFor() const {
+  std::set<uint16_t> pids;
+  for (const auto& [pid, pieces] : waiting_) pids.insert(pid);
+  return pids;
+}
+
 void MonitorPushes::Forget(uint16_t pid) {
   for (auto* kept : {&waiting_, &answers_}) {
     auto it = kept->find(pid);

@@ -9,21 +9,23 @@
 // reads no pushes meanwhile. A piece for a process that has no room for it:
 //  - waits here while the process reads (it gave a buffer back, or
 //    registered a view, within kReadingMs), and goes to it, in order, as it
-//    gives buffers back. Meanwhile the keeper holds its pushes back (the
-//    request loop tells it so while PiecesWait), so a push is paced by its
-//    slowest reader instead of outrunning it: a large view reaches a
-//    viewer that lags behind whole. The keeper is never made to wait for
-//    a buffer instead: it would read no request meanwhile.
+//    gives buffers back. Meanwhile the keeper holds back its pushes to
+//    that process (the request loop tells it which processes are
+//    WaitedFor), so a push is paced by its own reader instead of outrunning
+//    it: a large view reaches a viewer that lags behind whole, and the
+//    pushes to every other process go on. The keeper is never made to
+//    wait for a buffer instead: it would read no request meanwhile.
 //  - is dropped when the process reads nothing (stopped, hung, swapped
 //    out), and so is what waits here for it once it has read nothing for
 //    kReadingMs, or at once when the kernel holds it stopped (a stop
-//    signal, a debugger): the keeper's pushes, held back while the piece
-//    waits, then go on to everyone else. Its view is
-//    then made up for whole (view_deliveries.h): the process is told once
+//    signal, a debugger): the keeper's pushes to it, held back while the
+//    piece waits, then go on (and are dropped here). Its view is then
+//    made up for whole (view_deliveries.h): the process is told once
 //    (kAskViewAgain) to ask for it again.
 // So what is on its way to one process never holds more of the pool than
 // its share and the few pieces the keeper sent before it was told to hold
-// them back.
+// them back; the pool as a whole stays bounded, each process being held
+// to its fifth.
 //
 // An answer is never dropped for the share: one that finds the process at
 // its whole share (it has more requests under way than the reserve holds)
@@ -46,6 +48,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "foundation/request_ids.h"
 #include "foundation/roles.h"
@@ -107,9 +110,9 @@ class MonitorPushes {
   void Clear();
 
   bool HasWaiting() const { return !waiting_.empty() || !answers_.empty(); }
-  // Whether pieces wait for a reader: the keeper is to hold its pushes
-  // back meanwhile.
-  bool PiecesWait() const { return !waiting_.empty(); }
+  // The processes that pieces wait for: the keeper is to hold back its
+  // pushes to them meanwhile.
+  std::set<uint16_t> WaitedFor() const;
 
  private:
   // Whether the process reads what it is sent: it gave a buffer back (or

@@ -663,8 +663,9 @@ void RequestLoop::GrantWaitingBuffers() {
   }
   const int capacity = state_.pool.Capacity();
   // The keeper is held to no share; it is not made to wait for pieces that
-  // wait for a reader either (it holds its pushes back instead, told so by
-  // TellKeeperOfWaitingPieces): it reads no request while it waits.
+  // wait for a reader either (it holds back its pushes to that reader
+  // instead, told so by TellKeeperOfWaitingPieces): it reads no request
+  // while it waits.
   const auto mayLend = [this](uint16_t pid) { return IsKeeperPid(pid) || state_.pool.HasShareLeft(pid); };
   while (std::optional<WaitingGrant> grant = grants_.TakeNext(state_.pool.FreeCount(), capacity, mayLend)) {
     GrantBuffer(*grant);
@@ -1036,17 +1037,23 @@ void RequestLoop::TakeUpKeeper(uint16_t pid) {
   // Told where its pushes stand, after any word still on its way (the
   // codes go in order): a hold meant for its predecessor must not outlast
   // the pieces it was for.
-  const bool told = keeperPushesHeld_;
-  keeperPushesHeld_ = pushes_.PiecesWait();
-  if (told || keeperPushesHeld_) SendCodeToKeeper(state_, keeperPushesHeld_ ? kHoldPushes : kResumePushes);
+  if (!keeperHeldFor_.empty()) SendCodeToKeeper(state_, kResumePushes, 0);
+  keeperHeldFor_.clear();
+  TellKeeperOfWaitingPieces();
   state_.exchange.Pump();
 }
 
 void RequestLoop::TellKeeperOfWaitingPieces() {
-  const bool wait = pushes_.PiecesWait();
-  if (!running_ || wait == keeperPushesHeld_) return;
-  keeperPushesHeld_ = wait;
-  SendCodeToKeeper(state_, wait ? kHoldPushes : kResumePushes);
+  if (!running_) return;
+  const std::set<uint16_t> waited = pushes_.WaitedFor();
+  if (waited == keeperHeldFor_) return;
+  for (const uint16_t pid : keeperHeldFor_) {
+    if (waited.count(pid) == 0) SendCodeToKeeper(state_, kResumePushes, pid);
+  }
+  for (const uint16_t pid : waited) {
+    if (keeperHeldFor_.count(pid) == 0) SendCodeToKeeper(state_, kHoldPushes, pid);
+  }
+  keeperHeldFor_ = waited;
 }
 
 void RequestLoop::HandleEndedHolders() {

@@ -188,8 +188,8 @@ class RequestLoop {
   // does not come.
   void StartKeeper(bool failed);
   void TakeUpKeeper(uint16_t pid);
-  // Tells the keeper to hold its view pushes back while pieces of them
-  // wait for a reader that lags behind, and to go on once none waits.
+  // Tells the keeper to hold back its view pushes to each process that
+  // pieces wait for (it lags behind), and to go on once none waits for it.
   void TellKeeperOfWaitingPieces();
   void FollowKeeper();
   // The reporter: followed like the keeper, started again when it ended
@@ -261,7 +261,8 @@ class RequestLoop {
   };
   StoreFailure storeFailure_;
   bool keeperConnected_ = true;  // the keeper followed now said KeeperConnect
-  bool keeperPushesHeld_ = false;  // the keeper was told to hold its pushes
+  // The processes the keeper was told to hold its pushes to.
+  std::set<uint16_t> keeperHeldFor_;
   bool keeperStarting_ = false;  // a keeper is started and not taken up yet
   bool monitorListHeld_ = false;
   uint8_t monitorList_[kMonitorListSize] = {};

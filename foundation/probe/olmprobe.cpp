@@ -467,7 +467,7 @@ int Serve(Probe& p) {
         SendBufferToRole(e.id, e.buffer, e.length, kRoleKeeper, 0, {.tag = e.tag});
         sys::FreeSharedBuffer(e.buffer);
       } else {
-        SendCodeToRole(e.id, kRoleKeeper, 0);
+        SendCodeToRole(e.id, kRoleKeeper, 0, {.tag = e.tag});
       }
       continue;
     }

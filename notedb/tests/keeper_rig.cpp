@@ -9,6 +9,7 @@
 
 #include "foundation/service_buffer.h"
 #include "foundation/service_buffer_header.h"
+#include "foundation/transport.h"
 #include "platform/system/process_id.h"
 #include "platform/system/queue.h"
 #include "platform/system/shared_buffer.h"
@@ -74,18 +75,21 @@ bool QueueExists(const char* name) {
   return true;
 }
 
-void WriteToQueue(const char* name, olm::RequestId id, void* buffer, size_t length) {
+// `tag` goes in the element's word beside the request id, as the
+// transport writes it.
+void WriteToQueue(const char* name, olm::RequestId id, void* buffer, size_t length, uint32_t tag = 0) {
   sys::QueueHandle handle = sys::kNoQueue;
   sys::ProcessId owner = 0;
   ASSERT_EQ(sys::OpenQueue(name, &handle, &owner), 0) << name;
-  EXPECT_EQ(sys::WriteQueue(handle, id, static_cast<uint32_t>(length), buffer, buffer != nullptr ? 0 : 15), 0);
+  const uint32_t word = id | (tag & olm::kMaxElementTag) << 8;
+  EXPECT_EQ(sys::WriteQueue(handle, word, static_cast<uint32_t>(length), buffer, buffer != nullptr ? 0 : 15), 0);
   sys::CloseQueue(handle);
 }
 
 // Delivers a request to the keeper as the service would: through the
 // stand-in service, which passes on what this process writes.
-void Deliver(olm::RequestId id, void* buffer, size_t length) {
-  WriteToQueue(QueueExists(kNetServiceQueue) ? kNetServiceQueue : kServiceQueue, id, buffer, length);
+void Deliver(olm::RequestId id, void* buffer, size_t length, uint32_t tag = 0) {
+  WriteToQueue(QueueExists(kNetServiceQueue) ? kNetServiceQueue : kServiceQueue, id, buffer, length, tag);
 }
 
 }  // namespace
@@ -219,7 +223,7 @@ void KeeperRig::SendNote(olm::RequestId id, const olm::NoteRecord& note, const R
   SendNotes(id, {note}, header);
 }
 
-void KeeperRig::SendCode(olm::RequestId id) { Deliver(id, nullptr, 0); }
+void KeeperRig::SendCode(olm::RequestId id, uint32_t tag) { Deliver(id, nullptr, 0, tag); }
 
 void KeeperRig::SendDirectly(olm::RequestId id, const olm::NoteRecord& note) {
   void* buffer = nullptr;

@@ -80,7 +80,7 @@ class KeeperRig : public ::testing::Test {
             size_t bufferSize = 0);
   void SendNotes(olm::RequestId id, const std::vector<olm::NoteRecord>& notes, const RequestHeader& header = {});
   void SendNote(olm::RequestId id, const olm::NoteRecord& note, const RequestHeader& header = {});
-  void SendCode(olm::RequestId id);
+  void SendCode(olm::RequestId id, uint32_t tag = 0);
   // Writes a one-note request straight to the keeper's queue, as a
   // process other than the service could.
   void SendDirectly(olm::RequestId id, const olm::NoteRecord& note);

@@ -4,6 +4,7 @@
 // removal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "foundation/field_text.h"
@@ -198,35 +199,58 @@ TEST_F(KeeperViewsTest, HeldPushesWaitForTheEndOfTheHold) {
   EXPECT_EQ(pieces[1].count, 2);
 }
 
-// Told that pieces wait at the service for a reader that lags behind, the
-// keeper sends no more of its pushes, and answers every request meanwhile
-// (it never waits for buffers the service keeps back); told to go on, it
-// sends the rest from where it stopped.
-TEST_F(KeeperViewsTest, PushesHeldForASlowReaderGoOnWhenResumedAndRequestsAreAnsweredMeanwhile) {
+// Told that pieces wait at the service for a process that lags behind,
+// the keeper sends that process no more of its pushes, goes on with the
+// pushes to every other process, and answers every request meanwhile (it
+// never waits for buffers the service keeps back); told to go on, it sends
+// the rest from where it stopped. A resume that names no process (a keeper
+// started again is told so first) ends every hold.
+TEST_F(KeeperViewsTest, PushesHeldForASlowReaderWaitWhileOtherViewersAreServedAndGoOnWhenResumed) {
+  constexpr uint16_t kOther = kViewer + 1;
   ScheduleMany(600000, Day(1998, 3, 2, 8), 500);  // 10 pieces: two batches
+  ScheduleMany(620000, Day(1998, 4, 20, 8), 3);   // another week
   Register(Week(Day(1998, 3, 1)), 3, 777);
   ASSERT_EQ(WaitForPieces(10).size(), 10u);
-  SendCode(olm::kHoldPushes);
+  SendCode(olm::kHoldPushes, kViewer);
   Register(Week(Day(1998, 3, 1)), 3, 778);
+  // Another process's view goes at once.
+  Register(Week(Day(1998, 4, 19)), 4, 900, kOther);
+  std::vector<ServiceElement> pieces = WaitForPieces(11);
+  ASSERT_EQ(pieces.size(), 11u);
+  EXPECT_EQ(pieces[10].returneePid, kOther);
+  EXPECT_EQ(pieces[10].requestValue, 900u);
+  EXPECT_EQ(pieces[10].count, 3);
   olm::NoteRecord got;
   for (uint32_t n : {600010u, 600300u, 600499u}) {
     ASSERT_TRUE(Fetch(n, &got)) << n;
     EXPECT_EQ(got.controlNumber, n);
   }
-  const std::vector<ServiceElement> heldBack = Pieces();
-  EXPECT_EQ(heldBack.size(), 10u) << "nothing pushed while held";
-  SendCode(olm::kResumePushes);
-  const std::vector<ServiceElement> pieces = WaitForPieces(20);
-  ASSERT_EQ(pieces.size(), 20u);
-  // The whole view, in order (each piece's first note is recorded).
+  EXPECT_EQ(Pieces().size(), 11u) << "nothing pushed to the held process";
+  SendCode(olm::kResumePushes, kViewer);
+  pieces = WaitForPieces(21);
+  ASSERT_EQ(pieces.size(), 21u);
+  // Its whole view, in order (each piece's first note is recorded).
   int notes = 0;
-  for (size_t i = 10; i < pieces.size(); ++i) {
+  for (size_t i = 11; i < pieces.size(); ++i) {
+    EXPECT_EQ(pieces[i].returneePid, kViewer);
     EXPECT_EQ(pieces[i].requestValue, 778u);
-    EXPECT_EQ(pieces[i].Note().controlNumber, 600000u + 50 * (i - 10)) << i;
+    EXPECT_EQ(pieces[i].Note().controlNumber, 600000u + 50 * (i - 11)) << i;
     notes += pieces[i].count;
   }
   EXPECT_EQ(notes, 500);
   EXPECT_EQ(pieces.back().spare, 0);
+  // Held again, both processes; a resume naming none lets both go.
+  SendCode(olm::kHoldPushes, kViewer);
+  SendCode(olm::kHoldPushes, kOther);
+  Register(Week(Day(1998, 3, 1)), 3, 779);
+  Register(Week(Day(1998, 4, 19)), 4, 901, kOther);
+  ASSERT_TRUE(Fetch(600001, &got));
+  EXPECT_EQ(Pieces().size(), 21u) << "nothing pushed to the held processes";
+  SendCode(olm::kResumePushes, 0);
+  pieces = WaitForPieces(32);
+  ASSERT_EQ(pieces.size(), 32u);
+  EXPECT_EQ(std::count_if(pieces.begin() + 21, pieces.end(), [](const ServiceElement& e) { return e.requestValue == 779u; }), 10);
+  EXPECT_EQ(std::count_if(pieces.begin() + 21, pieces.end(), [](const ServiceElement& e) { return e.requestValue == 901u; }), 1);
 }
 
 TEST_F(KeeperViewsTest, ADiagnosticTemplateListsTheRegisteredViews) {

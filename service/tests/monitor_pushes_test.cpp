@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "foundation/process_info.h"
@@ -98,7 +99,7 @@ TEST_F(MonitorPushesTest, PiecesWaitForAViewerThatReadsAndGoAsItGivesBuffersBack
   for (int i = 0; i < 3; ++i) pushes_.Push(Piece(i, 3));
   EXPECT_TRUE(g_written.empty());
   EXPECT_TRUE(pushes_.HasWaiting());
-  EXPECT_TRUE(pushes_.PiecesWait());
+  EXPECT_EQ(pushes_.WaitedFor(), std::set<uint16_t>{viewer_->id()});
   // Each buffer it gives back lets one piece go, in order.
   for (int i = 0; i < 3; ++i) {
     now_ += kReadingMs / 2;
@@ -109,7 +110,7 @@ TEST_F(MonitorPushesTest, PiecesWaitForAViewerThatReadsAndGoAsItGivesBuffersBack
     EXPECT_EQ(pool_.Entry(held_[i]).holderPid, 0);
   }
   EXPECT_FALSE(pushes_.HasWaiting());
-  EXPECT_FALSE(pushes_.PiecesWait());
+  EXPECT_TRUE(pushes_.WaitedFor().empty());
   EXPECT_EQ(WrittenWith(kAskViewAgain), 0);
 }
 
@@ -149,16 +150,16 @@ TEST_F(MonitorPushesTest, AViewerHeldStoppedLosesWhatWaitsAtOnce) {
   pushes_.HeardFrom(viewer_->id(), true);
   const PushPiece first = Piece(0, 2);
   pushes_.Push(first);
-  ASSERT_TRUE(pushes_.PiecesWait());
+  ASSERT_EQ(pushes_.WaitedFor(), std::set<uint16_t>{viewer_->id()});
   stopped_ = true;
   pushes_.Pump();
-  EXPECT_FALSE(pushes_.PiecesWait());
+  EXPECT_TRUE(pushes_.WaitedFor().empty());
   EXPECT_EQ(pool_.Entry(first.number).status, kBufferFree);
   EXPECT_EQ(WrittenWith(kAskViewAgain), 1);
   const PushPiece next = Piece(0, 1);
   pushes_.Push(next);
   EXPECT_EQ(pool_.Entry(next.number).status, kBufferFree);
-  EXPECT_FALSE(pushes_.PiecesWait());
+  EXPECT_TRUE(pushes_.WaitedFor().empty());
   // Continued and asking for its view again, it is sent the next one.
   stopped_ = false;
   pool_.ReleaseBuffer(held_[0]);
