@@ -1040,6 +1040,9 @@ void RequestLoop::TakeUpKeeper(uint16_t pid) {
   if (!keeperHeldFor_.empty()) SendCodeToKeeper(state_, kResumePushes, 0);
   keeperHeldFor_.clear();
   TellKeeperOfWaitingPieces();
+  // It knows no views: every process its predecessor listed as viewing is
+  // told to ask for its views again, as one whose pieces were dropped.
+  NotifyMonitorList(kAskViewAgain);
   state_.exchange.Pump();
 }
 

@@ -194,6 +194,21 @@ class LargeViewTest : public testing::BackEndRig {
     return missing;
   }
 
+  // A week after the 30 days, and the i-th note in it (numbered above
+  // the 30 days' notes).
+  uint32_t OtherWeekStart() const { return periodStart_ + 40 * 86400; }
+  NoteRecord OtherWeeksNote(int i) const {
+    NoteRecord n;
+    InitNoteRecord(&n);
+    n.controlNumber = kFirstNumber + 100000 + static_cast<uint32_t>(i);
+    n.type = kNoteAppointment;
+    n.startTime = OtherWeekStart() + static_cast<uint32_t>(i) * 3600;
+    n.endTime = n.startTime + 1800;
+    n.duration = 1800;
+    SetFieldText(n.who, "Other window " + std::to_string(i));
+    return n;
+  }
+
   uint32_t periodStart_ = 0;
   int askedAgain_ = 0;  // notices that pieces of the view were dropped
 };
@@ -431,7 +446,7 @@ TEST_F(LargeViewTest, AWindowThatReadsItsViewSlowlyHoldsUpNoOtherWindowsView) {
   FillDatabase(kCount);
   ASSERT_EQ(ConnectAsClient(), 0);
   // The other window views a week after the slow window's 30 days.
-  const uint32_t weekStart = periodStart_ + 40 * 86400;
+  const uint32_t weekStart = OtherWeekStart();
   SlowWindow other(ProgramDir(), Records() / "other.ready", weekStart, weekStart + 7 * 86400, 0, 0);
   ASSERT_TRUE(other.Started());
   ASSERT_TRUE(PollUntil([&] { return other.PiecesRead() >= 1; }));
@@ -441,14 +456,7 @@ TEST_F(LargeViewTest, AWindowThatReadsItsViewSlowlyHoldsUpNoOtherWindowsView) {
   ASSERT_TRUE(PollUntil([&] { return slow.PiecesRead() >= 2; }));
   std::set<uint32_t> added;
   for (int change = 1; change <= kChanges; ++change) {
-    NoteRecord n;
-    InitNoteRecord(&n);
-    n.controlNumber = kFirstNumber + kCount + static_cast<uint32_t>(change);
-    n.type = kNoteAppointment;
-    n.startTime = weekStart + static_cast<uint32_t>(change) * 86400;
-    n.endTime = n.startTime + 1800;
-    n.duration = 1800;
-    SetFieldText(n.who, "Other window " + std::to_string(change));
+    NoteRecord n = OtherWeeksNote(change);
     const int readBefore = slow.PiecesRead();
     const auto stored = std::chrono::steady_clock::now();
     ASSERT_EQ(SendNotes(kScheduleNote, 1, &n), 0) << "change " << change;
@@ -470,6 +478,48 @@ TEST_F(LargeViewTest, AWindowThatReadsItsViewSlowlyHoldsUpNoOtherWindowsView) {
   EXPECT_TRUE(PollUntil([&] { return slow.Viewed() == all; }, 3 * testing::kWaitSeconds))
       << slow.Viewed().size() << " of " << kCount << " shown";
   EXPECT_FALSE(HasLogEntry(ServiceLog(), "Buffer list full!", -1));
+}
+
+// The keeper killed while pieces of a slow window's push wait at the
+// service: the keeper started again is told which process's pushes to
+// hold (and that no hold of its predecessor stands), so the other window's
+// views go on at once, and the slow window's view still comes whole.
+TEST_F(LargeViewTest, AKeeperKilledWhileASlowWindowLagsHoldsUpNoOtherWindowsViewAfterItsRestart) {
+  constexpr int kCount = 2000;
+  constexpr int kSlowPieces = 30;
+  FillDatabase(kCount);
+  ASSERT_EQ(ConnectAsClient(), 0);
+  const uint32_t weekStart = OtherWeekStart();
+  SlowWindow other(ProgramDir(), Records() / "other.ready", weekStart, weekStart + 7 * 86400, 0, 0);
+  ASSERT_TRUE(other.Started());
+  ASSERT_TRUE(PollUntil([&] { return other.PiecesRead() >= 1; }));
+  SlowWindow slow(ProgramDir(), Records() / "slow.ready", periodStart_, periodStart_ + 30 * 86400, kSlowPieces, 1500);
+  ASSERT_TRUE(slow.Started());
+  ASSERT_TRUE(PollUntil([&] { return slow.PiecesRead() >= 2; }));
+  const int keeper = QueueOwnerRealPid("\\QUEUES\\OLMKEEP");
+  ASSERT_GT(keeper, 0);
+  sys::ProcessWatch watch;
+  ASSERT_EQ(watch.WatchRealPid(keeper), 0);
+  ASSERT_EQ(::kill(keeper, SIGKILL), 0);
+  ASSERT_EQ(watch.WaitForEnd(testing::kWaitMilliseconds), 0);
+  ASSERT_TRUE(PollUntil([&] { return CountLogEntries(ServiceLog(), "Keeper started again, PID: %u") >= 1; }));
+  std::set<uint32_t> added;
+  for (int change = 1; change <= 2; ++change) {
+    NoteRecord n = OtherWeeksNote(change);
+    const int readBefore = slow.PiecesRead();
+    ASSERT_EQ(SendNotes(kScheduleNote, 1, &n), 0) << "change " << change;
+    added.insert(n.controlNumber);
+    ASSERT_TRUE(PollUntil([&] { return other.Viewed() == added; })) << "change " << change;
+    const int read = slow.PiecesRead();
+    EXPECT_LE(read - readBefore, 1) << "change " << change;
+    EXPECT_LT(read, kSlowPieces) << "change " << change;
+    std::printf("after the keeper's restart, change %d shown with %d slow pieces read meanwhile\n", change,
+                read - readBefore);
+  }
+  std::set<uint32_t> all;
+  for (int i = 0; i < kCount; ++i) all.insert(kFirstNumber + static_cast<uint32_t>(i));
+  EXPECT_TRUE(PollUntil([&] { return slow.Viewed() == all; }, 3 * testing::kWaitSeconds))
+      << slow.Viewed().size() << " of " << kCount << " shown";
 }
 
 }  // namespace
