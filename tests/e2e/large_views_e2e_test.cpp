@@ -502,6 +502,14 @@ TEST_F(LargeViewTest, AKeeperKilledWhileASlowWindowLagsHoldsUpNoOtherWindowsView
   ASSERT_EQ(watch.WatchRealPid(keeper), 0);
   ASSERT_EQ(::kill(keeper, SIGKILL), 0);
   ASSERT_EQ(watch.WaitForEnd(testing::kWaitMilliseconds), 0);
+  // A fetch asked while no keeper runs is answered by the next one.
+  NoteRecord fetched = Appointment(700, kCount);
+  int found = 0;
+  const auto asked = std::chrono::steady_clock::now();
+  ASSERT_EQ(RequestNote(kFetchNote, &found, &fetched), 0);
+  EXPECT_EQ(found, 1);
+  std::printf("fetch asked as the keeper was killed answered after %.3f s\n",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
   ASSERT_TRUE(PollUntil([&] { return CountLogEntries(ServiceLog(), "Keeper started again, PID: %u") >= 1; }));
   std::set<uint32_t> added;
   for (int change = 1; change <= 2; ++change) {
