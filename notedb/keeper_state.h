@@ -31,6 +31,10 @@ struct KeeperState {
   // Why a change was refused before anything was written (nullptr: it
   // was not), in a person's words; the loop tells the service.
   const char* storeRefusal = nullptr;
+  // The first note whose write failed or was refused during that request
+  // (none for an item), so that the person is told which note was not
+  // stored.
+  std::optional<olm::NoteRecord> noteNotStored;
 };
 
 KeeperState& Keeper();

@@ -72,7 +72,7 @@ int HandleScheduleNote(olm::NoteRecord* n, RequestFlags* flags) {
       // Numbered from a counter that did not know the database: stored, it
       // would replace the note that holds the number.
       olm::LogWithUnsigned("Note refused, its number is another note's: %lu\n", n->controlNumber);
-      Keeper().storeRefusal = "its number belongs to another stored note";
+      RefuseNote(*n, "its number belongs to another stored note");
       return -1;
     }
   }

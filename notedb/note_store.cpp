@@ -17,6 +17,14 @@ namespace {
 
 constexpr olm::RequestId kStampKeepsNetworkStamp = 72;
 
+// A write of `note` failed with the engine's `error`: the request loop
+// tells the person, naming the first note of the request that failed.
+void NoteNotStored(const olm::NoteRecord& note, int error) {
+  KeeperState& k = Keeper();
+  k.storeError = error;
+  if (!k.noteNotStored) k.noteNotStored = note;
+}
+
 struct NoteBytes {
   uint8_t bytes[olm::kNoteRecordSize];
 };
@@ -40,13 +48,23 @@ int UpdateNoteOnce(const olm::NoteRecord& note, bool addWhenMissing);
 // False (logged, the request refused) for bytes that the keeper's walk and
 // the builder would take for damage (olm::StoredNoteDamage): a note is
 // never stored only to be removed by the next walk.
-bool SoundToStore(const NoteBytes& bytes) {
+bool SoundToStore(const olm::NoteRecord& note, const NoteBytes& bytes) {
   const char* damage = olm::StoredNoteDamage(bytes.bytes, sizeof bytes.bytes);
   if (damage == nullptr) return true;
   olm::LogPair("Note refused:", damage);
-  Keeper().storeRefusal = "a text of the note runs to the end of its field";
+  RefuseNote(note, "a text of the note runs to the end of its field");
   return false;
 }
+
+}  // namespace
+
+void RefuseNote(const olm::NoteRecord& note, const char* why) {
+  KeeperState& k = Keeper();
+  k.storeRefusal = why;
+  if (!k.noteNotStored) k.noteNotStored = note;
+}
+
+namespace {
 
 int AddNoteOnce(const olm::NoteRecord& note, bool updateWhenPresent) {
   DatabaseLock lock(DatabaseMutex());
@@ -60,11 +78,11 @@ int AddNoteOnce(const olm::NoteRecord& note, bool updateWhenPresent) {
     if (FetchStoredNote(note.controlNumber, &stored) == 0) return UpdateNoteOnce(note, false);
   }
   const NoteBytes bytes = Encode(note);
-  if (!SoundToStore(bytes)) return -1;
+  if (!SoundToStore(note, bytes)) return -1;
   RaiseNoteSpan(note);
   const int rc = isam::AddRecord(kNoteFile, bytes.bytes);
   NoteFileChanged();
-  if (rc != 0 && rc != isam::kKeyPresent) Keeper().storeError = rc;
+  if (rc != 0 && rc != isam::kKeyPresent) NoteNotStored(note, rc);
   switch (rc) {
     case 0:
       SetDatabaseChanged();
@@ -108,12 +126,12 @@ int UpdateNoteOnce(const olm::NoteRecord& note, bool addWhenMissing) {
     return -1;
   }
   const NoteBytes bytes = Encode(note);
-  if (!SoundToStore(bytes)) return -1;
+  if (!SoundToStore(note, bytes)) return -1;
   RaiseNoteSpan(note);
   const int rc = isam::RewriteRecord(kNoteFile, bytes.bytes);
   NoteFileChanged();
   if (rc != 0) {
-    Keeper().storeError = rc;
+    NoteNotStored(note, rc);
     olm::LogMessage("ISAM Error Updating Record: %d\n", rc);
     return -1;
   }
@@ -152,7 +170,7 @@ int DeleteNote(olm::NoteRecord* note, int flags) {
   const int rc = isam::DeleteRecord(kNoteFile);
   NoteFileChanged();
   if (rc != 0) {
-    Keeper().storeError = rc;
+    NoteNotStored(deleted, rc);
     olm::LogMessage("ISAM Error during DeleteNote: %d\n", rc);
     return -1;
   }

@@ -33,6 +33,11 @@ enum DeleteNoteFlag : int {
 // none (or the database is closed); *note is then unchanged.
 int GetNoteByControlNumber(olm::NoteRecord* note);
 
+// Refuses `note` before anything is written: keeps `why` (a person's
+// words) in KeeperState::storeRefusal and the note as the one not stored,
+// for the request loop to tell.
+void RefuseNote(const olm::NoteRecord& note, const char* why);
+
 int AddNote(const olm::NoteRecord& note);
 int UpdateNote(const olm::NoteRecord& note);
 int DeleteNote(olm::NoteRecord* note, int flags);

@@ -19,15 +19,17 @@ constexpr size_t kMessageTextOffset = 144;
 
 }  // namespace
 
-int TellPerson(const std::string& text) {
-  uint8_t record[olm::kNoteRecordSize] = {};
-  const size_t length = std::min(text.size(), sizeof record - kMessageTextOffset - 1);
+int TellPerson(const std::string& text, const olm::NoteRecord* note) {
+  uint8_t record[2 * olm::kNoteRecordSize] = {};
+  const size_t length = std::min(text.size(), olm::kNoteRecordSize - kMessageTextOffset - 1);
   std::memcpy(record + kMessageTextOffset, text.data(), length);
+  if (note) olm::EncodeNoteRecord(*note, record + olm::kNoteRecordSize);
+  const uint32_t records = note ? 2 : 1;
   olm::BufferView buffer;
-  int rc = RequestKeeperBuffer(olm::kGetBuffer, 1, &buffer);
+  int rc = RequestKeeperBuffer(olm::kGetNoteBuffer, records, &buffer);
   if (rc == 0) {
-    olm::CopyToPayload(buffer, 0, record, sizeof record);
-    rc = SendKeeperBuffer(olm::kChangeNotStored, buffer);
+    rc = olm::CopyToPayload(buffer, 0, record, records * olm::kNoteRecordSize);
+    rc = rc == 0 ? SendKeeperBuffer(olm::kChangeNotStored, buffer) : (ReturnKeeperBuffer(buffer), rc);
   }
   if (rc != 0) olm::LogMessage("Can't report a change not stored: %d\n", rc);
   return rc;

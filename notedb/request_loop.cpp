@@ -60,10 +60,12 @@ std::string StoreFailureCause(int error) {
   return error == isam::kWriteFailed ? "the disk is full or cannot be written" : "database error " + std::to_string(error);
 }
 
-// A change could not be stored: the service is told why, and tells the
-// person (the reporter, and the client that sent the change).
-void ReportStoreFailure(const std::string& cause) {
-  TellPerson("A change could not be stored: " + cause + " (database directory " + DatabaseDirectory() + ")");
+// A change could not be stored: the service is told why (and which note,
+// when a note's write failed), and tells the person: the window that sent
+// the change, else the reporter.
+void ReportStoreFailure(const std::string& cause, const std::optional<olm::NoteRecord>& note) {
+  TellPerson("A change could not be stored: " + cause + " (database directory " + DatabaseDirectory() + ")",
+             note ? &*note : nullptr);
 }
 
 // The walk found damage and marked the file: closed and opened again, the
@@ -251,16 +253,18 @@ int RunRequestLoop(const KeeperWaits& waits) {
     RequestFlags flags;
     k.storeError = 0;
     k.storeRefusal = nullptr;
+    k.noteNotStored.reset();
     DispatchRequest(r, &flags);
     // Told before the request is answered, while the service still knows
     // who sent it.
     if (LookUpKeeperRequest(r.id).changes) {
       if (notReopened != 0) {
-        ReportStoreFailure("the database cannot be opened (error " + std::to_string(notReopened) + ")");
+        ReportStoreFailure("the database cannot be opened (error " + std::to_string(notReopened) + ")",
+                           k.noteNotStored);
       } else if (k.storeError != 0) {
-        ReportStoreFailure(StoreFailureCause(k.storeError));
+        ReportStoreFailure(StoreFailureCause(k.storeError), k.noteNotStored);
       } else if (k.storeRefusal != nullptr) {
-        ReportStoreFailure(k.storeRefusal);
+        ReportStoreFailure(k.storeRefusal, k.noteNotStored);
       }
     }
     FinishRequest(r, flags);

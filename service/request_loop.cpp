@@ -1108,10 +1108,16 @@ void RequestLoop::EndHolder(const EndedHolder& ended) {
 }
 
 void RequestLoop::TellChangeNotStored(const Element& e) {
-  uint8_t record[kNoteRecordSize];
-  if (CopyFromPayload(e.buffer, 0, record, sizeof record) != 0) return;
-  const std::string text(FieldText(reinterpret_cast<const char*>(record) + kMessageTextOffset,
-                                     sizeof record - kMessageTextOffset));
+  // The message record, and the record of the note it names when the
+  // keeper sent one.
+  uint8_t records[2 * kNoteRecordSize] = {};
+  if (CopyFromPayload(e.buffer, 0, records, kNoteRecordSize) != 0) return;
+  const size_t size = PayloadSize(e.buffer) >= sizeof records &&
+                              CopyFromPayload(e.buffer, kNoteRecordSize, records + kNoteRecordSize, kNoteRecordSize) == 0
+                          ? sizeof records
+                          : kNoteRecordSize;
+  const std::string text(FieldText(reinterpret_cast<const char*>(records) + kMessageTextOffset,
+                                   kNoteRecordSize - kMessageTextOffset));
   LogMessage(text);
   // One box per cause: a burst of changes that all fail shows one, and so
   // does each client that sent one; the same cause is said again after a
@@ -1122,11 +1128,23 @@ void RequestLoop::TellChangeNotStored(const Element& e) {
     storeFailure_.since = now;
     storeFailure_.told.clear();
   }
+  // Told once: by the window that sent the change, where the person made
+  // it; else (the reporter's own answer to a reminder, a change of the
+  // service's, a sender that has gone) by the reporter.
   const uint16_t reporter = RolePid(kRoleReporter);
   const uint16_t asker = state_.exchange.AskerPid(e.tag);
-  for (const uint16_t pid : {reporter, asker}) {
-    if (pid == 0 || pid == GetOwnPid() || IsKeeperPid(pid) || !storeFailure_.told.insert(pid).second) continue;
-    TellPerson(record, pid, pid == reporter ? kRoleReporter : kRoleClient);
+  const bool fromAWindow = asker != 0 && asker != reporter && asker != GetOwnPid() && !IsKeeperPid(asker);
+  for (const uint16_t pid : {fromAWindow ? asker : reporter, reporter}) {
+    if (pid == 0 || !storeFailure_.told.insert(pid).second) return;
+    LentBuffer copy;
+    if (LendBuffer(state_.pool, kBufferTypeNotes, static_cast<int64_t>(size / kNoteRecordSize), pid, &copy) != 0) {
+      LogWithUnsigned("Can't tell of a change not stored, PID: %u", pid);
+      continue;
+    }
+    FillPayload(copy, 0, records, size);
+    const Role role = pid == reporter ? kRoleReporter : kRoleClient;
+    if (WriteLentBuffer(state_.pool, copy, kReporterMessage, kRequestQueue, role, pid) == 0) return;
+    LogWithUnsigned("Can't tell of a change not stored, PID: %u", pid);
   }
 }
 

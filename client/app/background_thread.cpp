@@ -1,8 +1,10 @@
 #include "client/app/background_thread.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <list>
 #include <mutex>
 #include <semaphore>
 #include <thread>
@@ -36,6 +38,13 @@ int g_handedOver = 0;
 std::counting_semaphore<> g_resumed{0};
 
 uint8_t g_notice[kNoticeRecordSize];
+
+// The copies of messages posted to the window thread and not yet taken
+// (TakeReporterMessage). A message is never waited for: its box may wait
+// for the person as long as it likes while reminders and pushes go on.
+// What is left at the process's end goes with this list.
+std::mutex g_messagesMutex;
+std::list<std::array<uint8_t, kReporterMessageSize>> g_messages;
 
 int ReadElement(ReceivedElement* element) {
   return g_testPorts ? g_testPorts->read(element) : ReadRequestQueue(element);
@@ -149,8 +158,8 @@ void BackgroundThread() {
         break;
       case kReporterMessage:
         // The reporter shows it; so does a client window (a change it sent
-        // could not be stored).
-        HandOverAndWait(element.id, element);
+        // could not be stored). Nobody waits for its box.
+        PostReporterNotification(element.id, element.buffer, element.length);
         break;
       case kPostNote:
       case kReporterState:
@@ -320,6 +329,22 @@ int PostReporterNotification(RequestId id, const void* buffer, size_t length) {
     Post(msg, msg == UM_AFTERREQUEST ? MPFROMLONG(44) : nullptr, nullptr);
     return 0;
   }
+  if (msg == UM_REPORTERMESSAGE) {
+    // A copy of its own, taken by the window thread when it shows it.
+    std::array<uint8_t, kReporterMessageSize> copy{};
+    if (buffer && length) {
+      const size_t payload = PayloadSize(buffer);
+      CopyFromPayload(buffer, 0, copy.data(), payload < copy.size() ? payload : copy.size());
+    }
+    const uint8_t* record;
+    {
+      std::lock_guard<std::mutex> lock(g_messagesMutex);
+      g_messages.push_back(copy);
+      record = g_messages.back().data();
+    }
+    Post(msg, MPFROMP(record), nullptr);
+    return 0;
+  }
   // The copy is bounded by the payload the buffer really holds; the rest
   // of the record stays zero, so a short notice reads as empty fields.
   std::memset(g_notice, 0, sizeof g_notice);
@@ -329,6 +354,21 @@ int PostReporterNotification(RequestId id, const void* buffer, size_t length) {
   }
   Post(msg, MPFROMP(g_notice), nullptr);
   return 0;
+}
+
+std::array<uint8_t, kReporterMessageSize> TakeReporterMessage(const void* record) {
+  std::array<uint8_t, kReporterMessageSize> copy{};
+  std::lock_guard<std::mutex> lock(g_messagesMutex);
+  for (auto it = g_messages.begin(); it != g_messages.end(); ++it) {
+    if (it->data() != record) continue;
+    copy = *it;
+    g_messages.erase(it);
+    return copy;
+  }
+  // Not a copy of the thread's (a test sends its own record): read as
+  // one message record.
+  if (record) std::memcpy(copy.data(), record, kNoticeRecordSize);
+  return copy;
 }
 
 void SetBackgroundPortsForTesting(const BackgroundPorts* ports) { g_testPorts = ports; }

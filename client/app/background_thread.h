@@ -3,8 +3,13 @@
 // into a private message posted to the client window, and gives every
 // buffer back to the service.
 //
+// A message for the person (kReporterMessage: a change that could not be
+// stored) is copied and posted, and never waited for: its box waits for
+// the person while the thread goes on reading, so reminders are posted on
+// time and a window's pushes are read while a box is up.
+//
 // In the reporter, a notice the window thread must act on (a posted note, a
-// message, a state change, a clipboard transfer) is handed over and the
+// state change, a clipboard transfer) is handed over and the
 // thread waits until the window thread has finished with it
 // (ResumeBackgroundThread), so notices are handled one at a time and a
 // notice's buffer is given back only after its copy has been used. The wait
@@ -23,6 +28,7 @@
 #ifndef CLIENT_APP_BACKGROUND_THREAD_H_
 #define CLIENT_APP_BACKGROUND_THREAD_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -37,11 +43,19 @@ namespace olm {
 // The reporter's notice record: the first 480 bytes of a notice's payload
 // (zeros where the payload is shorter). mp1 of the posted message points at it.
 constexpr size_t kNoticeRecordSize = 480;
+// A message for the person: its record (message id at offset 58, text at
+// 144), and the record of the note it names when it names one (zeros when
+// not).
+constexpr size_t kReporterMessageSize = 2 * kNoticeRecordSize;
 
 int StartBackgroundThread(int role);
 void EndBackgroundThread();
 // Called by the window thread when it has finished with a handed-over notice.
 void ResumeBackgroundThread();
+// The window thread takes the message posted with UM_REPORTERMESSAGE (mp1)
+// off the thread's list; a record the thread did not post is read as a
+// message record alone.
+std::array<uint8_t, kReporterMessageSize> TakeReporterMessage(const void* record);
 
 // A note action as a message to the client window (table of the ids: 4, 5,
 // 110 close; 11 add; 15 revise; 16 erase; 27 schedule; 29 print; 44 after

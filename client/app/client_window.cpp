@@ -1,5 +1,7 @@
 #include "client/app/client_window.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -34,6 +36,7 @@
 #include "client/toolkit/popup_menu.h"
 #include "client/toolkit/task_list.h"
 #include "client/toolkit/window_titles.h"
+#include "client/core/not_stored_text.h"
 #include "client/core/view_filters.h"
 #include "client/toolkit/color_drawing.h"
 #include "foundation/clipboard_file_check.h"
@@ -188,6 +191,20 @@ void ReloadMenu(HWND client) {
   (void)client;
 }
 
+// A message for the person: a warning, naming the note it speaks of when
+// it names one (a change that could not be stored).
+void ShowReporterMessage(HWND client, const std::array<uint8_t, kReporterMessageSize>& message) {
+  // The text is read bounded by the record, whatever its bytes hold.
+  const std::string text(FieldText(reinterpret_cast<const char*>(message.data()) + kNoticeTextOffset,
+                                   kNoticeRecordSize - kNoticeTextOffset));
+  const LONG id = sys::LoadI16(message.data() + kNoticeMessageIdOffset);
+  const uint8_t* noteBytes = message.data() + kNoticeRecordSize;
+  const bool namesANote = std::any_of(noteBytes, noteBytes + kNoticeRecordSize, [](uint8_t b) { return b != 0; });
+  const NoteRecord note = DecodeNoteRecord(noteBytes);
+  const std::string said = NotStoredText(text, namesANote ? &note : nullptr, ClientContext().dateFormat);
+  ShowWarningMessage(GetAnchorBlock(), client, 0, id, said.empty() ? nullptr : said.c_str());
+}
+
 // The reporter's notices (the window thread's side of the background
 // thread's hand-over). Every path ends with the resume.
 MRESULT ReporterNotice(HWND client, ULONG msg, MPARAM mp1) {
@@ -209,14 +226,8 @@ MRESULT ReporterNotice(HWND client, ULONG msg, MPARAM mp1) {
       ResumeBackgroundThread();
       break;
     case UM_REPORTERMESSAGE:
-      if (record) {
-        // The text is read bounded by the record, whatever its bytes hold.
-        const std::string text(FieldText(reinterpret_cast<const char*>(record) + kNoticeTextOffset,
-                                         kNoticeRecordSize - kNoticeTextOffset));
-        const LONG id = sys::LoadI16(record + kNoticeMessageIdOffset);
-        ShowInfoMessage(GetAnchorBlock(), client, 0, id, text.empty() ? nullptr : text.c_str());
-      }
-      ResumeBackgroundThread();
+      // Nobody waits for this box (background_thread.h): no resume.
+      if (record) ShowReporterMessage(client, TakeReporterMessage(record));
       break;
     case UM_CLIPBOARDTOFILE:
     case UM_FILETOCLIPBOARD:

@@ -33,6 +33,7 @@
 #include "foundation/startup_problem.h"
 #include "foundation/time_arithmetic.h"
 #include "platform/gui/core/display_presence.h"
+#include "platform/gui/core/stacking.h"
 #include "platform/system/clock.h"
 #include "platform/system/queue.h"
 #include "platform/system/result_codes.h"
@@ -354,7 +355,12 @@ void ClientMain(int argc, char** argv) {
   }
   if (args.taskTitleOption) SetTaskListTitleOverride(true);
   if (FileExistsInProgramDirectory("OLMDOWN.TXT")) std::exit(1);
-  if (args.role == 4) std::remove("OLMSHUT.TMP");
+  if (args.role == 4) {
+    std::remove("OLMSHUT.TMP");
+    // The reporter's reminders and boxes wait for an answer: they stay in
+    // sight above every other window, also those opened after them.
+    gui::KeepAboveOtherPrograms();
+  }
   if (args.command) {
     RunClient(args.role, WM_COMMAND, MPFROMSHORT(static_cast<USHORT>(args.command)), nullptr);
   } else {

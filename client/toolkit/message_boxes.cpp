@@ -62,6 +62,12 @@ int ShowInfoMessage(HAB hab, HWND owner, uint32_t flags, int32_t messageId, cons
   return kAnswerOk;
 }
 
+int ShowWarningMessage(HAB hab, HWND owner, uint32_t flags, int32_t messageId, const char* text) {
+  RingTune(Settings().warningTune);
+  ShowBox(owner, flags, messageId, BoxText(hab, messageId, text), MB_OK | MB_WARNING);
+  return kAnswerOk;
+}
+
 int BeepAlarm() {
   WinAlarm(HWND_DESKTOP, WA_WARNING);
   return kAnswerCancel;

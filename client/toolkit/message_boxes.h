@@ -1,6 +1,6 @@
 // Questions, error messages and notices of the client.
 //
-// The three boxes share one title, take their text from the string table by
+// The boxes share one title, take their text from the string table by
 // message id when no text is given (client/toolkit/string_loading.h), ring
 // the user's warning tune (questions) or error tune (errors) before they
 // show while the system's alarm is on, and answer with the client's result
@@ -45,6 +45,9 @@ int AskQuestion(HAB hab, HWND owner, uint32_t flags, int32_t messageId, const ch
 int ShowErrorMessage(HAB hab, HWND owner, uint32_t flags, int32_t messageId, const char* text);
 // A single OK button and the information icon, no tune; 11.
 int ShowInfoMessage(HAB hab, HWND owner, uint32_t flags, int32_t messageId, const char* text);
+// A single OK button and the warning icon, with the warning tune: something
+// the person asked for did not happen; 11.
+int ShowWarningMessage(HAB hab, HWND owner, uint32_t flags, int32_t messageId, const char* text);
 
 // The system's warning alarm; 12.
 int BeepAlarm();

@@ -172,8 +172,8 @@ class ReadOnlyDatabaseTest : public testing::BackEndRig {
   }
 
   // With the database read-only: the view shows notes 1 to `stored`, each
-  // of a store, a change and a delete is refused and said once, to the
-  // reporter and to this client, and the same keeper serves throughout.
+  // of a store, a change and a delete is refused and said once, to this
+  // client, and the same keeper serves throughout.
   void ExpectReadOnlyService(uint32_t stored, uint32_t stamp) {
     const int keeper = QueueOwnerRealPid("\\QUEUES\\OLMKEEP");
     ASSERT_GT(keeper, 0);
@@ -193,11 +193,12 @@ class ReadOnlyDatabaseTest : public testing::BackEndRig {
     EXPECT_EQ(FieldText(first.what), "note 1");
     EXPECT_TRUE(Stored(2));
 
-    ASSERT_TRUE(PollUntil([&] { return !ProbeElements("zorvel", kReporterMessage).empty(); }));
-    EXPECT_EQ(ProbeElements("zorvel", kReporterMessage).size(), 1u);
     ASSERT_TRUE(PollUntil([&] { return !MessagesToUs().empty(); }));
     const std::vector<std::string> told = MessagesToUs();
     ASSERT_EQ(told.size(), 1u);
+    // Told to this client that sent the changes, not a second time by the
+    // reporter.
+    EXPECT_TRUE(ProbeElements("zorvel", kReporterMessage).empty());
     EXPECT_NE(told[0].find("A change could not be stored: the database files or their directory cannot be written"),
               std::string::npos)
         << told[0];

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/field_text.h"
+#include "foundation/note_record.h"
 #include "foundation/note_requests.h"
 #include "foundation/request_ids.h"
 #include "foundation/service_connection.h"
@@ -57,27 +58,34 @@ class StoreFailureTest : public testing::BackEndRig {
     return found;
   }
 
-  // The texts of the messages that reached the test's own request queue.
+  // The messages that reached the test's own request queue so far: their
+  // texts, and the control numbers of the notes they name (0: none).
   std::vector<std::string> MessagesToUs() {
-    std::vector<std::string> texts;
     for (;;) {
       sys::QueueElement e;
       if (sys::ReadQueue(GetServiceConnection().request_queue.handle, &e, 0) != 0) break;
       if ((e.requestId & 0xFF) != kReporterMessage || e.buffer == nullptr) continue;
       char text[336] = {};
       CopyFromPayload(e.buffer, 144, text, sizeof text - 1);
-      texts.push_back(text);
+      texts_.push_back(text);
+      uint8_t note[kNoteRecordSize] = {};
+      named_.push_back(CopyFromPayload(e.buffer, kNoteRecordSize, note, sizeof note) == 0
+                           ? DecodeNoteRecord(note).controlNumber
+                           : 0);
       ReturnServiceBuffer(e.buffer, e.bufferSize);
     }
-    return texts;
+    return texts_;
   }
+
+  std::vector<std::string> texts_;
+  std::vector<uint32_t> named_;
 
   uint32_t serial_ = 0;
 };
 
 // Before, 248 of 300 notes were answered 0 and dropped; only the keeper's
 // log said "ISAM disk write/full error during add".
-TEST_F(StoreFailureTest, ChangesThatCannotBeStoredAreSaidOnceToTheReporterAndTheSender) {
+TEST_F(StoreFailureTest, ChangesThatCannotBeStoredAreSaidOnceToTheirSenderNamingTheNote) {
   ASSERT_EQ(Run("startolm", {}), 0);
   ASSERT_EQ(ConnectAsClient(), 0);
   const NoteRecord before = Quiet();
@@ -105,15 +113,17 @@ TEST_F(StoreFailureTest, ChangesThatCannotBeStoredAreSaidOnceToTheReporterAndThe
   EXPECT_EQ(Found(before.controlNumber), 1);
   EXPECT_EQ(QueueOwnerRealPid("\\QUEUES\\OLMKEEP"), keeper);
 
-  // One message to the reporter, one to this client, naming the cause and
-  // the database directory.
-  ASSERT_TRUE(PollUntil([&] { return !ProbeElements("zorvel", kReporterMessage).empty(); }));
-  EXPECT_EQ(ProbeElements("zorvel", kReporterMessage).size(), 1u);
+  // One message, to this client that sent the changes, naming the cause,
+  // the database directory and the first note refused; the reporter
+  // shows no second box of the same.
+  ASSERT_TRUE(PollUntil([&] { return !MessagesToUs().empty(); }));
   const std::vector<std::string> told = MessagesToUs();
   ASSERT_EQ(told.size(), 1u);
   EXPECT_NE(told[0].find("A change could not be stored: the disk is full or cannot be written"), std::string::npos)
       << told[0];
   EXPECT_NE(told[0].find(Db().path()), std::string::npos) << told[0];
+  EXPECT_EQ(named_[0], refused.front().controlNumber);
+  EXPECT_TRUE(ProbeElements("zorvel", kReporterMessage).empty());
 
   // Room again: the next change is stored.
   ASSERT_EQ(prlimit(keeper, RLIMIT_FSIZE, &was, nullptr), 0) << errno;

@@ -42,6 +42,7 @@ class ClientWindowTest : public testing::ClientWindowRig {
     ClientWindowRig::SetUp();
     gui::SetMessageBoxHook([this](const gui::MessageBoxRequest& r) {
       boxes_.push_back(r.text);
+      styles_.push_back(r.style);
       return static_cast<ULONG>(MBID_CANCEL);
     });
   }
@@ -58,6 +59,7 @@ class ClientWindowTest : public testing::ClientWindowRig {
   }
 
   std::vector<std::string> boxes_;
+  std::vector<ULONG> styles_;
 };
 
 // Restored, the main window takes the activation back from the floating
@@ -334,7 +336,20 @@ TEST_F(ClientWindowTest, AReporterMessageIsReadBoundedByItsRecord) {
   record[kNoticeRecordSize] = 'Z';  // beyond the record: never read
   WinSendMsg(client_, UM_REPORTERMESSAGE, MPFROMP(record.data()), nullptr);
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0], std::string(kNoticeRecordSize - 144, 'A'));
+  EXPECT_EQ(boxes_[0], std::string(kNoticeRecordSize - 144, 'A') + ".");
+}
+
+// Something the person asked for did not happen: a warning, said as a
+// sentence. Before, an information box without a full stop.
+TEST_F(ClientWindowTest, AChangeNotStoredIsAWarningEndingWithAFullStop) {
+  MakeMainWindow(5);
+  std::vector<uint8_t> record(kNoticeRecordSize, 0);
+  const std::string text = "A change could not be stored: the disk is full or cannot be written (database directory /x)";
+  std::memcpy(record.data() + 144, text.data(), text.size());
+  WinSendMsg(client_, UM_REPORTERMESSAGE, MPFROMP(record.data()), nullptr);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], text + ".");
+  EXPECT_EQ(styles_[0] & (MB_ICONHAND | MB_INFORMATION | MB_WARNING | MB_QUERY), static_cast<ULONG>(MB_WARNING));
 }
 
 // --- dialog tracking -------------------------------------------------------

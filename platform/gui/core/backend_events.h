@@ -56,6 +56,9 @@ void OnSurfaceCloseRequested(HWND hwnd);
 // Another program (a window manager) changed the stacking of the screen's
 // windows: the surfaces that must lie above others go back there.
 void OnScreenRestacked();
+// Another program's window showed or was raised where no window manager
+// keeps this process's windows above it (stacking.h: KeepAboveOtherPrograms).
+void OnOtherProgramCovering();
 
 }  // namespace gui
 

@@ -2,6 +2,7 @@
 #include "platform/gui/core/stacking.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,8 @@ bool g_follow_posted = false;
 // Rounds in a row in which the screen had been restacked out of the core's
 // order by another program and was put back.
 int g_screen_rounds = 0;
+// Set once, before the first window (KeepAboveOtherPrograms).
+std::atomic<bool> g_keep_above{false};
 constexpr int kScreenRoundsAnswered = 4;
 
 bool LiveLocked(HWND hwnd) {
@@ -225,6 +228,29 @@ void RestackTopLevels(HWND lifted) {
       bool moved = false;
       for (const auto& [a, b] : above) moved = PutAbove(order, a, b) || moved;
       if (!moved) break;
+    }
+  }
+  if (IsBackendThread()) {
+    FollowScreen(false);
+  } else {
+    FollowScreenLater(false);
+  }
+}
+
+void KeepAboveOtherPrograms() { g_keep_above.store(true); }
+
+bool KeepsAboveOtherPrograms() { return g_keep_above.load(); }
+
+void LiftAboveOtherPrograms() {
+  if (!g_keep_above.load()) return;
+  {
+    TreeGuard g;
+    WindowPtr desktop = FindWindowLocked(DesktopHandle());
+    if (!desktop) return;
+    for (HWND h : desktop->children) {
+      WindowPtr w = FindWindowLocked(h);
+      if (!w || !ShowingSurfaceLocked(*w)) continue;
+      if (std::find(g_lifted.begin(), g_lifted.end(), h) == g_lifted.end()) g_lifted.push_back(h);
     }
   }
   if (IsBackendThread()) {

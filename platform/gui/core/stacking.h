@@ -54,6 +54,20 @@ void RestackTopLevels(HWND lifted = 0);
 // core's order changes again.
 void FollowScreenLater(bool screen_moved);
 
+// Every top-level window of this process is to stay above the windows of
+// other programs (a process whose windows must stay in sight, such as
+// pop-ups that ask for an answer): with a window manager through the
+// manager's "above" state, without one by lifting them again whenever
+// another program's window shows or is raised over them. Set before the
+// first window is made; it holds for the life of the process.
+void KeepAboveOtherPrograms();
+bool KeepsAboveOtherPrograms();
+
+// Another program's window came above this process's windows: the showing
+// top-level windows are raised above it again, in the core's order (when
+// they are to stay above).
+void LiftAboveOtherPrograms();
+
 // Forgets a window that died (its modal loop may not have ended).
 void ForgetStackedWindowLocked(HWND hwnd);
 

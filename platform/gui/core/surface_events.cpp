@@ -43,6 +43,8 @@ void OnSurfaceStateChanged(HWND hwnd, bool minimized, bool maximized) {
 
 void OnScreenRestacked() { FollowScreenLater(true); }
 
+void OnOtherProgramCovering() { LiftAboveOtherPrograms(); }
+
 void OnSurfaceCloseRequested(HWND hwnd) {
   // The window manager's close button acts as the system menu's Close.
   WinPostMsg(hwnd, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_OTHER, TRUE));

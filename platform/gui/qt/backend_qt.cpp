@@ -29,6 +29,7 @@
 
 #include "platform/gui/core/backend_events.h"
 #include "platform/gui/core/input.h"
+#include "platform/gui/core/stacking.h"
 #include "platform/gui/qt/backend_keys.h"
 #include "platform/gui/qt/canvas_qimage.h"
 #include "platform/gui/qt/clipboard_qt.h"
@@ -312,7 +313,22 @@ class QtBackend : public gui::Backend {
     if (!widgets_ || surfaces_.count(hwnd)) return;
     char cls[16] = "";
     WinQueryClassName(hwnd, sizeof(cls), cls);
-    auto* w = new SurfaceWidget(hwnd, std::strcmp(cls, "#4") == 0);
+    const bool popup = std::strcmp(cls, "#4") == 0;
+    auto* w = new SurfaceWidget(hwnd, popup);
+    if (!popup && gui::KeepsAboveOtherPrograms()) {
+      // Set before it maps: a window manager keeps it above the others;
+      // without one the watch lifts it again.
+      w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+      WatchOtherProgramsCovering(
+          [](uint32_t native) {
+            if (!g_backend) return false;
+            for (const auto& [h, s] : g_backend->surfaces_) {
+              if (static_cast<uint32_t>(s->internalWinId()) == native) return true;
+            }
+            return false;
+          },
+          [] { gui::OnOtherProgramCovering(); });
+    }
     surfaces_[hwnd] = w;
     TagSurface(w, hwnd);
   }

@@ -30,6 +30,17 @@ bool StackingOfWindows(const std::vector<uint32_t>& windows, std::vector<size_t>
 // reported once).
 void WatchScreenStacking(std::function<void()> restacked);
 
+// Starts watching, once per process, for another program's window shown
+// or raised on an X screen without a window manager, where nobody keeps
+// a window meant to stay above the others ("_NET_WM_STATE_ABOVE") there:
+// `covered` runs on the thread of Qt's event loop after the events of the
+// moment (several at once are reported once). Not reported: a window for
+// which `ours` is true, one that bypasses the manager (a menu, a tip), and
+// one that is itself to stay above others, so two such programs never
+// take turns raising themselves. With a window manager the manager keeps
+// such windows above, and nothing is reported.
+void WatchOtherProgramsCovering(std::function<bool(uint32_t window)> ours, std::function<void()> covered);
+
 }  // namespace gui::qt
 
 #endif  // PLATFORM_GUI_QT_SCREEN_STACKING_QT_H_
