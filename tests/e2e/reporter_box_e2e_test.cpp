@@ -81,13 +81,24 @@ class ReporterBoxTest : public testing::BackEndOnXRig {
     ASSERT_NE(box_, 0u) << "no box of the reporter\n" << LogText();
   }
 
-  // The reporter's windows lie above every other window of the screen.
+  // The programs' windows, topmost first: a window manager's own (of no
+  // process it names) are left out.
+  std::vector<unsigned long> ProgramWindows() {
+    std::vector<unsigned long> order = x_.StackingOrder();
+    order.erase(std::remove_if(order.begin(), order.end(), [&](unsigned long w) { return x_.WindowProcess(w) == 0; }),
+                order.end());
+    return order;
+  }
+
+  // The reporter's windows lie above every other program's window.
   void ExpectReporterOnTop(const std::string& when) {
-    const std::vector<unsigned long> order = x_.StackingOrder();
+    const std::vector<unsigned long> order = ProgramWindows();
     ASSERT_FALSE(order.empty());
     size_t reporters = 0;
     while (reporters < order.size() && x_.WindowProcess(order[reporters]) == reporter_) ++reporters;
-    EXPECT_GE(reporters, 1u) << when;
+    std::string seen;
+    for (const unsigned long w : order) seen += " " + std::to_string(w) + "/" + std::to_string(x_.WindowProcess(w));
+    EXPECT_GE(reporters, 1u) << when << ": topmost first (window/process):" << seen << ", the reporter " << reporter_;
     for (size_t i = reporters; i < order.size(); ++i) {
       EXPECT_NE(x_.WindowProcess(order[i]), reporter_) << when << ": a window of the reporter lies beneath window "
                                                        << order[0] << " of process " << x_.WindowProcess(order[0]);
@@ -147,7 +158,7 @@ TEST_P(ReporterAboveTest, TheBoxAndTheReminderStayAboveAMainWindowOpenedAfterThe
   // The main window has shown and raised itself: the reporter's windows
   // lie above it again once the screen is still.
   EXPECT_TRUE(PollUntil([&] {
-    const std::vector<unsigned long> order = x_.StackingOrder();
+    const std::vector<unsigned long> order = ProgramWindows();
     return !order.empty() && x_.WindowProcess(order[0]) == reporter_ &&
            std::find(order.begin(), order.end(), main) != order.end();
   })) << LogText();

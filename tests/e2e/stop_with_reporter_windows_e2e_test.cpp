@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/alarm_lead.h"
 #include "foundation/field_text.h"
 #include "foundation/note_requests.h"
 #include "foundation/request_ids.h"
@@ -143,29 +144,23 @@ TEST_F(StopWithReporterWindowsTest, AKilledServiceEndsTheDialogsAndTheNextServic
 }
 
 // A message box of the reporter: a change the keeper had no room for (its
-// files may grow no further, as on a full disk) is told to the reporter,
-// which shows it until someone presses OK.
+// files may take no write, as on a full disk) is told to the reporter,
+// which shows it until someone presses OK. The change is the service's own
+// (it closes a due note never to be posted), which no window sent.
 TEST_F(StopWithReporterWindowsTest, StopolmEndsTheReporterShowingAMessageBox) {
   StartBackEnd();
+  NoteRecord never = DueAlarm(3600, "No room");
+  never.backoff = static_cast<uint32_t>(LeadForAlarm(never.startTime, Now() + 4));
+  never.postType = kPostNever;
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &never), 0);
+  NoteRecord stored;
+  ASSERT_TRUE(testing::FetchStoredNote(never.controlNumber, &stored));
   const int keeper = QueueOwnerRealPid("\\QUEUES\\OLMKEEP");
   ASSERT_GT(keeper, 0);
-  const uint64_t noteFile = std::filesystem::file_size(std::string(Db() / "NOTE.OLM"));
   struct rlimit was;
   ASSERT_EQ(prlimit(keeper, RLIMIT_FSIZE, nullptr, &was), 0);
-  struct rlimit full = {static_cast<rlim_t>(noteFile), was.rlim_max};
+  struct rlimit full = {1, was.rlim_max};
   ASSERT_EQ(prlimit(keeper, RLIMIT_FSIZE, &full, nullptr), 0);
-
-  NoteRecord refused;
-  InitNoteRecord(&refused);
-  refused.controlNumber = Now() + 1000000;
-  refused.type = kNoteAppointment;
-  refused.startTime = Now() + 30 * 86400;
-  refused.endTime = refused.startTime + 1800;
-  refused.duration = 1800;
-  refused.granularity = 4;
-  refused.postType = kPostNever;
-  SetFieldText(refused.what, "No room");
-  ASSERT_EQ(SendNotes(kScheduleNote, 1, &refused), 0);
   // The reporter's box: the only window of its process.
   const int reporter = QueueOwnerRealPid("\\QUEUES\\OLMREP");
   ASSERT_NE(x_.WaitForWindowOf(reporter, "Zorvel"), 0u) << LogText();
