@@ -1119,33 +1119,38 @@ void RequestLoop::TellChangeNotStored(const Element& e) {
   const std::string text(FieldText(reinterpret_cast<const char*>(records) + kMessageTextOffset,
                                    kNoteRecordSize - kMessageTextOffset));
   LogMessage(text);
-  // One box per cause: a burst of changes that all fail shows one, and so
-  // does each client that sent one; the same cause is said again after a
-  // while.
+  // Told once, where the person made the change: each change a window sent
+  // to that window, which names its note (a note typed and refused is never
+  // lost without a word, however many were refused before it). Else (the
+  // reporter's own answer to a reminder, a change of the service's, a
+  // sender that has gone, or one that reads too little to be pushed more:
+  // the message is unasked, and never takes the buffer of an answer the
+  // window waits for) by the reporter, one box per cause a while: a burst
+  // of such changes shows one.
+  const uint16_t reporter = RolePid(kRoleReporter);
+  const uint16_t asker = state_.exchange.AskerPid(e.tag);
+  const bool fromAWindow = asker != 0 && asker != reporter && asker != GetOwnPid() && !IsKeeperPid(asker);
+  if (fromAWindow && state_.pool.HasPushRoom(asker) && SendChangeNotStored(asker, kRoleClient, records, size)) {
+    return;
+  }
   const uint32_t now = NowSeconds();
   if (text != storeFailure_.text || now - storeFailure_.since > kStoreFailureRepeat) {
     storeFailure_.text = text;
     storeFailure_.since = now;
-    storeFailure_.told.clear();
+    storeFailure_.reporterTold = false;
   }
-  // Told once: by the window that sent the change, where the person made
-  // it; else (the reporter's own answer to a reminder, a change of the
-  // service's, a sender that has gone) by the reporter.
-  const uint16_t reporter = RolePid(kRoleReporter);
-  const uint16_t asker = state_.exchange.AskerPid(e.tag);
-  const bool fromAWindow = asker != 0 && asker != reporter && asker != GetOwnPid() && !IsKeeperPid(asker);
-  for (const uint16_t pid : {fromAWindow ? asker : reporter, reporter}) {
-    if (pid == 0 || !storeFailure_.told.insert(pid).second) return;
-    LentBuffer copy;
-    if (LendBuffer(state_.pool, kBufferTypeNotes, static_cast<int64_t>(size / kNoteRecordSize), pid, &copy) != 0) {
-      LogWithUnsigned("Can't tell of a change not stored, PID: %u", pid);
-      continue;
-    }
+  if (reporter == 0 || storeFailure_.reporterTold) return;
+  storeFailure_.reporterTold = SendChangeNotStored(reporter, kRoleReporter, records, size);
+}
+
+bool RequestLoop::SendChangeNotStored(uint16_t pid, Role role, const uint8_t* records, size_t size) {
+  LentBuffer copy;
+  if (LendBuffer(state_.pool, kBufferTypeNotes, static_cast<int64_t>(size / kNoteRecordSize), pid, &copy) == 0) {
     FillPayload(copy, 0, records, size);
-    const Role role = pid == reporter ? kRoleReporter : kRoleClient;
-    if (WriteLentBuffer(state_.pool, copy, kReporterMessage, kRequestQueue, role, pid) == 0) return;
-    LogWithUnsigned("Can't tell of a change not stored, PID: %u", pid);
+    if (WriteLentBuffer(state_.pool, copy, kReporterMessage, kRequestQueue, role, pid) == 0) return true;
   }
+  LogWithUnsigned("Can't tell of a change not stored, PID: %u", pid);
+  return false;
 }
 
 void RequestLoop::TellPerson(const uint8_t (&record)[kNoteRecordSize], uint16_t pid, Role role) {

@@ -81,8 +81,8 @@ namespace olm {
 // The name of the marker file the service leaves when it shuts down.
 constexpr const char* kShutdownMarkerFile = "OLMSHUT.TMP";
 
-// A change not stored for the same cause is said again after this many
-// seconds.
+// A change not stored for the same cause is said again by the reporter
+// after this many seconds (a window is told of every change it sent).
 constexpr uint32_t kStoreFailureRepeat = 600;
 
 // The MonitorList the keeper sends (request 62): a count at offset 2 and
@@ -199,7 +199,7 @@ class RequestLoop {
   void ReplaceReporter();
   void TakeUpReporter(uint16_t pid);
   // The keeper could not store a change (kChangeNotStored): the person is
-  // told, through the reporter and the client that sent it.
+  // told, by the window that sent it, else by the reporter.
   void TellChangeNotStored(const Element& e);
   // The service shuts down while changes wait for the stored numbers: each
   // sender is told once that its changes were not stored.
@@ -207,6 +207,9 @@ class RequestLoop {
   // Lends a note buffer holding `record` (a reporter message) to process
   // `pid` in `role` and writes it to its request queue.
   void TellPerson(const uint8_t (&record)[kNoteRecordSize], uint16_t pid, Role role);
+  // Sends the message `records` (`size` bytes) to (role, pid); false (and
+  // logged) when it could not be lent a buffer or written.
+  bool SendChangeNotStored(uint16_t pid, Role role, const uint8_t* records, size_t size);
   void NotifyMonitorList(RequestId id);
   // Frees what process `pid` (instance `realPid`, 0: whichever) holds and
   // drops its views; a later process that holds the id by now is left
@@ -253,11 +256,12 @@ class RequestLoop {
   RoleStarts starts_;
   uint64_t askedGrant_ = 0;  // the request for a buffer of the element being handled
   uint16_t askedPid_ = 0;
-  // The cause of changes not stored said last, when, and to whom.
+  // The cause of changes not stored said last, since when, and whether
+  // the reporter has shown it (a window is told of each of its own).
   struct StoreFailure {
     std::string text;
     uint32_t since = 0;
-    std::set<uint16_t> told;
+    bool reporterTold = false;
   };
   StoreFailure storeFailure_;
   bool keeperConnected_ = true;  // the keeper followed now said KeeperConnect

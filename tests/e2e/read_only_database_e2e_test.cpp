@@ -172,8 +172,8 @@ class ReadOnlyDatabaseTest : public testing::BackEndRig {
   }
 
   // With the database read-only: the view shows notes 1 to `stored`, each
-  // of a store, a change and a delete is refused and said once, to this
-  // client, and the same keeper serves throughout.
+  // of a store, a change and a delete is refused and said to this client,
+  // and the same keeper serves throughout.
   void ExpectReadOnlyService(uint32_t stored, uint32_t stamp) {
     const int keeper = QueueOwnerRealPid("\\QUEUES\\OLMKEEP");
     ASSERT_GT(keeper, 0);
@@ -193,16 +193,18 @@ class ReadOnlyDatabaseTest : public testing::BackEndRig {
     EXPECT_EQ(FieldText(first.what), "note 1");
     EXPECT_TRUE(Stored(2));
 
-    ASSERT_TRUE(PollUntil([&] { return !MessagesToUs().empty(); }));
+    // Each refused change is told to this client that sent it, not a
+    // second time by the reporter.
+    ASSERT_TRUE(PollUntil([&] { return MessagesToUs().size() >= 3; }));
     const std::vector<std::string> told = MessagesToUs();
-    ASSERT_EQ(told.size(), 1u);
-    // Told to this client that sent the changes, not a second time by the
-    // reporter.
+    ASSERT_EQ(told.size(), 3u);
     EXPECT_TRUE(ProbeElements("zorvel", kReporterMessage).empty());
-    EXPECT_NE(told[0].find("A change could not be stored: the database files or their directory cannot be written"),
-              std::string::npos)
-        << told[0];
-    EXPECT_NE(told[0].find(Db().path()), std::string::npos) << told[0];
+    for (const std::string& text : told) {
+      EXPECT_NE(text.find("A change could not be stored: the database files or their directory cannot be written"),
+                std::string::npos)
+          << text;
+      EXPECT_NE(text.find(Db().path()), std::string::npos) << text;
+    }
 
     // Nothing lost, nobody ended.
     EXPECT_EQ(View(stamp + 1), Numbers(1, stored));

@@ -8,6 +8,7 @@
 #include <errno.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -84,8 +85,10 @@ class StoreFailureTest : public testing::BackEndRig {
 };
 
 // Before, 248 of 300 notes were answered 0 and dropped; only the keeper's
-// log said "ISAM disk write/full error during add".
-TEST_F(StoreFailureTest, ChangesThatCannotBeStoredAreSaidOnceToTheirSenderNamingTheNote) {
+// log said "ISAM disk write/full error during add". Later only the first
+// refused change of ten minutes was told: a second note, typed after the
+// first box was answered, was lost without a word.
+TEST_F(StoreFailureTest, EachChangeThatCannotBeStoredIsSaidToItsSenderNamingTheNote) {
   ASSERT_EQ(Run("startolm", {}), 0);
   ASSERT_EQ(ConnectAsClient(), 0);
   const NoteRecord before = Quiet();
@@ -106,6 +109,8 @@ TEST_F(StoreFailureTest, ChangesThatCannotBeStoredAreSaidOnceToTheirSenderNaming
   for (int i = 0; i < 20; ++i) {
     refused.push_back(Quiet());
     ASSERT_EQ(SendNotes(kScheduleNote, 1, &refused.back()), 0);
+    // Read as a window reads them, as they come.
+    MessagesToUs();
   }
   // Answered after every change before it: all have been tried.
   EXPECT_EQ(Found(refused.back().controlNumber), 0);
@@ -113,16 +118,25 @@ TEST_F(StoreFailureTest, ChangesThatCannotBeStoredAreSaidOnceToTheirSenderNaming
   EXPECT_EQ(Found(before.controlNumber), 1);
   EXPECT_EQ(QueueOwnerRealPid("\\QUEUES\\OLMKEEP"), keeper);
 
-  // One message, to this client that sent the changes, naming the cause,
-  // the database directory and the first note refused; the reporter
-  // shows no second box of the same.
-  ASSERT_TRUE(PollUntil([&] { return !MessagesToUs().empty(); }));
+  // Each refused change is told to this client that sent it, naming the
+  // cause, the database directory and its note: the person who types a
+  // second note after the first was refused hears of that one as well.
+  // The reporter shows no second box of the same.
+  ASSERT_TRUE(PollUntil([&] { return MessagesToUs().size() >= refused.size(); }))
+      << MessagesToUs().size() << " of " << refused.size() << " told";
   const std::vector<std::string> told = MessagesToUs();
-  ASSERT_EQ(told.size(), 1u);
-  EXPECT_NE(told[0].find("A change could not be stored: the disk is full or cannot be written"), std::string::npos)
-      << told[0];
-  EXPECT_NE(told[0].find(Db().path()), std::string::npos) << told[0];
-  EXPECT_EQ(named_[0], refused.front().controlNumber);
+  ASSERT_EQ(told.size(), refused.size());
+  std::vector<uint32_t> sent;
+  for (const NoteRecord& n : refused) sent.push_back(n.controlNumber);
+  std::vector<uint32_t> named = named_;
+  std::sort(sent.begin(), sent.end());
+  std::sort(named.begin(), named.end());
+  EXPECT_EQ(named, sent);
+  for (const std::string& text : told) {
+    EXPECT_NE(text.find("A change could not be stored: the disk is full or cannot be written"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(Db().path()), std::string::npos) << text;
+  }
   EXPECT_TRUE(ProbeElements("zorvel", kReporterMessage).empty());
 
   // Room again: the next change is stored.
