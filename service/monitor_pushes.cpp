@@ -1,16 +1,48 @@
 #include "service/monitor_pushes.h"
 
+#include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "foundation/diagnostic_log.h"
+#include "foundation/field_text.h"
+#include "foundation/note_record.h"
 #include "foundation/process_info.h"
 #include "foundation/transport.h"
 #include "platform/system/clock.h"
 #include "platform/system/process_id.h"
+#include "service/lent_buffer.h"
 
 namespace olm {
+namespace {
+
+// The text of a reporter message record, at this offset of its first record.
+constexpr size_t kMessageTextOffset = 144;
+constexpr std::string_view kNotStored = "could not be stored";
+
+std::string MessageText(const std::vector<uint8_t>& records) {
+  return std::string(
+      FieldText(reinterpret_cast<const char*>(records.data()) + kMessageTextOffset, kNoteRecordSize - kMessageTextOffset));
+}
+
+// The line that stands for `more` messages, the last of them `last`: "N
+// more changes could not be stored" and that one's cause; it names no note.
+std::vector<uint8_t> MergedLine(int more, const std::vector<uint8_t>& last) {
+  const std::string text = MessageText(last);
+  const size_t at = text.find(kNotStored);
+  const std::string line = std::to_string(more) + " more changes " + std::string(kNotStored) +
+                           (at == std::string::npos ? std::string() : text.substr(at + kNotStored.size()));
+  std::vector<uint8_t> records(kNoteRecordSize, 0);
+  std::copy(last.begin(), last.begin() + kMessageTextOffset, records.begin());
+  std::memcpy(records.data() + kMessageTextOffset, line.data(),
+              std::min(line.size(), kNoteRecordSize - kMessageTextOffset - 1));
+  return records;
+}
+
+}  // namespace
 
 MonitorPushes::MonitorPushes(BufferPool& pool, std::function<int64_t()> nowMs, StoppedCheck stopped)
     : pool_(pool),
@@ -53,6 +85,43 @@ void MonitorPushes::Answer(const PushPiece& answer) {
   PushPiece waiting = answer;
   waiting.since = nowMs_();
   answers_[answer.pid].push_back(waiting);
+}
+
+void MonitorPushes::Tell(uint16_t pid, Role role, const uint8_t* records, size_t size) {
+  if (pid == 0 || records == nullptr || size < kNoteRecordSize) return;
+  KeptMessage message{.role = role, .records = std::vector<uint8_t>(records, records + size)};
+  // Behind its answers and the messages kept before it.
+  if (messages_.count(pid) == 0 && answers_.count(pid) == 0 && SendMessage(pid, message)) return;
+  std::deque<KeptMessage>& kept = messages_[pid];
+  if (!kept.empty() && kept.back().more > 0) {
+    // Beyond the bound: the merged line counts it and takes its cause.
+    kept.back().more += 1;
+    kept.back().records = std::move(message.records);
+    return;
+  }
+  if (kept.size() >= kMessagesKept) message.more = 1;
+  kept.push_back(std::move(message));
+}
+
+size_t MonitorPushes::MessagesKept(uint16_t pid) const {
+  const auto it = messages_.find(pid);
+  return it == messages_.end() ? 0 : it->second.size();
+}
+
+bool MonitorPushes::SendMessage(uint16_t pid, const KeptMessage& message) {
+  if (!pool_.HasPushRoom(pid)) return false;
+  const std::vector<uint8_t> records = message.more > 0 ? MergedLine(message.more, message.records) : message.records;
+  LentBuffer buffer;
+  if (LendBuffer(pool_, kBufferTypeNotes, static_cast<int64_t>(records.size() / kNoteRecordSize), pid, &buffer) != 0) {
+    return false;
+  }
+  if (FillPayload(buffer, 0, records.data(), records.size()) != 0) {
+    pool_.ReleaseBuffer(buffer.number);
+    return false;
+  }
+  // A queue that takes nothing now (its reader is behind): kept, and
+  // tried again when it gives a buffer back.
+  return WriteLentBuffer(pool_, buffer, kReporterMessage, kRequestQueue, message.role, pid) == 0;
 }
 
 void MonitorPushes::HeardFrom(uint16_t pid, bool registered) {
@@ -104,6 +173,8 @@ void MonitorPushes::Forget(uint16_t pid) {
     for (const PushPiece& piece : it->second) Release(piece);
     kept->erase(it);
   }
+  // Nobody is left to tell.
+  messages_.erase(pid);
   lastHeard_.erase(pid);
   views_.Forget(pid);
 }
@@ -115,6 +186,7 @@ void MonitorPushes::Clear() {
     }
     kept->clear();
   }
+  messages_.clear();
 }
 
 void MonitorPushes::SendWhatMayGo(uint16_t pid) {
@@ -124,6 +196,11 @@ void MonitorPushes::SendWhatMayGo(uint16_t pid) {
     while (!answers.empty() && SendAnswer(answers.front())) answers.pop_front();
     if (!answers.empty()) return;
     answers_.erase(it);
+  }
+  if (auto it = messages_.find(pid); it != messages_.end()) {
+    std::deque<KeptMessage>& messages = it->second;
+    while (!messages.empty() && SendMessage(pid, messages.front())) messages.pop_front();
+    if (messages.empty()) messages_.erase(it);
   }
   auto it = waiting_.find(pid);
   if (it == waiting_.end()) return;

@@ -27,6 +27,17 @@
 // them back; the pool as a whole stays bounded, each process being held
 // to its fifth.
 //
+// A message for the person (kReporterMessage: a change the process sent
+// could not be stored) goes into the same part of the share as the pieces.
+// One for a process that has no room for it now is kept, as bytes (it
+// holds no buffer of the pool and does not hold the keeper back), and goes
+// as the process gives buffers back, in order, however long it reads
+// nothing: it is never dropped for that, only when the process ends or
+// leaves (nobody is left to tell). At most kMessagesKept are kept for one
+// process; those beyond are merged into one line that says how many more
+// changes could not be stored, so a process that never reads costs the
+// service a bounded few kilobytes.
+//
 // An answer is never dropped for the share: one that finds the process at
 // its whole share (it has more requests under way than the reserve holds)
 // waits here, ahead of every piece, and goes as soon as the process gives
@@ -36,7 +47,8 @@
 //
 // Promises:
 //  - The pieces for one process reach it in the order they came, and so
-//    do its answers; a waiting answer goes before any piece.
+//    do its answers and its messages; a waiting answer goes before any
+//    message or piece.
 //  - A waiting piece's or answer's buffer is the service's own: no end of
 //    its sender or its process frees it under the wait.
 //  - Used by the request loop's thread alone.
@@ -49,6 +61,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "foundation/request_ids.h"
 #include "foundation/roles.h"
@@ -64,6 +77,9 @@ constexpr int64_t kReadingMs = 2000;
 // How long an answer waits for room in its process's share: as long as a
 // request for a buffer waits, less than the asker's default response wait.
 constexpr int64_t kAnswerWaitMs = kGrantWaitMs;
+// How many messages for the person are kept for one process that has no
+// room for them; those beyond are told as one line.
+constexpr size_t kMessagesKept = 32;
 
 // One piece (or answer), as the request loop accepted it.
 struct PushPiece {
@@ -95,6 +111,12 @@ class MonitorPushes {
   // set as it is to go): sent, or kept while the process's share is used.
   void Answer(const PushPiece& answer);
 
+  // A message for the person to process (pid, role): `records` (`size`
+  // bytes: a reporter message record, and the record of the note it names
+  // when it names one). Sent, or kept while the process has no room for a
+  // push (see above).
+  void Tell(uint16_t pid, Role role, const uint8_t* records, size_t size);
+
   // Process `pid` gave a buffer back, or registered a view (`registered`:
   // its views are asked for afresh): it reads. What waits for it goes as
   // far as its share allows.
@@ -109,10 +131,15 @@ class MonitorPushes {
   // The service shuts down: everything waiting is dropped.
   void Clear();
 
+  // Whether pieces or answers wait (the loop comes back to them within a
+  // while). Kept messages wait for the process to give a buffer back.
   bool HasWaiting() const { return !waiting_.empty() || !answers_.empty(); }
   // The processes that pieces wait for: the keeper is to hold back its
   // pushes to them meanwhile.
   std::set<uint16_t> WaitedFor() const;
+  // How many messages are kept for process `pid` (the merged line counts
+  // as one).
+  size_t MessagesKept(uint16_t pid) const;
 
  private:
   // Whether the process reads what it is sent: it gave a buffer back (or
@@ -126,6 +153,16 @@ class MonitorPushes {
   // Gives and writes an answer; false (the buffer untouched) when its
   // process holds its whole share.
   bool SendAnswer(const PushPiece& answer);
+  // A message kept for its process; `more` > 0: the line that stands for
+  // that many messages beyond kMessagesKept, the last of them in `records`.
+  struct KeptMessage {
+    Role role = 0;
+    std::vector<uint8_t> records;
+    int more = 0;
+  };
+  // Lends a buffer to the message's process and writes the message; false
+  // (nothing lent) when it has no room or its queue takes nothing now.
+  bool SendMessage(uint16_t pid, const KeptMessage& message);
   void SendWhatMayGo(uint16_t pid);
   void DropWaiting(uint16_t pid);
   void ExpireAnswers();
@@ -136,6 +173,7 @@ class MonitorPushes {
   ViewDeliveries views_;
   std::map<uint16_t, std::deque<PushPiece>> waiting_;  // no empty deques
   std::map<uint16_t, std::deque<PushPiece>> answers_;  // no empty deques
+  std::map<uint16_t, std::deque<KeptMessage>> messages_;  // no empty deques
   std::map<uint16_t, int64_t> lastHeard_;
 };
 

@@ -1121,16 +1121,18 @@ void RequestLoop::TellChangeNotStored(const Element& e) {
   LogMessage(text);
   // Told once, where the person made the change: each change a window sent
   // to that window, which names its note (a note typed and refused is never
-  // lost without a word, however many were refused before it). Else (the
+  // lost without a word, however many were refused before it). The message
+  // is unasked: it goes within the window's share for pushes, so it never
+  // takes the buffer of an answer the window waits for, and waits for room
+  // there while the window is behind (monitor_pushes.h). Else (the
   // reporter's own answer to a reminder, a change of the service's, a
-  // sender that has gone, or one that reads too little to be pushed more:
-  // the message is unasked, and never takes the buffer of an answer the
-  // window waits for) by the reporter, one box per cause a while: a burst
-  // of such changes shows one.
+  // sender that has gone) by the reporter, one box per cause a while: a
+  // burst of such changes shows one.
   const uint16_t reporter = RolePid(kRoleReporter);
   const uint16_t asker = state_.exchange.AskerPid(e.tag);
-  const bool fromAWindow = asker != 0 && asker != reporter && asker != GetOwnPid() && !IsKeeperPid(asker);
-  if (fromAWindow && state_.pool.HasPushRoom(asker) && SendChangeNotStored(asker, kRoleClient, records, size)) {
+  if (asker != 0 && asker != reporter && asker != GetOwnPid() && !IsKeeperPid(asker) &&
+      state_.pool.HolderRealPid(asker) != 0) {
+    pushes_.Tell(asker, kRoleClient, records, size);
     return;
   }
   const uint32_t now = NowSeconds();
@@ -1140,17 +1142,15 @@ void RequestLoop::TellChangeNotStored(const Element& e) {
     storeFailure_.reporterTold = false;
   }
   if (reporter == 0 || storeFailure_.reporterTold) return;
-  storeFailure_.reporterTold = SendChangeNotStored(reporter, kRoleReporter, records, size);
-}
-
-bool RequestLoop::SendChangeNotStored(uint16_t pid, Role role, const uint8_t* records, size_t size) {
   LentBuffer copy;
-  if (LendBuffer(state_.pool, kBufferTypeNotes, static_cast<int64_t>(size / kNoteRecordSize), pid, &copy) == 0) {
+  if (LendBuffer(state_.pool, kBufferTypeNotes, static_cast<int64_t>(size / kNoteRecordSize), reporter, &copy) == 0) {
     FillPayload(copy, 0, records, size);
-    if (WriteLentBuffer(state_.pool, copy, kReporterMessage, kRequestQueue, role, pid) == 0) return true;
+    if (WriteLentBuffer(state_.pool, copy, kReporterMessage, kRequestQueue, kRoleReporter, reporter) == 0) {
+      storeFailure_.reporterTold = true;
+      return;
+    }
   }
-  LogWithUnsigned("Can't tell of a change not stored, PID: %u", pid);
-  return false;
+  LogWithUnsigned("Can't tell of a change not stored, PID: %u", reporter);
 }
 
 void RequestLoop::TellPerson(const uint8_t (&record)[kNoteRecordSize], uint16_t pid, Role role) {

@@ -207,9 +207,6 @@ class RequestLoop {
   // Lends a note buffer holding `record` (a reporter message) to process
   // `pid` in `role` and writes it to its request queue.
   void TellPerson(const uint8_t (&record)[kNoteRecordSize], uint16_t pid, Role role);
-  // Sends the message `records` (`size` bytes) to (role, pid); false (and
-  // logged) when it could not be lent a buffer or written.
-  bool SendChangeNotStored(uint16_t pid, Role role, const uint8_t* records, size_t size);
   void NotifyMonitorList(RequestId id);
   // Frees what process `pid` (instance `realPid`, 0: whichever) holds and
   // drops its views; a later process that holds the id by now is left

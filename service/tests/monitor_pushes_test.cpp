@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
+#include "foundation/note_record.h"
 #include "foundation/process_info.h"
+#include "foundation/service_buffer.h"
 #include "foundation/transport.h"
 #include "service/tests/service_test_support.h"
 
@@ -20,11 +24,14 @@ struct Written {
   RequestId id;
   bool withBuffer;
   int pid;
+  std::string text;  // a message's text
 };
 std::vector<Written> g_written;
 
 int KeepWritten(RequestId id, int, void* buffer, size_t, Role, int pid, uint8_t, const ElementOptions&) {
-  g_written.push_back({id, buffer != nullptr, pid});
+  char text[336] = {};
+  if (id == kReporterMessage && buffer) CopyFromPayload(buffer, 144, text, sizeof text - 1);
+  g_written.push_back({id, buffer != nullptr, pid, text});
   return 0;
 }
 
@@ -77,6 +84,30 @@ class MonitorPushesTest : public testing::ServiceLogTest {
                      .pid = viewer_->id(),
                      .role = kRoleClient,
                      .last = i == pieces - 1};
+  }
+
+  // A message about a change not stored, as the keeper words it.
+  void Tell(const std::string& text) {
+    uint8_t records[2 * kNoteRecordSize] = {};
+    std::memcpy(records + 144, text.data(), text.size());
+    pushes_.Tell(viewer_->id(), kRoleClient, records, sizeof records);
+  }
+
+  // The texts of the messages written to the viewer, in order.
+  std::vector<std::string> MessagesWritten() const {
+    std::vector<std::string> texts;
+    for (const Written& w : g_written) {
+      if (w.id == kReporterMessage && w.pid == viewer_->id()) texts.push_back(w.text);
+    }
+    return texts;
+  }
+
+  // The viewer gives back every buffer it holds.
+  void ViewerGivesAllBack() {
+    for (int i = 0; i < pool_.Capacity(); ++i) {
+      if (pool_.Entry(i).holderPid == viewer_->id()) pool_.ReleaseBuffer(i);
+    }
+    pushes_.HeardFrom(viewer_->id(), false);
   }
 
   int WrittenWith(RequestId id) const {
@@ -252,6 +283,69 @@ TEST_F(MonitorPushesTest, AnAnswerIsGivenUpAfterItsWaitOrWhenItsProcessLeaves) {
   EXPECT_FALSE(pushes_.HasWaiting());
   EXPECT_EQ(pool_.Entry(left.number).status, kBufferFree);
   EXPECT_TRUE(g_written.empty());
+}
+
+// A window told of its changes not stored while the pushes' part of its
+// share is used: the messages are kept, however long it reads nothing,
+// and hold neither a buffer nor the keeper; they go in order as it gives
+// buffers back. Before, such a message went to the reporter, which had
+// said the same cause already and dropped it without a word.
+TEST_F(MonitorPushesTest, MessagesWaitForRoomWithoutAnEndAndGoInOrder) {
+  const int freeBefore = pool_.Capacity() - static_cast<int>(held_.size());
+  for (int i = 0; i < 3; ++i) Tell("A change could not be stored: " + std::to_string(i));
+  EXPECT_TRUE(MessagesWritten().empty());
+  EXPECT_EQ(pushes_.MessagesKept(viewer_->id()), 3u);
+  // Messages kept hold the keeper's pushes to nobody.
+  EXPECT_TRUE(pushes_.WaitedFor().empty());
+  int free = 0;
+  for (int i = 0; i < pool_.Capacity(); ++i) free += pool_.Entry(i).status == kBufferFree ? 1 : 0;
+  EXPECT_EQ(free, freeBefore);
+  // Stopped, reading nothing for long: still kept.
+  stopped_ = true;
+  now_ += 100 * kReadingMs;
+  pushes_.Pump();
+  EXPECT_EQ(pushes_.MessagesKept(viewer_->id()), 3u);
+  stopped_ = false;
+  // One buffer back: one message, the first.
+  pool_.ReleaseBuffer(held_[0]);
+  pushes_.HeardFrom(viewer_->id(), false);
+  ASSERT_EQ(MessagesWritten(), std::vector<std::string>{"A change could not be stored: 0"});
+  ViewerGivesAllBack();
+  EXPECT_EQ(MessagesWritten(), (std::vector<std::string>{"A change could not be stored: 0",
+                                                         "A change could not be stored: 1",
+                                                         "A change could not be stored: 2"}));
+  EXPECT_EQ(pushes_.MessagesKept(viewer_->id()), 0u);
+  // With room and nothing kept, the next one goes at once.
+  Tell("A change could not be stored: 3");
+  EXPECT_EQ(MessagesWritten().size(), 4u);
+}
+
+// A window that never reads costs a bounded few: beyond kMessagesKept the
+// messages are one line that counts them and says the latest cause; one
+// for a window that has gone is dropped with what else waits for it.
+TEST_F(MonitorPushesTest, MessagesBeyondTheBoundAreOneLineAndGoWithTheirProcess) {
+  const int beyond = 10;
+  for (size_t i = 0; i < kMessagesKept + beyond; ++i) {
+    Tell("A change could not be stored: cause " + std::to_string(i) + " (database directory /d)");
+  }
+  EXPECT_EQ(pushes_.MessagesKept(viewer_->id()), kMessagesKept + 1);
+  for (int round = 0; round < 100 && pushes_.MessagesKept(viewer_->id()) != 0; ++round) ViewerGivesAllBack();
+  const std::vector<std::string> told = MessagesWritten();
+  ASSERT_EQ(told.size(), kMessagesKept + 1);
+  for (size_t i = 0; i < kMessagesKept; ++i) {
+    EXPECT_EQ(told[i], "A change could not be stored: cause " + std::to_string(i) + " (database directory /d)");
+  }
+  EXPECT_EQ(told.back(), "10 more changes could not be stored: cause " + std::to_string(kMessagesKept + beyond - 1) +
+                             " (database directory /d)");
+
+  g_written.clear();
+  for (int i = 0; i < BufferPool::PushShareOf(pool_.Capacity()); ++i) LendToViewer();
+  Tell("A change could not be stored: gone");
+  EXPECT_EQ(pushes_.MessagesKept(viewer_->id()), 1u);
+  pushes_.Forget(viewer_->id());
+  EXPECT_EQ(pushes_.MessagesKept(viewer_->id()), 0u);
+  ViewerGivesAllBack();
+  EXPECT_TRUE(MessagesWritten().empty());
 }
 
 }  // namespace
