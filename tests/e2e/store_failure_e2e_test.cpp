@@ -123,7 +123,7 @@ TEST_F(StoreFailureTest, EachChangeThatCannotBeStoredIsSaidToItsSenderNamingTheN
   // second note after the first was refused hears of that one as well.
   // The reporter shows no second box of the same.
   ASSERT_TRUE(PollUntil([&] { return MessagesToUs().size() >= refused.size(); }))
-      << MessagesToUs().size() << " of " << refused.size() << " told";
+      << MessagesToUs().size() << " of " << refused.size() << " told\n" << LogText();
   const std::vector<std::string> told = MessagesToUs();
   ASSERT_EQ(told.size(), refused.size());
   std::vector<uint32_t> sent;
@@ -191,6 +191,47 @@ TEST_F(StoreFailureTest, ARefusedChangeLeavesNoMarkForTheNextStart) {
   ASSERT_EQ(ConnectAsClient(), 0);
   EXPECT_EQ(Found(before.controlNumber), 1);
   EXPECT_EQ(Found(sent.back().controlNumber), 0);
+}
+
+// A window that reads nothing for a while (busy, stopped, swapped out)
+// while more of its changes are refused than its share has room to push
+// (15 of the pool's 100 buffers): it still gets the answers it waits for,
+// and once it reads it is told of each refused change, in order, naming
+// its note; the reporter shows no box of them. Before, what did not fit
+// went to the reporter, which told the first and dropped the rest without
+// a word (16 of 40 told).
+TEST_F(StoreFailureTest, AWindowThatReadsNothingForAWhileIsToldOfEachRefusedChangeOnceItReads) {
+  ASSERT_EQ(Run("startolm", {}), 0);
+  ASSERT_EQ(ConnectAsClient(), 0);
+  const NoteRecord before = Quiet();
+  ASSERT_EQ(SendNotes(kScheduleNote, 1, &before), 0);
+  // Its request done whole before the disk is full.
+  ASSERT_EQ(Found(before.controlNumber), 1);
+  const int keeper = QueueOwnerRealPid("\\QUEUES\\OLMKEEP");
+  ASSERT_GT(keeper, 0);
+  struct rlimit was;
+  ASSERT_EQ(prlimit(keeper, RLIMIT_FSIZE, nullptr, &was), 0);
+  struct rlimit full = {1, was.rlim_max};
+  ASSERT_EQ(prlimit(keeper, RLIMIT_FSIZE, &full, nullptr), 0);
+
+  // Refused, none of their messages read.
+  std::vector<NoteRecord> refused;
+  for (int i = 0; i < 40; ++i) {
+    refused.push_back(Quiet());
+    ASSERT_EQ(SendNotes(kScheduleNote, 1, &refused.back()), 0);
+  }
+  // Still answered: the messages leave room for the answers.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Found(before.controlNumber), 1) << LogText();
+  EXPECT_EQ(Found(refused.back().controlNumber), 0);
+
+  // It reads: told of each, in the order it sent them.
+  ASSERT_TRUE(PollUntil([&] { return MessagesToUs().size() >= refused.size(); }))
+      << MessagesToUs().size() << " of " << refused.size() << " told\n" << LogText();
+  EXPECT_EQ(MessagesToUs().size(), refused.size());
+  std::vector<uint32_t> sent;
+  for (const NoteRecord& n : refused) sent.push_back(n.controlNumber);
+  EXPECT_EQ(named_, sent);
+  EXPECT_TRUE(ProbeElements("zorvel", kReporterMessage).empty());
 }
 
 }  // namespace
