@@ -137,6 +137,11 @@ void MonitorPushes::Pump() {
   for (const auto& [pid, pieces] : waiting_) {
     if (answers_.count(pid) == 0) pids.push_back(pid);
   }
+  // Kept messages too: room their process was given back without a word
+  // (a buffer freed for it) lets them go.
+  for (const auto& [pid, messages] : messages_) {
+    if (answers_.count(pid) == 0 && waiting_.count(pid) == 0) pids.push_back(pid);
+  }
   for (const uint16_t pid : pids) {
     SendWhatMayGo(pid);
     if (waiting_.count(pid) != 0 && !Reads(pid)) DropWaiting(pid);
