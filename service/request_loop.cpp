@@ -148,7 +148,7 @@ void RequestLoop::TellHeldChangesNotStored(const std::deque<StoredNumbersWait::H
     const uint16_t sender = static_cast<uint16_t>(element.received.sender_pid);
     if (sender == 0 || sender == GetOwnPid() || !told.insert(sender).second) continue;
     LogWithUnsigned("Changes not stored at shutdown, PID: %u", sender);
-    TellPerson(record, sender, kRoleClient);
+    TellPerson(record, sizeof record, sender, kRoleClient);
   }
 }
 
@@ -1142,24 +1142,17 @@ void RequestLoop::TellChangeNotStored(const Element& e) {
     storeFailure_.reporterTold = false;
   }
   if (reporter == 0 || storeFailure_.reporterTold) return;
-  LentBuffer copy;
-  if (LendBuffer(state_.pool, kBufferTypeNotes, static_cast<int64_t>(size / kNoteRecordSize), reporter, &copy) == 0) {
-    FillPayload(copy, 0, records, size);
-    if (WriteLentBuffer(state_.pool, copy, kReporterMessage, kRequestQueue, kRoleReporter, reporter) == 0) {
-      storeFailure_.reporterTold = true;
-      return;
-    }
-  }
-  LogWithUnsigned("Can't tell of a change not stored, PID: %u", reporter);
+  storeFailure_.reporterTold = TellPerson(records, size, reporter, kRoleReporter);
 }
 
-void RequestLoop::TellPerson(const uint8_t (&record)[kNoteRecordSize], uint16_t pid, Role role) {
+bool RequestLoop::TellPerson(const uint8_t* records, size_t size, uint16_t pid, Role role) {
   LentBuffer copy;
-  if (LendBuffer(state_.pool, kBufferTypeNote, 0, pid, &copy) != 0) return;
-  FillPayload(copy, 0, record, sizeof record);
-  if (WriteLentBuffer(state_.pool, copy, kReporterMessage, kRequestQueue, role, pid) != 0) {
-    LogWithUnsigned("Can't tell of a change not stored, PID: %u", pid);
+  if (LendBuffer(state_.pool, kBufferTypeNotes, static_cast<int64_t>(size / kNoteRecordSize), pid, &copy) == 0) {
+    FillPayload(copy, 0, records, size);
+    if (WriteLentBuffer(state_.pool, copy, kReporterMessage, kRequestQueue, role, pid) == 0) return true;
   }
+  LogWithUnsigned("Can't tell of a change not stored, PID: %u", pid);
+  return false;
 }
 
 void RequestLoop::FollowReporter() {

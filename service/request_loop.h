@@ -204,9 +204,11 @@ class RequestLoop {
   // The service shuts down while changes wait for the stored numbers: each
   // sender is told once that its changes were not stored.
   void TellHeldChangesNotStored(const std::deque<StoredNumbersWait::Held>& held);
-  // Lends a note buffer holding `record` (a reporter message) to process
-  // `pid` in `role` and writes it to its request queue.
-  void TellPerson(const uint8_t (&record)[kNoteRecordSize], uint16_t pid, Role role);
+  // Lends process `pid` in `role` a buffer holding the reporter message
+  // `records` (`size` bytes: the message record, and the record of the
+  // note it names, if any) and writes it to its request queue; false (and
+  // logged) when it could not be lent a buffer or written.
+  bool TellPerson(const uint8_t* records, size_t size, uint16_t pid, Role role);
   void NotifyMonitorList(RequestId id);
   // Frees what process `pid` (instance `realPid`, 0: whichever) holds and
   // drops its views; a later process that holds the id by now is left
