@@ -66,7 +66,9 @@ void TellOrganizerRuns() {
                             "\" open, so nothing was checked or changed; stop it with \"stopolm -w\", "
                             "then run olmbuild again";
   std::fputs(("olmbuild: " + cause + "\n").c_str(), stderr);
-  olm::WriteBuilderSummary(TheBuild().role, cause + "\n");
+  olm::BuilderSummary summary;
+  summary.failure = cause;
+  olm::WriteBuilderSummary(TheBuild().role, summary);
 }
 
 }  // namespace
