@@ -16,8 +16,11 @@ namespace olm {
 
 namespace {
 
-constexpr int64_t kStopTestIntervalMs = 3000;
-constexpr int kStopTests = 10;
+// The wait mode looks at once, and then every tenth of a second, for the
+// service and its partners to have gone: the tool returns as soon as they
+// have, and gives up after 30 s of naps.
+constexpr int64_t kStopPollMs = 100;
+constexpr int64_t kStopWaitMs = 30000;
 constexpr int kInterlockWaitSeconds = 30;
 constexpr int64_t kFinalPauseMs = 500;
 
@@ -64,10 +67,11 @@ std::string PartnersStillRunning(Role serviceRole) {
 bool WaitForServiceToEnd(Role serviceRole, const ToolRuntime& runtime, bool* partnersGone) {
   bool serviceGone = false;
   *partnersGone = false;
-  for (int test = 0; test < kStopTests && !(serviceGone && *partnersGone); ++test) {
-    if (runtime.sleep) runtime.sleep(kStopTestIntervalMs);
+  for (int64_t napped = 0;; napped += kStopPollMs) {
     serviceGone = !IsServiceRunning(serviceRole);
     *partnersGone = !PartnersPresent(serviceRole);
+    if ((serviceGone && *partnersGone) || napped >= kStopWaitMs) break;
+    if (runtime.sleep) runtime.sleep(kStopPollMs);
   }
   if (!serviceGone) {
     LogWithValue("Service still running after wait: %d", serviceRole);

@@ -2,9 +2,10 @@
 // network service) to shut down and says whether one was running.
 //
 //  - Default: ShutServer (4) to the service's queue.
-//  - Wait mode (-w, -p): after the stop, tests every 3 s, at most ten
-//    times, until the service's queue has gone, and with it the queues of
-//    the keeper and the reporter that the service stopped; "stopped" is
+//  - Wait mode (-w, -p): after the stop, looks at once and then every
+//    100 ms, for at most 30 s, until the service's queue has gone, and
+//    with it the queues of the keeper and the reporter that the service
+//    stopped, so that it returns as soon as they have ended; "stopped" is
 //    said only when the service's queue went, else that it still runs; a
 //    keeper or reporter that outlived the wait is named after "stopped",
 //    and the stop counts as failed.

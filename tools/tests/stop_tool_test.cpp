@@ -97,21 +97,41 @@ TEST_F(StopToolTest, ShutServerIsSentAndTheStopReported) {
   EXPECT_TRUE(HasLogEntry(log, "Shutdown!", 0));
 }
 
-TEST_F(StopToolTest, WaitModeTestsEveryThreeSecondsUntilTheQueueIsGone) {
+// Wait mode looks for the service's queue at once after the stop, and then
+// every tenth of a second: a service that has ended by the first look after
+// the stop is seen then, not after a fixed wait of seconds. (Before, the
+// first look came after 3 s, so `stopolm -w` took 3.5 s and more when
+// everything had ended after 1 s.)
+TEST_F(StopToolTest, WaitModeLooksOftenFromTheStartUntilTheQueueIsGone) {
   FakeService();
   onSleep_ = [&](int n) {
-    if (n == 2) EndFakeService();
+    if (n == 1) EndFakeService();
   };
   EXPECT_EQ(StopToolMain({"-w"}, Runtime()), 0);
   EXPECT_EQ(output_, "Stopping OLM Service Process...\r\n\r\nOLM Service Process stopped.\r\n");
-  EXPECT_EQ(sleeps_, (std::vector<int64_t>{3000, 3000, 500}));
+  EXPECT_EQ(sleeps_, (std::vector<int64_t>{100, 500}));
 
-  // A queue that never goes: ten tests, 30 s, and the tool does not claim
-  // a stop it could not see.
+  FakeService();
+  ClearCaught();
+  onSleep_ = [&](int n) {
+    if (n == 7) EndFakeService();
+  };
+  EXPECT_EQ(StopToolMain({"-w"}, Runtime()), 0);
+  EXPECT_EQ(output_, "Stopping OLM Service Process...\r\n\r\nOLM Service Process stopped.\r\n");
+  EXPECT_EQ(sleeps_, (std::vector<int64_t>{100, 100, 100, 100, 100, 100, 100, 500}));
+
+  // A queue that never goes: 30 s of naps, and the tool does not claim a
+  // stop it could not see.
   FakeService();
   ClearCaught();
   EXPECT_EQ(StopToolMain({"-P"}, Runtime()), kStopToolFailed);
-  EXPECT_EQ(sleeps_.size(), 11u);
+  int64_t napped = 0;
+  for (size_t i = 0; i + 1 < sleeps_.size(); ++i) {
+    EXPECT_EQ(sleeps_[i], 100) << "nap " << i;
+    napped += sleeps_[i];
+  }
+  EXPECT_EQ(napped, 30000);
+  EXPECT_EQ(sleeps_.back(), 500);
   EXPECT_EQ(output_, "Stopping OLM Service Process...\r\n\r\nOLM Service Process is still running!\r\n");
   EXPECT_EQ(beeps_, 1);
   EXPECT_TRUE(HasLogEntry(Log("OLMShut.LOG"), "Service still running after wait: %d", kRoleService));
@@ -129,7 +149,7 @@ TEST_F(StopToolTest, WaitModeAlsoWaitsForTheKeeperAndTheReporterTheServiceStoppe
     if (n == 4) sys::CloseQueue(keeper);
   };
   EXPECT_EQ(StopToolMain({"-w"}, Runtime()), 0);
-  EXPECT_EQ(sleeps_, (std::vector<int64_t>{3000, 3000, 3000, 3000, 500}));
+  EXPECT_EQ(sleeps_, (std::vector<int64_t>{100, 100, 100, 100, 500}));
   EXPECT_EQ(output_, "Stopping OLM Service Process...\r\n\r\nOLM Service Process stopped.\r\n");
 
   // A keeper that outlives the wait: the service did stop, but the
@@ -142,7 +162,7 @@ TEST_F(StopToolTest, WaitModeAlsoWaitsForTheKeeperAndTheReporterTheServiceStoppe
     if (n == 1) EndFakeService();
   };
   EXPECT_EQ(StopToolMain({"-w"}, Runtime()), kStopToolFailed);
-  EXPECT_EQ(sleeps_.size(), 11u);
+  EXPECT_EQ(sleeps_.size(), 301u);  // 30 s of naps and the final pause
   const std::string said = "Stopping OLM Service Process...\r\n\r\nOLM Service Process stopped.\r\n"
                            "The keeper is still running (process " + std::to_string(getpid()) + ", ";
   EXPECT_EQ(output_.substr(0, said.size()), said) << output_;
