@@ -170,6 +170,7 @@ void InitMenu(ULONG menuId, HWND menu) {
     g_data.popupTarget = popup;
     UpdateEditMenuState(GetAnchorBlock(), GetClientWindow(), menu);
   }
+  if (menuId == IDM_PRINT_MENU) EnableNoteCommands(menu);  // Print > Entry
   const SummaryKind kind = GetSummaryKind();
   if (menuId == IDM_VIEW_MENU || menuId == IDM_LOOKUP_MENU) {
     WinEnableMenuItem(menu, IDM_FREETIME, kind == 1 || kind == 2 || kind == 4);

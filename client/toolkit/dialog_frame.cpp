@@ -376,13 +376,20 @@ void UpdatePopupMenuState(ULONG menuId, HAB hab, HWND window, HWND menu) {
   if (menuId == kEditMenuId) UpdateEditMenuState(hab, window, menu);
 }
 
-void UpdateEditMenuState(HAB hab, HWND, HWND menu) {
+void EnableNoteCommands(HWND menu) {
   if (!menu) return;
   const DialogServices& s = GetDialogServices();
   const bool cursored = s.isSummaryNoteCursored && s.isSummaryNoteCursored();
-  for (ULONG id : {IDM_CUT, IDM_COPY, IDM_DELETE, IDM_CREATEANOTHER, IDM_REVISE, IDM_MARKDONE, IDM_MEMO, IDM_DIAL}) {
+  for (ULONG id : {IDM_CUT, IDM_COPY, IDM_DELETE, IDM_CREATEANOTHER, IDM_REVISE, IDM_MARKDONE, IDM_MEMO, IDM_DIAL,
+                   IDM_PRINT_ENTRY}) {
     WinEnableMenuItem(menu, static_cast<USHORT>(id), cursored ? TRUE : FALSE);
   }
+}
+
+void UpdateEditMenuState(HAB hab, HWND, HWND menu) {
+  if (!menu) return;
+  const DialogServices& s = GetDialogServices();
+  EnableNoteCommands(menu);
   WinEnableMenuItem(menu, IDM_PASTE, (s.clipboardHasNote && s.clipboardHasNote(hab)) ? TRUE : FALSE);
   const int kind = GetUndoKind();
   WinEnableMenuItem(menu, IDM_UNDO, kind != kNothingToUndo ? TRUE : FALSE);

@@ -143,11 +143,16 @@ const char* RememberedFieldText();
 // Paste follows the clipboard (guard item 73, paste item 74); for 125 also
 // UpdateEditMenuState.
 void UpdatePopupMenuState(ULONG menuId, HAB hab, HWND window, HWND menu);
-// The note items of the client's Edit menu (and its popups) on `menu`: Cut,
-// Copy, Delete, Create another, Revise, Mark done, Memo and Dial while the
-// summary pane has a cursored note; Paste while the clipboard holds a note; Undo while there is
-// something to undo, titled by the undo kind.
+// The note items of the client's Edit menu (and its popups) on `menu`: the
+// note commands (EnableNoteCommands); Paste while the clipboard holds a
+// note; Undo while there is something to undo, titled by the undo kind.
 void UpdateEditMenuState(HAB hab, HWND window, HWND menu);
+// The commands that act on the cursored note, those of `menu` among Cut,
+// Copy, Delete, Create another, Revise, Mark done, Memo, Dial and Print >
+// Entry: enabled while the summary pane has a cursored note, greyed
+// otherwise. The one rule for the Edit menu, the list lines' popups and
+// the Print menu.
+void EnableNoteCommands(HWND menu);
 
 // Registration with the client window as the active dialog.
 MRESULT RegisterDialog(HWND dialog, ClientState* state);

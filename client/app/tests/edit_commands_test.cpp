@@ -22,15 +22,21 @@ class EditCommandsTest : public testing::ClientBackEndRig {
     return TruncateToUnit(kUnitWeek, static_cast<uint32_t>(sys::Now()) + 14 * 86400) + 2 * 86400 + 9 * 3600;
   }
 
-  // The Edit menu's note items that the menu enables, as it is pulled down.
+  // The note items of the Edit menu and Print > Entry that their menus
+  // enable, as each is pulled down.
   std::vector<ULONG> EnabledNoteItems() {
     const HWND bar = WinWindowFromID(frame_, FID_MENU);
-    MENUITEM item{};
-    if (!WinSendMsg(bar, MM_QUERYITEM, MPFROM2SHORT(IDM_EDIT_MENU, TRUE), MPFROMP(&item))) return {0};
-    WinSendMsg(client_, WM_INITMENU, MPFROMSHORT(IDM_EDIT_MENU), MPFROMHWND(item.hwndSubMenu));
     std::vector<ULONG> enabled;
-    for (ULONG id : kNoteItems) {
-      if (WinIsMenuItemEnabled(item.hwndSubMenu, static_cast<USHORT>(id))) enabled.push_back(id);
+    for (ULONG menuId : {IDM_EDIT_MENU, IDM_PRINT_MENU}) {
+      MENUITEM item{};
+      if (!WinSendMsg(bar, MM_QUERYITEM, MPFROM2SHORT(static_cast<USHORT>(menuId), TRUE), MPFROMP(&item))) return {0};
+      WinSendMsg(client_, WM_INITMENU, MPFROMSHORT(static_cast<USHORT>(menuId)), MPFROMHWND(item.hwndSubMenu));
+      for (ULONG id : kNoteItems) {
+        MENUITEM held{};
+        const USHORT item16 = static_cast<USHORT>(id);
+        if (!WinSendMsg(item.hwndSubMenu, MM_QUERYITEM, MPFROM2SHORT(item16, TRUE), MPFROMP(&held))) continue;
+        if (WinIsMenuItemEnabled(item.hwndSubMenu, item16)) enabled.push_back(id);
+      }
     }
     return enabled;
   }
@@ -65,8 +71,9 @@ class EditCommandsTest : public testing::ClientBackEndRig {
     EXPECT_EQ(GetUndoKind(), kUndoNothing);
   }
 
-  static constexpr ULONG kNoteItems[] = {IDM_CUT,      IDM_COPY, IDM_DELETE, IDM_CREATEANOTHER,
-                                         IDM_REVISE,   IDM_MARKDONE, IDM_MEMO, IDM_DIAL};
+  // In the order of the menus: Edit's, then Print's.
+  static constexpr ULONG kNoteItems[] = {IDM_CUT,  IDM_COPY, IDM_DELETE, IDM_CREATEANOTHER, IDM_REVISE,
+                                         IDM_MARKDONE, IDM_MEMO, IDM_DIAL, IDM_PRINT_ENTRY};
 };
 
 // A note cursored in one view is not cursored once a view that does not
