@@ -32,7 +32,10 @@ class EntryState : public ClassState, public EditModel {
   bool changed = false;
   bool insert = true;
   bool selecting = false;
-  bool clicked_focus = false;
+  // A press that brought the keyboard in selected the whole text; the
+  // character it was pressed on starts a range once the pointer moves off
+  // it with the button down (-1: no such press).
+  int focus_press_at = -1;
 };
 
 std::shared_ptr<EntryState> StateOf(HWND hwnd) {
@@ -198,6 +201,12 @@ MRESULT Key(HWND hwnd, EntryState& s, MPARAM mp1, MPARAM mp2) {
         return nullptr;  // Tab, Enter, Escape, arrows up and down, F keys: the owner's
     }
   }
+  if ((fs & KC_CHAR) && ctrl && !alt && (ch == 'a' || ch == 'A')) {  // Ctrl+A: select all
+    s.anchor = 0;
+    s.cursor = n;
+    Moved(hwnd, s);
+    return MRFROMSHORT(TRUE);
+  }
   if ((fs & KC_CHAR) && !ctrl && !alt && ch >= ' ') {
     if (ControlHasStyle(hwnd, ES_READONLY)) return MRFROMSHORT(TRUE);
     if (!s.insert && s.SelMin() == s.SelMax() && s.cursor < n) s.anchor = s.cursor + 1;
@@ -361,16 +370,26 @@ MRESULT EntryFieldWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_BUTTON1DOWN:
     case WM_BUTTON1DBLCLK: {
       if (ControlDisabled(hwnd)) return MRFROMSHORT(TRUE);
-      s->clicked_focus = true;
-      if (WinQueryFocus(HWND_DESKTOP) != hwnd) WinSetFocus(HWND_DESKTOP, hwnd);
-      s->clicked_focus = false;
+      // A click that brings the keyboard in selects the whole text, as Tab
+      // does (WM_SETFOCUS), so that a name typed next replaces the one the
+      // field offers; a click in the field that has the keyboard puts the
+      // cursor.
+      const bool focusing = WinQueryFocus(HWND_DESKTOP) != hwnd;
+      if (focusing) WinSetFocus(HWND_DESKTOP, hwnd);
       const int at = CharAtX(hwnd, *s, static_cast<SHORT>(SHORT1FROMMP(mp1)));
+      s->focus_press_at = -1;
       if (msg == WM_BUTTON1DBLCLK) {
         s->anchor = WordLeft(s->text, at);
         s->cursor = WordRight(s->text, at);
       } else {
-        s->cursor = at;
-        if (!(SHORT2FROMMP(mp2) & KC_SHIFT)) s->anchor = at;
+        if (focusing && !(SHORT2FROMMP(mp2) & KC_SHIFT)) {
+          s->focus_press_at = at;
+          s->anchor = 0;
+          s->cursor = static_cast<int>(s->text.size());
+        } else {
+          s->cursor = at;
+          if (!(SHORT2FROMMP(mp2) & KC_SHIFT)) s->anchor = at;
+        }
         s->selecting = true;
         WinSetCapture(HWND_DESKTOP, hwnd);
       }
@@ -379,12 +398,21 @@ MRESULT EntryFieldWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     case WM_MOUSEMOVE:
       if (s->selecting) {
-        s->cursor = CharAtX(hwnd, *s, static_cast<SHORT>(SHORT1FROMMP(mp1)));
-        Moved(hwnd, *s);
+        const int at = CharAtX(hwnd, *s, static_cast<SHORT>(SHORT1FROMMP(mp1)));
+        if (s->focus_press_at >= 0 && at != s->focus_press_at) {
+          // The press that selected the whole text starts a drag.
+          s->anchor = s->focus_press_at;
+          s->focus_press_at = -1;
+        }
+        if (s->focus_press_at < 0) {
+          s->cursor = at;
+          Moved(hwnd, *s);
+        }
       }
       WinSetPointer(HWND_DESKTOP, 0);
       return MRFROMSHORT(TRUE);
     case WM_BUTTON1UP:
+      s->focus_press_at = -1;
       if (s->selecting) {
         s->selecting = false;
         if (WinQueryCapture(HWND_DESKTOP) == hwnd) WinSetCapture(HWND_DESKTOP, 0);
@@ -392,11 +420,10 @@ MRESULT EntryFieldWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return MRFROMSHORT(TRUE);
     case WM_SETFOCUS:
       if (SHORT1FROMMP(mp2)) {
-        // Tabbing in selects the whole text, a click puts the cursor.
-        if (!s->clicked_focus) {
-          s->anchor = 0;
-          s->cursor = static_cast<int>(s->text.size());
-        }
+        // The keyboard coming in, by Tab or by a click, selects the whole
+        // text.
+        s->anchor = 0;
+        s->cursor = static_cast<int>(s->text.size());
         NotifyOwner(hwnd, EN_SETFOCUS, MPFROMHWND(hwnd));
       } else {
         NotifyOwner(hwnd, EN_KILLFOCUS, MPFROMHWND(hwnd));

@@ -9,8 +9,14 @@
 // limit). Keys: characters insert; Backspace, Delete; Ctrl+Delete deletes
 // to the end; Home, End, Left, Right (with Shift to select, with Ctrl by
 // words); Insert toggles overwrite; Shift+Delete cut, Ctrl+Insert copy,
-// Shift+Insert paste. Keys it does not use (Tab, Enter, Escape, Up, Down,
-// function keys) go on to its owner.
+// Shift+Insert paste, Ctrl+A selects the whole text. Keys it does not use
+// (Tab, Enter, Escape, Up, Down, function keys) go on to its owner.
+//
+// The keyboard coming into the field, by Tab or by a click, selects the
+// whole text, so that what is typed replaces it; a click in the field that
+// has the keyboard puts the cursor, a drag selects what it crosses (also
+// one that starts with the click bringing the keyboard in), a double click
+// selects a word.
 #ifndef PLATFORM_GUI_CONTROLS_ENTRY_FIELD_H_
 #define PLATFORM_GUI_CONTROLS_ENTRY_FIELD_H_
 

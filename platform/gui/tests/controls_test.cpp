@@ -92,6 +92,74 @@ TEST_F(ControlsTest, EntryFieldEditsWithinItsLimitAndNotifies) {
   EXPECT_EQ(g_notes, (std::vector<std::string>{"5:4"}));  // EN_CHANGE
 }
 
+// However the keyboard comes into an entry field, by Tab or by a click,
+// the field selects its whole text, so that what is typed replaces it (a
+// file name a dialog offers, "NOTES.LST"). Before, a click put the cursor
+// at the click and a typed name was added to the old one. A click in the
+// field that has the keyboard puts the cursor; a drag from a click that
+// brought the keyboard in selects what it crosses; Ctrl+A selects the
+// whole text.
+TEST_F(ControlsTest, EntryFieldSelectsItsWholeTextWhenClickedIntoAndByCtrlA) {
+  HWND other = WinCreateWindow(owner_, WC_ENTRYFIELD, "x", WS_VISIBLE, 10, 60, 200, 24, owner_, HWND_TOP, 6, nullptr,
+                               nullptr);
+  HWND ef = WinCreateWindow(owner_, WC_ENTRYFIELD, "NOTES.LST", WS_VISIBLE, 10, 10, 200, 24, owner_, HWND_TOP, 5,
+                            nullptr, nullptr);
+  ASSERT_NE(other, 0u);
+  ASSERT_NE(ef, 0u);
+  const auto selection = [&] { return LONGFROMMR(WinSendMsg(ef, EM_QUERYSEL, nullptr, nullptr)); };
+  WinSetFocus(HWND_DESKTOP, other);
+  gui::InjectClick({150, 20});
+  gui::PumpUntilIdle();
+  ASSERT_EQ(WinQueryFocus(HWND_DESKTOP), ef);
+  EXPECT_EQ(selection(), MAKELONG(0, 9));
+  for (char c : std::string("MINE.LST")) gui::InjectChar(static_cast<UCHAR>(c));
+  gui::PumpUntilIdle();
+  EXPECT_EQ(Text(ef), "MINE.LST");
+
+  // A click in the field that has the keyboard puts the cursor there (past
+  // the text: at its end).
+  WinSendMsg(ef, EM_SETSEL, MPFROM2SHORT(0, 0), nullptr);
+  gui::InjectClick({150, 20});
+  gui::PumpUntilIdle();
+  EXPECT_EQ(selection(), MAKELONG(8, 8));
+  // Ctrl+A selects the whole text and types nothing.
+  gui::InjectChar('a', /*ctrl=*/true);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(Text(ef), "MINE.LST");
+  EXPECT_EQ(selection(), MAKELONG(0, 8));
+  gui::InjectChar('A', /*ctrl=*/true);
+  gui::PumpUntilIdle();
+  EXPECT_EQ(selection(), MAKELONG(0, 8));
+  gui::InjectChar('z');
+  gui::PumpUntilIdle();
+  EXPECT_EQ(Text(ef), "z");
+
+  // A drag that starts with the click bringing the keyboard in selects from
+  // where it was pressed (the first character) to where it is let go (inside
+  // the text, short of its end).
+  WinSetWindowText(ef, "a long name of a file to print into");
+  WinSetFocus(HWND_DESKTOP, other);
+  gui::MouseEvent press;
+  press.pos = {10, 20};
+  gui::InjectMouse(press);
+  press.action = gui::MouseAction::kPress;
+  press.button = 1;
+  gui::InjectMouse(press);
+  gui::MouseEvent move;
+  move.pos = {60, 20};
+  gui::InjectMouse(move);
+  gui::MouseEvent release = move;
+  release.action = gui::MouseAction::kRelease;
+  release.button = 1;
+  gui::InjectMouse(release);
+  gui::PumpUntilIdle();
+  ASSERT_EQ(WinQueryFocus(HWND_DESKTOP), ef);
+  const ULONG dragged = selection();
+  EXPECT_EQ(SHORT1FROMMP(MPFROMLONG(dragged)), 0);
+  EXPECT_GT(SHORT2FROMMP(MPFROMLONG(dragged)), 0);
+  EXPECT_LT(SHORT2FROMMP(MPFROMLONG(dragged)), 35);
+}
+
 TEST_F(ControlsTest, EditorEnforcesTheLimitAndKeepsLineFeeds) {
   HWND mle = WinCreateWindow(owner_, WC_MLE, "", WS_VISIBLE | MLS_BORDER | MLS_WORDWRAP | MLS_VSCROLL, 0, 0, 300,
                              200, owner_, HWND_TOP, 251, nullptr, nullptr);
