@@ -1,12 +1,15 @@
 #include "installer/desktop_entry.h"
 
 #include <cctype>
+#include <cstdint>
 
 #include "foundation/diagnostic_log.h"
 #include "installer/install_config.h"
 #include "installer/install_files.h"
 #include "installer/install_paths.h"
 #include "platform/system/file.h"
+#include "platform/system/process.h"
+#include "platform/system/program_names.h"
 #include "platform/system/result_codes.h"
 
 namespace olm {
@@ -69,8 +72,35 @@ std::string DesktopEntryText(const std::string& title, const std::string& object
   return text;
 }
 
-int WriteDesktopEntryFile(const std::string& path, const std::string& text) {
-  const int rc = sys::ReplaceFileAtomically(path, text.data(), text.size(), 0644);
+namespace {
+
+// How long the desktop's gio may take to mark a launcher trusted.
+constexpr int64_t kTrustWaitMs = 5000;
+
+// Marks the launcher at `path` trusted for desktops that ask for the mark
+// besides the executable mode (GNOME's desktop icons read
+// metadata::trusted), through the desktop's own gio when it is installed.
+// A desktop without gio, or a gio that cannot keep the mark (no session
+// bus), leaves the launcher as it is: the desktop then asks once before
+// starting it. Logged, never a failure of the installation.
+void MarkLauncherTrusted(const std::string& path) {
+  std::string gio;
+  if (sys::FindProgramFile("gio", &gio) != sys::kOk) return;
+  sys::ChildProcess child;
+  if (sys::StartDetachedProgram(gio, {"set", path, "metadata::trusted", "true"}, &child) != sys::kOk) return;
+  int exitCode = 0;
+  if (child.Wait(&exitCode, kTrustWaitMs) != sys::kOk) {
+    child.Kill();
+    child.Wait(&exitCode, kTrustWaitMs);
+    exitCode = -1;
+  }
+  if (exitCode != 0) LogWithValue("Launcher not marked trusted: %d", exitCode);
+}
+
+}  // namespace
+
+int WriteDesktopEntryFile(const std::string& path, const std::string& text, unsigned mode) {
+  const int rc = sys::ReplaceFileAtomically(path, text.data(), text.size(), mode);
   return rc == sys::kOk ? 0 : -1;
 }
 
@@ -84,8 +114,14 @@ int CreateDesktopObject(const std::string& location, const std::string& objectId
   const std::string id = objectId.empty() ? title : objectId;
   if (CreateTargetPath(directory) != 0) return -1;
   const std::string path = sys::JoinPath(directory, DesktopFileId(id) + ".desktop");
-  return WriteDesktopEntryFile(path,
-                               DesktopEntryText(title, id, programFile, parameters, startupDirectory, iconFile));
+  // An entry on a desktop is a launcher: desktops start it on a double
+  // click only when it is executable (and some when marked trusted). The
+  // menus' entries need no such mode.
+  const bool launcher = !location.empty();
+  const int rc = WriteDesktopEntryFile(
+      path, DesktopEntryText(title, id, programFile, parameters, startupDirectory, iconFile), launcher ? 0755 : 0644);
+  if (rc == 0 && launcher) MarkLauncherTrusted(path);
+  return rc;
 }
 
 int CreateProgramObject(const std::string& target) {

@@ -29,8 +29,12 @@ std::string DesktopEntryText(const std::string& title, const std::string& object
                              const std::string& iconFile = "");
 
 // Writes the entry into `location` (empty: the applications directory),
-// named after `objectId` (empty: the title). 0; -1 when it cannot be
-// written; kErrorInvalidParameter for a text with a control character.
+// named after `objectId` (empty: the title). An entry written into another
+// location (the desktop) is a launcher: mode 0755, and marked trusted
+// through the desktop's gio when there is one (metadata::trusted, which
+// GNOME's desktop icons ask for); menu entries get mode 0644. 0; -1 when
+// it cannot be written; kErrorInvalidParameter for a text with a control
+// character.
 int CreateDesktopObject(const std::string& location, const std::string& objectId, const std::string& title,
                         const std::string& programFile, const std::string& parameters,
                         const std::string& startupDirectory, const std::string& iconFile = "");
@@ -45,7 +49,7 @@ inline constexpr char kProgramIconFile[] = "zorvel.xpm";
 int CreateProgramObject(const std::string& target);
 
 // A desktop entry with one Exec argument list (the autostart entry).
-int WriteDesktopEntryFile(const std::string& path, const std::string& text);
+int WriteDesktopEntryFile(const std::string& path, const std::string& text, unsigned mode = 0644);
 
 }  // namespace olm
 

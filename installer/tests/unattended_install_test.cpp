@@ -115,6 +115,14 @@ class UnattendedInstallTest : public testing::InstallationRig {
 };
 
 TEST_F(UnattendedInstallTest, InstallsAWorkingOrganizerThatStartsAtLogin) {
+  // A stand-in for the desktop's gio, which marks a launcher trusted: it
+  // writes down how it was asked.
+  const std::string tools = home_ + "/tools";
+  fs::create_directories(tools);
+  WriteText(tools + "/gio", "#!/bin/sh\nprintf '%s|' \"$@\" >> \"" + home_ + "/gio.txt\"\necho >> \"" + home_ +
+                               "/gio.txt\"\n");
+  fs::permissions(tools + "/gio", fs::perms::owner_all);
+  SetEnv("PATH", tools + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"));
   ASSERT_EQ(RunInstaller(Responses()), 0) << LogText();
 
   // The programs, byte for byte with their modes.
@@ -154,6 +162,17 @@ TEST_F(UnattendedInstallTest, InstallsAWorkingOrganizerThatStartsAtLogin) {
   EXPECT_NE(entry.find("Icon=" + target_ + "/zorvel.xpm\n"), std::string::npos) << entry;
   EXPECT_TRUE(fs::is_regular_file(target_ + "/zorvel.xpm"));
   EXPECT_EQ(ReadText(home_ + "/Desktop/Zorvel.desktop"), entry);
+  // The copy on the desktop is a launcher the desktop starts on a double
+  // click: executable, and marked trusted where the desktop keeps such a
+  // mark. Before, it had mode 0644, and desktops showed it as an untrusted
+  // file. The menu's entry needs neither.
+  const auto mode = [](const std::string& path) { return fs::status(path).permissions() & fs::perms::all; };
+  using P = fs::perms;
+  EXPECT_EQ(mode(home_ + "/Desktop/Zorvel.desktop"),
+            P::owner_all | P::group_read | P::group_exec | P::others_read | P::others_exec);
+  EXPECT_EQ(mode(home_ + "/.local/share/applications/Zorvel.desktop"),
+            P::owner_read | P::owner_write | P::group_read | P::others_read);
+  EXPECT_EQ(ReadText(home_ + "/gio.txt"), "set|" + home_ + "/Desktop/Zorvel.desktop|metadata::trusted|true|\n");
   EXPECT_EQ(RecordedPath(), target_);
 
   // The log in its order.
