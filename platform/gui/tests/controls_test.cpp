@@ -117,9 +117,9 @@ TEST_F(ControlsTest, EntryFieldSelectsItsWholeTextWhenClickedIntoAndByCtrlA) {
   EXPECT_EQ(Text(ef), "MINE.LST");
 
   // A click in the field that has the keyboard puts the cursor there (past
-  // the text: at its end).
+  // the text: at its end). Away from the first click: no double click.
   WinSendMsg(ef, EM_SETSEL, MPFROM2SHORT(0, 0), nullptr);
-  gui::InjectClick({150, 20});
+  gui::InjectClick({195, 30});
   gui::PumpUntilIdle();
   EXPECT_EQ(selection(), MAKELONG(8, 8));
   // Ctrl+A selects the whole text and types nothing.
@@ -137,7 +137,7 @@ TEST_F(ControlsTest, EntryFieldSelectsItsWholeTextWhenClickedIntoAndByCtrlA) {
   // A drag that starts with the click bringing the keyboard in selects from
   // where it was pressed (the first character) to where it is let go (inside
   // the text, short of its end).
-  WinSetWindowText(ef, "a long name of a file to print into");
+  WinSetWindowText(ef, "a name to print");
   WinSetFocus(HWND_DESKTOP, other);
   gui::MouseEvent press;
   press.pos = {10, 20};
@@ -157,7 +157,7 @@ TEST_F(ControlsTest, EntryFieldSelectsItsWholeTextWhenClickedIntoAndByCtrlA) {
   const ULONG dragged = selection();
   EXPECT_EQ(SHORT1FROMMP(MPFROMLONG(dragged)), 0);
   EXPECT_GT(SHORT2FROMMP(MPFROMLONG(dragged)), 0);
-  EXPECT_LT(SHORT2FROMMP(MPFROMLONG(dragged)), 35);
+  EXPECT_LT(SHORT2FROMMP(MPFROMLONG(dragged)), 15);
 }
 
 TEST_F(ControlsTest, EditorEnforcesTheLimitAndKeepsLineFeeds) {
