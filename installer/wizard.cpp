@@ -31,6 +31,25 @@ int g_counter = 0;
 
 void Show(HWND dialog, ULONG id, bool show) { WinShowWindow(WinWindowFromID(dialog, id), show); }
 
+// The last page has only OK: it goes below the page's last line of text,
+// at the dialog's right edge (where the other pages hold OK and Cancel
+// above the text, beside the question).
+void PlaceOkBelowText(HWND dialog) {
+  const HWND ok = WinWindowFromID(dialog, ID_WIZARD_OK);
+  SWP button{}, line{};
+  if (!ok || !WinQueryWindowPos(ok, &button)) return;
+  LONG below = -1;  // the bottom of the lowest line that shows text
+  for (ULONG id = ID_WIZARD_LINE1; id <= ID_WIZARD_LINE_LAST; ++id) {
+    const HWND text = WinWindowFromID(dialog, id);
+    // Its own style: the dialog itself is not shown yet.
+    if (!text || !(WinQueryWindowULong(text, QWL_STYLE) & WS_VISIBLE) || WinQueryWindowTextLength(text) == 0) continue;
+    if (WinQueryWindowPos(text, &line) && (below < 0 || line.y < below)) below = line.y;
+  }
+  if (below < 0) return;
+  const LONG gap = button.cy / 3;
+  WinSetWindowPos(ok, 0, button.x, std::max<LONG>(gap, below - gap - button.cy), 0, 0, SWP_MOVE);
+}
+
 void ReplaceAll(std::string* line, const std::string& from, const std::string& to) {
   size_t at = 0;
   while ((at = line->find(from, at)) != std::string::npos) {
@@ -161,6 +180,7 @@ int SetUpWizardPage(HWND dialog, int* counter) {
   if (title) WinSetWindowText(dialog, InstallString(title));
   if (label) WinSetDlgItemText(dialog, ID_WIZARD_LABEL, InstallString(label));
   if (pageText) FillPageText(dialog, pageText, firstStatic);
+  if (*counter == kCompletionPage + 1) PlaceOkBelowText(dialog);
   WinShowWindow(dialog, TRUE);
   return 0;
 }

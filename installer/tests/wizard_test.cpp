@@ -127,6 +127,38 @@ TEST_F(WizardTest, TheCompletionPageShowsTheTargetAsTyped) {
   WinDestroyWindow(dialog);
 }
 
+// The last page's OK stands below its text, whichever text the page shows.
+// Before, it stood at the top right, above the text, where the other pages
+// hold OK and Cancel beside their question.
+TEST_F(WizardTest, TheCompletionPagesOkStandsBelowItsText) {
+  const struct {
+    bool update, iconWording;
+  } cases[] = {{false, true}, {false, false}, {true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.update ? "update" : "install") + (c.iconWording ? ", icon wording" : ""));
+    Settings().updateMode = c.update;
+    Settings().desktopIconWording = c.iconWording;
+    WizardValues().completionPath = "/opt/zorvel";
+    HWND dialog = Load(&CompleteDialogProcedure);
+    ASSERT_TRUE(Visible(dialog, ID_WIZARD_OK));
+    SWP ok{};
+    ASSERT_TRUE(WinQueryWindowPos(WinWindowFromID(dialog, ID_WIZARD_OK), &ok));
+    EXPECT_GT(ok.y, 0);
+    int lines = 0;
+    for (ULONG id = ID_WIZARD_LABEL; id <= ID_WIZARD_LINE_LAST; ++id) {
+      const HWND text = WinWindowFromID(dialog, id);
+      if (!text || !Visible(dialog, id) || Text(dialog, id).empty()) continue;
+      SWP line{};
+      ASSERT_TRUE(WinQueryWindowPos(text, &line));
+      EXPECT_GE(line.y, ok.y + ok.cy) << "OK is not below \"" << Text(dialog, id) << "\"";
+      ++lines;
+    }
+    EXPECT_GT(lines, 1);
+    if (!c.update && c.iconWording) EXPECT_FALSE(SavePng(dialog, "wizard-5-complete-ok-below").empty());
+    WinDestroyWindow(dialog);
+  }
+}
+
 TEST(WizardTextTest, TheSpaceTextTakesThePlaceOfItsMark) {
   const std::string line = "at least 1.5M bytes";
   EXPECT_EQ(SubstitutePageLine(line, "2.5M", "", ""), "at least 2.5M bytes");
