@@ -21,6 +21,7 @@
 #include "client/toolkit/colour_scheme.h"
 #include "client/toolkit/control_subclass.h"
 #include "client/toolkit/dialog_frame.h"
+#include "client/toolkit/main_window.h"
 #include "client/toolkit/window_relations.h"
 #include "client/toolkit/message_boxes.h"
 #include "client/toolkit/presparam_capture.h"
@@ -698,7 +699,22 @@ MRESULT ClientFrameSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
     case WM_ADJUSTWINDOWPOS: {
       const auto* swp = static_cast<const SWP*>(mp1);
-      if (swp && (swp->fl & (SWP_SIZE | SWP_MINIMIZE | SWP_MAXIMIZE))) {
+      const bool maximized = IsFrameMaximized();
+      if (swp && (swp->fl & SWP_RESTORE) && (maximized || g_data.toolsAside)) {
+        // Back from maximized (also by way of minimized): the tool windows
+        // return to the places they had before the maximize; where the
+        // maximized window has them is no place to capture.
+        g_data.toolsAside = false;
+        PutBackCalendarPlacement(client);
+        PutBackNotePalettePlacement();
+      } else if (swp && (swp->fl & SWP_MAXIMIZE) && !maximized && !g_data.toolsAside) {
+        KeepCalendarPlacementAside(client);
+        KeepNotePalettePlacementAside();
+        g_data.toolsAside = true;
+        // Once maximized, the calendar is kept in the client window (the
+        // palette is by its next placement, after the layout).
+        PostCalendarReveal();
+      } else if (swp && (swp->fl & (SWP_SIZE | SWP_MINIMIZE | SWP_MAXIMIZE)) && !maximized && !g_data.toolsAside) {
         CaptureCalendarPlacement(client);
         CaptureNotePalettePlacement(1);
       }

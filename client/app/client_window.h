@@ -30,6 +30,7 @@ struct ClientWindowData {
   bool popupTarget = false;
   bool calendarCovered = false;
   bool restorePending = false;
+  bool toolsAside = false;  // the tool windows' places kept over a maximize
   HWND lastFocusWindow = 0;
   ULONG lastFocusFlag = 0;
   ULONG pendingField = 0;

@@ -129,6 +129,12 @@ bool CalendarOverlapsWindow(HAB hab, HWND window);
 void GetCalendarDefaultSize(HWND client, LONG* cx, LONG* cy);
 void SendCalendarDefaultSize(HWND client, LONG x, LONG y, LONG cx, LONG cy);
 void CaptureCalendarPlacement(HWND window);
+// Around a maximize of the main window: the calendar's normal place is
+// captured and kept aside as the main window maximizes, and put back and
+// applied as it is restored (also when nothing was kept: the calendar then
+// goes to the place it has on record, not the maximized window's).
+void KeepCalendarPlacementAside(HWND client);
+void PutBackCalendarPlacement(HWND client);
 void RefreshCalendarColors();
 
 // --- the note palette -------------------------------------------------------
@@ -148,6 +154,9 @@ void SetNotePaletteAnchor(HWND client, LONG x, LONG y);
 void PostNotePalettePlace();
 void PostNotePaletteSchemeChange();
 void CaptureNotePalettePlacement(int flag);
+// The same for the note palette.
+void KeepNotePalettePlacementAside();
+void PutBackNotePalettePlacement();
 void RefreshNotePaletteColors();
 
 // --- the panes of the main window -------------------------------------------

@@ -68,6 +68,7 @@ struct CalendarState {
   LONG defaultCx = 0, defaultCy = 0;
   ToolPlacement normal, desktop;
   ToolPlacement* current = nullptr;
+  ToolPlacementAside beforeMaximize;  // the normal record while the main window is maximized
   // drag state: the announced child (a day cell carries its date, the
   // system menu the shown month as a view)
   ChildDragSpot drag;
@@ -213,6 +214,7 @@ ToolAnchor CalendarAnchor(HWND reference) {
 
 void ApplyPlacement(HWND reference) {
   PlaceToolWindow(g_cal.frame, g_cal.current, g_cal.defaultCx, g_cal.defaultCy, CalendarAnchor(reference));
+  KeepToolInsideMaximizedOwner(g_cal.frame, g_cal.current);
 }
 
 void Command(USHORT id) {
@@ -367,6 +369,7 @@ MRESULT CalendarWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (flags & FF_OWNERHIDDEN) WinSetWindowUShort(g_cal.frame, QWS_FLAGS, flags & ~FF_OWNERHIDDEN);
         WinShowWindow(g_cal.frame, TRUE);
       }
+      KeepToolInsideMaximizedOwner(g_cal.frame, g_cal.current);
       return nullptr;
     case UM_DRAGCHILD: {
       ChildDragSpot& d = g_cal.drag;
@@ -557,6 +560,18 @@ void CaptureCalendarPlacement(HWND reference) {
   g_cal.current = CaptureToolPlacement(&record, g_cal.frame, CalendarAnchor(reference)) ? &record : nullptr;
 }
 
+void KeepCalendarPlacementAside(HWND reference) {
+  CaptureCalendarPlacement(reference);
+  g_cal.beforeMaximize.Keep(g_cal.normal);
+}
+
+void PutBackCalendarPlacement(HWND reference) {
+  if (g_cal.beforeMaximize.PutBack(&g_cal.normal) && g_cal.mode == kNormalMode) {
+    g_cal.current = g_cal.normal.valid ? &g_cal.normal : nullptr;
+  }
+  PostCalendarPlace(reference);
+}
+
 void SetCalendarPlacementMode(HWND reference, int mode) {
   if (mode == g_cal.mode) return;
   SetCalendarMovesWithOwner(mode);
@@ -594,14 +609,17 @@ void RefreshCalendarColors() {
 }
 
 int SaveCalendarPlacement(HAB hab, HWND mainFrame, const char* app) {
-  CaptureCalendarPlacement(GetClientWindow());
+  // While the main window is maximized the calendar's place beside the
+  // normal window is the one to keep, not the one the maximized window gave.
+  if (!IsFrameMaximized()) CaptureCalendarPlacement(GetClientWindow());
   LONG cx = 0, cy = 0;
   GetCalendarDefaultSize(mainFrame ? mainFrame : HWND_DESKTOP, &cx, &cy);
   int rc = 0;
+  const ToolPlacement& normal = g_cal.beforeMaximize.held ? g_cal.beforeMaximize.record : g_cal.normal;
   const struct {
     const ToolPlacement& record;
     const char* key;
-  } keys[] = {{g_cal.normal, kKeyNormalCalendar}, {g_cal.desktop, kKeyDesktopCalendar}};
+  } keys[] = {{normal, kKeyNormalCalendar}, {g_cal.desktop, kKeyDesktopCalendar}};
   for (const auto& k : keys) {
     const bool drop = !k.record.valid || (k.record.anchored && k.record.cx == cx && k.record.cy == cy);
     rc |= drop ? (DeleteProfileKey(hab, app, k.key), 0) : WriteToolPlacement(hab, app, k.key, k.record);

@@ -55,6 +55,7 @@ struct PaletteState {
   bool wasMaximized = false;
   ToolPlacement normal, desktop;
   ToolPlacement* current = nullptr;
+  ToolPlacementAside beforeMaximize;  // the normal record while the main window is maximized
   LONG minCx = 0, minCy = 0;
   ULONG menuOpened = 0, menuEnded = 0;
   bool contextMenu = false;
@@ -89,11 +90,12 @@ void ApplyPlacement() {
   const ToolPlacement* p = g_pal.current;
   if (p && p->valid && !p->anchored && g_pal.skipOnce) {
     g_pal.skipOnce = false;
-    return;
+  } else {
+    ToolAnchor anchor;
+    anchor.point = AnchorKnown() ? AnchorOnScreen() : POINTL{g_pal.defaultX, g_pal.defaultY};
+    PlaceToolWindow(g_pal.frame, p, g_pal.defaultCx, g_pal.defaultCy, anchor);
   }
-  ToolAnchor anchor;
-  anchor.point = AnchorKnown() ? AnchorOnScreen() : POINTL{g_pal.defaultX, g_pal.defaultY};
-  PlaceToolWindow(g_pal.frame, p, g_pal.defaultCx, g_pal.defaultCy, anchor);
+  KeepToolInsideMaximizedOwner(g_pal.frame, p);
 }
 
 void FollowClient() {
@@ -325,6 +327,7 @@ MRESULT NotePaletteWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return nullptr;
     }
     case UM_TOOL_APPLYPLACEMENT:
+      if (mp2) g_pal.skipOnce = false;  // the record's place, whatever the last layout asked
       ApplyPlacement();
       return nullptr;
     case UM_PALETTE_FOLLOWCLIENT:
@@ -517,11 +520,23 @@ void CaptureNotePalettePlacement(int) {
   g_pal.current = CaptureToolPlacement(&g_pal.normal, g_pal.frame, anchor) ? &g_pal.normal : nullptr;
 }
 
+void KeepNotePalettePlacementAside() {
+  CaptureNotePalettePlacement(1);
+  g_pal.beforeMaximize.Keep(g_pal.normal);
+}
+
+void PutBackNotePalettePlacement() {
+  if (g_pal.beforeMaximize.PutBack(&g_pal.normal)) g_pal.current = g_pal.normal.valid ? &g_pal.normal : nullptr;
+  if (g_pal.window) WinPostMsg(g_pal.window, UM_TOOL_APPLYPLACEMENT, nullptr, MPFROMSHORT(1));
+}
+
 int SaveNotePalettePlacement(HAB hab, HWND mainFrame, const char* app) {
-  CaptureNotePalettePlacement(0);
+  // While the main window is maximized the palette's place beside the
+  // normal window is the one to keep, not the one the maximized window gave.
+  if (!IsFrameMaximized()) CaptureNotePalettePlacement(0);
   LONG cx = 0, cy = 0;
   GetNotePaletteDefaultSize(mainFrame, &cx, &cy);
-  const ToolPlacement& n = g_pal.normal;
+  const ToolPlacement& n = g_pal.beforeMaximize.held ? g_pal.beforeMaximize.record : g_pal.normal;
   int rc = 0;
   if (!n.valid || (n.anchored && n.cx == cx && n.cy == cy)) {
     DeleteProfileKey(hab, app, kKeyNormalNotePalette);

@@ -1,5 +1,6 @@
 #include "client/views/tool_placement.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "client/toolkit/private_profile.h"
@@ -59,6 +60,23 @@ void PlaceToolWindow(HWND frame, const ToolPlacement* current, LONG defaultCx, L
   }
   const POINTL at = ToolPositionAt(anchor, cx, cy);
   WinSetWindowPos(frame, HWND_TOP, at.x, at.y, cx, cy, SWP_MOVE | SWP_SIZE | SWP_ZORDER);
+}
+
+void KeepToolInsideMaximizedOwner(HWND frame, const ToolPlacement* current) {
+  if (!frame || (current && current->valid && current->anchored)) return;
+  const HWND owner = WinQueryWindow(frame, QW_OWNER);
+  const HWND ownerFrame = owner ? WinQueryWindow(owner, QW_PARENT) : 0;
+  SWP main{}, area{}, now{};
+  if (!ownerFrame || !WinQueryWindowPos(ownerFrame, &main) || !(main.fl & SWP_MAXIMIZE)) return;
+  if (!WinQueryWindowPos(owner, &area) || !WinQueryWindowPos(frame, &now) || area.cx <= 0 || area.cy <= 0) return;
+  POINTL origin{0, 0};
+  WinMapWindowPoints(owner, HWND_DESKTOP, &origin, 1);
+  // Lower-left origin: the upper edge is y + cy.
+  LONG x = std::max<LONG>(origin.x, std::min<LONG>(now.x, origin.x + area.cx - now.cx));
+  LONG y = std::min<LONG>(origin.y + area.cy - now.cy, std::max<LONG>(now.y, origin.y));
+  if (now.cx > area.cx) x = origin.x;
+  if (x == now.x && y == now.y) return;
+  WinSetWindowPos(frame, 0, x, y, 0, 0, SWP_MOVE);
 }
 
 bool CaptureToolPlacement(ToolPlacement* p, HWND frame, const ToolAnchor& anchor) {

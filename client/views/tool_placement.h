@@ -45,6 +45,35 @@ POINTL ToolPositionAt(const ToolAnchor& anchor, LONG cx, LONG cy);
 void PlaceToolWindow(HWND frame, const ToolPlacement* current, LONG defaultCx, LONG defaultCy,
                      const ToolAnchor& anchor);
 
+// While the main window that owns the frame is maximized, a frame whose
+// record is not anchored stays inside the owner (the client window, below
+// the main window's title and menu bars): it moves, keeping its size, the
+// least way that brings it in; one too large for it goes to the client
+// window's upper-left corner. Nothing happens for an anchored record (its
+// anchor lies in the client window already), an unowned frame or a main
+// window that is not maximized.
+void KeepToolInsideMaximizedOwner(HWND frame, const ToolPlacement* current);
+
+// The record of a tool window's place beside the normal (not maximized)
+// main window, set aside while the main window is maximized: on the
+// restore the tool goes back there, not where the maximized window had
+// moved it; a program ended while maximized saves it.
+struct ToolPlacementAside {
+  ToolPlacement record;
+  bool held = false;
+  void Keep(const ToolPlacement& p) {
+    record = p;
+    held = true;
+  }
+  // Puts the kept record back into `p`; false when none was kept.
+  bool PutBack(ToolPlacement* p) {
+    if (!held) return false;
+    *p = record;
+    held = false;
+    return true;
+  }
+};
+
 // Fills the record from the frame's position and size and decides whether
 // the frame's anchor corner lies at the anchor (within a sizing border).
 // False (record invalid) for a frame of no size.

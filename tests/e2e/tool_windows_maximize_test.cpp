@@ -30,7 +30,9 @@ class ToolWindowsMaximizeTest : public testing::ScenarioRig, public ::testing::W
     }
     ScenarioRig::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    if (Managed()) ASSERT_TRUE(x_.StartWindowManager()) << "the window manager did not take the screen";
+    if (Managed()) {
+      ASSERT_TRUE(x_.StartWindowManager()) << "the window manager did not take the screen";
+    }
   }
   bool Managed() const { return GetParam(); }
 
@@ -69,6 +71,20 @@ class ToolWindowsMaximizeTest : public testing::ScenarioRig, public ::testing::W
     });
   }
   bool Keys(const std::vector<std::string>& keys) { return x_.KeysToWindow(main_, keys); }
+  // Neither tool window covers the maximized main window's title bar or
+  // menu bar, nor lies off its sides. The icon bar's buttons lie in a row
+  // under the menu bar, their middle 58 pixels below the main window's top
+  // at scale 1: what lies above their top edge is the title and menu bars.
+  void ExpectToolsOffTheMenuBar() {
+    const Rect big = Geometry(main_);
+    const int menuBottom = big.y + 46;
+    for (const auto& [name, id] : {std::pair<const char*, unsigned long>{"calendar", calendar_}, {"palette", palette_}}) {
+      const Rect r = Geometry(id);
+      EXPECT_GE(r.y, menuBottom) << "the " << name << " covers the menu bar: " << r << " in " << big;
+      EXPECT_GE(r.x, big.x) << "the " << name << " lies off the main window: " << r << " in " << big;
+      EXPECT_LE(r.x + r.w, big.x + big.w) << "the " << name << " lies off the main window: " << r << " in " << big;
+    }
+  }
 
   unsigned long main_ = 0, calendar_ = 0, palette_ = 0;
 };
@@ -87,17 +103,7 @@ TEST_P(ToolWindowsMaximizeTest, ToolWindowsStayOffTheMenuBarAndComeBackAfterTheR
       << "the main window did not grow: " << Geometry(main_);
   ASSERT_TRUE(ToolsSettle());
   Shot("02-maximized");
-  // The icon bar's buttons lie in a row under the menu bar, their middle
-  // 58 pixels below the main window's top at scale 1: what lies above
-  // their top edge is the title bar and the menu bar.
-  const Rect big = Geometry(main_);
-  const int menuBottom = big.y + 46;
-  for (const auto& [name, id] : {std::pair<const char*, unsigned long>{"calendar", calendar_}, {"palette", palette_}}) {
-    const Rect r = Geometry(id);
-    EXPECT_GE(r.y, menuBottom) << "the " << name << " covers the menu bar: " << r << " in " << big;
-    EXPECT_GE(r.x, big.x) << "the " << name << " lies off the main window: " << r << " in " << big;
-    EXPECT_LE(r.x + r.w, big.x + big.w) << "the " << name << " lies off the main window: " << r << " in " << big;
-  }
+  ExpectToolsOffTheMenuBar();
 
   // Alt+F5 restores it; the tool windows are back where they stood.
   ASSERT_TRUE(Keys({"alt+F5"}));
@@ -117,6 +123,40 @@ TEST_P(ToolWindowsMaximizeTest, ToolWindowsStayOffTheMenuBarAndComeBackAfterTheR
   ASSERT_TRUE(ToolsSettle());
   Shot("04-restarted");
   EXPECT_TRUE(Same(Geometry(main_), normal)) << "main " << Geometry(main_) << ", was " << normal;
+  EXPECT_TRUE(Same(Geometry(calendar_), calendar)) << "calendar " << Geometry(calendar_) << ", was " << calendar;
+  EXPECT_TRUE(Same(Geometry(palette_), palette)) << "palette " << Geometry(palette_) << ", was " << palette;
+  EXPECT_EQ(Run("stopolm", {"-w"}), 0);
+}
+
+// Ended while maximized, the program keeps the tool windows' places
+// beside the normal window: started anew (maximized), they keep off the
+// menu bar, and after a restore they stand where they stood before the
+// maximize.
+TEST_P(ToolWindowsMaximizeTest, EndedWhileMaximizedItKeepsTheToolWindowsNormalPlaces) {
+  InstallFromBuild();
+  Start();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(ToolsSettle());
+  const Rect normal = Geometry(main_), calendar = Geometry(calendar_), palette = Geometry(palette_);
+  ASSERT_TRUE(Keys({"alt+F10"}));
+  ASSERT_TRUE(PollUntil([&] { return Geometry(main_).w > normal.w && Geometry(main_).h > normal.h; }));
+  ASSERT_TRUE(ToolsSettle());
+  ASSERT_TRUE(Keys({"F3"}));
+  ASSERT_TRUE(PollUntil([&] { return client_.HasEnded(); }, 30)) << "F3 did not end the client";
+  ASSERT_TRUE(x_.WaitForNoWindow(testing::kMainTitle));
+
+  Start();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(PollUntil([&] { return Geometry(main_).w > normal.w && Geometry(main_).h > normal.h; }))
+      << "the main window did not start maximized: " << Geometry(main_);
+  ASSERT_TRUE(ToolsSettle());
+  Shot("01-restarted-maximized");
+  ExpectToolsOffTheMenuBar();
+  ASSERT_TRUE(Keys({"alt+F5"}));
+  ASSERT_TRUE(PollUntil([&] { return Same(Geometry(main_), normal); }))
+      << "the main window was not restored: " << Geometry(main_) << ", was " << normal;
+  ASSERT_TRUE(ToolsSettle());
+  Shot("02-restored");
   EXPECT_TRUE(Same(Geometry(calendar_), calendar)) << "calendar " << Geometry(calendar_) << ", was " << calendar;
   EXPECT_TRUE(Same(Geometry(palette_), palette)) << "palette " << Geometry(palette_) << ", was " << palette;
   EXPECT_EQ(Run("stopolm", {"-w"}), 0);
