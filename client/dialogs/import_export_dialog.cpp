@@ -62,6 +62,7 @@ void FillImportExport(HWND dialog, const ImportExportOptions& options) {
   const bool file = options.words[kImportExportPlace] == kPlaceFile;
   SetChecked(dialog, file ? kFile : kClipboard, true);
   SetDialogItemText(dialog, kFileName, std::string(FieldText(options.fileName)));
+  MarkFileNameField(dialog, kFileName);
 }
 
 void EnableImportExportControls(HWND dialog, const ImportExportOptions& options) {

@@ -129,6 +129,7 @@ void EnablePrintCalendarControls(HWND dialog, uint16_t destination) {
   SetDialogItemLimit(dialog, kPrintNumberField, 4);
   SetDialogItemLimit(dialog, kPrintFileNameField,
                      destination == kPrintToPrinterObject ? kPrintHeaderLimit : kPrintFileNameLimit);
+  MarkFileNameField(dialog, kPrintFileNameField);
 }
 
 void FillPrintCalendar(HWND dialog, const PrintOptionsRecord& record, NoteRecord* note,

@@ -302,6 +302,7 @@ void SetupPrintDialog(HWND dialog, int kind, uint16_t destination) {
   SetDialogItemLimit(dialog, kPrintEveryField, 4);
   SetDialogItemLimit(dialog, kPrintFileNameField,
                      destination == kPrintToPrinterObject ? kPrintHeaderLimit : kPrintFileNameLimit);
+  MarkFileNameField(dialog, kPrintFileNameField);
 }
 
 void FillPrintDialog(HWND dialog, const PrintOptionsRecord& record, const NoteRecord& note, int kind,

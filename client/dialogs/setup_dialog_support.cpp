@@ -22,6 +22,10 @@ void SetDialogItemLimit(HWND dialog, ULONG id, size_t limit) {
   }
 }
 
+void MarkFileNameField(HWND dialog, ULONG id) {
+  if (HWND field = WinWindowFromID(dialog, id)) WinSetWindowBits(field, QWL_STYLE, ES_SELECTONCLICK, ES_SELECTONCLICK);
+}
+
 void SetDialogItemText(HWND dialog, ULONG id, const std::string& text, size_t limit) {
   if (limit != 0) SetDialogItemLimit(dialog, id, limit);
   WinSetDlgItemText(dialog, id, text.c_str());

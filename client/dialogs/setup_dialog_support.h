@@ -32,6 +32,10 @@ std::string DialogItemText(HWND dialog, ULONG id, size_t limit);
 // Sets the control's text and, when `limit` is not 0, its text limit.
 void SetDialogItemText(HWND dialog, ULONG id, const std::string& text, size_t limit = 0);
 void SetDialogItemLimit(HWND dialog, ULONG id, size_t limit);
+// Marks the entry field as holding a file name, a whole the person replaces
+// rather than edits: a click into it selects the whole text (as Tab does),
+// so that a name typed next replaces the one offered.
+void MarkFileNameField(HWND dialog, ULONG id);
 
 // A check box or radio button checked.
 bool IsChecked(HWND dialog, ULONG id);

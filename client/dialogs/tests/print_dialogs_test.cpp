@@ -333,6 +333,8 @@ TEST_F(PrintDialogsTest, StyleAndDestinationEnableTheirOptions) {
   EXPECT_FALSE(Enabled(kPrintJobPropertiesCheck));
   EXPECT_FALSE(Enabled(kPrintLayoutButton));
   EXPECT_EQ(Text(kPrintFileNameField), "NOTES.LST");
+  // A click into the file name selects it whole, so that a typed name replaces it.
+  EXPECT_TRUE(WinQueryWindowULong(WinWindowFromID(dialog_, kPrintFileNameField), QWL_STYLE) & ES_SELECTONCLICK);
   RenderPng("print-2500-block-file");
 }
 

@@ -32,6 +32,7 @@ class EntryState : public ClassState, public EditModel {
   bool changed = false;
   bool insert = true;
   bool selecting = false;
+  bool clicked_focus = false;  // the keyboard comes in by a click
   // A press that brought the keyboard in selected the whole text; the
   // character it was pressed on starts a range once the pointer moves off
   // it with the button down (-1: no such press).
@@ -370,19 +371,23 @@ MRESULT EntryFieldWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_BUTTON1DOWN:
     case WM_BUTTON1DBLCLK: {
       if (ControlDisabled(hwnd)) return MRFROMSHORT(TRUE);
-      // A click that brings the keyboard in selects the whole text, as Tab
-      // does (WM_SETFOCUS), so that a name typed next replaces the one the
-      // field offers; a click in the field that has the keyboard puts the
-      // cursor.
+      // A click that brings the keyboard in puts the cursor where it was
+      // pressed; in a field that asks for it (ES_SELECTONCLICK) it selects
+      // the whole text, as Tab does, so that a name typed next replaces
+      // the one the field offers. A click in the field that has the
+      // keyboard puts the cursor.
       const bool focusing = WinQueryFocus(HWND_DESKTOP) != hwnd;
+      const bool selectAll = focusing && ControlHasStyle(hwnd, ES_SELECTONCLICK);
+      s->clicked_focus = true;
       if (focusing) WinSetFocus(HWND_DESKTOP, hwnd);
+      s->clicked_focus = false;
       const int at = CharAtX(hwnd, *s, static_cast<SHORT>(SHORT1FROMMP(mp1)));
       s->focus_press_at = -1;
       if (msg == WM_BUTTON1DBLCLK) {
         s->anchor = WordLeft(s->text, at);
         s->cursor = WordRight(s->text, at);
       } else {
-        if (focusing && !(SHORT2FROMMP(mp2) & KC_SHIFT)) {
+        if (selectAll && !(SHORT2FROMMP(mp2) & KC_SHIFT)) {
           s->focus_press_at = at;
           s->anchor = 0;
           s->cursor = static_cast<int>(s->text.size());
@@ -420,10 +425,12 @@ MRESULT EntryFieldWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return MRFROMSHORT(TRUE);
     case WM_SETFOCUS:
       if (SHORT1FROMMP(mp2)) {
-        // The keyboard coming in, by Tab or by a click, selects the whole
-        // text.
-        s->anchor = 0;
-        s->cursor = static_cast<int>(s->text.size());
+        // Tabbing in selects the whole text; a click places the cursor
+        // itself (WM_BUTTON1DOWN).
+        if (!s->clicked_focus) {
+          s->anchor = 0;
+          s->cursor = static_cast<int>(s->text.size());
+        }
         NotifyOwner(hwnd, EN_SETFOCUS, MPFROMHWND(hwnd));
       } else {
         NotifyOwner(hwnd, EN_KILLFOCUS, MPFROMHWND(hwnd));

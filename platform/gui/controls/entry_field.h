@@ -12,11 +12,11 @@
 // Shift+Insert paste, Ctrl+A selects the whole text. Keys it does not use
 // (Tab, Enter, Escape, Up, Down, function keys) go on to its owner.
 //
-// The keyboard coming into the field, by Tab or by a click, selects the
-// whole text, so that what is typed replaces it; a click in the field that
-// has the keyboard puts the cursor, a drag selects what it crosses (also
-// one that starts with the click bringing the keyboard in), a double click
-// selects a word.
+// Tab into the field selects the whole text, so that what is typed
+// replaces it; a click puts the cursor where it is pressed (with
+// ES_SELECTONCLICK a click that brings the keyboard in selects the whole
+// text instead), a drag selects what it crosses (also one that starts with
+// such a click), a double click selects a word.
 #ifndef PLATFORM_GUI_CONTROLS_ENTRY_FIELD_H_
 #define PLATFORM_GUI_CONTROLS_ENTRY_FIELD_H_
 
@@ -32,6 +32,11 @@ inline constexpr ULONG ES_READONLY = 0x0020;
 inline constexpr ULONG ES_COMMAND = 0x0040;
 inline constexpr ULONG ES_UNREADABLE = 0x0080;
 inline constexpr ULONG ES_AUTOSIZE = 0x0200;
+// A field whose text is a whole, replaced rather than edited (a file name
+// a dialog offers): a click that brings the keyboard in selects the whole
+// text, as Tab does, so that a name typed next replaces it. Without it
+// such a click puts the cursor where it was pressed.
+inline constexpr ULONG ES_SELECTONCLICK = 0x0100;
 
 inline constexpr ULONG EM_QUERYCHANGED = 0x0140;
 inline constexpr ULONG EM_QUERYSEL = 0x0141;        // answer: first | last<<16

@@ -92,30 +92,66 @@ TEST_F(ControlsTest, EntryFieldEditsWithinItsLimitAndNotifies) {
   EXPECT_EQ(g_notes, (std::vector<std::string>{"5:4"}));  // EN_CHANGE
 }
 
-// However the keyboard comes into an entry field, by Tab or by a click,
-// the field selects its whole text, so that what is typed replaces it (a
-// file name a dialog offers, "NOTES.LST"). Before, a click put the cursor
-// at the click and a typed name was added to the old one. A click in the
-// field that has the keyboard puts the cursor; a drag from a click that
-// brought the keyboard in selects what it crosses; Ctrl+A selects the
-// whole text.
+// Tab into an entry field selects its whole text. A click that brings
+// the keyboard in puts the cursor where it was pressed, so that a word can
+// be added to the text, except in a field that asks for the whole text
+// (ES_SELECTONCLICK, a file name a dialog offers: "NOTES.LST"), where the
+// click selects it and a typed name replaces it; before, a typed name was
+// added to the old one there. A click in the field that has the keyboard
+// puts the cursor; a drag from a click that brought the keyboard in
+// selects what it crosses; Ctrl+A selects the whole text in any field.
 TEST_F(ControlsTest, EntryFieldSelectsItsWholeTextWhenClickedIntoAndByCtrlA) {
   HWND other = WinCreateWindow(owner_, WC_ENTRYFIELD, "x", WS_VISIBLE, 10, 60, 200, 24, owner_, HWND_TOP, 6, nullptr,
                                nullptr);
-  HWND ef = WinCreateWindow(owner_, WC_ENTRYFIELD, "NOTES.LST", WS_VISIBLE, 10, 10, 200, 24, owner_, HWND_TOP, 5,
-                            nullptr, nullptr);
   ASSERT_NE(other, 0u);
+  // A click at x 52, some characters into "NOTES.LST" (the field starts
+  // at x 10).
+  for (const ULONG style : {ULONG{0}, ES_SELECTONCLICK}) {
+    SCOPED_TRACE("style " + std::to_string(style));
+    const bool selectsAll = style == ES_SELECTONCLICK;
+    HWND field = WinCreateWindow(owner_, WC_ENTRYFIELD, "NOTES.LST", WS_VISIBLE | style, 10, 10, 200, 24, owner_,
+                                 HWND_TOP, 7, nullptr, nullptr);
+    ASSERT_NE(field, 0u);
+    WinSetFocus(HWND_DESKTOP, other);
+    gui::PumpUntilIdle();
+    gui::InjectClick({52, 20});
+    gui::PumpUntilIdle();
+    ASSERT_EQ(WinQueryFocus(HWND_DESKTOP), field);
+    const ULONG sel = LONGFROMMR(WinSendMsg(field, EM_QUERYSEL, nullptr, nullptr));
+    const int first = SHORT1FROMMP(MPFROMLONG(sel)), last = SHORT2FROMMP(MPFROMLONG(sel));
+    if (selectsAll) {
+      EXPECT_EQ(first, 0);
+      EXPECT_EQ(last, 9);
+    } else {
+      EXPECT_EQ(first, last) << "a plain field selected text on the click";
+      EXPECT_GT(first, 0);
+      EXPECT_LT(first, 9);
+    }
+    for (char ch : std::string("MINE.LST")) gui::InjectChar(static_cast<UCHAR>(ch));
+    gui::PumpUntilIdle();
+    const std::string typed = Text(field);
+    if (selectsAll) {
+      EXPECT_EQ(typed, "MINE.LST");
+    } else {
+      EXPECT_EQ(typed, std::string("NOTES.LST").insert(static_cast<size_t>(first), "MINE.LST"));
+    }
+    // Tab in selects the whole text in either.
+    WinSetFocus(HWND_DESKTOP, other);
+    WinSetFocus(HWND_DESKTOP, field);
+    gui::PumpUntilIdle();
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(field, EM_QUERYSEL, nullptr, nullptr)),
+              MAKELONG(0, static_cast<SHORT>(typed.size())));
+    WinSetFocus(HWND_DESKTOP, other);
+    WinDestroyWindow(field);
+    gui::PumpUntilIdle();
+  }
+
+  HWND ef = WinCreateWindow(owner_, WC_ENTRYFIELD, "MINE.LST", WS_VISIBLE | ES_SELECTONCLICK, 10, 10, 200, 24, owner_,
+                            HWND_TOP, 5, nullptr, nullptr);
   ASSERT_NE(ef, 0u);
   const auto selection = [&] { return LONGFROMMR(WinSendMsg(ef, EM_QUERYSEL, nullptr, nullptr)); };
-  WinSetFocus(HWND_DESKTOP, other);
-  gui::InjectClick({150, 20});
+  WinSetFocus(HWND_DESKTOP, ef);
   gui::PumpUntilIdle();
-  ASSERT_EQ(WinQueryFocus(HWND_DESKTOP), ef);
-  EXPECT_EQ(selection(), MAKELONG(0, 9));
-  for (char c : std::string("MINE.LST")) gui::InjectChar(static_cast<UCHAR>(c));
-  gui::PumpUntilIdle();
-  EXPECT_EQ(Text(ef), "MINE.LST");
-
   // A click in the field that has the keyboard puts the cursor there (past
   // the text: at its end). Away from the first click: no double click.
   WinSendMsg(ef, EM_SETSEL, MPFROM2SHORT(0, 0), nullptr);
