@@ -47,7 +47,8 @@ void PlaceOkBelowText(HWND dialog) {
   }
   if (below < 0) return;
   const LONG gap = button.cy / 3;
-  WinSetWindowPos(ok, 0, button.x, std::max<LONG>(gap, below - gap - button.cy), 0, 0, SWP_MOVE);
+  // Above the text lines, which may reach across where it now stands.
+  WinSetWindowPos(ok, HWND_TOP, button.x, std::max<LONG>(gap, below - gap - button.cy), 0, 0, SWP_MOVE | SWP_ZORDER);
 }
 
 void ReplaceAll(std::string* line, const std::string& from, const std::string& to) {

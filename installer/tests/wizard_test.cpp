@@ -154,6 +154,10 @@ TEST_F(WizardTest, TheCompletionPagesOkStandsBelowItsText) {
       ++lines;
     }
     EXPECT_GT(lines, 1);
+    // Nothing lies over it: a text line reaching across its place would
+    // paint over it (on the screen the page then showed no button).
+    const POINTL middle{ok.x + ok.cx / 2, ok.y + ok.cy / 2};
+    EXPECT_EQ(WinWindowFromPoint(dialog, &middle, FALSE), WinWindowFromID(dialog, ID_WIZARD_OK));
     if (!c.update && c.iconWording) EXPECT_FALSE(SavePng(dialog, "wizard-5-complete-ok-below").empty());
     WinDestroyWindow(dialog);
   }
