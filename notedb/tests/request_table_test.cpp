@@ -11,8 +11,10 @@ namespace {
 
 TEST(RequestTableTest, OnlyTheseIdsLeaveASuspendedDatabaseClosed) {
   // ShutServer, GetContext, ForceContext, DeRegisterMonitor, PrintJob,
-  // SystemSave, 59, 87, HoldStarted, 108, 114 and the logging requests.
-  const std::set<int> withoutDatabase = {4, 18, 20, 28, 29, 50, 59, 87, 64, 108, 114, 250, 251, 255};
+  // SystemSave, 59, 87, HoldStarted, 108, 114, the service's word to hold
+  // back or go on with the pushes to a slow reader, and the logging
+  // requests.
+  const std::set<int> withoutDatabase = {4, 18, 20, 28, 29, 50, 59, 87, 64, 108, 114, 243, 244, 250, 251, 255};
   for (int id = 0; id < 256; ++id) {
     const KeeperRequestEntry e = LookUpKeeperRequest(static_cast<olm::RequestId>(id));
     EXPECT_EQ(e.id, id);

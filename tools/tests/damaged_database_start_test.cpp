@@ -413,12 +413,14 @@ TEST_F(DamagedDatabaseStartTest, ADefinitionFileTheEngineCannotBuildFromIsKeptAs
     EXPECT_EQ(exitCode, 0) << printed;
     EXPECT_NE(printed.find("The definition file of the database in \"" + dir +
                            "\" was damaged and has been made anew: " + std::to_string(kNotes) +
-                           " notes are in it.\r\n"
-                           "The damaged definition file is kept as OLM.DEF.BAD.\r\n"),
+                           " notes are in it; " + std::to_string(kNotes) +
+                           " memos are in it.\r\n"
+                           "The damaged definition file is kept as OLM.DEF.BAD.\r\n"
+                           "Nothing was lost.\r\n"),
               std::string::npos)
         << printed;
     EXPECT_EQ(printed.find("error"), std::string::npos) << printed;
-    EXPECT_NE(LogText().find("Damaged definition file: " + row.fault), std::string::npos) << LogText();
+    EXPECT_NE(LogText().find("Damaged definition file:  " + row.fault), std::string::npos) << LogText();
     const std::vector<char> kept = ReadBytes(dir + "/OLM.DEF.BAD");
     EXPECT_EQ(std::string(kept.begin(), kept.end()), text);
     const std::vector<char> made = ReadBytes(dir + "/OLM.DEF");
