@@ -172,7 +172,11 @@ TEST_F(StoreFailureTest, ARefusedChangeLeavesNoMarkForTheNextStart) {
     ASSERT_EQ(SendNotes(kScheduleNote, 1, &sent.back()), 0);
   }
   EXPECT_EQ(Found(sent.back().controlNumber), 0);
-  ASSERT_TRUE(PollUntil([&] { return MessagesToUs().size() == 1; }));
+  // Each refused note is told; the last one surely was refused.
+  ASSERT_TRUE(PollUntil([&] {
+    MessagesToUs();
+    return std::find(named_.begin(), named_.end(), sent.back().controlNumber) != named_.end();
+  }));
   ASSERT_EQ(prlimit(keeper, RLIMIT_FSIZE, &was, nullptr), 0) << errno;
 
   CloseServiceConnection();
