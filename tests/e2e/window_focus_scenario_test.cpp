@@ -744,9 +744,12 @@ TEST_P(WindowStackingTest, DialogsOpenedInARowComeUpAboveTheMainWindowWithTheKey
 }
 
 // Two help windows in a row and a reminder of the reporter (a process of
-// its own): each comes up above the main window with the keyboard; a click
-// on the main window brings the main window above it, and a click on it
-// brings it back above, with the keyboard.
+// its own): each comes up above the main window with the keyboard. A click
+// on the main window brings the main window above a help window, and a
+// click on the help window brings it back above, with the keyboard. The
+// reminder stays in sight above the main window: a click on the main window
+// gives the main window the keyboard and leaves the reminder above it; a
+// click on the reminder gives it the keyboard again.
 TEST_P(WindowStackingTest, HelpWindowsAndAReminderComeBackAboveWhenClicked) {
   StartWithTools();
   if (HasFatalFailure()) return;
@@ -781,8 +784,12 @@ TEST_P(WindowStackingTest, HelpWindowsAndAReminderComeBackAboveWhenClicked) {
   const unsigned long reminder = x_.WaitForWindow("Alarm", 60);
   ASSERT_NE(reminder, 0u) << "no reminder";
   ASSERT_TRUE(Above(reminder, {main_, calendar_, palette_})) << StackingText();
-  bringBack(reminder);
-  if (HasFatalFailure()) return;
+  ASSERT_TRUE(ClickMain(60, 470));
+  ASSERT_TRUE(FocusBecomes(main_));
+  ASSERT_TRUE(Above(reminder, {main_, calendar_, palette_})) << "a click on the main window hid the reminder; "
+                                                             << StackingText();
+  ASSERT_TRUE(ClickOutsideMain(reminder)) << "the reminder lies wholly over the main window";
+  ASSERT_TRUE(FocusBecomes(reminder)) << "a click did not give the reminder the keyboard";
   Shot("12-reminder");
   ASSERT_TRUE(Keys({"Return"}));
   ASSERT_TRUE(x_.WaitForNoWindow("Alarm"));
