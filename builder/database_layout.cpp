@@ -1,5 +1,7 @@
 #include "builder/database_layout.h"
 
+#include "foundation/item_record.h"
+#include "foundation/note_record.h"
 #include "notedb/isam/engine.h"
 #include "notedb/isam/file_header.h"
 #include "notedb/isam/isam_errors.h"
@@ -25,7 +27,7 @@ class LayoutCollector : public isam::DatabaseFileVisitor {
     return 0;
   }
   int Index(const isam::IndexLine& line) override {
-    layout_->dataFiles.back().indexes.push_back(IndexFileEntry{line.number, line.name, line.members});
+    layout_->dataFiles.back().indexes.push_back(IndexFileEntry{line.number, line.name, line.members, line.keyLength});
     return 0;
   }
   int Member(const isam::MemberLine&) override { return 0; }
@@ -57,27 +59,55 @@ std::vector<std::string> DatabaseLayout::IndexFileNames(int number) const {
 }
 
 DatabaseLayout DefaultDatabaseLayout() {
+  // The note file holds whole notes; an item's fixed part is its header.
+  constexpr int kNoteRecordLength = static_cast<int>(olm::kNoteRecordSize);
+  constexpr int kItemFixedPart = static_cast<int>(olm::kItemFixedPartSize);
   DatabaseLayout layout;
   layout.dataFiles.push_back(DataFileEntry{0,
                                            "NOTE.OLM",
-                                           480,
+                                           kNoteRecordLength,
                                            2,
                                            480,
-                                           {{2, "NCONTROL.OLM", 0},
-                                            {3, "NMATCH.OLM", 0},
-                                            {4, "NXMATCH.OLM", 0},
-                                            {5, "NAS.OLM", 0},
-                                            {6, "NXAS.OLM", 0}}});
-  layout.dataFiles.push_back(DataFileEntry{1, "ITEM.OLM", 20, 6, 512, {{7, "ICONTROL.OLM", 0}, {8, "IMATCH.OLM", 0}}});
+                                           {{2, "NCONTROL.OLM", 0, 4},
+                                            {3, "NMATCH.OLM", 0, 16},
+                                            {4, "NXMATCH.OLM", 0, 20},
+                                            {5, "NAS.OLM", 0, 14},
+                                            {6, "NXAS.OLM", 0, 16}}});
+  layout.dataFiles.push_back(
+      DataFileEntry{1, "ITEM.OLM", kItemFixedPart, 6, 512, {{7, "ICONTROL.OLM", 0, 4}, {8, "IMATCH.OLM", 0, 8}}});
   return layout;
+}
+
+int CheckDatabaseLayout(const DatabaseLayout& layout, int* file) {
+  const DatabaseLayout expected = DefaultDatabaseLayout();
+  for (const DataFileEntry& want : expected.dataFiles) {
+    *file = want.number;
+    const int fault = want.number == kNoteFileNumber ? kNotTheNoteFile : kNotTheItemFile;
+    const DataFileEntry* have = layout.DataFile(want.number);
+    if (have == nullptr) return fault;
+    // Fixed-length records are read and written whole, a variable-length
+    // item's fixed part is its header: both are the keeper's lengths.
+    if (((have->mode ^ want.mode) & isam::kModeVariable) != 0 || have->recordLength != want.recordLength) return fault;
+    for (const IndexFileEntry& wantIndex : want.indexes) {
+      *file = wantIndex.number;
+      bool found = false;
+      for (const IndexFileEntry& index : have->indexes) {
+        if (index.number == wantIndex.number) found = index.keyLength == wantIndex.keyLength;
+      }
+      if (!found) return kNotTheKeeperIndex;
+    }
+  }
+  *file = 0;
+  return 0;
 }
 
 DatabaseLayout ReadDatabaseLayout(const std::string& parameterFile) {
   DatabaseLayout layout;
   LayoutCollector collector(&layout);
-  const int rc = isam::ReadParameterFile(parameterFile, &collector);
-  const int file = isam::IsamErrorFile();
+  int rc = isam::ReadParameterFile(parameterFile, &collector);
+  int file = isam::IsamErrorFile();
   isam::CloseAllIsamFiles();
+  if (rc == 0) rc = CheckDatabaseLayout(layout, &file);
   if (rc != 0) {
     layout = DefaultDatabaseLayout();
     layout.parameterFileError = rc;

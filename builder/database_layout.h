@@ -5,8 +5,9 @@
 // The builder names files itself only through this layout (the note file
 // is data file 0, the item file data file 1), so a parameter file that
 // spells its files in another case works on a case-sensitive file system.
-// When the parameter file cannot be read, the layout of the default
-// parameter file stands in.
+// When the parameter file cannot be read, or describes files the
+// organizer cannot keep its notes in (DatabaseLayoutFault), the layout of
+// the default parameter file stands in.
 #ifndef BUILDER_DATABASE_LAYOUT_H_
 #define BUILDER_DATABASE_LAYOUT_H_
 
@@ -27,6 +28,7 @@ struct IndexFileEntry {
   int number = 0;
   std::string name;
   int members = 0;
+  int keyLength = 0;
 };
 
 struct DataFileEntry {
@@ -61,8 +63,27 @@ struct DatabaseLayout {
 // The layout of the default parameter file.
 DatabaseLayout DefaultDatabaseLayout();
 
+// Why a parameter file the engine reads still describes no database the
+// organizer can keep its notes in; numbers above the engine's own.
+enum DatabaseLayoutFault : int {
+  // The note file is not fixed-length with records of a note's size:
+  // the keeper reads and writes whole records through note-sized buffers.
+  kNotTheNoteFile = 301,
+  // The item file is not variable-length behind the items' fixed part.
+  kNotTheItemFile = 302,
+  // An index the keeper finds notes or items by is missing, indexes
+  // another data file, or has keys of another length.
+  kNotTheKeeperIndex = 303,
+};
+
+// 0 when `layout` keeps the data files and indexes of the default layout
+// as the keeper uses them (more indexes may be there); otherwise the fault,
+// with the number of the data file or index concerned in `*file`.
+int CheckDatabaseLayout(const DatabaseLayout& layout, int* file);
+
 // Reads the layout from the parameter file; the default layout when it
-// cannot be read. The engine must be uninitialised; it is again afterwards.
+// cannot be read or CheckDatabaseLayout refuses it (the reason in
+// parameterFileError, as an engine error would be). The engine must be uninitialised; it is again afterwards.
 DatabaseLayout ReadDatabaseLayout(const std::string& parameterFile);
 
 }  // namespace builder

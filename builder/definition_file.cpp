@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "builder/database_layout.h"
 #include "foundation/diagnostic_log.h"
+#include "foundation/item_record.h"
+#include "foundation/note_record.h"
 #include "notedb/isam/isam_errors.h"
 #include "notedb/isam/default_parameter_file.h"
 #include "platform/system/file.h"
@@ -45,6 +48,13 @@ std::string DefinitionFileFault(int error, int file) {
     case isam::kCannotOpenFile:
       return "the name of file " + n + " leads out of the database directory or holds a zero byte";
     case isam::kBadKeyType: return "file " + n + " has a key type no index can have";
+    case kNotTheNoteFile:
+      return "data file " + n + " is not the note file the organizer keeps: fixed-length records of " +
+             std::to_string(olm::kNoteRecordSize) + " bytes";
+    case kNotTheItemFile:
+      return "data file " + n + " is not the item file the organizer keeps: variable-length records behind a " +
+             std::to_string(olm::kItemFixedPartSize) + "-byte part";
+    case kNotTheKeeperIndex: return "index " + n + " is not the index the organizer finds its notes and items by";
     default: return "error " + std::to_string(error) + " at file " + n;
   }
 }

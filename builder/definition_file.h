@@ -16,9 +16,10 @@ constexpr const char* kDefinitionFileName = "OLM.DEF";
 // database definition file\n") when it cannot be written.
 int CreateDefinitionFile();
 
-// Why the engine refused the parameter file, in words naming the file
-// number concerned: the ISAM error `error` of its reading with
-// IsamErrorFile `file` ("file 2 has a key type no index can have").
+// Why the parameter file was refused, in words naming the file number
+// concerned: the ISAM error `error` of its reading with IsamErrorFile
+// `file` ("file 2 has a key type no index can have"), or the
+// DatabaseLayoutFault that CheckDatabaseLayout found in it.
 std::string DefinitionFileFault(int error, int file);
 
 }  // namespace builder

@@ -229,8 +229,8 @@ int FullDatabaseCheck() {
         NoteFailure(kDefinitionFileName, "is damaged (" + fault + ") and cannot be set aside");
         return SetBuildError(error);
       }
-      olm::LogPair("Damaged definition file set aside as: ", aside);
-      olm::LogPair("Damaged definition file: ", fault);
+      olm::LogPair("Damaged definition file set aside as:", aside);
+      olm::LogPair("Damaged definition file:", fault);
       NoteMend(kDefinitionFileName, Mend::kDefinitionRemade, aside);
       remake = true;
     }

@@ -118,8 +118,17 @@ int OpenFilesInTurn(isam::FileAccess access) {
   }
   if (turn->markerError() != 0) olm::LogMessage("Can't mark the database as open: %d\n", turn->markerError());
   const int rc = isam::OpenIsamDatabase(kParameterFileName, access);
-  if (rc == 0) g_state.turn = std::move(turn);
-  return rc;
+  if (rc != 0) return rc;
+  // A parameter file that opens but gives the notes or items other records
+  // or indexes fails the open, as one the engine refuses does: the builder
+  // keeps it aside and makes it anew.
+  if (const std::string unfit = FindUnservableLayout(); !unfit.empty()) {
+    olm::LogPair("Database definition the keeper cannot serve:", unfit);
+    isam::CloseAllIsamFiles();
+    return isam::kWrongFileKind;
+  }
+  g_state.turn = std::move(turn);
+  return 0;
 }
 
 }  // namespace

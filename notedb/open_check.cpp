@@ -1,11 +1,15 @@
 #include "notedb/open_check.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "foundation/item_record.h"
+#include "foundation/note_record.h"
 #include "notedb/isam/engine.h"
 #include "notedb/isam/isam_errors.h"
 #include "notedb/isam/record_operations.h"
+#include "notedb/note_keys.h"
 #include "platform/system/file.h"
 
 namespace notedb {
@@ -85,6 +89,34 @@ std::string FileName(int number) {
 }
 
 }  // namespace
+
+std::string FindUnservableLayout() {
+  struct DataShape {
+    int number;
+    int type;
+    size_t recordLength;
+    std::vector<int> indexes;
+  };
+  const DataShape shapes[] = {
+      {kNoteFile, isam::kFixedDataFile, olm::kNoteRecordSize,
+       {kNoteControlIndex, kNoteTimeIndex, kNoteTypeTimeIndex, kNoteDueIndex, kNoteTypeDueIndex}},
+      {kItemFile, isam::kVariableDataFile, olm::kItemFixedPartSize, {kItemControlIndex, kItemMatchIndex}},
+  };
+  for (const DataShape& shape : shapes) {
+    const isam::FileControlBlock* block = isam::GetFileControlBlock(shape.number);
+    if (block == nullptr) return "data file " + std::to_string(shape.number) + " is not open";
+    if (block->header.FileType != shape.type || block->header.RecordLength != shape.recordLength) {
+      return Named(*block, "is not of the records the organizer keeps there");
+    }
+    const std::vector<int> indexes = IndexesOf(shape.number);
+    for (const int index : shape.indexes) {
+      if (std::find(indexes.begin(), indexes.end(), index) == indexes.end()) {
+        return "index " + std::to_string(index) + " does not index \"" + block->name + "\"";
+      }
+    }
+  }
+  return "";
+}
 
 std::string FindOpenDamage() {
   // A node too damaged for the engine's own checks is damage found too.

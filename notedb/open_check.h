@@ -24,6 +24,14 @@ namespace notedb {
 // Empty when nothing was found; else what was found, naming the file.
 std::string FindOpenDamage();
 
+// Empty when the open files are the ones the keeper reads and writes: the
+// note file of fixed-length records of a note's size (read and written
+// whole through note-sized buffers), the item file of variable-length
+// records behind the items' fixed part, each with the indexes the keeper
+// finds its records by. Otherwise what differs, naming the file: the
+// parameter file describes no database the keeper can serve.
+std::string FindUnservableLayout();
+
 }  // namespace notedb
 
 #endif  // NOTEDB_OPEN_CHECK_H_

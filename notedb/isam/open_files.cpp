@@ -519,6 +519,12 @@ int OpenIsamFile(int number, const std::string& name, int mode, FileAccess acces
     member.readOnly = block->readOnly;
   }
 
+  // Fixed-length records are never taken for variable-length ones, nor is
+  // the header made to say so.
+  if (header.FileType == kFixedDataFile && (mode & kModeVariable) != 0) {
+    CloseFailedOpen(block);
+    return SetEngineError(kWrongFileKind);
+  }
   // From now on the header's mode is the parameter file's; the permanent
   // bit is the one the handle was counted by.
   uint16_t wantedMode = static_cast<uint16_t>(mode);

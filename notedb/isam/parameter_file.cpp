@@ -291,7 +291,10 @@ class OpeningVisitor : public DatabaseFileVisitor {
   explicit OpeningVisitor(FileAccess access) : access_(access) {}
   int DataFile(const DataFileLine& line) override {
     if (const int rc = OpenIsamFile(line.number, line.path, line.mode, access_)) return rc;
-    if (FileSlot(line.number)->header.RecordLength != line.recordLength) return kRecordLengthMismatch;
+    const FileHeader& header = FileSlot(line.number)->header;
+    if (header.RecordLength != line.recordLength) return kRecordLengthMismatch;
+    // Records of one kind are never read as the other's.
+    if (((line.mode & kModeVariable) != 0) != (header.FileType == kVariableDataFile)) return kWrongFileKind;
     return 0;
   }
   int Index(const IndexLine& line) override {

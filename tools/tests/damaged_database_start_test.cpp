@@ -396,6 +396,23 @@ TEST_F(DamagedDatabaseStartTest, ADefinitionFileTheEngineCannotBuildFromIsKeptAs
       {"segment of an unknown mode", {{"3 NMATCH.OLM 16 1 0 0 1024 2 0 0 1\n  4 16 0\n",
                                        "3 NMATCH.OLM 16 1 0 0 1024 2 0 0 1\n  4 16 6\n"}},
        "a key segment of file 3 has a mode no key segment can have"},
+      // Definitions the engine builds from but the organizer cannot use:
+      // the builder would re-cut the stored notes to other records and
+      // the keeper would read and write past its notes.
+      {"500-byte notes", {{"0 NOTE.OLM 480 ", "0 NOTE.OLM 500 "}},
+       "data file 0 is not the note file the organizer keeps: fixed-length records of 480 bytes"},
+      {"variable-length notes", {{"0 NOTE.OLM 480 512 2 ", "0 NOTE.OLM 480 512 6 "}},
+       "data file 0 is not the note file the organizer keeps: fixed-length records of 480 bytes"},
+      {"fixed-length items", {{"1 ITEM.OLM 20 512 6 ", "1 ITEM.OLM 20 512 2 "}},
+       "data file 1 is not the item file the organizer keeps: variable-length records behind a 20-byte part"},
+      {"a note key on the memo file",
+       {{"0 NOTE.OLM 480 512 2 5\n", "0 NOTE.OLM 480 512 2 4\n"},
+        {"2 NCONTROL.OLM  4 1 0 0 1024 2 0 0 1\n  4 4 0\n", ""},
+        {"1 ITEM.OLM 20 512 6 2\n", "1 ITEM.OLM 20 512 6 3\n2 NCONTROL.OLM  4 1 0 0 1024 2 0 0 1\n  4 4 0\n"}},
+       "index 2 is not the index the organizer finds its notes and items by"},
+      {"a key of another length",
+       {{"3 NMATCH.OLM 16 1 0 0 1024 2 0 0 1\n  4 16 0\n", "3 NMATCH.OLM 12 1 0 0 1024 2 0 0 1\n  4 12 0\n"}},
+       "index 3 is not the index the organizer finds its notes and items by"},
   };
   const std::string dir = UseDatabase("definitions");
   StoreNotes();
@@ -412,15 +429,14 @@ TEST_F(DamagedDatabaseStartTest, ADefinitionFileTheEngineCannotBuildFromIsKeptAs
     const std::string printed = RunTool("startolm", {}, &exitCode);
     EXPECT_EQ(exitCode, 0) << printed;
     EXPECT_NE(printed.find("The definition file of the database in \"" + dir +
-                           "\" was damaged and has been made anew: " + std::to_string(kNotes) +
-                           " notes are in it; " + std::to_string(kNotes) +
-                           " memos are in it.\r\n"
+                           "\" was damaged and has been made anew: " + Census(kNotes, kNotes, kNotes) +
+                           ".\r\n"
                            "The damaged definition file is kept as OLM.DEF.BAD.\r\n"
                            "Nothing was lost.\r\n"),
               std::string::npos)
         << printed;
     EXPECT_EQ(printed.find("error"), std::string::npos) << printed;
-    EXPECT_NE(LogText().find("Damaged definition file:  " + row.fault), std::string::npos) << LogText();
+    EXPECT_NE(LogText().find("Damaged definition file: " + row.fault), std::string::npos) << LogText();
     const std::vector<char> kept = ReadBytes(dir + "/OLM.DEF.BAD");
     EXPECT_EQ(std::string(kept.begin(), kept.end()), text);
     const std::vector<char> made = ReadBytes(dir + "/OLM.DEF");
