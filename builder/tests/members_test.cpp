@@ -13,35 +13,38 @@
 namespace builder_test {
 namespace {
 
-// NCONTROL.OLM carries two members: 3 orders notes by start time and
-// control number, 4 by group, duplicates allowed.
+// Beside the keeper's indexes, NEXTRA.OLM (by control number) carries two
+// members: 10 orders notes by start time and control number, 11 by group,
+// duplicates allowed.
 constexpr char kMembersDefinition[] =
-    "6 9 4 2\n"
-    "0 NOTE.OLM 480 512 2 7\n"
-    "2 NCONTROL.OLM 4 1 0 2 1024 2 0 0 1\n"
+    "6 10 4 2\n"
+    "0 NOTE.OLM 480 512 2 8\n"
+    "2 NCONTROL.OLM 4 1 0 0 1024 2 0 0 1\n"
     "  4 4 0\n"
-    "3 8 1 0 0 0 2\n"
-    "  16 4 0\n"
-    "  4 4 0\n"
-    "4 8 1 1 0 0 1\n"
-    "  8 4 0\n"
-    "5 NMATCH.OLM 16 1 0 0 1024 2 0 0 1\n"
+    "3 NMATCH.OLM 16 1 0 0 1024 2 0 0 1\n"
     "  4 16 0\n"
-    "6 NXMATCH.OLM 20 1 0 0 1024 2 0 0 3\n"
+    "4 NXMATCH.OLM 20 1 0 0 1024 2 0 0 3\n"
     "  4 16 0\n"
     "  428 2 0\n"
     "  62 2 0\n"
-    "7 NAS.OLM 14 1 0 0 1024 2 0 0 2\n"
+    "5 NAS.OLM 14 1 0 0 1024 2 0 0 2\n"
     "  4 8 0\n"
     "  24 6 0\n"
-    "8 NXAS.OLM 16 1 0 0 1024 2 0 0 3\n"
+    "6 NXAS.OLM 16 1 0 0 1024 2 0 0 3\n"
     "  4 8 0\n"
     "  24 6 0\n"
     "  62 2 0\n"
-    "1 ITEM.OLM 20 512 6 2\n"
-    "9 ICONTROL.OLM 4 1 0 0 1024 2 0 0 1\n"
+    "9 NEXTRA.OLM 4 1 0 2 1024 2 0 0 1\n"
     "  4 4 0\n"
-    "10 IMATCH.OLM 8 1 0 0 1024 2 0 0 1\n"
+    "10 8 1 0 0 0 2\n"
+    "  16 4 0\n"
+    "  4 4 0\n"
+    "11 8 1 1 0 0 1\n"
+    "  8 4 0\n"
+    "1 ITEM.OLM 20 512 6 2\n"
+    "7 ICONTROL.OLM 4 1 0 0 1024 2 0 0 1\n"
+    "  4 4 0\n"
+    "8 IMATCH.OLM 8 1 0 0 1024 2 0 0 1\n"
     "  4 8 0\n";
 
 class MembersTest : public BuilderTest {
@@ -66,7 +69,7 @@ class MembersTest : public BuilderTest {
     std::map<int, std::multiset<std::string>> result;
     EXPECT_EQ(isam::OpenIsamDatabase(DatabaseFile("OLM.DEF")), 0);
     std::vector<uint8_t> record(480);
-    for (int file : {0, 2, 3, 4, 5, 6, 7, 8}) {
+    for (int file : {0, 2, 3, 4, 5, 6, 9, 10, 11}) {
       for (int rc = isam::GetFirstRecord(file, record.data()); rc == 0; rc = isam::GetNextRecord(file, record.data())) {
         result[file].insert(std::string(record.begin(), record.end()));
       }
