@@ -23,6 +23,7 @@
 #include "foundation/field_text.h"
 #include "foundation/item_record.h"
 #include "foundation/request_ids.h"
+#include "foundation/service_buffer_header.h"
 #include "notedb/isam/index_check.h"
 #include "notedb/keeper_database.h"
 #include "notedb/note_keys.h"
@@ -159,14 +160,14 @@ class KeeperCrashTest : public KeeperRig {
         continue;
       }
       const ServiceElement& r = replies.back();
-      // A long item comes in a buffer of its own, and the request's buffer
-      // goes back after the reply: waited for here, so that the next round
-      // does not count it as an answered change.
-      // (The payload shows at most 480 bytes: a longer item's text has no
-      // end in them.)
-      if (r.count > 0 && r.payload.size() > olm::kItemValueOffset &&
-          std::find(r.payload.begin() + olm::kItemValueOffset, r.payload.end(), 0) == r.payload.end()) {
-        WaitFor(olm::kReturnBuffer, returnsBefore + 1);
+      // An item too long for the request's buffer comes in a buffer of its
+      // own, and the request's buffer goes back after the reply: waited for
+      // here, or it could be recorded after this look and be counted as an
+      // answered change of the next round (which then asks for one change
+      // more than the keeper answered). The reply's length tells, not its
+      // text: the stand-in shows the end of every text this script writes.
+      if (r.length > kReadItemBufferSize) {
+        EXPECT_TRUE(WaitForReturns(returnsBefore + 1)) << "the request's buffer of ReadItem " << number;
       }
       if (r.count > 0 && r.payload.size() > olm::kItemValueOffset) {
         const char* text = reinterpret_cast<const char*>(r.payload.data() + olm::kItemValueOffset);
@@ -209,6 +210,8 @@ class KeeperCrashTest : public KeeperRig {
     return m;
   }
 
+  // The buffer Send makes for a ReadItem: a header and one record.
+  static constexpr size_t kReadItemBufferSize = olm::kServiceBufferHeaderSize + olm::kBufferRecordSize;
   static constexpr uint32_t kFirstNote = 700000;
   static constexpr uint32_t kFirstItem = 500000;
   uint32_t nextNote_ = kFirstNote;
