@@ -39,6 +39,7 @@
 #include "platform/gui/qt/colour_qt.h"
 #include "platform/gui/qt/pointer_qt.h"
 #include "platform/gui/qt/presparam_drop_qt.h"
+#include "platform/gui/qt/requested_geometry_qt.h"
 #include "platform/gui/qt/screen_stacking_qt.h"
 #include "platform/gui/qt/surface_tag_qt.h"
 #include "platform/gui/qt/system_drag_qt.h"
@@ -93,10 +94,18 @@ class SurfaceWidget : public QWidget {
   HWND hwnd() const { return hwnd_; }
 
   // Geometry the core asked for: changes the window manager makes beyond it
-  // are reported back.
+  // are reported back (requested_geometry_qt.h).
   void ApplyGeometry(const QRect& g) {
-    expected_ = g;
-    if (geometry() != g) setGeometry(g);
+    switch (requests_.Ask(g, geometry())) {
+      case RequestedGeometry::Send::kNone:
+        break;
+      case RequestedGeometry::Send::kThroughQt:
+        SetGeometryThroughQt(g);
+        break;
+      case RequestedGeometry::Send::kDirect:
+        if (!ConfigureDirectly(g)) SetGeometryThroughQt(g);
+        break;
+    }
   }
 
  protected:
@@ -177,11 +186,36 @@ class SurfaceWidget : public QWidget {
 
  private:
   void ReportGeometry() {
-    if (!isVisible()) return;
+    if (applying_) return;
     const QRect g = geometry();
-    if (g == expected_) return;
-    expected_ = g;
-    gui::OnSurfaceGeometry(hwnd_, FromQt(g));
+    if (requests_.Heard(g) && isVisible()) gui::OnSurfaceGeometry(hwnd_, FromQt(g));
+  }
+
+  void SetGeometryThroughQt(const QRect& g) {
+    // Qt reports the new geometry at once, before the window system has
+    // seen the request: that is no echo.
+    applying_ = true;
+    setGeometry(g);
+    applying_ = false;
+  }
+
+  // Sends `g` to the X server without Qt, which would take it for no change;
+  // false where there is no X server.
+  bool ConfigureDirectly(const QRect& g) {
+    xcb_connection_t* c = XcbConnection();
+    if (!c || !windowHandle()) return false;
+    // The X server counts device pixels: Qt's coordinates times the scale.
+    const qreal scale = windowHandle()->devicePixelRatio();
+    const uint32_t values[] = {static_cast<uint32_t>(qRound(g.x() * scale)),
+                               static_cast<uint32_t>(qRound(g.y() * scale)),
+                               static_cast<uint32_t>(qRound(g.width() * scale)),
+                               static_cast<uint32_t>(qRound(g.height() * scale))};
+    xcb_configure_window(c, static_cast<xcb_window_t>(winId()),
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    xcb_flush(c);
+    return true;
   }
 
   void Key(QKeyEvent* e, bool down) {
@@ -219,7 +253,8 @@ class SurfaceWidget : public QWidget {
 
   HWND hwnd_;
   bool popup_;
-  QRect expected_;
+  RequestedGeometry requests_;
+  bool applying_ = false;  // inside our own setGeometry
 };
 
 class QtBackend : public gui::Backend {
