@@ -1,6 +1,8 @@
 // Positions, z-order, visibility and enabling of windows.
 #include <algorithm>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/gui/core/backend.h"
 #include "platform/gui/core/focus.h"
@@ -80,10 +82,37 @@ bool KeepTitleBarOnScreen(HWND hwnd, SIZEL screen) {
   return true;
 }
 
+// Where the windows owned by top-level window `hwnd` stand (none for a
+// window that is not top-level).
+std::vector<std::pair<HWND, POINTL>> OwnedPlacesOf(HWND hwnd) {
+  std::vector<std::pair<HWND, POINTL>> out;
+  TreeGuard g;
+  WindowPtr w = FindWindowLocked(hwnd);
+  if (!w || w->parent != DesktopHandle()) return out;
+  for (HWND o : OwnedTopLevelsLocked(w->hwnd)) {
+    if (WindowPtr ow = FindWindowLocked(o)) out.push_back({o, POINTL{ow->x, ow->y}});
+  }
+  return out;
+}
+
+// True when `o` stands where `before` has it: nobody placed it meanwhile.
+bool StillWhereItWas(const std::vector<std::pair<HWND, POINTL>>& before, HWND o, LONG x, LONG y) {
+  for (const auto& [h, at] : before) {
+    if (h == o) return at.x == x && at.y == y;
+  }
+  return false;
+}
+
 }  // namespace
 
 BOOL SetWindowPosNow(SWP swp) {
   const ULONG fl = swp.fl;
+  // The places of the owned windows before the owner changes: the handlers
+  // of its messages (a layout on WM_SIZE) may place one of them anew, and
+  // that place is kept rather than carried along with the owner.
+  const std::vector<std::pair<HWND, POINTL>> owned_before =
+      (fl & (SWP_MOVE | SWP_SIZE | SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE)) ? OwnedPlacesOf(swp.hwnd)
+                                                                                : std::vector<std::pair<HWND, POINTL>>{};
   bool adjust = !(fl & SWP_NOADJUST) && (fl & (SWP_MOVE | SWP_SIZE | SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE));
   if (adjust) WinSendMsg(swp.hwnd, WM_ADJUSTWINDOWPOS, &swp, nullptr);
 
@@ -194,10 +223,11 @@ BOOL SetWindowPosNow(SWP swp) {
 
   if (top_level) {
     // Owned windows follow their owner: they move with it (unless they
-    // refuse with FS_NOMOVEWITHOWNER) and hide while it is minimised or
-    // hidden. An owner that had no size had no place on the screen yet:
-    // its first placement is no move, and windows it already owns (made
-    // while it was being created) keep the places they were given.
+    // refuse with FS_NOMOVEWITHOWNER, or were placed anew while the owner
+    // changed) and hide while it is minimised or hidden. An owner that had
+    // no size had no place on the screen yet: its first placement is no
+    // move, and windows it already owns (made while it was being created)
+    // keep the places they were given.
     const bool placed_before = old_cx > 0 && old_cy > 0;
     SWP now{};
     WinQueryWindowPos(hwnd, &now);
@@ -215,7 +245,8 @@ BOOL SetWindowPosNow(SWP swp) {
         WindowPtr ow = FindWindowLocked(o);
         if (!ow) continue;
         const bool no_move = ow->cls && ow->cls->name == "#1" && (ow->style & FS_NOMOVEWITHOWNER);
-        move_it = moved && placed_before && !no_move && !(ow->style & WS_MINIMIZED);
+        move_it = moved && placed_before && !no_move && !(ow->style & WS_MINIMIZED) &&
+                  StillWhereItWas(owned_before, o, ow->x, ow->y);
         if (hide_owned && (ow->style & WS_VISIBLE)) {
           hide_it = true;
           SetOwnerHiddenLocked(*ow, true);

@@ -174,6 +174,69 @@ TEST_F(FramesMenusTest, AnOwnersFirstPlacementLeavesItsOwnedWindowsWhereTheyWere
   WinDestroyWindow(owner);
 }
 
+// A window its owner lays out on WM_SIZE (a tool window kept at a corner
+// of the client area) stands where the layout put it after the owner is
+// maximized and restored: it is not carried along by the owner's move as
+// well, to a place it was never given (it showed there for a moment, and
+// off the top of the screen).
+HWND g_laid_out_tool = 0;
+MRESULT LayingOutProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_SIZE && g_laid_out_tool) {
+    // The tool's lower-left corner 10 pels inside the client's upper-right.
+    SWP c{};
+    WinQueryWindowPos(hwnd, &c);
+    POINTL at{c.cx - 60, c.cy - 40};
+    WinMapWindowPoints(hwnd, HWND_DESKTOP, &at, 1);
+    WinSetWindowPos(g_laid_out_tool, 0, at.x, at.y, 50, 30, SWP_MOVE | SWP_SIZE);
+  }
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(FramesMenusTest, AnOwnedWindowLaidOutAsItsOwnerChangesIsNotCarriedAlongAsWell) {
+  ASSERT_TRUE(WinRegisterClass(hab_, "Test.LayingOut", &LayingOutProc, 0, 0));
+  ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINMAX;
+  HWND client = 0;
+  HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "Test.LayingOut", "Main", 0, 0, 1, &client);
+  ULONG tool_fcf = FCF_TITLEBAR;
+  HWND tool = WinCreateStdWindow(HWND_DESKTOP, 0, &tool_fcf, nullptr, "Tool", 0, 0, 2, nullptr);
+  HWND other = WinCreateStdWindow(HWND_DESKTOP, 0, &tool_fcf, nullptr, "Other", 0, 0, 3, nullptr);
+  ASSERT_TRUE(frame && tool && other);
+  WinSetOwner(tool, client);
+  WinSetOwner(other, client);
+  WinSetWindowPos(other, 0, 300, 400, 50, 30, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+  WinSetWindowPos(tool, 0, 0, 0, 50, 30, SWP_SHOW);
+  g_laid_out_tool = tool;
+  ASSERT_TRUE(WinSetWindowPos(frame, HWND_TOP, 96, 240, 640, 480, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ACTIVATE));
+  // Where the layout puts the tool for the client as it stands.
+  auto laid_out = [&] {
+    SWP c{};
+    WinQueryWindowPos(client, &c);
+    POINTL at{c.cx - 60, c.cy - 40};
+    WinMapWindowPoints(client, HWND_DESKTOP, &at, 1);
+    return at;
+  };
+  const POINTL normal = laid_out();
+  ASSERT_EQ(Pos(tool).x, normal.x);
+  const SWP other_normal = Pos(other);
+  for (USHORT cmd : {SC_MAXIMIZE, SC_RESTORE}) {
+    SCOPED_TRACE(cmd == SC_MAXIMIZE ? "maximized" : "restored");
+    const SWP before = Pos(frame), other_before = Pos(other);
+    WinSendMsg(frame, WM_SYSCOMMAND, MPFROMSHORT(cmd), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+    const SWP after = Pos(frame);
+    ASSERT_NE(after.x, before.x);
+    const POINTL want = laid_out();
+    EXPECT_EQ(Pos(tool).x, want.x);
+    EXPECT_EQ(Pos(tool).y, want.y);
+    // A window nobody placed still goes along with its owner.
+    EXPECT_EQ(Pos(other).x, other_before.x + after.x - before.x);
+    EXPECT_EQ(Pos(other).y, other_before.y + after.y - before.y);
+  }
+  EXPECT_EQ(Pos(other).x, other_normal.x);
+  EXPECT_EQ(Pos(other).y, other_normal.y);
+  g_laid_out_tool = 0;
+  WinDestroyWindow(frame);
+}
+
 // However a frame with a title bar is placed, moved with its owner or
 // shown, its title bar stays where the pointer can reach it.
 TEST_F(FramesMenusTest, AFramesTitleBarIsNeverPlacedOffTheScreen) {
