@@ -90,12 +90,6 @@ class ToolWindowsMaximizeTest : public testing::ScenarioRig, public ::testing::W
 };
 
 TEST_P(ToolWindowsMaximizeTest, ToolWindowsStayOffTheMenuBarAndComeBackAfterTheRestore) {
-  // Under openbox the calendar came back at its maximized place after the
-  // restore in one run of four (248x122+585-4, was +485+120): the window
-  // manager's restore and the frame's capture of the tool places can still
-  // meet in the wrong order. Not yet found; skipped there so that the suite
-  // stays whole, and kept for the case with no window manager.
-  if (Managed()) GTEST_SKIP() << "the restore under openbox can still meet the capture in the wrong order";
   InstallFromBuild();
   Start();
   if (HasFatalFailure()) return;
