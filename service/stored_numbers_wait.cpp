@@ -122,10 +122,14 @@ bool StoredNumbersWait::Tick(int64_t nowMs) {
                  static_cast<int>(nowMs - startedMs_));
     return true;
   }
-  if (nowMs >= nextAskMs_ && !stopping_ && questions_.size() < kMostQuestions) {
-    const uint32_t question = ask_();
-    if (question != 0) questions_.insert(question);
-    LogWithValue("Stored numbers asked again, questions: %d", static_cast<int>(questions_.size()));
+  if (nowMs >= nextAskMs_ && !stopping_) {
+    // With every question out none is added, but the next look is still
+    // a while off: the loop sleeps until then.
+    if (questions_.size() < kMostQuestions) {
+      const uint32_t question = ask_();
+      if (question != 0) questions_.insert(question);
+      LogWithValue("Stored numbers asked again, questions: %d", static_cast<int>(questions_.size()));
+    }
     askEveryMs_ = std::min(askEveryMs_ * 2, kLongestAskAgainMs);
     nextAskMs_ = nowMs + askEveryMs_;
   }

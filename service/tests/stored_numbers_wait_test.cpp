@@ -142,6 +142,12 @@ TEST_F(StoredNumbersWaitTest, TheQuestionIsAskedAgainAndPastTheSpanOnlyNumbering
   // with a buffer of the pool), however long numbering waits.
   for (int64_t hour = 1; hour <= 24; ++hour) wait_.Tick(hour * 3600 * 1000);
   EXPECT_LE(asked_, 8u);
+  // With every question out the service still sleeps between its looks
+  // (it woke every millisecond once the eighth question had gone out).
+  const int64_t day = 24 * 3600 * 1000;
+  EXPECT_GT(wait_.MsUntilTick(day), 0);
+  EXPECT_FALSE(wait_.Tick(day + wait_.MsUntilTick(day)));
+  EXPECT_GE(wait_.MsUntilTick(day + 1), kStoredNumbersAskAgainMs);
   EXPECT_TRUE(wait_.IsWaiting());
   EXPECT_TRUE(wait_.IsQuestion(1));
   EXPECT_TRUE(wait_.IsQuestion(4));
