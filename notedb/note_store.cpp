@@ -66,9 +66,17 @@ void RefuseNote(const olm::NoteRecord& note, const char* why) {
 
 namespace {
 
+// The database is closed (it could not be opened again): the note is not
+// stored, and the request loop names it with the cause it knows.
+int NotOpen(const olm::NoteRecord& note) {
+  KeeperState& k = Keeper();
+  if (!k.noteNotStored) k.noteNotStored = note;
+  return -1;
+}
+
 int AddNoteOnce(const olm::NoteRecord& note, bool updateWhenPresent) {
   DatabaseLock lock(DatabaseMutex());
-  if (!IsDatabaseOpen()) return -1;
+  if (!IsDatabaseOpen()) return NotOpen(note);
   // A note that is stored already is rewritten in place. Added, its record
   // would be written in a new place before its control number is refused
   // and the add undone: a keeper stopped in between leaves the note twice
@@ -113,7 +121,7 @@ int AddNoteOnce(const olm::NoteRecord& note, bool updateWhenPresent) {
 
 int UpdateNoteOnce(const olm::NoteRecord& note, bool addWhenMissing) {
   DatabaseLock lock(DatabaseMutex());
-  if (!IsDatabaseOpen()) return -1;
+  if (!IsDatabaseOpen()) return NotOpen(note);
   NoteBytes stored;
   const int found = FetchStoredNote(note.controlNumber, &stored);
   if (found == isam::kEndOfFile) {
@@ -158,7 +166,7 @@ int UpdateNote(const olm::NoteRecord& note) { return UpdateNoteOnce(note, true);
 
 int DeleteNote(olm::NoteRecord* note, int flags) {
   DatabaseLock lock(DatabaseMutex());
-  if (!IsDatabaseOpen()) return -1;
+  if (!IsDatabaseOpen()) return NotOpen(*note);
   NoteBytes stored;
   const int found = FetchStoredNote(note->controlNumber, &stored);
   if (found != 0) {

@@ -173,6 +173,9 @@ TEST_F(KeeperLoopTest, ADatabaseThatCannotBeReopenedRefusesChangesAndTheKeeperGo
   const std::string text(reinterpret_cast<const char*>(told[0].payload.data()) + 144);
   EXPECT_NE(text.find("A change could not be stored: the database cannot be opened"), std::string::npos) << text;
   EXPECT_NE(text.find(DatabaseDir()), std::string::npos) << text;
+  // The note refused comes with it, so that the window names it.
+  ASSERT_EQ(told[0].payload.size(), 2 * olm::kNoteRecordSize) << "no note with the message";
+  EXPECT_EQ(olm::DecodeNoteRecord(told[0].payload.data() + olm::kNoteRecordSize).controlNumber, 700301u);
   EXPECT_TRUE(KeeperRunning());
   EXPECT_EQ(LogCount("FATAL ERROR!"), 0u);
 
